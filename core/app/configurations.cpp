@@ -1,0 +1,55 @@
+#include "app/configurations.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/text_util.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+namespace ui {
+constexpr int name_not_valid = 105;
+constexpr int name_exists = 106;
+constexpr int name_empty = 107;
+}  // namespace ui
+
+std::optional<Message> create_configuration(const AppPaths& paths, const std::string& name) {
+  if (name.empty()) return error_message(ui::name_empty);
+  // A name must never reach outside PROJECTS.
+  if (!is_plain_name(name)) return error_message(ui::name_not_valid);
+  const fs::path folder = paths.configuration_folder(name);
+  std::error_code ec;
+  if (fs::is_directory(folder, ec)) return error_message(ui::name_exists);
+  if (!fs::create_directory(folder, ec) || ec) return error_message(ui::name_not_valid);
+  fs::create_directories(folder / "bin", ec);
+  return std::nullopt;
+}
+
+std::vector<std::string> list_configurations(const AppPaths& paths) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(paths.projects(), ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code type_ec;
+    if (it->is_directory(type_ec)) names.push_back(path_utf8(it->path().filename()));
+  }
+  return names;
+}
+
+int search_configuration(const std::vector<std::string>& names, const std::string& name) {
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (equals_ignore_case(names[i], name)) return static_cast<int>(i);
+  return -1;
+}
+
+void activate_configuration(const AppPaths& paths, ActiveProject& project, const std::string& name) {
+  project.name = name;
+  project.folder.clear();
+  if (name.empty() || !is_plain_name(name)) return;
+  std::error_code ec;
+  const fs::path folder = paths.configuration_folder(name);
+  if (fs::is_directory(folder, ec)) project.folder = folder;
+}
+
+}  // namespace cf

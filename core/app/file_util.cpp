@@ -1,0 +1,101 @@
+#include "app/file_util.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "app/text_util.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+bool write_file_atomic(const fs::path& target, std::string_view bytes, std::string* error) {
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  fs::path temp = target;
+  temp += ".tmp" + std::to_string(stamp % 1000000) + "_" + std::to_string(counter++);
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      if (error) *error = "cannot create " + path_utf8(temp) + ": " + std::strerror(errno);
+      return false;
+    }
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      if (error) *error = "cannot write " + path_utf8(temp);
+      out.close();
+      std::error_code ignored;
+      fs::remove(temp, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, target, ec);
+  if (ec) {
+    if (error) *error = "cannot replace " + path_utf8(target) + ": " + ec.message();
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return false;
+  }
+  return true;
+}
+
+bool read_file(const fs::path& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  bytes = std::move(ss).str();
+  return !in.bad();
+}
+
+XmlLoad load_xml_file(const fs::path& path, pugi::xml_document& doc) {
+  XmlLoad r;
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    r.status = XmlLoadStatus::Missing;
+    return r;
+  }
+  std::string bytes;
+  if (!read_file(path, bytes)) {
+    r.status = XmlLoadStatus::Malformed;
+    r.reason = "the file cannot be read";
+    return r;
+  }
+  const pugi::xml_parse_result res =
+      doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
+  if (!res) {
+    r.status = XmlLoadStatus::Malformed;
+    r.reason = std::string(res.description()) + " at offset " + std::to_string(res.offset);
+    return r;
+  }
+  r.status = XmlLoadStatus::Ok;
+  return r;
+}
+
+pugi::xml_node first_element(const pugi::xml_document& doc) {
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
+    if (n.type() == pugi::node_element) return n;
+  return {};
+}
+
+bool save_xml_file(const pugi::xml_document& doc, const fs::path& path, std::string* error) {
+  std::ostringstream ss;
+  doc.save(ss, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+  return write_file_atomic(path, ss.str(), error);
+}
+
+std::string child_text(pugi::xml_node parent, const char* name, bool* found) {
+  const pugi::xml_node c = parent.child(name);
+  if (found) *found = static_cast<bool>(c);
+  return c ? std::string(c.child_value()) : std::string();
+}
+
+}  // namespace cf

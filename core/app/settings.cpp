@@ -1,0 +1,58 @@
+#include "app/settings.h"
+
+#include "app/file_util.h"
+
+namespace cf {
+
+namespace {
+
+bool lookup(pugi::xml_node root, const char* group, const char* leaf, std::string& out) {
+  const pugi::xml_node g = root.child(group);
+  if (!g) return false;
+  const pugi::xml_node l = g.child(leaf);
+  if (!l) return false;
+  out = l.child_value();
+  return true;
+}
+
+void read_flag(pugi::xml_node root, const char* leaf, bool& flag) {
+  std::string text;
+  if (lookup(root, "lastinternet", leaf, text)) flag = text == "1";
+}
+
+}  // namespace
+
+Conf_Settings read_settings(const std::filesystem::path& file) {
+  Conf_Settings s;
+  pugi::xml_document doc;
+  if (!load_xml_file(file, doc)) return s;
+  const pugi::xml_node root = first_element(doc);
+  lookup(root, "lastproj", "projectname", s.projectname);
+  lookup(root, "lastipadd", "ipaddress", s.ipaddress);
+  lookup(root, "lastlang", "language", s.language);
+  read_flag(root, "enable_internet", s.enable_internet);
+  read_flag(root, "enable_update", s.enable_update);
+  read_flag(root, "enable_jump_field_tables", s.enable_jump_field_tables);
+  read_flag(root, "Double_Click_Auto_Size", s.double_click_auto_size);
+  return s;
+}
+
+bool write_settings(const std::filesystem::path& file, const Conf_Settings& s, std::string* error) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("Conf_Settings");
+  auto leaf = [](pugi::xml_node group, const char* name, const std::string& value) {
+    group.append_child(name).text().set(value.c_str());
+  };
+  auto flag = [](bool b) { return std::string(b ? "1" : "0"); };
+  leaf(root.append_child("lastproj"), "projectname", s.projectname);
+  leaf(root.append_child("lastipadd"), "ipaddress", s.ipaddress);
+  leaf(root.append_child("lastlang"), "language", s.language);
+  pugi::xml_node internet = root.append_child("lastinternet");
+  leaf(internet, "enable_internet", flag(s.enable_internet));
+  leaf(internet, "enable_update", flag(s.enable_update));
+  leaf(internet, "enable_jump_field_tables", flag(s.enable_jump_field_tables));
+  leaf(internet, "Double_Click_Auto_Size", flag(s.double_click_auto_size));
+  return save_xml_file(doc, file, error);
+}
+
+}  // namespace cf

@@ -1,0 +1,30 @@
+#pragma once
+// Application settings kept in Diredurave.xml beside the program.
+#include <filesystem>
+#include <string>
+
+namespace cf {
+
+struct Conf_Settings {
+  std::string projectname;
+  std::string ipaddress = "192.168.2.205";
+  std::string language = "English";
+  bool enable_internet = false;
+  bool enable_update = false;
+  bool enable_jump_field_tables = false;
+  bool double_click_auto_size = false;
+
+  bool operator==(const Conf_Settings&) const = default;
+};
+
+// Every value is looked up on its own; whatever is missing, or a file that cannot be
+// loaded at all, gives that value's default.
+Conf_Settings read_settings(const std::filesystem::path& file);
+
+// Rebuilds the document from scratch and replaces the file.
+bool write_settings(const std::filesystem::path& file, const Conf_Settings& s, std::string* error = nullptr);
+
+// The version-check timer runs only when both internet flags are on.
+inline bool timer_update_enabled(const Conf_Settings& s) { return s.enable_internet && s.enable_update; }
+
+}  // namespace cf

@@ -1,0 +1,31 @@
+#pragma once
+// Small text helpers shared by the readers: the program keeps every value as text,
+// so parsing rules live in one place.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cf {
+
+// Removes blanks and control characters (every byte up to 0x20) at both ends.
+std::string trim(std::string_view s);
+
+// A decimal integer: an optional sign and digits, nothing else (no blanks, no hex).
+std::optional<std::int64_t> parse_int64(std::string_view s);
+// The same, limited to the signed 32-bit range.
+std::optional<std::int32_t> parse_int32(std::string_view s);
+
+// ASCII upper-casing and case-insensitive equality.
+std::string upper(std::string_view s);
+bool equals_ignore_case(std::string_view a, std::string_view b);
+
+// A name that becomes part of a path: no separator, not "." or "..", no NUL.
+bool is_plain_name(std::string_view name);
+
+// UTF-8 text <-> file system path.
+std::filesystem::path utf8_path(std::string_view s);
+std::string path_utf8(const std::filesystem::path& p);
+
+}  // namespace cf

@@ -1,0 +1,120 @@
+#include "lang/ui_texts.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "app/text_util.h"
+#include "lang/lng_file.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+UiTexts::UiTexts() { build_defaults(); }
+
+void UiTexts::build_defaults() {
+  entries_.clear();
+  entries_.reserve(kCount);
+  for (int i = 0; i < kCount; ++i) entries_.push_back(builtin_text(i));
+}
+
+bool UiTexts::load_language_file(const fs::path& file) {
+  std::string text;
+  if (!read_language_file(file, text)) return false;
+  apply_language_text(text);
+  return true;
+}
+
+void UiTexts::apply_language_text(std::string_view utf8_text) {
+  for_each_language_line(utf8_text, [this](int index, std::string text) {
+    entries_[static_cast<std::size_t>(index)] = std::move(text);
+  });
+}
+
+void UiTexts::select_language(const fs::path& language_folder, std::string& language) {
+  build_defaults();
+  std::error_code ec;
+  if (is_plain_name(language)) {
+    const fs::path file = language_folder / utf8_path(language + ".lng");
+    if (fs::is_regular_file(file, ec)) {
+      load_language_file(file);
+      return;
+    }
+  }
+  language = "English";
+  const fs::path english = language_folder / "English.lng";
+  if (fs::is_regular_file(english, ec)) load_language_file(english);
+}
+
+const std::string& UiTexts::get(int index) const {
+  static const std::string blank = " ";
+  if (index < 0 || index >= size()) return blank;
+  return entries_[static_cast<std::size_t>(index)];
+}
+
+std::string UiTexts::render(const Message& m) const { return format_text(get(m.index), m.args); }
+
+std::string format_text(std::string_view format, const std::vector<MessageArg>& args) {
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    if (format[i] != '%') {
+      out += format[i];
+      continue;
+    }
+    std::size_t j = i + 1;
+    while (j < format.size() && std::string_view("-+ #0.123456789").find(format[j]) != std::string_view::npos) ++j;
+    if (j >= format.size()) {
+      out += format.substr(i);
+      break;
+    }
+    const char conv = format[j];
+    if (conv == '%') {
+      out += '%';
+      i = j;
+      continue;
+    }
+    if ((conv != 'd' && conv != 's') || next >= args.size()) {
+      out += format.substr(i, j - i + 1);
+      i = j;
+      continue;
+    }
+    const std::string spec(format.substr(i, j - i));  // flags, width and precision
+    const MessageArg& arg = args[next++];
+    char buf[512];
+    if (conv == 'd') {
+      const long long v = std::holds_alternative<std::int64_t>(arg) ? std::get<std::int64_t>(arg) : 0;
+      std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), v);
+      out += buf;
+    } else {
+      const std::string s = std::holds_alternative<std::string>(arg) ? std::get<std::string>(arg)
+                                                                     : std::to_string(std::get<std::int64_t>(arg));
+      if (spec == "%") {
+        out += s;
+      } else {
+        std::snprintf(buf, sizeof buf, (spec + "s").c_str(), s.c_str());
+        out += buf;
+      }
+    }
+    i = j;
+  }
+  return out;
+}
+
+std::string export_language_file() {
+  static const std::string pilcrow = "\xC2\xB6";
+  std::string out = "\xEF\xBB\xBF";
+  out += "/#/ CF52816 configurator - built-in English texts\r\n";
+  for (int i = 0; i < UiTexts::kCount; ++i) {
+    const std::string& t = builtin_text(i);
+    if (t == " ") continue;
+    std::string text = t;
+    // Blanks at either end would be trimmed by the reader: protect them.
+    if (static_cast<unsigned char>(text.front()) <= 0x20) text = pilcrow + text;
+    if (static_cast<unsigned char>(text.back()) <= 0x20) text += pilcrow;
+    out += "STR" + std::to_string(i) + " = " + text + "\r\n";
+  }
+  return out;
+}
+
+}  // namespace cf

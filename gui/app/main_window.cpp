@@ -1,0 +1,219 @@
+#include "app/main_window.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+
+#include "app/configurations.h"
+#include "app/new_project_dialog.h"
+#include "app/open_conf_dialog.h"
+#include "common/hooks.h"
+#include "common/widgets.h"
+
+namespace {
+constexpr int kProjectNotValid = 18;
+}
+
+TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent)
+    : QWidget(parent), state_(program_folder) {
+  FormCreate();
+  // The dialogs apply their texts when created, so they follow the main window.
+  new_project_ = new TFNew_Project(state_, this);
+  open_conf_ = new TFOpenConf(state_, this);
+}
+
+TFDireduraveeFirmWare::~TFDireduraveeFirmWare() = default;
+
+QPushButton* TFDireduraveeFirmWare::step_button(const char* name, int left, int top) {
+  auto* b = new QPushButton(this);
+  b->setObjectName(name);
+  b->setGeometry(left, top, 170, 36);
+  connect(b, &QPushButton::clicked, this, &TFDireduraveeFirmWare::Btn_Click);
+  return b;
+}
+
+QLabel* TFDireduraveeFirmWare::grey_label(const char* name, int left, int top, bool bold) {
+  auto* l = new QLabel(this);
+  l->setObjectName(name);
+  l->move(left, top);
+  QFont f = l->font();
+  f.setBold(bold);
+  l->setFont(f);
+  l->setStyleSheet("color: grey;");
+  return l;
+}
+
+void TFDireduraveeFirmWare::FormCreate() {
+  setObjectName("TFDireduraveeFirmWare");
+  // Layout of this model's steps; the buttons of other models do not exist here.
+  const int create_bin_top = 244;
+  setFixedSize(694, create_bin_top + 152);
+  setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+  L_SW_Code = grey_label("L_SW_Code", 16, 8, false);
+  QFont big = L_SW_Code->font();
+  big.setPointSize(big.pointSize() + 10);
+  L_SW_Code->setFont(big);
+  L_SW_Desc = grey_label("L_SW_Desc", 16, 42, true);
+  LL_Update = new QLabel(this);
+  LL_Update->setObjectName("LL_Update");
+  LL_Update->move(208, 19);
+  LL_Update->hide();
+
+  auto tool = [this](const char* name, int left, QStyle::StandardPixmap icon) {
+    auto* b = new QToolButton(this);
+    b->setObjectName(name);
+    b->setGeometry(left, 8, 50, 50);
+    b->setIcon(style()->standardIcon(icon));
+    b->setIconSize(QSize(32, 32));
+    connect(b, &QToolButton::clicked, this, &TFDireduraveeFirmWare::Btn_Click);
+    return b;
+  };
+  Btn_Info = tool("Btn_Info", 516, QStyle::SP_MessageBoxInformation);
+  Btn_Opz = tool("Btn_Opz", 574, QStyle::SP_FileDialogDetailedView);
+  Btn_Close = tool("Btn_Close", 632, QStyle::SP_DialogCloseButton);
+
+  L_Begin = grey_label("L_Begin", 16, 84, true);
+  auto* shape2 = new QFrame(this);
+  shape2->setObjectName("Shape2");
+  shape2->setFrameShape(QFrame::Box);
+  shape2->setGeometry(80, 70, 348, 36);
+  L_Name_Conf = grey_label("L_Name_Conf", 87, 75, false);
+  L_Name_Conf_L2 = grey_label("L_Name_Conf_L2", 87, 88, false);
+
+  const int step_tops[4] = {128, 172, 216, 260};
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "L_Step_" + std::to_string(i + 1);
+    L_Step[i] = grey_label(name.c_str(), 16, i < 4 ? step_tops[i] : 0, true);
+    if (i >= 4) L_Step[i]->hide();  // steps of other models
+  }
+  Btn_New = step_button("Btn_New", 80, 112);
+  Btn_Open = step_button("Btn_Open", 258, 112);
+  Btn_Prm_Gen = step_button("Btn_Prm_Gen", 80, 156);
+  Btn_IOLink_Set_Access = step_button("Btn_IOLink_Set_Access", 80, 200);
+  Btn_CreateBin = step_button("Btn_CreateBin", 80, create_bin_top);
+
+  auto* link = new ClickableLabel(this);
+  link->setObjectName("L_Korvex");
+  link->move(565, 260);
+  QFont bold = link->font();
+  bold.setBold(true);
+  link->setFont(bold);
+  link->setStyleSheet("color: grey;");
+  link->setCursor(Qt::PointingHandCursor);
+  link->setText(QString::fromUtf8(cf::MakerWeb::host));
+  connect(link, &ClickableLabel::clicked, this, &TFDireduraveeFirmWare::L_KorvexClick);
+  L_Korvex = link;
+
+  auto* shape1 = new QFrame(this);
+  shape1->setObjectName("Shape1");
+  shape1->setFrameShape(QFrame::HLine);
+  shape1->setGeometry(10, create_bin_top + 51, 674, 1);
+
+  // Start sequence.
+  state_.paths.ensure_folders();
+  state_.project = {};
+  state_.settings = cf::read_settings(state_.paths.settings_file());
+  Update_Timer();
+  timer_update_.setInterval(60000);
+  setWindowTitle(QString::fromUtf8(cf::ProductIdentity::window_title));
+  L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
+  L_SW_Desc->setText(QString::fromUtf8(cf::ProductIdentity::description));
+  state_.texts.select_language(state_.paths.language(), state_.settings.language);
+  cf::activate_configuration(state_.paths, state_.project, state_.settings.projectname);
+  Set_Lang();
+
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
+
+void TFDireduraveeFirmWare::Update_Timer() {
+  if (cf::timer_update_enabled(state_.settings)) timer_update_.start();
+  else timer_update_.stop();
+}
+
+void TFDireduraveeFirmWare::Set_Lang() {
+  L_Begin->setText(state_.text(0));
+  for (int i = 0; i < 8; ++i) L_Step[i]->setText(state_.text(i + 1));
+  Btn_Info->setToolTip(state_.text(12));
+  Btn_Opz->setToolTip(state_.text(13));
+  Btn_Close->setToolTip(state_.text(14));
+  Btn_New->setText(state_.text(15));
+  Btn_Open->setText(state_.text(16));
+  Btn_CreateBin->setText(state_.text(17));
+  Btn_Prm_Gen->setText(state_.text(20));
+  Btn_IOLink_Set_Access->setText(state_.text(21));
+  Btn_New->setToolTip(state_.text(22));
+  Btn_Open->setToolTip(state_.text(23));
+  Btn_Prm_Gen->setToolTip(state_.text(24));
+  Btn_IOLink_Set_Access->setToolTip(state_.text(25));
+  Btn_CreateBin->setToolTip(state_.text(26));
+  if (state_.project.active()) {
+    L_Name_Conf->setText(state_.text(11));
+    L_Name_Conf_L2->setText(qs(state_.project.name));
+  } else {
+    L_Name_Conf->setText(state_.text(9));
+    L_Name_Conf_L2->setText(state_.text(10));
+  }
+  for (QLabel* l : findChildren<QLabel*>()) l->adjustSize();
+}
+
+void TFDireduraveeFirmWare::Change_Language() {
+  Set_Lang();
+  new_project_->Set_Lang();
+  open_conf_->Set_Lang();
+}
+
+void TFDireduraveeFirmWare::Save_Setting() {
+  state_.settings.projectname = state_.project.name;
+  cf::write_settings(state_.paths.settings_file(), state_.settings);
+}
+
+void TFDireduraveeFirmWare::closeEvent(QCloseEvent* event) {
+  Save_Setting();  // FormClose: on every close, whichever way
+  QWidget::closeEvent(event);
+}
+
+void TFDireduraveeFirmWare::Btn_Click() {
+  QObject* sender = this->sender();
+  if (sender == Btn_New) return Create_New_Project();
+  if (sender == Btn_Open) return Open_Project();
+  if (sender == Btn_Close) {
+    close();
+    return;
+  }
+  if (sender == Btn_Info) return Show_Info();
+  if (sender == Btn_Opz) return Show_Options();
+  if (!state_.project.active()) {
+    show_message(this, state_, cf::error_message(kProjectNotValid));
+    return;
+  }
+  if (sender == Btn_Prm_Gen) return Show_Set_Communication();
+  if (sender == Btn_IOLink_Set_Access) return Show_IOLink_Set_Access();
+  if (sender == Btn_CreateBin) return Update_Device();
+}
+
+void TFDireduraveeFirmWare::Create_New_Project() {
+  if (new_project_->exec() == QDialog::Accepted) Set_Lang();
+}
+
+void TFDireduraveeFirmWare::Open_Project() {
+  if (open_conf_->exec() != QDialog::Accepted) return;
+  const std::string name = open_conf_->Name_Conf();
+  state_.project.name = name;
+  state_.project.folder = name.empty() ? std::filesystem::path() : state_.paths.configuration_folder(name);
+  Set_Lang();
+}
+
+// The steps below open the dialogs of their subsystems as those are built.
+void TFDireduraveeFirmWare::Show_Set_Communication() {}
+void TFDireduraveeFirmWare::Show_IOLink_Set_Access() {}
+void TFDireduraveeFirmWare::Update_Device() {}
+void TFDireduraveeFirmWare::Show_Info() {}
+void TFDireduraveeFirmWare::Show_Options() {}
+
+void TFDireduraveeFirmWare::L_KorvexClick() {
+  gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page())));
+}

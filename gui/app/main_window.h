@@ -1,0 +1,75 @@
+#pragma once
+// The main window: a column of numbered steps, each opening one modal dialog.
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+#include <filesystem>
+
+#include "common/app_state.h"
+
+class TFNew_Project;
+class TFOpenConf;
+
+class TFDireduraveeFirmWare : public QWidget {
+  Q_OBJECT
+ public:
+  explicit TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent = nullptr);
+  ~TFDireduraveeFirmWare() override;
+
+  AppState& state() { return state_; }
+  QTimer& Timer_Update() { return timer_update_; }
+
+  void Set_Lang();
+  // Re-applies the texts of every dialog after a language change.
+  void Change_Language();
+  void Save_Setting();
+
+  TFNew_Project* newProjectDialog() const { return new_project_; }
+  TFOpenConf* openConfDialog() const { return open_conf_; }
+
+ public slots:
+  void Btn_Click();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void FormCreate();
+  void Create_New_Project();
+  void Open_Project();
+  void Update_Device();
+  void Show_Set_Communication();
+  void Show_IOLink_Set_Access();
+  void Show_Info();
+  void Show_Options();
+  void L_KorvexClick();
+  void Update_Timer();
+
+  QPushButton* step_button(const char* name, int left, int top);
+  QLabel* grey_label(const char* name, int left, int top, bool bold);
+
+  AppState state_;
+  QTimer timer_update_;
+
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  QLabel* LL_Update = nullptr;
+  QToolButton* Btn_Info = nullptr;
+  QToolButton* Btn_Opz = nullptr;
+  QToolButton* Btn_Close = nullptr;
+  QLabel* L_Begin = nullptr;
+  QLabel* L_Name_Conf = nullptr;
+  QLabel* L_Name_Conf_L2 = nullptr;
+  QLabel* L_Step[8] = {};
+  QPushButton* Btn_New = nullptr;
+  QPushButton* Btn_Open = nullptr;
+  QPushButton* Btn_Prm_Gen = nullptr;
+  QPushButton* Btn_IOLink_Set_Access = nullptr;
+  QPushButton* Btn_CreateBin = nullptr;
+  QLabel* L_Korvex = nullptr;
+
+  TFNew_Project* new_project_ = nullptr;
+  TFOpenConf* open_conf_ = nullptr;
+};

@@ -1,0 +1,69 @@
+#include "app/new_project_dialog.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/configurations.h"
+#include "common/hooks.h"
+#include "common/widgets.h"
+
+TFNew_Project::TFNew_Project(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+  setObjectName("TFNew_Project");
+  setFixedSize(331, 162);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 8);
+  layout->addWidget(make_title_band(this, &L_SW_Code, &L_SW_Desc, 0));
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(12, 4, 12, 0);
+  Label1 = new QLabel(this);
+  Label1->setObjectName("Label1");
+  e_new_proj_ = new QLineEdit(this);
+  e_new_proj_->setObjectName("E_New_Proj");
+  body->addWidget(Label1);
+  body->addWidget(e_new_proj_);
+  layout->addLayout(body);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  Btn_OK = new QPushButton(this);
+  Btn_OK->setObjectName("Btn_OK");
+  Btn_OK->setAutoDefault(false);
+  Btn_Cancel = new QPushButton(this);
+  Btn_Cancel->setObjectName("Btn_Cancel");
+  Btn_Cancel->setAutoDefault(false);
+  buttons->addWidget(Btn_OK);
+  buttons->addWidget(Btn_Cancel);
+  buttons->addSpacing(12);
+  layout->addLayout(buttons);
+
+  connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(e_new_proj_, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
+  Set_Lang();
+}
+
+void TFNew_Project::Set_Lang() {
+  setWindowTitle(state_.text(100));
+  L_SW_Desc->setText(state_.text(101));
+  Label1->setText(state_.text(102));
+  Btn_OK->setText(state_.text(103));
+  Btn_Cancel->setText(state_.text(104));
+  e_new_proj_->setToolTip(state_.text(108));
+  Btn_OK->setToolTip(state_.text(109));
+  Btn_Cancel->setToolTip(state_.text(110));
+}
+
+void TFNew_Project::showEvent(QShowEvent* event) {
+  e_new_proj_->clear();
+  e_new_proj_->setFocus();
+  QDialog::showEvent(event);
+}
+
+void TFNew_Project::Btn_OKClick() {
+  const std::string name = e_new_proj_->text().toStdString();
+  if (const auto refusal = cf::create_configuration(state_.paths, name)) {
+    show_message(this, state_, *refusal);
+    return;
+  }
+  cf::activate_configuration(state_.paths, state_.project, name);
+  accept();
+}

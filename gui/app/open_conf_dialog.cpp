@@ -1,0 +1,69 @@
+#include "app/open_conf_dialog.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/configurations.h"
+#include "common/hooks.h"
+#include "common/widgets.h"
+
+TFOpenConf::TFOpenConf(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+  setObjectName("TFOpenConf");
+  resize(377, 351);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 8);
+  layout->addWidget(make_title_band(this, &L_SW_Code, &L_SW_Desc, 0));
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(12, 4, 12, 0);
+  Label1 = new QLabel(this);
+  Label1->setObjectName("Label1");
+  list_ = new QListWidget(this);
+  list_->setObjectName("ListBox1");
+  body->addWidget(Label1);
+  body->addWidget(list_, 1);
+  layout->addLayout(body, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  Btn_OK = new QPushButton(this);
+  Btn_OK->setObjectName("Btn_OK");
+  Btn_Cancel = new QPushButton(this);
+  Btn_Cancel->setObjectName("Btn_Cancel");
+  buttons->addWidget(Btn_OK);
+  buttons->addWidget(Btn_Cancel);
+  buttons->addSpacing(12);
+  layout->addLayout(buttons);
+
+  connect(list_, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { name_conf_ = names_[static_cast<std::size_t>(list_->row(item))]; });
+  connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  Set_Lang();
+}
+
+void TFOpenConf::Set_Lang() {
+  setWindowTitle(state_.text(200));
+  L_SW_Desc->setText(state_.text(201));
+  Label1->setText(state_.text(202));
+  Btn_OK->setText(state_.text(203));
+  Btn_Cancel->setText(state_.text(204));
+  list_->setToolTip(state_.text(205));
+  Btn_OK->setToolTip(state_.text(206));
+  Btn_Cancel->setToolTip(state_.text(207));
+}
+
+void TFOpenConf::Load_Existing_Configuration() { names_ = cf::list_configurations(state_.paths); }
+
+void TFOpenConf::showEvent(QShowEvent* event) {
+  Load_Existing_Configuration();
+  list_->clear();
+  for (const std::string& n : names_) list_->addItem(qs(n));
+  name_conf_.clear();
+  const std::string current = state_.project.active() ? state_.project.name : std::string();
+  int row = cf::search_configuration(names_, current);
+  if (row < 0 && !names_.empty()) row = 0;
+  if (row >= 0) {
+    list_->setCurrentRow(row);
+    name_conf_ = names_[static_cast<std::size_t>(row)];
+  }
+  QDialog::showEvent(event);
+}

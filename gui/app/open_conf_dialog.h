@@ -1,0 +1,35 @@
+#pragma once
+// Step 1: choose one of the existing configurations.
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "common/app_state.h"
+
+class TFOpenConf : public QDialog {
+  Q_OBJECT
+ public:
+  TFOpenConf(AppState& state, QWidget* parent);
+  void Set_Lang();
+  const std::string& Name_Conf() const { return name_conf_; }
+  QListWidget* ListBox1() const { return list_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Load_Existing_Configuration();
+
+  AppState& state_;
+  std::vector<std::string> names_;
+  std::string name_conf_;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  QLabel* Label1 = nullptr;
+  QListWidget* list_ = nullptr;
+  QPushButton* Btn_OK = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+};

@@ -1,0 +1,17 @@
+#pragma once
+// The program-wide records the main window owns and every dialog reads.
+#include <QString>
+
+#include "app/app_paths.h"
+#include "app/settings.h"
+#include "lang/ui_texts.h"
+
+struct AppState {
+  explicit AppState(std::filesystem::path program) : paths(std::move(program)) {}
+  cf::AppPaths paths;
+  cf::ActiveProject project;
+  cf::Conf_Settings settings;
+  cf::UiTexts texts;
+
+  QString text(int index) const;
+};

@@ -1,0 +1,42 @@
+#include "common/hooks.h"
+
+#include <QDesktopServices>
+
+QString AppState::text(int index) const { return QString::fromStdString(texts.get(index)); }
+
+namespace {
+
+QMessageBox::StandardButton default_message(QWidget* parent, const QString& text, cf::Severity severity,
+                                            QMessageBox::StandardButtons buttons) {
+  const QString title = QString::fromUtf8(cf::ProductIdentity::product_code);
+  switch (severity) {
+    case cf::Severity::Error:
+      return QMessageBox::critical(parent, title, text, buttons);
+    case cf::Severity::Warning:
+      return QMessageBox::warning(parent, title, text, buttons);
+    case cf::Severity::Question:
+      return QMessageBox::question(parent, title, text, buttons);
+  }
+  return QMessageBox::NoButton;
+}
+
+GuiHooks make_default() {
+  GuiHooks h;
+  h.message = default_message;
+  h.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  return h;
+}
+
+}  // namespace
+
+GuiHooks& gui_hooks() {
+  static GuiHooks hooks = make_default();
+  return hooks;
+}
+
+void reset_gui_hooks() { gui_hooks() = make_default(); }
+
+QMessageBox::StandardButton show_message(QWidget* parent, const AppState& state, const cf::Message& m,
+                                         QMessageBox::StandardButtons buttons) {
+  return gui_hooks().message(parent, QString::fromStdString(state.texts.render(m)), m.severity, buttons);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Every message box and every hand-over to the desktop goes through here, so tests
+// can answer and record them without a person.
+#include <QMessageBox>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+#include "app/message.h"
+#include "common/app_state.h"
+
+struct GuiHooks {
+  std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text, cf::Severity severity,
+                                            QMessageBox::StandardButtons buttons)>
+      message;
+  std::function<void(const QUrl&)> open_url;
+};
+
+// The process-wide hooks; defaults show real message boxes and open the browser.
+GuiHooks& gui_hooks();
+void reset_gui_hooks();
+
+QMessageBox::StandardButton show_message(QWidget* parent, const AppState& state, const cf::Message& m,
+                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+inline QString qs(const std::string& s) { return QString::fromStdString(s); }

@@ -1,0 +1,39 @@
+#include "common/widgets.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "app/app_paths.h"
+
+void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) emit clicked();
+  QLabel::mouseReleaseEvent(event);
+}
+
+QWidget* make_title_band(QWidget* parent, QLabel** code, QLabel** desc, int width) {
+  auto* band = new QWidget(parent);
+  band->setObjectName("TitleBand");
+  band->setAutoFillBackground(true);
+  QPalette pal = band->palette();
+  pal.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
+  band->setPalette(pal);
+  band->setFixedHeight(69);
+  if (width > 0) band->setFixedWidth(width);
+  auto* layout = new QVBoxLayout(band);
+  layout->setContentsMargins(16, 4, 16, 4);
+  *code = new QLabel(QString::fromUtf8(cf::ProductIdentity::product_code), band);
+  (*code)->setObjectName("L_SW_Code");
+  QFont big = (*code)->font();
+  big.setPointSize(big.pointSize() + 8);
+  (*code)->setFont(big);
+  (*code)->setStyleSheet("color: grey;");
+  *desc = new QLabel(band);
+  (*desc)->setObjectName("L_SW_Desc");
+  QFont bold = (*desc)->font();
+  bold.setBold(true);
+  (*desc)->setFont(bold);
+  (*desc)->setStyleSheet("color: grey;");
+  layout->addWidget(*code);
+  layout->addWidget(*desc);
+  return band;
+}

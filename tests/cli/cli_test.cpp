@@ -1,0 +1,102 @@
+#include "commands.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "lang/lng_file.h"
+#include "lang/ui_texts.h"
+#include "support/temp_dir.h"
+
+using namespace cf;
+using cf::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+CliRun cli(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  const int code = run_cli(args, out, err);
+  return {code, out.str(), err.str()};
+}
+
+}  // namespace
+
+TEST(Cli, NewAndList) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  CliRun r = cli({"--program-dir", pd, "new", "Line 1"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_directory(dir / "PROJECTS" / "Line 1" / "bin"));
+
+  r = cli({"--program-dir", pd, "new", "Line 1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Error! Name project is not valid because directory already exists\n");
+
+  r = cli({"--program-dir", pd, "new", "../escape"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Error! Name project is not valid\n");
+  EXPECT_FALSE(fs::exists(dir / "escape"));
+
+  r = cli({"--program-dir", pd, "list"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "Line 1\n");
+}
+
+TEST(Cli, MessagesFollowTheConfiguredLanguage) {
+  TempDir dir;
+  test::write_text(dir / "LANGUAGE" / "Deutsch.lng", "STR107 = Name ungueltig\n");
+  test::write_text(dir / "Diredurave.xml", "<Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>");
+  const CliRun r = cli({"--program-dir", dir.path().string(), "new", ""});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Name ungueltig\n");
+}
+
+TEST(Cli, WrongUsageExitsWithTwo) {
+  EXPECT_EQ(cli({}).code, 2);
+  EXPECT_EQ(cli({"frobnicate"}).code, 2);
+  EXPECT_EQ(cli({"new"}).code, 2);
+  EXPECT_EQ(cli({"lang"}).code, 2);
+}
+
+TEST(Cli, LangExportShowsEveryBuiltInText) {
+  const CliRun r = cli({"lang", "export"});
+  ASSERT_EQ(r.code, 0);
+  UiTexts read_back;
+  for (int i = 0; i < UiTexts::kCount; ++i) read_back.apply_language_text("STR" + std::to_string(i) + " = x");
+  read_back.apply_language_text(decode_text_bytes(r.out));
+  const UiTexts builtin;
+  for (int i = 0; i < UiTexts::kCount; ++i)
+    if (builtin[i] != " ") {
+      ASSERT_EQ(read_back[i], builtin[i]) << i;
+    }
+  // A sample of the quoted defaults, one per dialog.
+  for (const char* line : {"STR18 = Error! Project not Valid", "STR107 = Error! Name Project is not valid",
+                           "STR207 = Cancel open of Configuration", "STR318 = ?",
+                           "STR907 = Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000",
+                           "STR1243 = Do you really want to remove the IO-Link device?", "STR1311 = IODD File already",
+                           "STR1417 = Configuration", "STR1707 = Error!! Too many bytes used in ProcessData In (#%.2d)"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+}
+
+TEST(Cli, RealExecutableRuns) {
+  TempDir dir;
+  const std::string cmd = std::string(CF_DIST_DIR) + "/cf52816-cli --program-dir '" + dir.path().string() + "' new Smoke 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::array<char, 256> buf{};
+  std::string out;
+  while (fgets(buf.data(), buf.size(), p)) out += buf.data();
+  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_TRUE(fs::is_directory(dir / "PROJECTS" / "Smoke"));
+}

@@ -1,0 +1,83 @@
+#include "app/configurations.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/temp_dir.h"
+
+using namespace cf;
+using cf::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+struct Program {
+  TempDir dir;
+  AppPaths paths{dir.path()};
+  Program() { paths.ensure_folders(); }
+};
+}  // namespace
+
+TEST(Configurations, FirstStartCreatesTheFiveFolders) {
+  Program p;
+  for (const char* sub : {"MASTER", "PROJECTS", "LANGUAGE", "IODD_Catalog", "IOLink_StaDef"})
+    EXPECT_TRUE(fs::is_directory(p.dir / sub)) << sub;
+}
+
+TEST(Configurations, CreateRefusals) {
+  Program p;
+  ASSERT_FALSE(create_configuration(p.paths, "Plant A"));
+  EXPECT_TRUE(fs::is_directory(p.dir / "PROJECTS" / "Plant A" / "bin"));
+  test::write_text(p.dir / "PROJECTS" / "afile", "x");
+
+  struct Case {
+    std::string name;
+    int message;
+  };
+  const Case cases[] = {
+      {"", 107}, {"Plant A", 106}, {"afile", 105}, {"../outside", 105}, {"a/b", 105},
+      {"a\\b", 105}, {".", 105}, {"..", 105},
+  };
+  for (const Case& c : cases) {
+    const auto refusal = create_configuration(p.paths, c.name);
+    ASSERT_TRUE(refusal) << c.name;
+    EXPECT_EQ(refusal->index, c.message) << c.name;
+    EXPECT_EQ(refusal->severity, Severity::Error);
+  }
+  EXPECT_FALSE(fs::exists(p.dir / "outside"));
+  EXPECT_FALSE(fs::exists(p.dir / "PROJECTS" / "a"));
+}
+
+TEST(Configurations, NameIsUsedExactlyAsTyped) {
+  Program p;
+  ASSERT_FALSE(create_configuration(p.paths, "Line 2 "));
+  EXPECT_TRUE(fs::is_directory(p.dir / "PROJECTS" / "Line 2 "));
+  EXPECT_FALSE(fs::exists(p.dir / "PROJECTS" / "Line 2"));
+}
+
+TEST(Configurations, ListKeepsFoldersOnlyAndSearchIgnoresCase) {
+  Program p;
+  for (const char* n : {"Alpha", "beta", "Gamma"}) ASSERT_FALSE(create_configuration(p.paths, n));
+  test::write_text(p.dir / "PROJECTS" / "notes.txt", "x");
+  std::vector<std::string> names = list_configurations(p.paths);
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<std::string>{"Alpha", "Gamma", "beta"}));
+  EXPECT_EQ(search_configuration(names, "GAMMA"), std::find(names.begin(), names.end(), "Gamma") - names.begin());
+  EXPECT_EQ(search_configuration(names, "Gam"), -1);
+  EXPECT_EQ(search_configuration(names, ""), -1);
+}
+
+TEST(Configurations, ActivationNeedsTheFolder) {
+  Program p;
+  ActiveProject project;
+  activate_configuration(p.paths, project, "Gone");
+  EXPECT_FALSE(project.active());
+  EXPECT_EQ(project.name, "Gone");
+  ASSERT_FALSE(create_configuration(p.paths, "Here"));
+  activate_configuration(p.paths, project, "Here");
+  EXPECT_TRUE(project.active());
+  EXPECT_EQ(project.folder, p.dir / "PROJECTS" / "Here");
+  activate_configuration(p.paths, project, "..");
+  EXPECT_FALSE(project.active());
+}

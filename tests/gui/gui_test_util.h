@@ -1,0 +1,25 @@
+#pragma once
+// Helpers for driving the real dialogs offscreen.
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "common/hooks.h"
+
+// Records every message box instead of showing it, answering with `answer`.
+struct MessageRecorder {
+  struct Shown {
+    QString text;
+    cf::Severity severity;
+  };
+  std::vector<Shown> shown;
+  QMessageBox::StandardButton answer = QMessageBox::Ok;
+
+  MessageRecorder();
+  ~MessageRecorder();
+  QString last() const { return shown.empty() ? QString() : shown.back().text; }
+};
+
+// Runs `act` on the next modal dialog once it is shown (call before the code that opens it).
+void when_modal(std::function<void(QDialog*)> act);

@@ -1,0 +1,182 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/new_project_dialog.h"
+#include "app/open_conf_dialog.h"
+#include "app/settings.h"
+#include "gui_test_util.h"
+
+namespace fs = std::filesystem;
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  fs::path program() const { return fs::path(dir_->path().toStdString()); }
+  QString label(QWidget& w, const char* name) { return w.findChild<QLabel*>(name)->text(); }
+  void click(QWidget& w, const char* name) { QTest::mouseClick(w.findChild<QAbstractButton*>(name), Qt::LeftButton); }
+  void write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    FILE* f = fopen(p.c_str(), "wb");
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+  }
+  void cleanup() { dir_.reset(); }
+
+  void firstStartShowsTheStepsAndClosingSavesSettings() {
+    {
+      TFDireduraveeFirmWare w(program());
+      for (const char* sub : {"MASTER", "PROJECTS", "LANGUAGE", "IODD_Catalog", "IOLink_StaDef"})
+        QVERIFY2(fs::is_directory(program() / sub), sub);
+      QCOMPARE(w.windowTitle(), QString("Korvex - Configurator CF52816 - IO-Link / Modbus TCP Slave "));
+      QCOMPARE(w.size(), QSize(694, 396));
+      QCOMPARE(label(w, "L_SW_Code"), QString("CF52816"));
+      QCOMPARE(label(w, "L_SW_Desc"), QString("IO-Link / Modbus TCP Slave - Converter"));
+      QCOMPARE(label(w, "L_Begin"), QString("Begin"));
+      QCOMPARE(label(w, "L_Step_4"), QString("Step 4"));
+      QCOMPARE(w.findChild<QPushButton*>("Btn_New")->text(), QString("New Configuration"));
+      QCOMPARE(w.findChild<QPushButton*>("Btn_Open")->text(), QString("Open Configuration"));
+      QCOMPARE(w.findChild<QPushButton*>("Btn_Prm_Gen")->text(), QString("Set Communication"));
+      QCOMPARE(w.findChild<QPushButton*>("Btn_IOLink_Set_Access")->text(), QString("IO-Link Set Access"));
+      QCOMPARE(w.findChild<QPushButton*>("Btn_CreateBin")->text(), QString("Update Device UDP"));
+      QCOMPARE(w.findChild<QPushButton*>("Btn_CreateBin")->geometry(), QRect(80, 244, 170, 36));
+      QCOMPARE(w.findChild<QToolButton*>("Btn_Close")->toolTip(), QString("Close Configurator"));
+      QCOMPARE(label(w, "L_Name_Conf"), QString("None Configuration Opened "));
+      QCOMPARE(label(w, "L_Name_Conf_L2"), QString("Use Step1 to open or create new configuration"));
+      QVERIFY(!w.Timer_Update().isActive());
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      click(w, "Btn_Close");
+      QVERIFY(!w.isVisible());
+    }
+    const cf::Conf_Settings s = cf::read_settings(program() / "Diredurave.xml");
+    QCOMPARE(s, cf::Conf_Settings{});
+    QVERIFY(fs::exists(program() / "Diredurave.xml"));
+  }
+
+  void stepsNeedAConfiguration() {
+    MessageRecorder messages;
+    TFDireduraveeFirmWare w(program());
+    for (const char* step : {"Btn_Prm_Gen", "Btn_IOLink_Set_Access", "Btn_CreateBin"}) {
+      click(w, step);
+      QCOMPARE(messages.last(), QString("Error! Project not Valid"));
+      QCOMPARE(messages.shown.back().severity, cf::Severity::Error);
+    }
+    QCOMPARE(int(messages.shown.size()), 3);
+  }
+
+  void newConfigurationRefusesThenCreates() {
+    MessageRecorder messages;
+    TFDireduraveeFirmWare w(program());
+    when_modal([&](QDialog* d) {
+      auto* edit = d->findChild<QLineEdit*>("E_New_Proj");
+      QVERIFY(edit->text().isEmpty());
+      QTest::keyClick(edit, Qt::Key_Return);  // empty name
+      QCOMPARE(messages.last(), QString("Error! Name Project is not valid"));
+      QVERIFY(d->isVisible());
+      QTest::keyClicks(edit, "Plant/1");
+      QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton);
+      QCOMPARE(messages.last(), QString("Error! Name project is not valid"));
+      edit->setText("Plant 1");
+      QTest::keyClick(edit, Qt::Key_Return);
+    });
+    click(w, "Btn_New");
+    QVERIFY(fs::is_directory(program() / "PROJECTS" / "Plant 1" / "bin"));
+    QVERIFY(!fs::exists(program() / "PROJECTS" / "Plant"));
+    QCOMPARE(label(w, "L_Name_Conf"), QString("Opened Configuration of the Converter : "));
+    QCOMPARE(label(w, "L_Name_Conf_L2"), QString("Plant 1"));
+    QVERIFY(w.state().project.active());
+    w.close();
+    QCOMPARE(cf::read_settings(program() / "Diredurave.xml").projectname, std::string("Plant 1"));
+  }
+
+  void openPreselectsTheActiveConfigurationIgnoringCase() {
+    for (const char* n : {"Alpha", "beta", "Gamma"}) fs::create_directories(program() / "PROJECTS" / n);
+    TFDireduraveeFirmWare w(program());
+    w.state().project.name = "BETA";
+    w.state().project.folder = program() / "PROJECTS" / "BETA";
+    when_modal([&](QDialog* d) {
+      auto* list = d->findChild<QListWidget*>("ListBox1");
+      QCOMPARE(list->count(), 3);
+      QCOMPARE(list->currentItem()->text(), QString("beta"));
+      QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton);
+    });
+    click(w, "Btn_Open");
+    QCOMPARE(w.state().project.name, std::string("beta"));
+    QCOMPARE(label(w, "L_Name_Conf_L2"), QString("beta"));
+  }
+
+  void openWithEmptyListLeavesNoConfiguration() {
+    MessageRecorder messages;
+    TFDireduraveeFirmWare w(program());
+    when_modal([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton); });
+    click(w, "Btn_Open");
+    QVERIFY(!w.state().project.active());
+    QCOMPARE(label(w, "L_Name_Conf"), QString("None Configuration Opened "));
+    click(w, "Btn_Prm_Gen");
+    QCOMPARE(messages.last(), QString("Error! Project not Valid"));
+  }
+
+  void rememberedConfigurationIsReactivated() {
+    fs::create_directories(program() / "PROJECTS" / "Kept");
+    write(program() / "Diredurave.xml",
+          "<Conf_Settings><lastproj><projectname>Kept</projectname></lastproj></Conf_Settings>");
+    TFDireduraveeFirmWare w(program());
+    QVERIFY(w.state().project.active());
+    QCOMPARE(label(w, "L_Name_Conf_L2"), QString("Kept"));
+  }
+
+  void vanishedConfigurationStaysRemembered() {
+    write(program() / "Diredurave.xml",
+          "<Conf_Settings><lastproj><projectname>Gone</projectname></lastproj>"
+          "<lastinternet><enable_internet>1</enable_internet><enable_update>1</enable_update></lastinternet>"
+          "</Conf_Settings>");
+    MessageRecorder messages;
+    {
+      TFDireduraveeFirmWare w(program());
+      QVERIFY(!w.state().project.active());
+      QVERIFY(w.Timer_Update().isActive());
+      QCOMPARE(label(w, "L_Name_Conf"), QString("None Configuration Opened "));
+      click(w, "Btn_Prm_Gen");
+      QCOMPARE(messages.last(), QString("Error! Project not Valid"));
+      w.close();
+    }
+    QCOMPARE(cf::read_settings(program() / "Diredurave.xml").projectname, std::string("Gone"));
+  }
+
+  void languageFileAppliesAtStart() {
+    write(program() / "LANGUAGE" / "Deutsch.lng", "STR0 = Anfang\nSTR15 = Neue Konfiguration\n");
+    write(program() / "Diredurave.xml", "<Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>");
+    TFDireduraveeFirmWare w(program());
+    QCOMPARE(label(w, "L_Begin"), QString("Anfang"));
+    QCOMPARE(w.findChild<QPushButton*>("Btn_New")->text(), QString("Neue Konfiguration"));
+    QCOMPARE(w.findChild<QPushButton*>("Btn_Open")->text(), QString("Open Configuration"));
+  }
+
+  void makerLinkOpensTheHomePage() {
+    QUrl opened;
+    gui_hooks().open_url = [&](const QUrl& u) { opened = u; };
+    TFDireduraveeFirmWare w(program());
+    QTest::mouseClick(w.findChild<QLabel*>("L_Korvex"), Qt::LeftButton);
+    reset_gui_hooks();
+    QCOMPARE(opened.path(), QString("/HOME/default.asp"));
+    QCOMPARE(opened.query(), QString("frompg=CF52816"));
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
