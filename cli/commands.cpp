@@ -10,6 +10,7 @@
 #include "app/configurations.h"
 #include "app/settings.h"
 #include "app/text_util.h"
+#include "comm/comm_params.h"
 #include "lang/ui_texts.h"
 
 namespace cf {
@@ -39,6 +40,94 @@ struct Context {
   }
 };
 
+constexpr int kProjectNotValid = 18;
+
+// The folder of an existing configuration, or the refusal a step gives without one.
+std::optional<fs::path> configuration(Context& c, const std::string& name) {
+  ActiveProject project;
+  activate_configuration(c.paths, project, name);
+  if (!project.active()) {
+    c.refuse(error_message(kProjectNotValid));
+    return std::nullopt;
+  }
+  return project.folder;
+}
+
+// ParGen.xml as the editor shows it; nothing when it cannot be parsed (reported).
+std::optional<CommParams> load_comm(Context& c, const fs::path& folder) {
+  const fs::path file = AppPaths::par_gen_file(folder);
+  const ParGenFile f = read_par_gen(file);
+  if (f.status == ParGenFile::Status::Malformed) {
+    c.refuse(malformed_file_message(file, f.reason));
+    return std::nullopt;
+  }
+  return editor_values(f);
+}
+
+int cmd_show(Context& c, const std::string& name) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  const auto params = load_comm(c, *folder);
+  if (!params) return kRefused;
+  for (int i = 0; i < kCommCount; ++i)
+    c.out << comm_element(static_cast<Comm>(i)) << '=' << params->values[static_cast<std::size_t>(i)] << '\n';
+  return 0;
+}
+
+std::size_t characters(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char ch) {
+    return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
+  }));
+}
+
+int cmd_set(Context& c, const std::string& name, const std::vector<std::string>& assignments) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  auto params = load_comm(c, *folder);
+  if (!params) return kRefused;
+  for (const std::string& a : assignments) {
+    const std::size_t eq = a.find('=');
+    if (eq == std::string::npos) {
+      c.err << "Expected ELEMENT=VALUE, got '" << a << "'\n";
+      return kUsage;
+    }
+    const std::string element = a.substr(0, eq);
+    std::string value = a.substr(eq + 1);
+    const auto field = comm_from_element(element);
+    if (!field) {
+      c.err << "Unknown element '" << element << "' of ParGen.xml\n";
+      return kRefused;
+    }
+    if (*field == Comm::Eth_Conn_DHCP_WiFi && value != "0") {
+      c.err << "Eth_Conn_DHCP_WiFi is always 0: this gateway has no Wi-Fi DHCP\n";
+      return kRefused;
+    }
+    if (comm_is_flag(*field) && value != "0" && value != "1") {
+      c.err << element << " is a check box: give 1 or 0\n";
+      return kRefused;
+    }
+    if (*field == Comm::IOLink_SelectDevice) {
+      const int variant = device_variant_index(value);
+      if (variant < 0) {
+        c.err << "Unknown device variant '" << value << "'\n";
+        return kRefused;
+      }
+      value = device_variants()[static_cast<std::size_t>(variant)];
+    }
+    const int max = comm_max_length(*field);
+    if (max > 0 && characters(value) > static_cast<std::size_t>(max)) {
+      c.err << element << " takes at most " << max << " characters\n";
+      return kRefused;
+    }
+    (*params)[*field] = value;
+  }
+  if (const auto failure = Controllo_Dati(*params)) return c.refuse(*failure);
+  const fs::path file = AppPaths::par_gen_file(*folder);
+  std::string error;
+  if (!write_par_gen(file, *params, &error)) return c.refuse(write_failed_message(file, error));
+  return 0;
+}
+
 int cmd_new(Context& c, const std::string& name) {
   c.paths.ensure_folders();
   if (const auto refusal = create_configuration(c.paths, name)) return c.refuse(*refusal);
@@ -63,6 +152,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   CLI::App* new_cmd = app.add_subcommand("new", "Create a new configuration");
   new_cmd->add_option("NAME", name, "Configuration name")->required();
   CLI::App* list_cmd = app.add_subcommand("list", "List the configurations");
+  CLI::App* show_cmd = app.add_subcommand("show", "Print the communication parameters as ELEMENT=VALUE lines");
+  show_cmd->add_option("NAME", name, "Configuration name")->required();
+  std::vector<std::string> assignments;
+  CLI::App* set_cmd = app.add_subcommand("set", "Set communication parameters, validated like OK in the editor");
+  set_cmd->add_option("NAME", name, "Configuration name")->required();
+  set_cmd->add_option("ELEMENT=VALUE", assignments, "Values to set")->required();
   CLI::App* lang_cmd = app.add_subcommand("lang", "UI texts");
   lang_cmd->require_subcommand(1);
   CLI::App* lang_export = lang_cmd->add_subcommand("export", "Print the built-in texts as a .lng file");
@@ -91,6 +186,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   Context ctx(program, out, err);
   if (*new_cmd) return cmd_new(ctx, name);
   if (*list_cmd) return cmd_list(ctx);
+  if (*show_cmd) return cmd_show(ctx, name);
+  if (*set_cmd) return cmd_set(ctx, name, assignments);
   return kUsage;
 }
 

@@ -20,6 +20,7 @@ struct ProductIdentity {
 // The maker's web site; the only place that names its host.
 struct MakerWeb {
   static constexpr const char* host = "www.korvex.example";
+  static constexpr const char* display_name = "korvex.example";
   static std::string home_page();
 };
 

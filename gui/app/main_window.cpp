@@ -9,6 +9,7 @@
 #include "app/configurations.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
+#include "comm/par_gen_dialog.h"
 #include "common/hooks.h"
 #include "common/widgets.h"
 
@@ -22,6 +23,7 @@ TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& progra
   // The dialogs apply their texts when created, so they follow the main window.
   new_project_ = new TFNew_Project(state_, this);
   open_conf_ = new TFOpenConf(state_, this);
+  par_gen_ = new TFParGen(state_, this);
 }
 
 TFDireduraveeFirmWare::~TFDireduraveeFirmWare() = default;
@@ -103,7 +105,7 @@ void TFDireduraveeFirmWare::FormCreate() {
   link->setFont(bold);
   link->setStyleSheet("color: grey;");
   link->setCursor(Qt::PointingHandCursor);
-  link->setText(QString::fromUtf8(cf::MakerWeb::host));
+  link->setText(QString::fromUtf8(cf::MakerWeb::display_name));
   connect(link, &ClickableLabel::clicked, this, &TFDireduraveeFirmWare::L_KorvexClick);
   L_Korvex = link;
 
@@ -164,6 +166,7 @@ void TFDireduraveeFirmWare::Change_Language() {
   Set_Lang();
   new_project_->Set_Lang();
   open_conf_->Set_Lang();
+  par_gen_->Set_Lang();
 }
 
 void TFDireduraveeFirmWare::Save_Setting() {
@@ -208,7 +211,7 @@ void TFDireduraveeFirmWare::Open_Project() {
 }
 
 // The steps below open the dialogs of their subsystems as those are built.
-void TFDireduraveeFirmWare::Show_Set_Communication() {}
+void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }
 void TFDireduraveeFirmWare::Show_IOLink_Set_Access() {}
 void TFDireduraveeFirmWare::Update_Device() {}
 void TFDireduraveeFirmWare::Show_Info() {}

@@ -11,6 +11,7 @@
 
 class TFNew_Project;
 class TFOpenConf;
+class TFParGen;
 
 class TFDireduraveeFirmWare : public QWidget {
   Q_OBJECT
@@ -28,6 +29,7 @@ class TFDireduraveeFirmWare : public QWidget {
 
   TFNew_Project* newProjectDialog() const { return new_project_; }
   TFOpenConf* openConfDialog() const { return open_conf_; }
+  TFParGen* parGenDialog() const { return par_gen_; }
 
  public slots:
   void Btn_Click();
@@ -72,4 +74,5 @@ class TFDireduraveeFirmWare : public QWidget {
 
   TFNew_Project* new_project_ = nullptr;
   TFOpenConf* open_conf_ = nullptr;
+  TFParGen* par_gen_ = nullptr;
 };

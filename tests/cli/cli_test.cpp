@@ -100,3 +100,69 @@ TEST(Cli, RealExecutableRuns) {
   EXPECT_EQ(pclose(p), 0) << out;
   EXPECT_TRUE(fs::is_directory(dir / "PROJECTS" / "Smoke"));
 }
+
+TEST(Cli, ShowAndSetCommunicationParameters) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
+
+  CliRun r = cli({"--program-dir", pd, "show", "P"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("Eth_Conn_Device_Name=\nEth_Conn_DHCP_Cable=0\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("\nIOLink_SelectDevice=GW52816-A1-4A\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nModbus_TCP_Slave_Port=502\n"), std::string::npos);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 30);
+
+  r = cli({"--program-dir", pd, "set", "P", "Modbus_TCP_Slave_IP4=20", "IOLink_SelectDevice=gw52816-a1-8a",
+           "Eth_Conn_Device_Name=line 4 gw"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = cli({"--program-dir", pd, "show", "P"});
+  EXPECT_NE(r.out.find("\nModbus_TCP_Slave_IP4=20\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\nIOLink_SelectDevice=GW52816-A1-8A\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Eth_Conn_Device_Name=line 4 gw\n"), std::string::npos);
+
+  const fs::path file = dir / "PROJECTS" / "P" / "ParGen.xml";
+  const std::string saved = test::read_text(file);
+  struct Refusal {
+    std::vector<std::string> values;
+    std::string message;
+  };
+  const Refusal refusals[] = {
+      {{"Modbus_TCP_Slave_Port=10000"},
+       "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000\n"},
+      {{"Modbus_TCP_Slave_EN_GAT=1", "Modbus_TCP_Slave_GAT1=300"},
+       "Error Modbus TCP Slave!! Gateway IP 1 must be between 0 and 255\n"},
+      {{"Modbus_TCP_Slave_Portt=1"}, "Unknown element 'Modbus_TCP_Slave_Portt' of ParGen.xml\n"},
+      {{"Eth_Conn_Enable_DNS=true"}, "Eth_Conn_Enable_DNS is a check box: give 1 or 0\n"},
+      {{"IOLink_SelectDevice=GW1"}, "Unknown device variant 'GW1'\n"},
+      {{"WebServer_Password=12345678"}, "WebServer_Password takes at most 7 characters\n"},
+  };
+  for (const Refusal& f : refusals) {
+    std::vector<std::string> args = {"--program-dir", pd, "set", "P"};
+    args.insert(args.end(), f.values.begin(), f.values.end());
+    r = cli(args);
+    EXPECT_EQ(r.code, 1) << f.values.front();
+    EXPECT_EQ(r.err, f.message);
+    EXPECT_EQ(test::read_text(file), saved) << "nothing written for " << f.values.front();
+  }
+  EXPECT_EQ(cli({"--program-dir", pd, "set", "P", "no-equals-sign"}).code, 2);
+  r = cli({"--program-dir", pd, "show", "Missing"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Error! Project not Valid\n");
+}
+
+TEST(Cli, MalformedParGenIsReportedAndKept) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
+  const fs::path file = dir / "PROJECTS" / "P" / "ParGen.xml";
+  test::write_text(file, "<Par_Gen><Eth_Conn_DHCP_Cable>1</Par_Gen>");
+  for (const char* cmd : {"show", "set"}) {
+    std::vector<std::string> args = {"--program-dir", pd, cmd, "P"};
+    if (std::string(cmd) == "set") args.push_back("Modbus_TCP_Slave_Port=503");
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("ParGen.xml is not a valid XML file: "), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(test::read_text(file), "<Par_Gen><Eth_Conn_DHCP_Cable>1</Par_Gen>");
+}

@@ -1,0 +1,110 @@
+#pragma once
+// The gateway's communication parameters: the thirty text values of ParGen.xml,
+// the device variants and the validation the editor runs before saving.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/message.h"
+
+namespace cf {
+
+// The elements of ParGen.xml in the order they are written.
+enum class Comm : int {
+  Eth_Conn_Device_Name,
+  Eth_Conn_DHCP_Cable,
+  Eth_Conn_DHCP_WiFi,
+  Eth_Conn_Enable_DNS,
+  Eth_Conn_Primary_DNS1,
+  Eth_Conn_Primary_DNS2,
+  Eth_Conn_Primary_DNS3,
+  Eth_Conn_Primary_DNS4,
+  Eth_Conn_Secondary_DNS1,
+  Eth_Conn_Secondary_DNS2,
+  Eth_Conn_Secondary_DNS3,
+  Eth_Conn_Secondary_DNS4,
+  IOLink_SelectDevice,
+  Modbus_TCP_Slave_IP1,
+  Modbus_TCP_Slave_IP2,
+  Modbus_TCP_Slave_IP3,
+  Modbus_TCP_Slave_IP4,
+  Modbus_TCP_Slave_SM1,
+  Modbus_TCP_Slave_SM2,
+  Modbus_TCP_Slave_SM3,
+  Modbus_TCP_Slave_SM4,
+  Modbus_TCP_Slave_GAT1,
+  Modbus_TCP_Slave_GAT2,
+  Modbus_TCP_Slave_GAT3,
+  Modbus_TCP_Slave_GAT4,
+  Modbus_TCP_Slave_EN_GAT,
+  Modbus_TCP_Slave_Port,
+  Modbus_TCP_Slave_Read_Input_Register,
+  WebServer_Username,
+  WebServer_Password,
+};
+constexpr int kCommCount = 30;
+
+const char* comm_element(Comm c);
+std::optional<Comm> comm_from_element(const std::string& element);
+// True for the four check boxes: their text is "1" or "0".
+bool comm_is_flag(Comm c);
+// Most characters the editor's edit box takes (0: no limit).
+int comm_max_length(Comm c);
+
+struct CommParams {
+  std::array<std::string, kCommCount> values;
+
+  std::string& operator[](Comm c) { return values[static_cast<std::size_t>(c)]; }
+  const std::string& operator[](Comm c) const { return values[static_cast<std::size_t>(c)]; }
+  bool flag(Comm c) const { return (*this)[c] == "1"; }
+  bool operator==(const CommParams&) const = default;
+};
+
+// What the editor shows where the file or an element is missing.
+CommParams comm_editor_defaults();
+
+// The device variants, in list order; the channel editor derives its ports from them.
+const std::vector<std::string>& device_variants();
+// Position of a variant text, letter case ignored; -1 when not a variant.
+int device_variant_index(const std::string& text);
+
+struct PortLayout {
+  int ports = 8;
+  int class_a = 8;
+  int class_b = 0;
+};
+// Ports of a variant position; anything else (not found, no file) is 8 class A ports.
+PortLayout port_layout(int variant_index);
+
+// ParGen.xml as read: every element's text, or nothing where it is missing.
+struct ParGenFile {
+  enum class Status { Missing, Ok, Malformed } status = Status::Missing;
+  std::string reason;  // the parser's reason when malformed
+  std::array<std::optional<std::string>, kCommCount> elements;
+
+  const std::optional<std::string>& operator[](Comm c) const { return elements[static_cast<std::size_t>(c)]; }
+};
+
+// One reader for every user: the first top-level element is the root, each element
+// is looked up by name (the first of that name wins).
+ParGenFile read_par_gen(const std::filesystem::path& file);
+
+// What the editor shows for a file: missing elements take the editor defaults,
+// check boxes are on only for "1", the Wi-Fi box is always off, and the variant is
+// the list entry that matches (entry 0 when none does).
+CommParams editor_values(const ParGenFile& file);
+
+// Rewrites the whole file: root Par_Gen, the version comment, the thirty elements.
+// The Wi-Fi DHCP element is always written "0".
+bool write_par_gen(const std::filesystem::path& file, const CommParams& params, std::string* error = nullptr);
+
+// The checks of OK in the editor, in order; the first failing rule's message.
+std::optional<Message> Controllo_Dati(const CommParams& params);
+
+// Message for a ParGen.xml that exists but cannot be parsed.
+Message malformed_file_message(const std::filesystem::path& file, const std::string& reason);
+Message write_failed_message(const std::filesystem::path& file, const std::string& reason);
+
+}  // namespace cf

@@ -1,0 +1,76 @@
+#pragma once
+// Step 2: the gateway's communication parameters (ParGen.xml of the configuration).
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "comm/comm_params.h"
+#include "common/app_state.h"
+
+// A titled section that the user can fold away.
+class CollapsibleSection : public QWidget {
+  Q_OBJECT
+ public:
+  CollapsibleSection(const QString& title, QWidget* parent);
+  QWidget* body() const { return body_; }
+  QToolButton* header() const { return header_; }
+  void setExpanded(bool expanded);
+
+ private:
+  QToolButton* header_;
+  QWidget* body_;
+};
+
+class TFParGen : public QDialog {
+  Q_OBJECT
+ public:
+  TFParGen(AppState& state, QWidget* parent);
+
+  // Loads ParGen.xml of the active configuration and shows the dialog modally. A file
+  // that is not well-formed is reported and the dialog does not open.
+  int Open();
+  // Fills the controls from the file; the refusal when it cannot be parsed.
+  std::optional<cf::Message> Load();
+  void Set_Lang();
+  bool Controllo_Dati();
+
+  QLineEdit* edit(cf::Comm c) const { return edits_.at(c); }
+  QCheckBox* check(cf::Comm c) const { return checks_.at(c); }
+  QComboBox* CB_IOLink_SelectDevice() const { return select_device_; }
+
+ public slots:
+  void Btn_OKClick();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Move_GroupBoxs();
+  cf::CommParams values() const;
+  void show_values(const cf::CommParams& p);
+  QLineEdit* add_edit(cf::Comm c, const char* name, QWidget* parent);
+  QCheckBox* add_check(cf::Comm c, const char* name, QWidget* parent);
+  QWidget* octet_row(QWidget* parent, const std::vector<cf::Comm>& fields, const std::vector<const char*>& names);
+  std::filesystem::path file() const;
+
+  AppState& state_;
+  std::map<cf::Comm, QLineEdit*> edits_;
+  std::map<cf::Comm, QCheckBox*> checks_;
+  std::map<QObject*, QLineEdit*> dot_next_;  // "." moves along the octet chains
+  std::vector<std::pair<QWidget*, int>> hints_;
+  std::vector<std::pair<QWidget*, int>> captions_;
+  QComboBox* select_device_ = nullptr;
+  QScrollArea* CPG = nullptr;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  QPushButton* Btn_OK = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+};

@@ -1,0 +1,270 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+#include <memory>
+
+#include "app/configurations.h"
+#include "app/main_window.h"
+#include "comm/par_gen_dialog.h"
+#include "gui_test_util.h"
+
+namespace fs = std::filesystem;
+using cf::Comm;
+
+class ParGenDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TFDireduraveeFirmWare> window_;
+
+  fs::path program() const { return fs::path(dir_->path().toStdString()); }
+  fs::path file() const { return program() / "PROJECTS" / "Plant" / "ParGen.xml"; }
+  TFParGen* dialog() { return window_->parGenDialog(); }
+  void write_file(const std::string& text) { std::ofstream(file(), std::ios::binary) << text; }
+  std::string read_file() {
+    std::ifstream in(file(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  // Loads and shows the dialog without a nested event loop.
+  TFParGen* open() {
+    TFParGen* d = dialog();
+    if (d->Load()) return nullptr;
+    d->show();
+    if (!QTest::qWaitForWindowExposed(d)) return nullptr;
+    return d;
+  }
+  void click_ok(TFParGen* d) { QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton); }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    window_ = std::make_unique<TFDireduraveeFirmWare>(program());
+    QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
+    cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
+  }
+  void cleanup() {
+    window_.reset();
+    dir_.reset();
+  }
+
+  void opensFromStepTwoWithDefaultsAndCancelWritesNothing() {
+    bool seen = false;
+    when_modal([&](QDialog* d) {
+      auto* p = qobject_cast<TFParGen*>(d);
+      QVERIFY(p);
+      seen = true;
+      QCOMPARE(d->size(), QSize(460, 700));
+      QCOMPARE(p->edit(Comm::Eth_Conn_Device_Name)->text(), QString());
+      QCOMPARE(p->edit(Comm::Eth_Conn_Primary_DNS1)->text(), QString("8"));
+      QCOMPARE(p->edit(Comm::Eth_Conn_Secondary_DNS4)->text(), QString("4"));
+      QCOMPARE(p->edit(Comm::Modbus_TCP_Slave_IP1)->text(), QString("192"));
+      QCOMPARE(p->edit(Comm::Modbus_TCP_Slave_IP4)->text(), QString("5"));
+      QCOMPARE(p->edit(Comm::Modbus_TCP_Slave_SM4)->text(), QString("0"));
+      QCOMPARE(p->edit(Comm::Modbus_TCP_Slave_GAT4)->text(), QString("1"));
+      QCOMPARE(p->edit(Comm::Modbus_TCP_Slave_Port)->text(), QString("502"));
+      QCOMPARE(p->CB_IOLink_SelectDevice()->currentIndex(), 0);
+      QCOMPARE(p->CB_IOLink_SelectDevice()->count(), 11);
+      for (Comm c : {Comm::Eth_Conn_DHCP_Cable, Comm::Eth_Conn_DHCP_WiFi, Comm::Eth_Conn_Enable_DNS,
+                     Comm::Modbus_TCP_Slave_EN_GAT, Comm::Modbus_TCP_Slave_Read_Input_Register})
+        QVERIFY(!p->check(c)->isChecked());
+      QVERIFY(!p->check(Comm::Eth_Conn_DHCP_WiFi)->isEnabled());
+      QCOMPARE(p->edit(Comm::WebServer_Password)->echoMode(), QLineEdit::Password);
+      p->edit(Comm::Modbus_TCP_Slave_Port)->setText("600");
+      QTest::mouseClick(d->findChild<QPushButton*>("Btn_Cancel"), Qt::LeftButton);
+    });
+    QTest::mouseClick(window_->findChild<QPushButton*>("Btn_Prm_Gen"), Qt::LeftButton);
+    QVERIFY(seen);
+    QVERIFY(!fs::exists(file()));
+  }
+
+  void loadsAFileThatLacksOneElement() {
+    write_file(
+        "<Par_Gen><Modbus_TCP_Slave_SM1>255</Modbus_TCP_Slave_SM1><Modbus_TCP_Slave_SM2>255</Modbus_TCP_Slave_SM2>"
+        "<Modbus_TCP_Slave_SM3>128</Modbus_TCP_Slave_SM3><Modbus_TCP_Slave_IP4>77</Modbus_TCP_Slave_IP4>"
+        "<IOLink_SelectDevice>GW52816-A1-8A</IOLink_SelectDevice><Eth_Conn_DHCP_Cable>1</Eth_Conn_DHCP_Cable>"
+        "<WebServer_Username>admin</WebServer_Username></Par_Gen>");
+    TFParGen* d = open();
+    QVERIFY(d);
+    QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_SM3)->text(), QString("128"));
+    QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_SM4)->text(), QString("0"));
+    QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_IP4)->text(), QString("77"));
+    QCOMPARE(d->CB_IOLink_SelectDevice()->currentText(), QString("GW52816-A1-8A"));
+    QCOMPARE(d->edit(Comm::WebServer_Username)->text(), QString("admin"));
+    QVERIFY(d->check(Comm::Eth_Conn_DHCP_Cable)->isChecked());
+    QVERIFY(!d->edit(Comm::Modbus_TCP_Slave_IP1)->isEnabled());
+    d->reject();
+  }
+
+  void validationThroughTheMessageHook() {
+    struct Case {
+      std::vector<std::pair<Comm, QString>> edits;
+      std::vector<Comm> ticked;
+      QString message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{{Comm::Eth_Conn_Primary_DNS2, "999"}}, {}, ""},
+        {{{Comm::Eth_Conn_Primary_DNS2, "999"}}, {Comm::Eth_Conn_Enable_DNS},
+         "Error Primary DNS!! DNS 2 must be between 0 and 255"},
+        {{{Comm::Eth_Conn_Secondary_DNS1, ""}}, {Comm::Eth_Conn_Enable_DNS},
+         "Error Secondary DNS!! DNS 1 must be between 0 and 255"},
+        {{{Comm::Modbus_TCP_Slave_GAT2, "abc"}}, {}, ""},
+        {{{Comm::Modbus_TCP_Slave_GAT2, "abc"}}, {Comm::Modbus_TCP_Slave_EN_GAT},
+         "Error Modbus TCP Slave!! Gateway IP 2 must be between 0 and 255"},
+        {{{Comm::Modbus_TCP_Slave_SM3, ""}}, {}, "Error Modbus TCP Slave!! SubNet Mask 3 must be between 0 and 255"},
+        {{{Comm::Modbus_TCP_Slave_Port, "10000"}}, {},
+         "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000"},
+        {{{Comm::Modbus_TCP_Slave_Port, "65536"}}, {},
+         "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000"},
+        {{{Comm::Modbus_TCP_Slave_Port, "-1"}}, {},
+         "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000"},
+        {{{Comm::Modbus_TCP_Slave_Port, ""}}, {},
+         "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000"},
+        {{{Comm::Modbus_TCP_Slave_Port, "0"}}, {}, ""},
+        {{{Comm::Modbus_TCP_Slave_Port, "65535"}}, {}, ""},
+    };
+    for (const Case& c : cases) {
+      fs::remove(file());
+      MessageRecorder messages;
+      TFParGen* d = open();
+      QVERIFY(d);
+      for (const auto& [field, text] : c.edits) d->edit(field)->setText(text);
+      for (Comm box : c.ticked) d->check(box)->setChecked(true);
+      click_ok(d);
+      if (c.message.isEmpty()) {
+        QVERIFY(messages.shown.empty());
+        QCOMPARE(d->result(), int(QDialog::Accepted));
+        QVERIFY(!d->isVisible());
+        QVERIFY(fs::exists(file()));
+        const std::string saved = read_file();
+        for (const auto& [field, text] : c.edits)
+          QVERIFY(saved.find(std::string(cf::comm_element(field)) + ">" + text.toStdString() + "<") != std::string::npos);
+      } else {
+        QCOMPARE(messages.last(), c.message);
+        QCOMPARE(messages.shown.back().severity, cf::Severity::Error);
+        QVERIFY(d->isVisible());
+        QVERIFY(!fs::exists(file()));
+        d->reject();
+      }
+    }
+  }
+
+  void dotMovesAlongTheChainsAndStopsAtTheEnds() {
+    TFParGen* d = open();
+    QVERIFY(d);
+    auto type_dot = [](QLineEdit* e) {
+      e->setFocus();
+      QTest::keyClick(e, '.');
+    };
+    const std::vector<std::pair<Comm, Comm>> moves = {
+        {Comm::Eth_Conn_Primary_DNS1, Comm::Eth_Conn_Primary_DNS2},
+        {Comm::Eth_Conn_Primary_DNS4, Comm::Eth_Conn_Secondary_DNS1},
+        {Comm::Eth_Conn_Secondary_DNS4, Comm::Eth_Conn_Secondary_DNS4},
+        {Comm::Modbus_TCP_Slave_IP4, Comm::Modbus_TCP_Slave_SM1},
+        {Comm::Modbus_TCP_Slave_SM4, Comm::Modbus_TCP_Slave_GAT1},
+        {Comm::Modbus_TCP_Slave_GAT4, Comm::Modbus_TCP_Slave_GAT4},
+    };
+    for (const auto& [from, to] : moves) {
+      const QString before = d->edit(from)->text();
+      type_dot(d->edit(from));
+      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->edit(to)));
+      QCOMPARE(d->edit(from)->text(), before);
+    }
+    // Under cable DHCP the next octet is disabled: the focus stays.
+    d->check(Comm::Eth_Conn_DHCP_Cable)->click();
+    d->edit(Comm::Eth_Conn_Primary_DNS4)->setFocus();
+    d->edit(Comm::Modbus_TCP_Slave_IP4)->setEnabled(true);
+    type_dot(d->edit(Comm::Modbus_TCP_Slave_IP4));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d->edit(Comm::Modbus_TCP_Slave_IP4)));
+    // The port edit has no key filter.
+    QLineEdit* port = d->edit(Comm::Modbus_TCP_Slave_Port);
+    port->setFocus();
+    port->end(false);
+    QTest::keyClick(port, '.');
+    QCOMPARE(port->text(), QString("502."));
+    d->reject();
+  }
+
+  void cableDhcpTogglesTheAddressOctetsAndGatewayBox() {
+    TFParGen* d = open();
+    QVERIFY(d);
+    auto address_enabled = [d](bool expected) {
+      for (int i = int(Comm::Modbus_TCP_Slave_IP1); i <= int(Comm::Modbus_TCP_Slave_GAT4); ++i)
+        if (d->edit(Comm(i))->isEnabled() != expected) return false;
+      return d->check(Comm::Modbus_TCP_Slave_EN_GAT)->isEnabled() == expected;
+    };
+    QVERIFY(address_enabled(true));
+    QTest::mouseClick(d->check(Comm::Eth_Conn_DHCP_Cable), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(address_enabled(false));
+    QVERIFY(d->edit(Comm::Modbus_TCP_Slave_Port)->isEnabled());
+    QVERIFY(d->check(Comm::Modbus_TCP_Slave_Read_Input_Register)->isEnabled());
+    QVERIFY(d->edit(Comm::Eth_Conn_Primary_DNS1)->isEnabled());
+    QTest::mouseClick(d->check(Comm::Eth_Conn_DHCP_Cable), Qt::LeftButton, {}, QPoint(5, 5));
+    QVERIFY(address_enabled(true));
+    d->reject();
+  }
+
+  void cancelLeavesTheFileUntouched() {
+    const std::string original = "<Par_Gen><Modbus_TCP_Slave_Port>1502</Modbus_TCP_Slave_Port></Par_Gen>";
+    write_file(original);
+    TFParGen* d = open();
+    QVERIFY(d);
+    d->edit(Comm::Modbus_TCP_Slave_Port)->setText("7");
+    QTest::mouseClick(d->findChild<QPushButton*>("Btn_Cancel"), Qt::LeftButton);
+    QCOMPARE(read_file(), original);
+    // The next showing starts from the file again.
+    d = open();
+    QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_Port)->text(), QString("1502"));
+    d->reject();
+  }
+
+  void malformedFileIsReportedAndKept() {
+    const std::string broken = "<Par_Gen><Modbus_TCP_Slave_Port>1502</Par_Gen>";
+    write_file(broken);
+    MessageRecorder messages;
+    QTest::mouseClick(window_->findChild<QPushButton*>("Btn_Prm_Gen"), Qt::LeftButton);
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY(messages.last().contains(QString::fromStdString(file().string())));
+    QVERIFY(!dialog()->isVisible());
+    QCOMPARE(read_file(), broken);
+  }
+
+  void sectionTitlesKeepTheStartUpLanguage() {
+    const fs::path lng = program() / "LANGUAGE" / "Deutsch.lng";
+    std::ofstream(lng) << "STR1085 = Ethernet-Verbindung\nSTR1086 = Geraetename\nSTR402 = Speichern\n";
+    std::string language = "Deutsch";
+    window_->state().texts.select_language(program() / "LANGUAGE", language);
+    window_->Change_Language();
+    auto* section = dialog()->findChild<CollapsibleSection*>("CP_Ethernet_Connection");
+    QCOMPARE(section->header()->text(), QString("1. Ethernet Connection"));
+    QCOMPARE(dialog()->findChild<QLabel*>("L_EthConn_Device_Name")->text(), QString("Geraetename"));
+    QCOMPARE(dialog()->findChild<QPushButton*>("Btn_OK")->text(), QString("Speichern"));
+  }
+
+  void wheelScrollsTheGroup() {
+    TFParGen* d = open();
+    QVERIFY(d);
+    d->resize(460, 300);
+    QApplication::processEvents();
+    QScrollBar* bar = d->findChild<QScrollArea*>("CPG")->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QComboBox* combo = d->CB_IOLink_SelectDevice();
+    QWheelEvent down(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(combo, &down);
+    QVERIFY(bar->value() > 0);
+    QCOMPARE(combo->currentIndex(), 0);  // the wheel scrolled, it did not change the variant
+    QCOMPARE(d->width(), 460);
+    d->reject();
+  }
+};
+
+QTEST_MAIN(ParGenDialogTest)
+#include "par_gen_dialog_test.moc"
