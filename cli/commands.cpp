@@ -11,6 +11,8 @@
 #include "app/settings.h"
 #include "app/text_util.h"
 #include "comm/comm_params.h"
+#include "iodd/iodd_model.h"
+#include "iodd_describe.h"
 #include "lang/ui_texts.h"
 
 namespace cf {
@@ -128,6 +130,22 @@ int cmd_set(Context& c, const std::string& name, const std::vector<std::string>&
   return 0;
 }
 
+int cmd_iodd(const std::string& file, const fs::path& standard_definitions, std::ostream& out, std::ostream& err) {
+  TIODD iodd;
+  iodd.StandardDef_Path = standard_definitions;
+  const DecodeResult r = iodd.Decode_IODD(utf8_path(file), false);
+  if (r.status == DecodeResult::Status::Missing) {
+    err << "No such file: " << file << '\n';
+    return kRefused;
+  }
+  if (!r.ok()) {
+    err << r.error << '\n';
+    return kRefused;
+  }
+  describe_iodd(iodd, out);
+  return 0;
+}
+
 int cmd_new(Context& c, const std::string& name) {
   c.paths.ensure_folders();
   if (const auto refusal = create_configuration(c.paths, name)) return c.refuse(*refusal);
@@ -158,6 +176,11 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   CLI::App* set_cmd = app.add_subcommand("set", "Set communication parameters, validated like OK in the editor");
   set_cmd->add_option("NAME", name, "Configuration name")->required();
   set_cmd->add_option("ELEMENT=VALUE", assignments, "Values to set")->required();
+  std::string iodd_file, standard_dir;
+  CLI::App* iodd_cmd = app.add_subcommand("iodd", "Print a decoded IODD device description");
+  iodd_cmd->add_option("FILE", iodd_file, "IODD file")->required();
+  iodd_cmd->add_option("--standard-definitions", standard_dir,
+                       "Folder of the IO-Link standard definitions (default: IOLink_StaDef of the program folder)");
   CLI::App* lang_cmd = app.add_subcommand("lang", "UI texts");
   lang_cmd->require_subcommand(1);
   CLI::App* lang_export = lang_cmd->add_subcommand("export", "Print the built-in texts as a .lng file");
@@ -183,6 +206,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
 
   const fs::path program = program_dir.empty() ? executable_folder() : utf8_path(program_dir);
+  if (*iodd_cmd)
+    return cmd_iodd(iodd_file, standard_dir.empty() ? AppPaths(program).iolink_stadef() : utf8_path(standard_dir), out,
+                    err);
   Context ctx(program, out, err);
   if (*new_cmd) return cmd_new(ctx, name);
   if (*list_cmd) return cmd_list(ctx);

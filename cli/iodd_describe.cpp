@@ -1,0 +1,89 @@
+#include "iodd_describe.h"
+
+namespace cf {
+
+namespace {
+
+std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+void describe_type(const TIODD& iodd, const TDataType* type, bool std_scope, const std::string& indent,
+                   std::ostream& out) {
+  if (!type || type->IsSimpleDataType || !type->ComplexDataType) return;
+  const TComplexDataType& c = *type->ComplexDataType;
+  for (const auto& element : c.ArrayElement)
+    out << indent << "elements 1.." << c.Count << ": " << element->Get_ActualSimpleDataType(iodd, std_scope) << ' '
+        << element->Get_Length(iodd, std_scope) << " bits\n";
+  for (const auto& item : c.RecordItems)
+    out << indent << "item " << item->SubIndex << " at bit " << item->BitOffset << ": "
+        << quoted(iodd.GetDesc_ExtTextCol(std_scope, item->Name)) << ' '
+        << item->SimpleTD->Get_ActualSimpleDataType(iodd, std_scope) << ' ' << item->SimpleTD->Get_Length(iodd, std_scope)
+        << " bits\n";
+}
+
+void describe_variable(const TIODD& iodd, const TVariable& shown, const TVariable& v, bool std_scope,
+                       std::ostream& out) {
+  out << "  index " << v.Index << ' ' << v.Id << ' ' << quoted(iodd.GetDesc_ExtTextCol(std_scope, v.Name)) << ": "
+      << v.Get_DataType(iodd, std_scope);
+  const std::string length = v.Get_Length(iodd, std_scope);
+  if (!length.empty()) out << ' ' << length << " bits";
+  out << ", " << v.Get_AccessRights() << ", subindex access " << v.Get_SubIndAccSup(iodd, std_scope);
+  if (!shown.DefaultValue.empty()) out << ", default " << shown.DefaultValue;
+  if (std_scope) out << " [standard]";
+  out << '\n';
+  describe_type(iodd, v.resolved_type(iodd, std_scope), std_scope, "      ", out);
+}
+
+void describe_in_out(const TIODD& iodd, const char* side, const TProcessDataInOut& pd, std::ostream& out) {
+  out << "    " << side << ' ' << pd.Id << ' ' << quoted(iodd.GetDesc_ExtTextCol(false, pd.Name)) << ": "
+      << pd.Get_DataTypeStr(iodd) << ", " << pd.BitLength << " bits\n";
+  describe_type(iodd, pd.resolved_type(iodd), false, "      ", out);
+}
+
+}  // namespace
+
+void describe_iodd(const TIODD& iodd, std::ostream& out) {
+  const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+  auto text = [&](const std::string& t) { return iodd.GetDesc_ExtTextCol(false, t); };
+  out << "File: " << iodd.IODD_FileName().string() << '\n';
+  out << "IODD revision: " << (iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") << ", document version "
+      << iodd.DocumentInfo.Version << '\n';
+  out << "Vendor: " << text(id.VendorName) << " (vendor id " << id.VendorId << ")\n";
+  out << "Device: " << text(id.DeviceName) << " (device id " << id.DeviceId << "), family " << text(id.DeviceFamily)
+      << '\n';
+  out << "Vendor text: " << text(id.VendorText) << ", " << text(id.VendorUrl) << '\n';
+  for (const auto& v : id.DeviceVariant_List)
+    out << "Variant " << v->ProductId << ": " << text(v->Name) << " - " << text(v->Description) << '\n';
+
+  const TPhysicalLayer& p = iodd.PhysicalLayer;
+  out << "Physical layer: bit rate " << p.BitRate << " (code " << p.Get_BitRate() << "), min cycle time "
+      << p.Get_MinCycleTime() << " us, SIO " << (p.SIOSupported ? "True" : "False") << ", M-sequence capability "
+      << p.MSequenceCapability << '\n';
+
+  const TDeviceFunction& f = iodd.ProfileBody.DeviceFunction;
+  out << "Variables:\n";
+  for (const auto& ref : f.VariableCollection.StdVar_List) {
+    if (const TVariable* std_var = ref->Get_Index_Var_Ref(iodd)) describe_variable(iodd, *ref, *std_var, true, out);
+    else out << "  " << ref->Id << ": not in the standard definitions\n";
+  }
+  for (const auto& v : f.VariableCollection.Var_List) describe_variable(iodd, *v, *v, false, out);
+
+  out << "Process data:\n";
+  for (const auto& pd : f.ProcessDataCollection.ProcessData_List) {
+    out << "  " << pd->Id;
+    if (pd->Condition)
+      out << " when " << pd->Condition->VariableId << " subindex " << pd->Condition->SubIndex << " is "
+          << pd->Condition->Value;
+    out << '\n';
+    if (pd->ProcessDataIn) describe_in_out(iodd, "in ", *pd->ProcessDataIn, out);
+    if (pd->ProcessDataOut) describe_in_out(iodd, "out", *pd->ProcessDataOut, out);
+  }
+
+  out << "Events:\n";
+  for (const TEventData* e : f.EventCollection.StdEventRef_List)
+    out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(iodd.GetDesc_ExtTextCol(true, e->Name))
+        << " [standard]\n";
+  for (const auto& e : f.EventCollection.Event_List)
+    out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(text(e->Name)) << '\n';
+}
+
+}  // namespace cf

@@ -1,0 +1,12 @@
+#pragma once
+#include <ostream>
+
+#include "iodd/iodd_model.h"
+
+namespace cf {
+
+// The decoded description for a person: identity, physical layer, variables,
+// process data and events, with texts resolved.
+void describe_iodd(const TIODD& iodd, std::ostream& out);
+
+}  // namespace cf

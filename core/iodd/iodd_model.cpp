@@ -1,0 +1,214 @@
+#include "iodd/iodd_model.h"
+
+#include "app/text_util.h"
+
+namespace cf {
+
+namespace {
+const std::string kEmpty;
+}
+
+const char* simple_type_name(TActualSimpleDataType t) {
+  static constexpr const char* names[] = {"None",    "BooleanT",     "UIntegerT", "IntegerT", "Float32T",
+                                          "StringT", "OctetStringT", "TimeT",     "TimeSpanT"};
+  return names[t];
+}
+
+const char* complex_type_name(TActualComplexDataType t) {
+  static constexpr const char* names[] = {"None", "ArrayT", "RecordT"};
+  return names[t];
+}
+
+const char* access_rights_text(TAccessRights a) {
+  static constexpr const char* names[] = {"Read Only", "Read Write", "Write Only"};
+  return names[a];
+}
+
+std::string simple_length(const TSimpleDataType& t) {
+  switch (t.ActualSimpleDataType) {
+    case asdtBooleanT:
+      return "1";
+    case asdtUIntegerT:
+    case asdtIntegerT:
+      return std::to_string(t.BitLength);
+    case asdtFloat32T:
+      return "32";
+    case asdtStringT:
+    case asdtOctetStringT:
+      return std::to_string(t.FixedLength);
+    case asdtTimeSpanT:
+      return "64";
+    case asdtTimeT:
+    case asdtNONE:
+      break;
+  }
+  return {};
+}
+
+const TSimpleDataType* TSimpleDataType::resolved(const TIODD& aIODD, bool VarRef) const {
+  if (!IsSimpleDataRef) return this;
+  const TDataType* found = aIODD.scope(VarRef).find(DataTypeId);
+  if (!found || !found->IsSimpleDataType || !found->SimpleDataType) return nullptr;
+  return found->SimpleDataType.get();
+}
+
+std::string TSimpleDataType::Get_ActualSimpleDataType(const TIODD& aIODD, bool VarRef) const {
+  const TSimpleDataType* t = resolved(aIODD, VarRef);
+  return t ? simple_type_name(t->ActualSimpleDataType) : std::string();
+}
+
+std::string TSimpleDataType::Get_Length(const TIODD& aIODD, bool VarRef) const {
+  const TSimpleDataType* t = resolved(aIODD, VarRef);
+  return t ? simple_length(*t) : std::string();
+}
+
+const std::string& TDataType::id() const {
+  if (IsSimpleDataType) return SimpleDataType ? SimpleDataType->Id : kEmpty;
+  return ComplexDataType ? ComplexDataType->Id : kEmpty;
+}
+
+int TDataTypeCollection::GetDTIndex(const std::string& id) const {
+  for (std::size_t i = 0; i < ListDataType.size(); ++i)
+    if (ListDataType[i]->id() == id) return static_cast<int>(i);
+  return -1;
+}
+
+const TDataType* TDataTypeCollection::find(const std::string& id) const {
+  const int i = GetDTIndex(id);
+  return i < 0 ? nullptr : ListDataType[static_cast<std::size_t>(i)].get();
+}
+
+const TDataType* TVariable::resolved_type(const TIODD& aIODD, bool VarRef) const {
+  if (!DataType) return nullptr;
+  if (DataType->IsDataTypeRef) return aIODD.scope(VarRef).find(DataType->Ref_DataTypeId);
+  return DataType.get();
+}
+
+namespace {
+
+std::string type_name(const TDataType* t, const TIODD& aIODD, bool VarRef) {
+  if (!t) return {};
+  if (t->IsSimpleDataType) return t->SimpleDataType ? t->SimpleDataType->Get_ActualSimpleDataType(aIODD, VarRef) : "";
+  return t->ComplexDataType ? t->ComplexDataType->Get_ActualComplexDataType() : "";
+}
+
+}  // namespace
+
+std::string TVariable::Get_DataType(const TIODD& aIODD, bool VarRef) const {
+  return type_name(resolved_type(aIODD, VarRef), aIODD, VarRef);
+}
+
+std::string TVariable::Get_Length(const TIODD& aIODD, bool VarRef) const {
+  const TDataType* t = resolved_type(aIODD, VarRef);
+  if (!t) return {};
+  if (t->IsSimpleDataType) return t->SimpleDataType ? simple_length(*t->SimpleDataType) : "";
+  if (t->ComplexDataType && t->ComplexDataType->ActualComplexDataType == acdtRecordT)
+    return std::to_string(t->ComplexDataType->BitLength);
+  return {};
+}
+
+std::string TVariable::Get_SubIndAccSup(const TIODD& aIODD, bool VarRef) const {
+  const TDataType* t = resolved_type(aIODD, VarRef);
+  if (!t || t->IsSimpleDataType || !t->ComplexDataType) return "False";
+  const TComplexDataType& c = *t->ComplexDataType;
+  return c.SubIndexAccessSupPresent && c.SubIndexAccessSup ? "True" : "False";
+}
+
+const TVariable* TVariable::Get_Index_Var_Ref(const TIODD& aIODD) const {
+  if (VarType != vtStdVarRef) return nullptr;
+  for (const auto& v : aIODD.SD_VariableCollection().Var_List)
+    if (v->Id == Id) return v.get();
+  return nullptr;
+}
+
+const TVariable* TVariableCollection::Get_Variables(const std::string& Index, const std::string& /*SubIndex*/,
+                                                    const TIODD& IODD) const {
+  const auto parsed = parse_int32(Index);
+  const std::int32_t index = parsed ? *parsed : -1;
+  for (const auto& ref : StdVar_List) {
+    const TVariable* std_var = ref->Get_Index_Var_Ref(IODD);
+    if (std_var && std_var->Index == index) return ref.get();
+  }
+  for (const auto& v : Var_List)
+    if (v->Index == index) return v.get();
+  return nullptr;
+}
+
+const TVariable* TVariableCollection::Get_Variables_IDs(const std::string& VarIDs) const {
+  for (const auto& v : StdVar_List)
+    if (v->Id == VarIDs) return v.get();
+  for (const auto& v : Var_List)
+    if (v->Id == VarIDs) return v.get();
+  return nullptr;
+}
+
+const TDataType* TProcessDataInOut::GetDataType(const TIODD& aIODD) const {
+  return aIODD.scope(false).find(DataType->Ref_DataTypeId);
+}
+
+const TDataType* TProcessDataInOut::resolved_type(const TIODD& aIODD) const {
+  return DataType->IsDataTypeRef ? GetDataType(aIODD) : DataType.get();
+}
+
+std::string TProcessDataInOut::Get_DataTypeStr(const TIODD& aIODD) const {
+  return type_name(resolved_type(aIODD), aIODD, false);
+}
+
+int TExtTextCol::Find_ID(const std::string& ID) const {
+  // The index is built on first use and extended when texts were appended since.
+  if (indexed_ > List_Ids.size()) {
+    index_.clear();
+    indexed_ = 0;
+  }
+  for (; indexed_ < List_Ids.size(); ++indexed_) index_.emplace(upper(List_Ids[indexed_]), static_cast<int>(indexed_));
+  const auto it = index_.find(upper(ID));
+  return it == index_.end() ? -1 : it->second;
+}
+
+bool TExtTextCol::Get_Value_From_ID(const std::string& ID, std::string& Value) const {
+  const int i = Find_ID(ID);
+  if (i < 0 || static_cast<std::size_t>(i) >= PriLang_Values.size()) {
+    Value.clear();
+    return false;
+  }
+  Value = PriLang_Values[static_cast<std::size_t>(i)];
+  return true;
+}
+
+void TExtTextCol::Erase_All() {
+  List_Ids.clear();
+  PriLang_Values.clear();
+  OtherLang.clear();
+  index_.clear();
+  indexed_ = 0;
+}
+
+std::int32_t TPhysicalLayer::Get_BitRate() const {
+  const std::string t = upper(trim(BitRate));
+  const std::size_t com = t.find("COM");
+  if (com == std::string::npos) return 0;
+  const auto v = parse_int32(trim(std::string_view(t).substr(com + 3)));
+  return v ? *v : 0;
+}
+
+std::int32_t TPhysicalLayer::Get_MinCycleTime() const {
+  const auto v = parse_int32(MinCycleTime);
+  return v ? *v : 0;
+}
+
+TIODD::TIODD() : sd_(std::make_shared<StandardDefinitions>()) {}
+TIODD::~TIODD() = default;
+
+const TEventData* TIODD::Get_Event_SD(std::int32_t Code) const {
+  for (const auto& e : SD_EventCollection().Event_List)
+    if (e->Code == Code) return e.get();
+  return nullptr;
+}
+
+std::string TIODD::GetDesc_ExtTextCol(bool StdDef, const std::string& Text) const {
+  std::string value;
+  if ((StdDef ? SD_ExtTextCol() : ExtTextCol).Get_Value_From_ID(Text, value)) return value;
+  return Text;
+}
+
+}  // namespace cf
