@@ -1,0 +1,185 @@
+// Every real device description decodes, and a few facts read by hand from the XML hold.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "iodd/iodd_model.h"
+
+using namespace cf;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kCorpus = fs::path(CF_SHARED_DIR) / "iodd";
+const fs::path kStandard = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
+
+std::vector<fs::path> corpus() {
+  std::vector<fs::path> files;
+  for (const auto& e : fs::directory_iterator(kCorpus))
+    if (e.path().extension() == ".xml") files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace
+
+TEST(IoddCorpus, EveryFileDecodesAtBothDepths) {
+  const auto files = corpus();
+  ASSERT_GE(files.size(), 30u);
+  for (const fs::path& f : files) {
+    for (bool simple : {true, false}) {
+      TIODD iodd;
+      iodd.StandardDef_Path = kStandard;
+      const DecodeResult r = iodd.Decode_IODD(f, simple);
+      EXPECT_TRUE(r.ok()) << f.filename() << ": " << r.error;
+      EXPECT_FALSE(iodd.ProfileBody.DeviceIdentity.VendorName.empty()) << f.filename();
+      if (!simple) EXPECT_NE(iodd.PhysicalLayer.Get_BitRate(), 0) << f.filename();
+    }
+  }
+}
+
+TEST(IoddCorpus, FactsReadByHand) {
+  struct Fact {
+    const char* file;
+    const char* vendor;
+    const char* device_name;  // text of DeviceName, "" where the file has none
+    const char* device_id;
+    int process_data;         // ProcessData entries
+    int pd_in_bits;           // of the first entry
+    int pd_out_bits;          // -1: no ProcessDataOut
+    int bit_rate;
+    int min_cycle_time;
+    int event_code;           // an own event, or a standard reference found in the definitions
+  };
+  const Fact facts[] = {
+      {"ifm-SD1540-20200506-IODD1.1.xml", "ifm electronic gmbh", "SD1540", "", 1, 144, 8, 2, 8000, 36351},
+      {"Siemens-SIRIUS-3UG4841-20160602-IODD1.1.xml", "Siemens AG", "Siemens AG", "", 1, 32, 16, 2, 10000, 36029},
+      {"WIKA-PSD4-1048595-20170720-IODD1.1.xml", "WIKA Alexander Wiegand SE & Co. KG", "PSD-4", "", 7, 16, -1, 2, 2300,
+       6200},
+      {"Balluff-BAW002F-20100215-IODD1.0.1.xml", "Balluff GmbH", "", "131329", 1, 24, -1, 2, 5000, -1},
+      {"Pepperl-Fuchs_UC500-30GM-20131029-IODD1.0.1.xml", "Pepperl+Fuchs", "", "3145985", 1, 16, -1, 2, 13200, 36001},
+  };
+  for (const Fact& f : facts) {
+    SCOPED_TRACE(f.file);
+    TIODD iodd;
+    iodd.StandardDef_Path = kStandard;
+    ASSERT_TRUE(iodd.Decode_IODD(kCorpus / f.file, false).ok());
+    const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+    EXPECT_EQ(iodd.GetDesc_ExtTextCol(false, id.VendorName), f.vendor);
+    EXPECT_EQ(iodd.GetDesc_ExtTextCol(false, id.DeviceName), f.device_name);
+    if (*f.device_id) EXPECT_EQ(id.DeviceId, f.device_id);
+    const auto& pds = iodd.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+    ASSERT_EQ(static_cast<int>(pds.size()), f.process_data);
+    ASSERT_TRUE(pds[0]->ProcessDataIn);
+    EXPECT_EQ(pds[0]->ProcessDataIn->BitLength, f.pd_in_bits);
+    if (f.pd_out_bits < 0) EXPECT_FALSE(pds[0]->ProcessDataOut);
+    else EXPECT_EQ(pds[0]->ProcessDataOut->BitLength, f.pd_out_bits);
+    EXPECT_EQ(iodd.PhysicalLayer.Get_BitRate(), f.bit_rate);
+    EXPECT_EQ(iodd.PhysicalLayer.Get_MinCycleTime(), f.min_cycle_time);
+    if (f.event_code >= 0) {
+      const auto& events = iodd.ProfileBody.DeviceFunction.EventCollection.Event_List;
+      EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const auto& e) { return e->Code == f.event_code; }));
+    }
+  }
+}
+
+TEST(IoddCorpus, VariablesAndStandardReferences) {
+  TIODD iodd;
+  iodd.StandardDef_Path = kStandard;
+  ASSERT_TRUE(iodd.Decode_IODD(kCorpus / "ifm-SD1540-20200506-IODD1.1.xml", false).ok());
+  const TVariableCollection& vars = iodd.ProfileBody.DeviceFunction.VariableCollection;
+  // <Variable id="V_FunctionTag" index="25" accessRights="rw" defaultValue="***"> StringT fixedLength 32
+  const TVariable* tag = vars.Get_Variables_IDs("V_FunctionTag");
+  ASSERT_TRUE(tag);
+  EXPECT_EQ(tag->Index, 25);
+  EXPECT_EQ(tag->DefaultValue, "***");
+  EXPECT_EQ(tag->Get_DataType(iodd, false), "StringT");
+  EXPECT_EQ(tag->Get_Length(iodd, false), "256");
+  EXPECT_EQ(tag->Get_AccessRights(), "Read Write");
+  // <StdEventRef code="35841"/>: the standard event object itself.
+  const auto& refs = iodd.ProfileBody.DeviceFunction.EventCollection.StdEventRef_List;
+  const auto it = std::find_if(refs.begin(), refs.end(), [](const TEventData* e) { return e->Code == 35841; });
+  ASSERT_NE(it, refs.end());
+  EXPECT_EQ(*it, iodd.Get_Event_SD(35841));
+  EXPECT_EQ((*it)->EventType, "Warning");
+
+  // Siemens 3UG4841: V_DS67 index 67, RecordT 48 bits, subindexAccessSupported false.
+  TIODD siemens;
+  siemens.StandardDef_Path = kStandard;
+  ASSERT_TRUE(siemens.Decode_IODD(kCorpus / "Siemens-SIRIUS-3UG4841-20160602-IODD1.1.xml", false).ok());
+  const TVariable* ds67 = siemens.ProfileBody.DeviceFunction.VariableCollection.Get_Variables("67", "", siemens);
+  ASSERT_TRUE(ds67);
+  EXPECT_EQ(ds67->Id, "V_DS67");
+  EXPECT_EQ(ds67->Get_DataType(siemens, false), "RecordT");
+  EXPECT_EQ(ds67->Get_Length(siemens, false), "48");
+  EXPECT_EQ(ds67->Get_SubIndAccSup(siemens, false), "False");
+  EXPECT_EQ(ds67->Get_AccessRights(), "Read Only");
+}
+
+TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
+  for (const char* name : {"IODD-StandardDefinitions1.1.xml", "IODD-StandardDefinitions1.0.1.xml"}) {
+    SCOPED_TRACE(name);
+    // Decode a minimal description against each set: the standard file and ours.
+    auto load = [&](const fs::path& folder) {
+      auto iodd = std::make_unique<TIODD>();
+      iodd->StandardDef_Path = folder;
+      return iodd;
+    };
+    // The definitions load through a description of the matching revision.
+    const std::string revision = std::string(name).find("1.1") != std::string::npos ? "1.1" : "1.0";
+    const fs::path fixture = fs::temp_directory_path() / ("cf52816_std_probe_" + revision + ".xml");
+    {
+      std::ofstream out(fixture);
+      out << "<IODevice><ProfileHeader><ProfileRevision>" << revision
+          << "</ProfileRevision></ProfileHeader><CommNetworkProfile><TransportLayers><PhysicalLayer bitrate=\"COM1\"/>"
+             "</TransportLayers></CommNetworkProfile></IODevice>";
+    }
+    auto real = load(kCorpus / "standard");
+    auto ours = load(kStandard);
+    ASSERT_TRUE(real->Decode_IODD(fixture, false).ok());
+    ASSERT_TRUE(ours->Decode_IODD(fixture, false).ok());
+    fs::remove(fixture);
+
+    const auto& rv = real->SD_VariableCollection().Var_List;
+    const auto& ov = ours->SD_VariableCollection().Var_List;
+    ASSERT_EQ(rv.size(), ov.size());
+    ASSERT_FALSE(rv.empty());
+    for (std::size_t i = 0; i < rv.size(); ++i) {
+      SCOPED_TRACE(rv[i]->Id);
+      EXPECT_EQ(ov[i]->Id, rv[i]->Id);
+      EXPECT_EQ(ov[i]->Index, rv[i]->Index);
+      EXPECT_EQ(ov[i]->AccessRights, rv[i]->AccessRights);
+      EXPECT_EQ(ov[i]->Get_DataType(*ours, true), rv[i]->Get_DataType(*real, true));
+      EXPECT_EQ(ov[i]->Get_Length(*ours, true), rv[i]->Get_Length(*real, true));
+      EXPECT_EQ(ov[i]->Get_SubIndAccSup(*ours, true), rv[i]->Get_SubIndAccSup(*real, true));
+      const TDataType* rt = rv[i]->resolved_type(*real, true);
+      const TDataType* ot = ov[i]->resolved_type(*ours, true);
+      ASSERT_EQ(rt == nullptr, ot == nullptr);
+      if (rt && !rt->IsSimpleDataType) {
+        const auto& ri = rt->ComplexDataType->RecordItems;
+        const auto& oi = ot->ComplexDataType->RecordItems;
+        ASSERT_EQ(ri.size(), oi.size());
+        for (std::size_t k = 0; k < ri.size(); ++k) {
+          EXPECT_EQ(oi[k]->SubIndex, ri[k]->SubIndex);
+          EXPECT_EQ(oi[k]->BitOffset, ri[k]->BitOffset);
+          EXPECT_EQ(oi[k]->SimpleTD->Get_ActualSimpleDataType(*ours, true),
+                    ri[k]->SimpleTD->Get_ActualSimpleDataType(*real, true));
+          EXPECT_EQ(oi[k]->SimpleTD->Get_Length(*ours, true), ri[k]->SimpleTD->Get_Length(*real, true));
+        }
+        EXPECT_EQ(ot->ComplexDataType->Count, rt->ComplexDataType->Count);
+        EXPECT_EQ(ot->ComplexDataType->ArrayElement.size(), rt->ComplexDataType->ArrayElement.size());
+      }
+    }
+    const auto& re = real->SD_EventCollection().Event_List;
+    const auto& oe = ours->SD_EventCollection().Event_List;
+    ASSERT_EQ(re.size(), oe.size());
+    for (std::size_t i = 0; i < re.size(); ++i) {
+      EXPECT_EQ(oe[i]->Code, re[i]->Code);
+      EXPECT_EQ(oe[i]->EventType, re[i]->EventType);
+    }
+    // The names are our own words, and every name resolves to a text.
+    for (const auto& e : oe) EXPECT_NE(ours->GetDesc_ExtTextCol(true, e->Name), e->Name);
+  }
+}

@@ -1,0 +1,416 @@
+// Reading rules of the IODD reader, each shown with a few lines of inline XML.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "iodd/iodd_model.h"
+#include "support/temp_dir.h"
+
+using namespace cf;
+using cf::test::TempDir;
+using cf::test::write_text;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kPhysical =
+    "<CommNetworkProfile><TransportLayers><PhysicalLayer bitrate=\"COM2\" minCycleTime=\"2300\"/>"
+    "</TransportLayers></CommNetworkProfile>";
+
+// A standard definitions file with one variable, one data type and two events.
+std::string standard_file(const std::string& marker) {
+  return "<IODDStandardDefinitions><DatatypeCollection>"
+         "<Datatype id=\"STD_D_Byte\" xsi:type=\"UIntegerT\" bitLength=\"8\"/></DatatypeCollection>"
+         "<VariableCollection>"
+         "<Variable id=\"V_ProcessDataInput\" index=\"40\" accessRights=\"ro\"><Datatype xsi:type=\"OctetStringT\" "
+         "fixedLength=\"2\"/><Name textId=\"STD_TN_Pdi\"/></Variable>"
+         "<Variable id=\"V_Cmd\" index=\"2\" accessRights=\"wo\"><DatatypeRef datatypeId=\"STD_D_Byte\"/>"
+         "<Name textId=\"STD_TN_Cmd\"/></Variable></VariableCollection>"
+         "<EventCollection><Event code=\"16912\" type=\"Warning\"><Name textId=\"STD_TN_Hot\"/></Event>"
+         "<StdEventRef code=\"1\"/><Event code=\"20480\" type=\"Error\"/></EventCollection>"
+         "<ExternalTextCollection><PrimaryLanguage xml:lang=\"en\"><Text id=\"STD_TN_Hot\" value=\"" +
+         marker + "\"/><Other id=\"STD_TN_Cmd\" value=\"not a Text element\"/></PrimaryLanguage>"
+                  "</ExternalTextCollection></IODDStandardDefinitions>";
+}
+
+struct Fixture {
+  TempDir dir;
+  Fixture() {
+    write_text(dir / "std" / "IODD-StandardDefinitions1.1.xml", standard_file("hot 1.1"));
+    write_text(dir / "std" / "IODD-StandardDefinitions1.0.1.xml", standard_file("hot 1.0.1"));
+  }
+  // Decodes `body` (the children of IODevice) written to a file.
+  std::unique_ptr<TIODD> decode(const std::string& body, bool simple = false, DecodeResult* result = nullptr,
+                                const std::string& root = "IODevice") {
+    write_text(dir / "device.xml", "<" + root + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + body +
+                                       "</" + root + ">");
+    auto iodd = std::make_unique<TIODD>();
+    iodd->StandardDef_Path = dir / "std";
+    const DecodeResult r = iodd->Decode_IODD(dir / "device.xml", simple);
+    if (result) *result = r;
+    else EXPECT_TRUE(r.ok()) << r.error;
+    return iodd;
+  }
+  std::unique_ptr<TIODD> decode_function(const std::string& function, const std::string& revision = "1.1") {
+    return decode("<ProfileHeader><ProfileRevision>" + revision + "</ProfileRevision></ProfileHeader><ProfileBody>"
+                  "<DeviceFunction>" + function + "</DeviceFunction></ProfileBody>" + kPhysical);
+  }
+};
+
+const TDeviceFunction& function(const TIODD& i) { return i.ProfileBody.DeviceFunction; }
+
+}  // namespace
+
+TEST(IoddReader, RevisionChoosesTheStandardDefinitions) {
+  Fixture f;
+  const char* events = "<EventCollection><StdEventRef code=\"16912\"/><StdEventRef code=\"99\"/></EventCollection>";
+  auto with = [&](const std::string& header) {
+    return f.decode(header + "<ProfileBody><DeviceFunction>" + events + "</DeviceFunction></ProfileBody>" + kPhysical);
+  };
+  for (const auto& [header, text] : std::vector<std::pair<std::string, std::string>>{
+           {"<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>", "hot 1.1"},
+           {"<ProfileHeader><ProfileRevision>1.0</ProfileRevision></ProfileHeader>", "hot 1.0.1"},
+           {"<ProfileHeader><ProfileRevision> 1.1</ProfileRevision></ProfileHeader>", "hot 1.0.1"},
+           {"", "hot 1.0.1"}}) {
+    auto iodd = with(header);
+    const auto& refs = function(*iodd).EventCollection.StdEventRef_List;
+    ASSERT_EQ(refs.size(), 1u) << header;  // 99 is not a standard event
+    EXPECT_EQ(refs[0], iodd->Get_Event_SD(16912));
+    EXPECT_EQ(iodd->GetDesc_ExtTextCol(true, refs[0]->Name), text);
+  }
+}
+
+TEST(IoddReader, StandardDefinitionsAreSharedAndReloadedWhenChanged) {
+  Fixture f;
+  const std::string body = "<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>" + std::string(kPhysical);
+  auto a = f.decode(body);
+  auto b = f.decode(body);
+  EXPECT_EQ(&a->SD_EventCollection(), &b->SD_EventCollection());
+  ASSERT_EQ(a->SD_EventCollection().Event_List.size(), 2u);  // references inside the file are not stored
+  EXPECT_EQ(a->SD_ExtTextCol().List_Ids.size(), 1u);          // only Text children
+  EXPECT_EQ(a->GetDesc_ExtTextCol(true, "STD_TN_Cmd"), "STD_TN_Cmd");
+  a.reset();  // the shared definitions outlive any one description
+  EXPECT_EQ(b->GetDesc_ExtTextCol(true, "std_tn_hot"), "hot 1.1");
+
+  write_text(f.dir / "std" / "IODD-StandardDefinitions1.1.xml", standard_file("hot, edited"));
+  fs::last_write_time(f.dir / "std" / "IODD-StandardDefinitions1.1.xml",
+                      fs::last_write_time(f.dir / "device.xml") + std::chrono::seconds(5));
+  auto c = f.decode(body);
+  EXPECT_EQ(c->GetDesc_ExtTextCol(true, "STD_TN_Hot"), "hot, edited");
+  EXPECT_EQ(b->GetDesc_ExtTextCol(true, "STD_TN_Hot"), "hot 1.1");
+}
+
+TEST(IoddReader, MissingStandardDefinitionsLeaveThemEmpty) {
+  Fixture f;
+  fs::remove_all(f.dir / "std");
+  auto iodd = f.decode_function(
+      "<VariableCollection><StdVariableRef id=\"V_Cmd\"/></VariableCollection>"
+      "<EventCollection><StdEventRef code=\"16912\"/></EventCollection>");
+  EXPECT_TRUE(function(*iodd).EventCollection.StdEventRef_List.empty());
+  const TVariable& ref = *function(*iodd).VariableCollection.StdVar_List.at(0);
+  EXPECT_EQ(ref.Get_Index_Var_Ref(*iodd), nullptr);
+  EXPECT_EQ(iodd->GetDesc_ExtTextCol(true, "STD_TN_Hot"), "STD_TN_Hot");
+}
+
+TEST(IoddReader, VariableAttributes) {
+  Fixture f;
+  auto iodd = f.decode_function(
+      "<VariableCollection>"
+      "<Variable id=\"V_A\"><Datatype xsi:type=\"BooleanT\"/></Variable>"
+      "<Variable id=\"V_B\" index=\"70\" accessRights=\"ro\" dynamic=\"True\" defaultValue=\"5\"/>"
+      "<Variable id=\"V_C\" index=\"x\" accessRights=\"rw\" modifiesOtherVariables=\"true\"/>"
+      "<StdVariableRef id=\"V_Cmd\" defaultValue=\"128\"/>"
+      "<StdVariableRef id=\"V_ProcessDataInput\" fixedLengthRestriction=\"4\"/>"
+      "<iodd:Variable id=\"V_Prefixed\" index=\"40\"/>"
+      "<Unknown id=\"V_X\"/></VariableCollection>");
+  const auto& vars = function(*iodd).VariableCollection;
+  ASSERT_EQ(vars.Var_List.size(), 4u);
+  EXPECT_EQ(vars.Var_List[0]->AccessRights, arWO);
+  EXPECT_EQ(vars.Var_List[0]->Index, 1);
+  EXPECT_EQ(vars.Var_List[1]->AccessRights, arRO);
+  EXPECT_FALSE(vars.Var_List[1]->Dynamic_V);  // only "true" is true
+  EXPECT_EQ(vars.Var_List[1]->DefaultValue, "5");
+  EXPECT_EQ(vars.Var_List[2]->AccessRights, arRW);
+  EXPECT_EQ(vars.Var_List[2]->Index, 1);
+  EXPECT_TRUE(vars.Var_List[2]->ModifiesOtherVariables);
+  ASSERT_EQ(vars.StdVar_List.size(), 2u);
+  EXPECT_EQ(vars.StdVar_List[0]->FixedLengthRestriction, 1);
+  EXPECT_EQ(vars.StdVar_List[1]->FixedLengthRestriction, 4);
+  EXPECT_EQ(vars.StdVar_List[0]->DefaultValue, "128");
+  // A standard reference with index 40 is found before an own variable with index 40.
+  EXPECT_EQ(vars.Get_Variables("40", "", *iodd), vars.StdVar_List[1].get());
+  EXPECT_EQ(vars.Get_Variables("70", "", *iodd), vars.Var_List[1].get());
+  EXPECT_EQ(vars.Get_Variables("abc", "", *iodd), nullptr);
+  // The reference's type lives in the standard definitions.
+  EXPECT_EQ(vars.StdVar_List[0]->Get_Index_Var_Ref(*iodd)->Get_DataType(*iodd, true), "UIntegerT");
+  EXPECT_EQ(vars.StdVar_List[0]->Get_Index_Var_Ref(*iodd)->Get_Length(*iodd, true), "8");
+}
+
+TEST(IoddReader, DataTypesAndValueRanges) {
+  Fixture f;
+  auto iodd = f.decode_function(
+      "<DatatypeCollection>"
+      "<Datatype id=\"D_Str\" xsi:type=\"StringT\" fixedLength=\"16\" encoding=\"UTF-8\"><SingleValue value=\"x\"/></Datatype>"
+      "<Datatype id=\"D_NoLen\" xsi:type=\"StringT\"/>"
+      "<Datatype id=\"D_U\" xsi:type=\" uintegert \" bitLength=\"32\">"
+      "<SingleValue value=\"2147483648\"><Name textId=\"TN_big\"/></SingleValue>"
+      "<ValueRange lowerValue=\"0\" upperValue=\"4294967295\"/><Other value=\"1\"/></Datatype>"
+      "<Datatype id=\"D_B\" xsi:type=\"BooleanT\"><ValueRange lowerValue=\"0\" upperValue=\"1\"/>"
+      "<SingleValue value=\"true\"/><SingleValue value=\"True\"/></Datatype>"
+      "<Datatype id=\"D_F\" xsi:type=\"Float32T\"><SingleValue value=\"1.5\"/><ValueRange lowerValue=\"-2.25\" "
+      "upperValue=\"abc\"/></Datatype>"
+      "<Datatype id=\"D_Arr\" xsi:type=\"ArrayT\" count=\"4\" subindexAccessSupported=\"true\">"
+      "<SimpleDatatype xsi:type=\"UIntegerT\" bitLength=\"8\"/></Datatype>"
+      "<Datatype id=\"D_ArrRef\" xsi:type=\"ArrayT\" count=\"2\" subindexAccessSupported=\"True\">"
+      "<DatatypeRef datatypeId=\"D_U\"/></Datatype>"
+      "<Datatype id=\"D_Rec\" xsi:type=\"RecordT\" bitLength=\"48\">"
+      "<RecordItem bitOffset=\"40\"><SimpleDatatype xsi:type=\"BooleanT\"/><Name textId=\"TN_a\"/></RecordItem>"
+      "<RecordItem subindex=\"2\"><SimpleDatatype xsi:type=\"ProcessDataInUnionT\"/></RecordItem>"
+      "<RecordItem subindex=\"3\"><Name textId=\"TN_none\"/></RecordItem>"
+      "<RecordItem subindex=\"4\" bitOffset=\"8\"><DatatypeRef datatypeId=\"D_U\"/></RecordItem>"
+      "<RecordItem subindex=\"5\"><DatatypeRef/></RecordItem>"
+      "<RecordItem subindex=\"6\" bitOffset=\"0\"><SimpleDatatype xsi:type=\"TimeSpanT\"/></RecordItem>"
+      "</Datatype>"
+      "<Datatype id=\"D_Odd\" xsi:type=\"ProcessDataInUnionT\" subindexAccessSupported=\"false\"/>"
+      "<DatatypeRef datatypeId=\"D_U\"/></DatatypeCollection>");
+  const TDataTypeCollection& types = function(*iodd).DataTypeCollection;
+  ASSERT_EQ(types.ListDataType.size(), 9u);  // the reference is not a definition
+
+  const TSimpleDataType& str = *types.find("D_Str")->SimpleDataType;
+  EXPECT_EQ(str.FixedLength, 128);
+  EXPECT_EQ(str.Encodig, "UTF-8");
+  EXPECT_TRUE(str.SingleValueRange.empty());
+  EXPECT_EQ(types.find("D_NoLen")->SimpleDataType->FixedLength, 0);
+
+  const TSimpleDataType& u = *types.find("D_U")->SimpleDataType;
+  EXPECT_EQ(u.ActualSimpleDataType, asdtUIntegerT);
+  ASSERT_EQ(u.SingleValueRange.size(), 2u);
+  EXPECT_EQ(std::get<TIntegerValueRangeT>(u.SingleValueRange[0]).Value, 0);  // beyond 32 bits signed
+  EXPECT_EQ(std::get<TIntegerValueRangeT>(u.SingleValueRange[0]).Name, "TN_big");
+  EXPECT_EQ(std::get<TIntegerValueRangeT>(u.SingleValueRange[1]).UpperValue, 4294967295LL);
+  EXPECT_FALSE(std::get<TIntegerValueRangeT>(u.SingleValueRange[1]).ValueType);
+
+  const auto& b = types.find("D_B")->SimpleDataType->SingleValueRange;
+  ASSERT_EQ(b.size(), 2u);  // the range adds nothing to a boolean
+  EXPECT_TRUE(std::get<TBooleanValueT>(b[0]).Value);
+  EXPECT_FALSE(std::get<TBooleanValueT>(b[1]).Value);
+
+  const auto& fl = types.find("D_F")->SimpleDataType->SingleValueRange;
+  EXPECT_FLOAT_EQ(std::get<TFloat32ValueRangeT>(fl[0]).Value, 1.5f);
+  EXPECT_FLOAT_EQ(std::get<TFloat32ValueRangeT>(fl[1]).LowerValue, -2.25f);
+  EXPECT_FLOAT_EQ(std::get<TFloat32ValueRangeT>(fl[1]).UpperValue, 0.0f);
+
+  const TComplexDataType& arr = *types.find("D_Arr")->ComplexDataType;
+  EXPECT_EQ(arr.Count, 4);
+  ASSERT_EQ(arr.ArrayElement.size(), 1u);
+  EXPECT_EQ(arr.ArrayElement[0]->ActualSimpleDataType, asdtUIntegerT);
+  EXPECT_TRUE(arr.SubIndexAccessSup);
+  const TComplexDataType& arr_ref = *types.find("D_ArrRef")->ComplexDataType;
+  EXPECT_TRUE(arr_ref.ArrayElement.empty());
+  EXPECT_TRUE(arr_ref.SubIndexAccessSupPresent);
+  EXPECT_FALSE(arr_ref.SubIndexAccessSup);
+
+  const TComplexDataType& rec = *types.find("D_Rec")->ComplexDataType;
+  EXPECT_EQ(rec.BitLength, 48);
+  ASSERT_EQ(rec.RecordItems.size(), 3u);
+  EXPECT_EQ(rec.RecordItems[0]->SubIndex, 1);
+  EXPECT_EQ(rec.RecordItems[0]->BitOffset, 40);
+  EXPECT_EQ(rec.RecordItems[0]->Name, "TN_a");
+  EXPECT_EQ(rec.RecordItems[1]->SubIndex, 4);
+  EXPECT_EQ(rec.RecordItems[1]->SimpleTD->Get_ActualSimpleDataType(*iodd, false), "UIntegerT");
+  EXPECT_EQ(rec.RecordItems[1]->SimpleTD->Get_Length(*iodd, false), "32");
+  EXPECT_EQ(rec.RecordItems[2]->BitOffset, 0);
+  EXPECT_EQ(rec.RecordItems[2]->SimpleTD->Get_Length(*iodd, false), "64");
+
+  const TDataType& odd = *types.find("D_Odd");
+  EXPECT_FALSE(odd.IsSimpleDataType);
+  EXPECT_EQ(odd.ComplexDataType->ActualComplexDataType, acdtNONE);
+  EXPECT_TRUE(odd.ComplexDataType->SubIndexAccessSupPresent);
+}
+
+TEST(IoddReader, LengthsTypeNamesAndUnresolvableReferences) {
+  Fixture f;
+  auto iodd = f.decode_function(
+      "<DatatypeCollection><Datatype id=\"D_Rec\" xsi:type=\"RecordT\" bitLength=\"48\" subindexAccessSupported=\"true\">"
+      "<RecordItem subindex=\"1\" bitOffset=\"0\"><SimpleDatatype xsi:type=\"BooleanT\"/></RecordItem></Datatype>"
+      "</DatatypeCollection><VariableCollection>"
+      "<Variable id=\"V_Rec\" index=\"64\"><DatatypeRef datatypeId=\"D_Rec\"/></Variable>"
+      "<Variable id=\"V_Arr\" index=\"65\"><Datatype xsi:type=\"ArrayT\" count=\"3\"><SimpleDatatype "
+      "xsi:type=\"IntegerT\" bitLength=\"16\"/></Datatype></Variable>"
+      "<Variable id=\"V_Time\" index=\"66\"><Datatype xsi:type=\"TimeT\"/></Variable>"
+      "<Variable id=\"V_Span\" index=\"67\"><Datatype xsi:type=\"TimeSpanT\"/></Variable>"
+      "<Variable id=\"V_Str\" index=\"68\"><Datatype xsi:type=\"StringT\" fixedLength=\"10\"/></Variable>"
+      "<Variable id=\"V_Lost\" index=\"69\"><DatatypeRef datatypeId=\"D_Nowhere\"/></Variable>"
+      "</VariableCollection>");
+  struct Case {
+    const char* id;
+    const char* type;
+    const char* length;
+    const char* subindex_access;
+  };
+  const Case cases[] = {{"V_Rec", "RecordT", "48", "True"},     {"V_Arr", "ArrayT", "", "False"},
+                        {"V_Time", "TimeT", "", "False"},        {"V_Span", "TimeSpanT", "64", "False"},
+                        {"V_Str", "StringT", "80", "False"},     {"V_Lost", "", "", "False"}};
+  for (const Case& c : cases) {
+    const TVariable* v = function(*iodd).VariableCollection.Get_Variables_IDs(c.id);
+    ASSERT_TRUE(v) << c.id;
+    EXPECT_EQ(v->Get_DataType(*iodd, false), c.type) << c.id;
+    EXPECT_EQ(v->Get_Length(*iodd, false), c.length) << c.id;
+    EXPECT_EQ(v->Get_SubIndAccSup(*iodd, false), c.subindex_access) << c.id;
+  }
+  // The same reference in the standard scope finds nothing.
+  EXPECT_EQ(function(*iodd).VariableCollection.Get_Variables_IDs("V_Rec")->Get_DataType(*iodd, true), "");
+}
+
+TEST(IoddReader, ProcessDataEventsMenusAndFeatures) {
+  Fixture f;
+  auto iodd = f.decode_function(
+      "<Features blockParameter=\"True\" dataStorage=\"true\"><SupportedAccessLocks parameter=\"true\"/></Features>"
+      "<ProcessDataCollection><ProcessData id=\"P0\"><Condition variableId=\"V_Sel\" value=\"1\"/>"
+      "<ProcessDataIn id=\"PI\" bitLength=\"16\"><Datatype xsi:type=\"UIntegerT\" bitLength=\"16\"/>"
+      "<Name textId=\"TN_in\"/></ProcessDataIn><ProcessDataOut id=\"PO\"><DatatypeRef datatypeId=\"D_X\"/>"
+      "<Name/></ProcessDataOut></ProcessData><ProcessData/></ProcessDataCollection>"
+      "<EventCollection><Event code=\"6144\" type=\"Warning\"><Name textId=\"TN_e\"/></Event>"
+      "<Event code=\"-5\"/><Event code=\"x\"/><Event code=\"6145\"/><StdEventRef code=\"20480\"/></EventCollection>"
+      "<UserInterface><MenuCollection><Menu id=\"M1\"><Name textId=\"TN_m\"/>"
+      "<RecordItemRef variableId=\"V_ProcessDataInput\" subindex=\"3\" gradient=\"0.01\" unitCode=\"1137\"/>"
+      "<MenuRef menuId=\"M2\"/><VariableRef variableId=\"V_ProcessDataInput\" offset=\"-10\"/></Menu>"
+      "</MenuCollection></UserInterface>");
+  const TDeviceFunction& fn = function(*iodd);
+  EXPECT_FALSE(fn.Features.BlockParameter);
+  EXPECT_TRUE(fn.Features.DataStorage);
+  EXPECT_TRUE(fn.Features.SAL_Parameter);
+  const auto& pds = fn.ProcessDataCollection.ProcessData_List;
+  ASSERT_EQ(pds.size(), 2u);
+  EXPECT_EQ(pds[0]->Condition->VariableId, "V_Sel");
+  EXPECT_EQ(pds[0]->Condition->Value, 1);
+  EXPECT_EQ(pds[0]->Condition->SubIndex, 0);
+  EXPECT_EQ(pds[0]->ProcessDataIn->Get_DataTypeStr(*iodd), "UIntegerT");
+  EXPECT_EQ(pds[0]->ProcessDataIn->Name, "TN_in");
+  EXPECT_EQ(pds[0]->ProcessDataOut->BitLength, 0);
+  EXPECT_EQ(pds[0]->ProcessDataOut->Get_DataTypeStr(*iodd), "");  // D_X is not defined
+  EXPECT_FALSE(pds[1]->ProcessDataIn);
+
+  const auto& events = fn.EventCollection;
+  ASSERT_EQ(events.Event_List.size(), 2u);
+  EXPECT_EQ(events.Event_List[0]->EventType, "Warning");
+  EXPECT_EQ(events.Event_List[1]->Code, 6145);
+  ASSERT_EQ(events.StdEventRef_List.size(), 1u);
+
+  const TMenu& menu = *fn.UserInterface.MenuCollection.Menu_List.at(0);
+  EXPECT_EQ(menu.Name, "TN_m");
+  ASSERT_EQ(menu.MenuVariableRef_List.size(), 2u);
+  const auto& item = std::get<TMenuRecordItemRef>(menu.MenuVariableRef_List[0]);
+  EXPECT_EQ(item.SubIndex, "3");
+  EXPECT_EQ(item.Gradient, "0.01");
+  EXPECT_EQ(item.Offset, "");
+  EXPECT_EQ(item.UnitCode, "1137");
+  EXPECT_EQ(std::get<TMenuVariableRef>(menu.MenuVariableRef_List[1]).Offset, "-10");
+}
+
+TEST(IoddReader, IdentityTextsAndSimpleDecode) {
+  Fixture f;
+  const std::string body =
+      "<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>"
+      "<ProfileBody><DeviceIdentity vendorId=\"7\" vendorName=\"TN_Dev\" deviceId=\"42\">"
+      "<DeviceName textId=\"TN_Dev\"/><DeviceFamily textId=\"TN_Fam\"/>"
+      "<DeviceVariantCollection><DeviceVariant productId=\"A1\"><Name textId=\"TN_Dev\"/></DeviceVariant>"
+      "<Other/></DeviceVariantCollection></DeviceIdentity>"
+      "<DeviceFunction><VariableCollection><Variable id=\"V\"/></VariableCollection>"
+      "<EventCollection><Event code=\"1\"/></EventCollection></DeviceFunction></ProfileBody>"
+      "<CommNetworkProfile><TransportLayers><PhysicalLayer bitrate=\"COM1\" baudrate=\" com3 \" "
+      "sioSupported=\" TRUE \" minCycleTime=\"abc\"/></TransportLayers></CommNetworkProfile>"
+      "<ExternalTextCollection><PrimaryLanguage xml:lang=\"de\"><Text id=\"TN_Dev\" value=\"Sensor\"/>"
+      "<Anything id=\"TN_Fam\" value=\"Family\"/></PrimaryLanguage>"
+      "<Language xml:lang=\"fr\"><Text id=\"TN_Dev\" value=\"Capteur\"/></Language></ExternalTextCollection>";
+  auto full = f.decode(body);
+  EXPECT_EQ(full->ExtTextCol.Lang_Code_Primary, "de");
+  EXPECT_EQ(full->GetDesc_ExtTextCol(false, "tn_dev"), "Sensor");
+  EXPECT_EQ(full->GetDesc_ExtTextCol(false, "TN_Fam"), "Family");  // any element name in a description
+  EXPECT_EQ(full->GetDesc_ExtTextCol(false, "TN_Missing"), "TN_Missing");
+  // The vendor name is plain text, but it is looked up like an id.
+  EXPECT_EQ(full->GetDesc_ExtTextCol(false, full->ProfileBody.DeviceIdentity.VendorName), "Sensor");
+  EXPECT_EQ(full->PhysicalLayer.BitRate, " com3 ");
+  EXPECT_EQ(full->PhysicalLayer.Get_BitRate(), 3);
+  EXPECT_TRUE(full->PhysicalLayer.SIOSupported);
+  EXPECT_EQ(full->PhysicalLayer.Get_MinCycleTime(), 0);
+  EXPECT_EQ(full->ProfileBody.DeviceIdentity.DeviceVariant_List.size(), 1u);
+
+  auto simple = f.decode(body, true);
+  EXPECT_EQ(simple->ProfileBody.DeviceIdentity.DeviceId, "42");
+  EXPECT_EQ(simple->ProfileBody.DeviceIdentity.DeviceVariant_List.size(), 1u);
+  EXPECT_EQ(simple->GetDesc_ExtTextCol(false, "TN_Dev"), "Sensor");
+  EXPECT_TRUE(simple->ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
+  EXPECT_TRUE(simple->ProfileBody.DeviceFunction.EventCollection.Event_List.empty());
+  EXPECT_EQ(simple->PhysicalLayer.BitRate, "");
+  EXPECT_EQ(simple->ProfileHeader.ProfileRevision, prPR10);
+}
+
+TEST(IoddReader, BitRateCodes) {
+  struct Case {
+    const char* text;
+    int code;
+  };
+  for (const Case& c : {Case{" com2 ", 2}, Case{"COM1", 1}, Case{"38400", 0}, Case{"COMx", 0}, Case{"", 0}}) {
+    TPhysicalLayer p;
+    p.BitRate = c.text;
+    EXPECT_EQ(p.Get_BitRate(), c.code) << c.text;
+  }
+}
+
+TEST(IoddReader, NamespacePrefixesAreIgnored) {
+  Fixture f;
+  auto iodd = f.decode(
+      "<iodd:ProfileBody><iodd:DeviceIdentity vendorName=\"V\"><iodd:DeviceName textId=\"T\"/></iodd:DeviceIdentity>"
+      "</iodd:ProfileBody><iodd:CommNetworkProfile><iodd:TransportLayers><iodd:PhysicalLayer bitrate=\"COM2\"/>"
+      "</iodd:TransportLayers></iodd:CommNetworkProfile>",
+      false, nullptr, "iodd:IODevice");
+  EXPECT_EQ(iodd->ProfileBody.DeviceIdentity.DeviceName, "T");
+  EXPECT_EQ(iodd->PhysicalLayer.Get_BitRate(), 2);
+}
+
+TEST(IoddReader, ErrorsNameTheFileAndKeepWhatWasRead) {
+  Fixture f;
+  struct Case {
+    std::string body;
+    std::string root;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"<ProfileBody><DeviceIdentity vendorName=\"Kept\"><DeviceName/></DeviceIdentity></ProfileBody>", "IODevice",
+       "DeviceName lacks the required attribute textId"},
+      {"<ProfileBody><DeviceIdentity vendorName=\"Kept\"/></ProfileBody>", "IODevice",
+       "the required element CommNetworkProfile is missing"},
+      {"<ProfileBody><DeviceIdentity vendorName=\"Kept\"/><DeviceFunction><VariableCollection><Variable>"
+       "<DatatypeRef/></Variable></VariableCollection></DeviceFunction></ProfileBody>",
+       "IODevice", "DatatypeRef lacks the required attribute datatypeId"},
+      {"<DocumentInfo version=\"1\"/>", "IODevice", "DocumentInfo lacks the required attribute releaseDate"},
+      {"<ProfileBody/>", "NotAnIODevice", "the root element IODevice is missing"},
+  };
+  for (const Case& c : cases) {
+    DecodeResult r;
+    auto iodd = f.decode(c.body, false, &r, c.root);
+    EXPECT_EQ(r.status, DecodeResult::Status::Error) << c.reason;
+    EXPECT_NE(r.error.find((f.dir / "device.xml").string()), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    if (c.root == "IODevice" && c.body.find("Kept") != std::string::npos)
+      EXPECT_EQ(iodd->ProfileBody.DeviceIdentity.VendorName, "Kept");
+  }
+
+  write_text(f.dir / "broken.xml", "<IODevice><ProfileBody></IODevice>");
+  TIODD broken;
+  const DecodeResult r = broken.Decode_IODD(f.dir / "broken.xml", true);
+  EXPECT_EQ(r.status, DecodeResult::Status::Error);
+  EXPECT_NE(r.error.find("broken.xml: "), std::string::npos) << r.error;
+
+  TIODD missing;
+  EXPECT_EQ(missing.Decode_IODD(f.dir / "nothing.xml", false).status, DecodeResult::Status::Missing);
+  EXPECT_TRUE(missing.IODD_FileName().empty());
+
+  // A malformed standard definitions file stops a full decode and is the file named.
+  write_text(f.dir / "std" / "IODD-StandardDefinitions1.1.xml", "<IODDStandardDefinitions>");
+  DecodeResult sd;
+  f.decode("<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>" + std::string(kPhysical), false, &sd);
+  EXPECT_EQ(sd.status, DecodeResult::Status::Error);
+  EXPECT_NE(sd.error.find("IODD-StandardDefinitions1.1.xml: "), std::string::npos) << sd.error;
+}
