@@ -43,7 +43,7 @@ void describe_in_out(const TIODD& iodd, const char* side, const TProcessDataInOu
 
 void describe_iodd(const TIODD& iodd, std::ostream& out) {
   const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
-  auto text = [&](const std::string& t) { return iodd.GetDesc_ExtTextCol(false, t); };
+  auto text = [&](std::string_view t) { return iodd.GetDesc_ExtTextCol(false, t); };
   out << "File: " << iodd.IODD_FileName().string() << '\n';
   out << "IODD revision: " << (iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") << ", document version "
       << iodd.DocumentInfo.Version << '\n';

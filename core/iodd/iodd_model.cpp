@@ -4,9 +4,6 @@
 
 namespace cf {
 
-namespace {
-const std::string kEmpty;
-}
 
 const char* simple_type_name(TActualSimpleDataType t) {
   static constexpr const char* names[] = {"None",    "BooleanT",     "UIntegerT", "IntegerT", "Float32T",
@@ -62,18 +59,18 @@ std::string TSimpleDataType::Get_Length(const TIODD& aIODD, bool VarRef) const {
   return t ? simple_length(*t) : std::string();
 }
 
-const std::string& TDataType::id() const {
-  if (IsSimpleDataType) return SimpleDataType ? SimpleDataType->Id : kEmpty;
-  return ComplexDataType ? ComplexDataType->Id : kEmpty;
+XmlText TDataType::id() const {
+  if (IsSimpleDataType) return SimpleDataType ? SimpleDataType->Id : XmlText();
+  return ComplexDataType ? ComplexDataType->Id : XmlText();
 }
 
-int TDataTypeCollection::GetDTIndex(const std::string& id) const {
+int TDataTypeCollection::GetDTIndex(XmlText id) const {
   for (std::size_t i = 0; i < ListDataType.size(); ++i)
     if (ListDataType[i]->id() == id) return static_cast<int>(i);
   return -1;
 }
 
-const TDataType* TDataTypeCollection::find(const std::string& id) const {
+const TDataType* TDataTypeCollection::find(XmlText id) const {
   const int i = GetDTIndex(id);
   return i < 0 ? nullptr : ListDataType[static_cast<std::size_t>(i)].get();
 }
@@ -121,7 +118,7 @@ const TVariable* TVariable::Get_Index_Var_Ref(const TIODD& aIODD) const {
   return nullptr;
 }
 
-const TVariable* TVariableCollection::Get_Variables(const std::string& Index, const std::string& /*SubIndex*/,
+const TVariable* TVariableCollection::Get_Variables(std::string_view Index, std::string_view /*SubIndex*/,
                                                     const TIODD& IODD) const {
   const auto parsed = parse_int32(Index);
   const std::int32_t index = parsed ? *parsed : -1;
@@ -134,7 +131,7 @@ const TVariable* TVariableCollection::Get_Variables(const std::string& Index, co
   return nullptr;
 }
 
-const TVariable* TVariableCollection::Get_Variables_IDs(const std::string& VarIDs) const {
+const TVariable* TVariableCollection::Get_Variables_IDs(std::string_view VarIDs) const {
   for (const auto& v : StdVar_List)
     if (v->Id == VarIDs) return v.get();
   for (const auto& v : Var_List)
@@ -154,7 +151,7 @@ std::string TProcessDataInOut::Get_DataTypeStr(const TIODD& aIODD) const {
   return type_name(resolved_type(aIODD), aIODD, false);
 }
 
-int TExtTextCol::Find_ID(const std::string& ID) const {
+int TExtTextCol::Find_ID(std::string_view ID) const {
   // The index is built on first use and extended when texts were appended since.
   if (indexed_ > List_Ids.size()) {
     index_.clear();
@@ -165,13 +162,13 @@ int TExtTextCol::Find_ID(const std::string& ID) const {
   return it == index_.end() ? -1 : it->second;
 }
 
-bool TExtTextCol::Get_Value_From_ID(const std::string& ID, std::string& Value) const {
+bool TExtTextCol::Get_Value_From_ID(std::string_view ID, std::string& Value) const {
   const int i = Find_ID(ID);
   if (i < 0 || static_cast<std::size_t>(i) >= PriLang_Values.size()) {
     Value.clear();
     return false;
   }
-  Value = PriLang_Values[static_cast<std::size_t>(i)];
+  Value = std::string(PriLang_Values[static_cast<std::size_t>(i)]);
   return true;
 }
 
@@ -196,7 +193,14 @@ std::int32_t TPhysicalLayer::Get_MinCycleTime() const {
   return v ? *v : 0;
 }
 
-TIODD::TIODD() : sd_(std::make_shared<StandardDefinitions>()) {}
+namespace {
+const std::shared_ptr<const StandardDefinitions>& no_standard_definitions() {
+  static const auto empty = std::make_shared<const StandardDefinitions>();
+  return empty;
+}
+}  // namespace
+
+TIODD::TIODD() : sd_(no_standard_definitions()) {}
 TIODD::~TIODD() = default;
 
 const TEventData* TIODD::Get_Event_SD(std::int32_t Code) const {
@@ -205,10 +209,10 @@ const TEventData* TIODD::Get_Event_SD(std::int32_t Code) const {
   return nullptr;
 }
 
-std::string TIODD::GetDesc_ExtTextCol(bool StdDef, const std::string& Text) const {
+std::string TIODD::GetDesc_ExtTextCol(bool StdDef, std::string_view Text) const {
   std::string value;
   if ((StdDef ? SD_ExtTextCol() : ExtTextCol).Get_Value_From_ID(Text, value)) return value;
-  return Text;
+  return std::string(Text);
 }
 
 }  // namespace cf

@@ -5,11 +5,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
 namespace cf {
+
+// Texts of the model point into the decoded file, which the TIODD (or the shared
+// standard definitions) keeps: valid as long as the object that holds them.
+using XmlText = std::string_view;
 
 enum TProfileRevision { prPR10, prPR11 };
 enum TAccessRights { arRO, arRW, arWO };
@@ -37,32 +42,32 @@ struct TDataType;
 // Value items below simple types.
 struct TBooleanValueT {
   bool Value = false;
-  std::string Name;
+  XmlText Name;
 };
 struct TIntegerValueRangeT {
   bool ValueType = false;  // false: range, true: single value
   std::int32_t Value = 0;
   std::int64_t LowerValue = 0;
   std::int64_t UpperValue = 0;
-  std::string Name;
+  XmlText Name;
 };
 struct TFloat32ValueRangeT {
   bool ValueType = false;
   float Value = 0;
   float LowerValue = 0;
   float UpperValue = 0;
-  std::string Name;
+  XmlText Name;
 };
 using TValueItem = std::variant<TBooleanValueT, TIntegerValueRangeT, TFloat32ValueRangeT>;
 
 struct TSimpleDataType {
   bool IsSimpleDataRef = false;  // a record item whose type is given by reference
-  std::string DataTypeId;        // the referred type when IsSimpleDataRef
+  XmlText DataTypeId;        // the referred type when IsSimpleDataRef
   TActualSimpleDataType ActualSimpleDataType = asdtNONE;
-  std::string Id;
+  XmlText Id;
   std::int32_t BitLength = 0;
   std::int32_t FixedLength = 0;  // StringT / OctetStringT length in bits
-  std::string Encodig;
+  XmlText Encodig;
   std::vector<TValueItem> SingleValueRange;
 
   // Type name and length in bits, the reference resolved in the scope (VarRef: standard definitions).
@@ -80,8 +85,8 @@ struct TRecordItem {
   std::int32_t BitOffset = 0;
   TAccessRights AccessRightRestriction = arRW;  // never set by the reader
   bool AccessRightResPresent = false;
-  std::string Name;
-  std::string Description;
+  XmlText Name;
+  XmlText Description;
   std::unique_ptr<TSimpleDataType> SimpleTD;
 
   std::string GetAccessRightRestrictionStr() const { return access_rights_text(AccessRightRestriction); }
@@ -89,7 +94,7 @@ struct TRecordItem {
 
 struct TComplexDataType {
   TActualComplexDataType ActualComplexDataType = acdtNONE;
-  std::string Id;
+  XmlText Id;
   bool SubIndexAccessSupPresent = false;
   bool SubIndexAccessSup = false;
   std::int32_t Count = 0;
@@ -104,40 +109,40 @@ struct TComplexDataType {
 struct TDataType {
   bool IsSimpleDataType = true;
   bool IsDataTypeRef = false;
-  std::string Ref_DataTypeId;
+  XmlText Ref_DataTypeId;
   std::unique_ptr<TSimpleDataType> SimpleDataType;
   std::unique_ptr<TComplexDataType> ComplexDataType;
 
-  const std::string& id() const;
+  XmlText id() const;
 };
 
 struct TDataTypeCollection {
   std::vector<std::unique_ptr<TDataType>> ListDataType;
 
-  int GetDTIndex(const std::string& id) const;
-  const TDataType* find(const std::string& id) const;
+  int GetDTIndex(XmlText id) const;
+  const TDataType* find(XmlText id) const;
 };
 
 struct TRecordItemInfo {
   std::int32_t Subindex = 0;
-  std::string DefaultValue;
+  XmlText DefaultValue;
   bool ModifiesOtherVariables = false;
   bool ExcludedFromDataStorage = false;
 };
 
 struct TVariable {
   TVariableType VarType = vtVariable;
-  std::string Id;
+  XmlText Id;
   TAccessRights AccessRights = arRW;
   bool Dynamic_V = false;
   bool ModifiesOtherVariables = false;
   bool ExcludedFromDataStorage = false;
   std::int32_t Index = 1;
-  std::string DefaultValue;
+  XmlText DefaultValue;
   std::unique_ptr<TDataType> DataType;
   std::vector<TRecordItemInfo> RecordItemInfoList;
-  std::string Name;
-  std::string Description;
+  XmlText Name;
+  XmlText Description;
   std::int32_t FixedLengthRestriction = 0;
   std::vector<TValueItem> SingleValueRangeList;  // not filled by the reader
   std::vector<std::string> StdRecordItemRefList;   // not filled by the reader
@@ -157,20 +162,20 @@ struct TVariableCollection {
   std::vector<std::unique_ptr<TVariable>> StdVar_List;
 
   // By index (decimal text): standard references first (the reference is returned), then own variables.
-  const TVariable* Get_Variables(const std::string& Index, const std::string& SubIndex, const TIODD& IODD) const;
-  const TVariable* Get_Variables_IDs(const std::string& VarIDs) const;
+  const TVariable* Get_Variables(std::string_view Index, std::string_view SubIndex, const TIODD& IODD) const;
+  const TVariable* Get_Variables_IDs(std::string_view VarIDs) const;
 };
 
 struct TCondition {
-  std::string VariableId;
+  XmlText VariableId;
   std::int32_t SubIndex = 0;
   std::int32_t Value = 0;
 };
 
 struct TProcessDataInOut {
-  std::string Id;
+  XmlText Id;
   std::int32_t BitLength = 0;
-  std::string Name;
+  XmlText Name;
   std::unique_ptr<TDataType> DataType = std::make_unique<TDataType>();
 
   const TDataType* GetDataType(const TIODD& aIODD) const;
@@ -180,7 +185,7 @@ struct TProcessDataInOut {
 };
 
 struct TProcessData {
-  std::string Id;
+  XmlText Id;
   std::unique_ptr<TCondition> Condition;
   std::unique_ptr<TProcessDataInOut> ProcessDataIn;
   std::unique_ptr<TProcessDataInOut> ProcessDataOut;
@@ -192,9 +197,9 @@ struct TProcessDataCollection {
 
 struct TEventData {
   std::int32_t Code = -1;
-  std::string EventType;
-  std::string Name;
-  std::string Description;
+  XmlText EventType;
+  XmlText Name;
+  XmlText Description;
 };
 
 struct TEventCollection {
@@ -204,16 +209,16 @@ struct TEventCollection {
 };
 
 struct TMenuVariableRef {
-  std::string VariableId, Gradient, Offset, UnitCode, AccessRightRestriction, DisplayFormat;
+  XmlText VariableId, Gradient, Offset, UnitCode, AccessRightRestriction, DisplayFormat;
 };
 struct TMenuRecordItemRef {
-  std::string VariableId, SubIndex, Gradient, Offset, UnitCode, AccessRightRestriction, DisplayFormat;
+  XmlText VariableId, SubIndex, Gradient, Offset, UnitCode, AccessRightRestriction, DisplayFormat;
 };
 using TMenuRef = std::variant<TMenuVariableRef, TMenuRecordItemRef>;
 
 struct TMenu {
-  std::string Id;
-  std::string Name;
+  XmlText Id;
+  XmlText Name;
   std::vector<TMenuRef> MenuVariableRef_List;
 };
 
@@ -227,14 +232,14 @@ struct TUserInterface {
 
 class TExtTextCol {
  public:
-  std::string Lang_Code_Primary;
-  std::vector<std::string> List_Ids;
-  std::vector<std::string> PriLang_Values;
+  XmlText Lang_Code_Primary;
+  std::vector<XmlText> List_Ids;
+  std::vector<XmlText> PriLang_Values;
   std::vector<std::string> OtherLang;  // never filled
 
   // Position of the id, letter case ignored; -1 when absent.
-  int Find_ID(const std::string& ID) const;
-  bool Get_Value_From_ID(const std::string& ID, std::string& Value) const;
+  int Find_ID(std::string_view ID) const;
+  bool Get_Value_From_ID(std::string_view ID, std::string& Value) const;
   void Erase_All();
 
  private:
@@ -243,10 +248,10 @@ class TExtTextCol {
 };
 
 struct TPhysicalLayer {
-  std::string BitRate;
-  std::string MinCycleTime;
+  XmlText BitRate;
+  XmlText MinCycleTime;
   bool SIOSupported = false;
-  std::string MSequenceCapability;
+  XmlText MSequenceCapability;
 
   // 1, 2, 3 for COM1..COM3; 0 when there is none.
   std::int32_t Get_BitRate() const;
@@ -255,21 +260,21 @@ struct TPhysicalLayer {
 };
 
 struct TDocumentInfo {
-  std::string Version, ReleaseDate, Copyright;
+  XmlText Version, ReleaseDate, Copyright;
 };
 
 struct TProfileHeader {
-  std::string ProfileIdentification;
+  XmlText ProfileIdentification;
   TProfileRevision ProfileRevision = prPR10;
-  std::string ProfileName, ProfileSource, ProfileClassID, ISO15745Part, ISO15745Edition, ProfileTechnology;
+  XmlText ProfileName, ProfileSource, ProfileClassID, ISO15745Part, ISO15745Edition, ProfileTechnology;
 };
 
 struct TDeviceVariant {
-  std::string ProductId, DeviceSymbol, DeviceIcon, Name, Description;
+  XmlText ProductId, DeviceSymbol, DeviceIcon, Name, Description;
 };
 
 struct TDeviceIdentity {
-  std::string VendorId, VendorName, DeviceId, VendorText, VendorUrl, VendorLogo, DeviceName, DeviceFamily;
+  XmlText VendorId, VendorName, DeviceId, VendorText, VendorUrl, VendorLogo, DeviceName, DeviceFamily;
   std::vector<std::unique_ptr<TDeviceVariant>> DeviceVariant_List;
 };
 
@@ -298,6 +303,7 @@ struct TProfileBody {
 
 // The IO-Link standard definitions, loaded once per file and shared read-only.
 struct StandardDefinitions {
+  std::shared_ptr<const void> Xml2;  // the loaded file: the texts below point into it
   TExtTextCol ExtTextCol;
   TDataTypeCollection DataTypeCollection;
   TVariableCollection VariableCollection;
@@ -341,7 +347,7 @@ class TIODD {
   const TEventData* Get_Event_SD(std::int32_t Code) const;
   // The text of a text id: from the standard definitions when StdDef, else from the
   // description; the id itself when not found.
-  std::string GetDesc_ExtTextCol(bool StdDef, const std::string& Text) const;
+  std::string GetDesc_ExtTextCol(bool StdDef, std::string_view Text) const;
 
   // The data type collection a reference is resolved in.
   const TDataTypeCollection& scope(bool VarRef) const {
@@ -351,6 +357,7 @@ class TIODD {
  private:
   friend class IoddReader;
   std::filesystem::path file_;
+  std::shared_ptr<const void> Xml1;  // the loaded file: the model's texts point into it
   std::shared_ptr<const StandardDefinitions> sd_;
 };
 

@@ -1,6 +1,7 @@
 // Reads IODD files and the IO-Link standard definitions into the model.
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <map>
@@ -47,21 +48,68 @@ void for_each_element(pugi::xml_node parent, F&& f) {
     if (c.type() == pugi::node_element) f(c);
 }
 
-// Name compared upper-cased after trimming.
-std::string upper_name(pugi::xml_node n) { return upper(trim(local_name(n.name()))); }
+// Attributes read in one pass over the element: each value, or nullptr when absent.
+struct AttrField {
+  const char* name;
+  const char** value;
+};
+
+template <std::size_t N>
+void read_attrs(pugi::xml_node n, const AttrField (&fields)[N]) {
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
+    const char* name = a.name();
+    for (const AttrField& f : fields)
+      if (name[0] == f.name[0] && std::strcmp(name, f.name) == 0) {
+        *f.value = a.value();
+        break;
+      }
+  }
+}
+
+std::int32_t int_or(const char* v, std::int32_t fallback) {
+  if (!v) return fallback;
+  const auto parsed = parse_int32(v);
+  return parsed ? *parsed : fallback;
+}
+
+bool is_true(const char* v) { return v && std::strcmp(v, "true") == 0; }
+
+XmlText text_of(const char* v) { return v ? XmlText(v) : XmlText(); }
+
+// A name or type trimmed and upper-cased, without allocating: the names compared
+// this way are short, a longer one matches nothing.
+class UpperKey {
+ public:
+  explicit UpperKey(const char* text) {
+    std::string_view v(text);
+    while (!v.empty() && static_cast<unsigned char>(v.front()) <= 0x20) v.remove_prefix(1);
+    while (!v.empty() && static_cast<unsigned char>(v.back()) <= 0x20) v.remove_suffix(1);
+    if (v.size() > sizeof buf_) return;
+    for (char c : v) buf_[size_++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  std::string_view view() const { return {buf_, size_}; }
+  bool operator==(const char* literal) const { return view() == literal; }
+
+ private:
+  char buf_[24];
+  std::size_t size_ = 0;
+};
+
+// Element name compared upper-cased after trimming.
+UpperKey upper_name(pugi::xml_node n) { return UpperKey(local_name(n.name())); }
 
 pugi::xml_attribute attr(pugi::xml_node n, const char* name) { return n.attribute(name); }
 
-std::string text_or(pugi::xml_node n, const char* name, const char* fallback = "") {
+XmlText text_or(pugi::xml_node n, const char* name, const char* fallback = "") {
   const pugi::xml_attribute a = attr(n, name);
   return a ? a.value() : fallback;
 }
 
-void guarded(pugi::xml_node n, const char* name, std::string& field) {
+void guarded(pugi::xml_node n, const char* name, XmlText& field) {
   if (const pugi::xml_attribute a = attr(n, name)) field = a.value();
 }
 
-std::string required(pugi::xml_node n, const char* name) {
+XmlText required(pugi::xml_node n, const char* name) {
   const pugi::xml_attribute a = attr(n, name);
   if (!a) throw DecodeError{std::string("element ") + local_name(n.name()) + " lacks the required attribute " + name, {}};
   return a.value();
@@ -90,26 +138,26 @@ float float32(pugi::xml_node n, const char* name) {
 }
 
 // The xsi:type of a type element, trimmed and upper-cased.
-std::string xsi_type(pugi::xml_node n) {
+UpperKey xsi_type(pugi::xml_node n) {
   for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     const char* colon = std::strchr(name, ':');
-    if (colon && std::strcmp(colon + 1, "type") == 0) return upper(trim(a.value()));
+    if (colon && std::strcmp(colon + 1, "type") == 0) return UpperKey(a.value());
   }
-  return {};
+  return UpperKey("");
 }
 
 // "textId" of a child element such as Name: child guarded, attribute required.
-void child_text_id(pugi::xml_node parent, const char* element, std::string& field) {
+void child_text_id(pugi::xml_node parent, const char* element, XmlText& field) {
   if (const pugi::xml_node c = child(parent, element)) field = required(c, "textId");
 }
 
 // The same where a missing attribute just leaves the field empty.
-void child_text_id_optional(pugi::xml_node parent, const char* element, std::string& field) {
+void child_text_id_optional(pugi::xml_node parent, const char* element, XmlText& field) {
   if (const pugi::xml_node c = child(parent, element)) guarded(c, "textId", field);
 }
 
-bool simple_kind(const std::string& name, TActualSimpleDataType& kind) {
+bool simple_kind(const UpperKey& name, TActualSimpleDataType& kind) {
   static const std::pair<const char*, TActualSimpleDataType> kinds[] = {
       {"BOOLEANT", asdtBooleanT}, {"UINTEGERT", asdtUIntegerT},       {"INTEGERT", asdtIntegerT},
       {"FLOAT32T", asdtFloat32T}, {"STRINGT", asdtStringT},           {"OCTETSTRINGT", asdtOctetStringT},
@@ -128,10 +176,10 @@ std::int32_t octets_to_bits(std::int32_t octets) {
 }
 
 void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
-  const std::string name = upper_name(XmlSVR);
+  const UpperKey name = upper_name(XmlSVR);
   const bool single = name == "SINGLEVALUE";
   if (!single && name != "VALUERANGE") return;
-  std::string item_name;
+  XmlText item_name;
   child_text_id_optional(XmlSVR, "Name", item_name);
   switch (app_SDT.ActualSimpleDataType) {
     case asdtBooleanT:
@@ -173,20 +221,23 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
   }
 }
 
-void Decode_SimpleDataType(pugi::xml_node main_xml, const std::string& DataType, TSimpleDataType& app_SDT) {
-  app_SDT.Id = text_or(main_xml, "id");
+void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, TSimpleDataType& app_SDT) {
+  const char *id = nullptr, *bit_length = nullptr, *fixed_length = nullptr, *encoding = nullptr;
+  read_attrs(main_xml, {AttrField{"id", &id}, AttrField{"bitLength", &bit_length},
+                        AttrField{"fixedLength", &fixed_length}, AttrField{"encoding", &encoding}});
+  app_SDT.Id = text_of(id);
   simple_kind(DataType, app_SDT.ActualSimpleDataType);
   switch (app_SDT.ActualSimpleDataType) {
     case asdtUIntegerT:
     case asdtIntegerT:
-      app_SDT.BitLength = integer(main_xml, "bitLength", 0);
+      app_SDT.BitLength = int_or(bit_length, 0);
       break;
     case asdtStringT:
-      app_SDT.FixedLength = octets_to_bits(integer(main_xml, "fixedLength", 0));
-      app_SDT.Encodig = text_or(main_xml, "encoding");
+      app_SDT.FixedLength = octets_to_bits(int_or(fixed_length, 0));
+      app_SDT.Encodig = text_of(encoding);
       break;
     case asdtOctetStringT:
-      app_SDT.FixedLength = octets_to_bits(integer(main_xml, "fixedLength", 0));
+      app_SDT.FixedLength = octets_to_bits(int_or(fixed_length, 0));
       break;
     default:
       break;
@@ -206,7 +257,7 @@ void Decode_SimpleDataType(pugi::xml_node main_xml, const std::string& DataType,
 
 // A simple type from a SimpleDatatype element; none when its type is not simple.
 std::unique_ptr<TSimpleDataType> read_simple_element(pugi::xml_node simple) {
-  const std::string type = xsi_type(simple);
+  const UpperKey type = xsi_type(simple);
   TActualSimpleDataType kind;
   if (!simple_kind(type, kind)) return nullptr;
   auto t = std::make_unique<TSimpleDataType>();
@@ -218,13 +269,23 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
   c.RecordItems.clear();
   for_each_element(record, [&](pugi::xml_node x) {
     auto item = std::make_unique<TRecordItem>();
-    item->SubIndex = integer(x, "subindex", 1);
-    item->BitOffset = integer(x, "bitOffset", 0);
+    const char *subindex = nullptr, *bit_offset = nullptr;
+    read_attrs(x, {AttrField{"subindex", &subindex}, AttrField{"bitOffset", &bit_offset}});
+    item->SubIndex = int_or(subindex, 1);
+    item->BitOffset = int_or(bit_offset, 0);
+    pugi::xml_node simple, ref, name, description;
+    for_each_element(x, [&](pugi::xml_node c) {
+      const char* n = local_name(c.name());
+      if (!simple && std::strcmp(n, "SimpleDatatype") == 0) simple = c;
+      else if (!ref && std::strcmp(n, "DatatypeRef") == 0) ref = c;
+      else if (!name && std::strcmp(n, "Name") == 0) name = c;
+      else if (!description && std::strcmp(n, "Description") == 0) description = c;
+    });
     bool keep = false;
-    if (const pugi::xml_node simple = child(x, "SimpleDatatype")) {
+    if (simple) {
       item->SimpleTD = read_simple_element(simple);
       keep = item->SimpleTD != nullptr;
-    } else if (const pugi::xml_node ref = child(x, "DatatypeRef")) {
+    } else if (ref) {
       item->SimpleTD = std::make_unique<TSimpleDataType>();
       item->SimpleTD->IsSimpleDataRef = true;
       if (const pugi::xml_attribute id = ref.attribute("datatypeId")) {
@@ -232,15 +293,15 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
         keep = true;
       }
     }
-    child_text_id_optional(x, "Name", item->Name);
-    child_text_id_optional(x, "Description", item->Description);
+    if (name) guarded(name, "textId", item->Name);
+    if (description) guarded(description, "textId", item->Description);
     if (keep) c.RecordItems.push_back(std::move(item));
   });
 }
 
 // True when XmlDT defines a type (now in App_DT); a reference still fills App_DT.
 bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
-  const std::string element = upper_name(XmlDT);
+  const UpperKey element = upper_name(XmlDT);
   if (element == "DATATYPEREF") {
     App_DT.IsDataTypeRef = true;
     App_DT.Ref_DataTypeId = required(XmlDT, "datatypeId");
@@ -248,8 +309,8 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
   }
   if (element != "DATATYPE") return false;
   App_DT.IsDataTypeRef = false;
-  App_DT.Ref_DataTypeId.clear();
-  const std::string type = xsi_type(XmlDT);
+  App_DT.Ref_DataTypeId = {};
+  const UpperKey type = xsi_type(XmlDT);
   TActualSimpleDataType kind;
   if (simple_kind(type, kind)) {
     App_DT.IsSimpleDataType = true;
@@ -290,58 +351,68 @@ void read_datatype_collection(pugi::xml_node collection, TDataTypeCollection& in
   });
 }
 
-// A variable's or process data's Datatype / DatatypeRef children.
-void read_type_children(pugi::xml_node parent, std::unique_ptr<TDataType>& into) {
-  if (const pugi::xml_node dt = child(parent, "Datatype")) {
-    into = std::make_unique<TDataType>();
-    Read_DataType(dt, *into);
-  }
-  if (const pugi::xml_node ref = child(parent, "DatatypeRef")) {
-    into = std::make_unique<TDataType>();
-    Read_DataType(ref, *into);
-  }
-}
-
-TAccessRights access_rights(pugi::xml_node n) {
-  const char* v = n.attribute("accessRights").value();
-  if (std::strcmp(v, "rw") == 0) return arRW;
-  if (std::strcmp(v, "ro") == 0) return arRO;
-  return arWO;
-}
-
 // Own variables and standard variable references; anything else is rejected.
 void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
-  const std::string name = upper_name(x);
+  const UpperKey name = upper_name(x);
   if (name == "VARIABLE") {
     auto v = std::make_unique<TVariable>();
     v->VarType = vtVariable;
-    v->Id = text_or(x, "id");
-    v->AccessRights = access_rights(x);
-    v->Dynamic_V = boolean(x, "dynamic");
-    v->ModifiesOtherVariables = boolean(x, "modifiesOtherVariables");
-    v->ExcludedFromDataStorage = boolean(x, "excludedFromDataStorage");
-    v->Index = integer(x, "index", 1);
-    v->DefaultValue = text_or(x, "defaultValue");
-    child_text_id(x, "Name", v->Name);
-    child_text_id(x, "Description", v->Description);
-    read_type_children(x, v->DataType);
-    for_each_element(x, [&](pugi::xml_node info) {
-      if (!is(info, "RecordItemInfo")) return;
-      TRecordItemInfo r;
-      r.Subindex = integer(info, "subindex", 0);
-      r.DefaultValue = text_or(info, "defaultValue");
-      r.ModifiesOtherVariables = boolean(info, "modifiesOtherVariables");
-      r.ExcludedFromDataStorage = boolean(info, "excludedFromDataStorage");
-      v->RecordItemInfoList.push_back(std::move(r));
+    const char *id = nullptr, *access = nullptr, *dynamic = nullptr, *modifies = nullptr, *excluded = nullptr,
+               *index = nullptr, *default_value = nullptr;
+    read_attrs(x, {AttrField{"id", &id}, AttrField{"accessRights", &access}, AttrField{"dynamic", &dynamic},
+                   AttrField{"modifiesOtherVariables", &modifies}, AttrField{"excludedFromDataStorage", &excluded},
+                   AttrField{"index", &index}, AttrField{"defaultValue", &default_value}});
+    v->Id = text_of(id);
+    v->AccessRights = !access ? arWO : std::strcmp(access, "rw") == 0 ? arRW : std::strcmp(access, "ro") == 0 ? arRO : arWO;
+    v->Dynamic_V = is_true(dynamic);
+    v->ModifiesOtherVariables = is_true(modifies);
+    v->ExcludedFromDataStorage = is_true(excluded);
+    v->Index = int_or(index, 1);
+    v->DefaultValue = text_of(default_value);
+    pugi::xml_node name_node, description, datatype, datatype_ref;
+    for_each_element(x, [&](pugi::xml_node c) {
+      const char* n = local_name(c.name());
+      if (std::strcmp(n, "RecordItemInfo") == 0) {
+        const char *subindex = nullptr, *info_default = nullptr, *info_modifies = nullptr, *info_excluded = nullptr;
+        read_attrs(c, {AttrField{"subindex", &subindex}, AttrField{"defaultValue", &info_default},
+                       AttrField{"modifiesOtherVariables", &info_modifies},
+                       AttrField{"excludedFromDataStorage", &info_excluded}});
+        TRecordItemInfo& r = v->RecordItemInfoList.emplace_back();
+        r.Subindex = int_or(subindex, 0);
+        r.DefaultValue = text_of(info_default);
+        r.ModifiesOtherVariables = is_true(info_modifies);
+        r.ExcludedFromDataStorage = is_true(info_excluded);
+      } else if (!name_node && std::strcmp(n, "Name") == 0) {
+        name_node = c;
+      } else if (!description && std::strcmp(n, "Description") == 0) {
+        description = c;
+      } else if (!datatype && std::strcmp(n, "Datatype") == 0) {
+        datatype = c;
+      } else if (!datatype_ref && std::strcmp(n, "DatatypeRef") == 0) {
+        datatype_ref = c;
+      }
     });
+    if (name_node) v->Name = required(name_node, "textId");
+    if (description) v->Description = required(description, "textId");
+    if (datatype) {
+      v->DataType = std::make_unique<TDataType>();
+      Read_DataType(datatype, *v->DataType);
+    }
+    if (datatype_ref) {
+      v->DataType = std::make_unique<TDataType>();
+      Read_DataType(datatype_ref, *v->DataType);
+    }
     into.Var_List.push_back(std::move(v));
   } else if (name == "STDVARIABLEREF") {
     auto v = std::make_unique<TVariable>();
     v->VarType = vtStdVarRef;
-    v->Id = text_or(x, "id");
-    v->DefaultValue = text_or(x, "defaultValue");
-    v->FixedLengthRestriction = integer(x, "fixedLengthRestriction", 1);
-    v->ExcludedFromDataStorage = boolean(x, "excludedFromDataStorage");
+    const char *id = nullptr, *default_value = nullptr, *fixed = nullptr, *excluded = nullptr;
+    read_attrs(x, {AttrField{"id", &id}, AttrField{"defaultValue", &default_value},
+                   AttrField{"fixedLengthRestriction", &fixed}, AttrField{"excludedFromDataStorage", &excluded}});
+    v->Id = text_of(id);
+    v->DefaultValue = text_of(default_value);
+    v->FixedLengthRestriction = int_or(fixed, 1);
+    v->ExcludedFromDataStorage = is_true(excluded);
     into.StdVar_List.push_back(std::move(v));
   }
 }
@@ -366,23 +437,46 @@ void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool onl
   into.Erase_All();
   for_each_element(primary, [&](pugi::xml_node t) {
     if (only_text_elements && !is(t, "Text")) return;
-    into.List_Ids.push_back(required(t, "id"));
-    into.PriLang_Values.push_back(required(t, "value"));
+    const char *id = nullptr, *value = nullptr;
+    read_attrs(t, {AttrField{"id", &id}, AttrField{"value", &value}});
+    if (!id) required(t, "id");
+    if (!value) required(t, "value");
+    into.List_Ids.push_back(id);
+    into.PriLang_Values.push_back(value);
   });
 }
 
-// Parses in place: the document points into `bytes`, which must outlive it.
-bool load_document(const fs::path& file, std::string& bytes, pugi::xml_document& doc, std::string& error) {
-  if (!read_file(file, bytes)) {
-    error = "the file cannot be read";
-    return false;
+// A loaded file: parsed in place, so the document's texts point into `bytes`.
+struct XmlSource {
+  std::unique_ptr<char[]> bytes;
+  pugi::xml_document doc;
+};
+
+std::shared_ptr<XmlSource> load_document(const fs::path& file, std::string& error) {
+  auto source = std::make_shared<XmlSource>();
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  std::size_t size = 0;
+  bool read = false;
+  if (f) {
+    std::error_code ec;
+    size = static_cast<std::size_t>(fs::file_size(file, ec));
+    if (!ec) {
+      // No zero fill: the parser overwrites the buffer anyway.
+      source->bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+      read = std::fread(source->bytes.get(), 1, size, f) == size;
+    }
+    std::fclose(f);
   }
-  const pugi::xml_parse_result r = doc.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default);
+  if (!read) {
+    error = "the file cannot be read";
+    return nullptr;
+  }
+  const pugi::xml_parse_result r = source->doc.load_buffer_inplace(source->bytes.get(), size, pugi::parse_default);
   if (!r) {
     error = std::string(r.description()) + " at offset " + std::to_string(r.offset);
-    return false;
+    return nullptr;
   }
-  return true;
+  return source;
 }
 
 // Standard definitions are read once per file version and shared by every description.
@@ -400,15 +494,15 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
   }
 
-  std::string bytes;
-  pugi::xml_document doc;
   std::string error;
-  if (!load_document(file, bytes, doc, error)) throw DecodeError{error, path_utf8(file)};
-  const pugi::xml_node root = first_element(doc);
+  const auto source = load_document(file, error);
+  if (!source) throw DecodeError{error, path_utf8(file)};
+  const pugi::xml_node root = first_element(source->doc);
   if (!root || !is(root, "IODDStandardDefinitions"))
     throw DecodeError{"the root element IODDStandardDefinitions is missing", path_utf8(file)};
 
   auto sd = std::make_shared<StandardDefinitions>();
+  sd->Xml2 = source;
   try {
     if (const pugi::xml_node texts = child(root, "ExternalTextCollection"))
       read_text_collection(texts, sd->ExtTextCol, true);
@@ -461,7 +555,7 @@ class IoddReader {
     const pugi::xml_node h = child(root, "ProfileHeader");
     if (!h) return;
     TProfileHeader& p = m_.ProfileHeader;
-    auto text = [](pugi::xml_node parent, const char* name, std::string& field) {
+    auto text = [](pugi::xml_node parent, const char* name, XmlText& field) {
       if (const pugi::xml_node c = child(parent, name)) field = c.child_value();
     };
     text(h, "ProfileIdentification", p.ProfileIdentification);
@@ -568,12 +662,28 @@ class IoddReader {
 
   void Read_Event(pugi::xml_node x) {
     TEventCollection& events = m_.ProfileBody.DeviceFunction.EventCollection;
-    const std::string name = upper_name(x);
+    const UpperKey name = upper_name(x);
     if (name == "EVENT") {
       read_own_event(x, events);
     } else if (name == "STDEVENTREF") {
       if (const TEventData* std_event = m_.Get_Event_SD(event_code(x))) events.StdEventRef_List.push_back(std_event);
     }
+  }
+
+  template <typename Ref>
+  static void read_ref_attributes(pugi::xml_node c, Ref& r, XmlText* subindex) {
+    const char *variable = nullptr, *gradient = nullptr, *offset = nullptr, *unit = nullptr, *access = nullptr,
+               *format = nullptr, *sub = nullptr;
+    read_attrs(c, {AttrField{"variableId", &variable}, AttrField{"gradient", &gradient}, AttrField{"offset", &offset},
+                   AttrField{"unitCode", &unit}, AttrField{"accessRightRestriction", &access},
+                   AttrField{"displayFormat", &format}, AttrField{"subindex", &sub}});
+    r.VariableId = text_of(variable);
+    r.Gradient = text_of(gradient);
+    r.Offset = text_of(offset);
+    r.UnitCode = text_of(unit);
+    r.AccessRightRestriction = text_of(access);
+    r.DisplayFormat = text_of(format);
+    if (subindex) *subindex = text_of(sub);
   }
 
   void Read_Menu(pugi::xml_node x) {
@@ -583,24 +693,12 @@ class IoddReader {
       if (is(c, "Name")) {
         guarded(c, "textId", menu->Name);
       } else if (is(c, "VariableRef")) {
-        TMenuVariableRef r;
-        guarded(c, "variableId", r.VariableId);
-        guarded(c, "gradient", r.Gradient);
-        guarded(c, "offset", r.Offset);
-        guarded(c, "unitCode", r.UnitCode);
-        guarded(c, "accessRightRestriction", r.AccessRightRestriction);
-        guarded(c, "displayFormat", r.DisplayFormat);
-        menu->MenuVariableRef_List.push_back(std::move(r));
+        TMenuVariableRef& r = std::get<TMenuVariableRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuVariableRef>));
+        read_ref_attributes(c, r, nullptr);
       } else if (is(c, "RecordItemRef")) {
-        TMenuRecordItemRef r;
-        guarded(c, "variableId", r.VariableId);
-        guarded(c, "subindex", r.SubIndex);
-        guarded(c, "gradient", r.Gradient);
-        guarded(c, "offset", r.Offset);
-        guarded(c, "unitCode", r.UnitCode);
-        guarded(c, "accessRightRestriction", r.AccessRightRestriction);
-        guarded(c, "displayFormat", r.DisplayFormat);
-        menu->MenuVariableRef_List.push_back(std::move(r));
+        TMenuRecordItemRef& r =
+            std::get<TMenuRecordItemRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuRecordItemRef>));
+        read_ref_attributes(c, r, &r.SubIndex);
       }
     });
     m_.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List.push_back(std::move(menu));
@@ -645,11 +743,11 @@ DecodeResult TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decod
     result.error = path_utf8(IODD_FileName) + ": " + reason;
     return result;
   };
-  std::string bytes;
-  pugi::xml_document doc;
   std::string error;
-  if (!load_document(IODD_FileName, bytes, doc, error)) return fail(error);
-  const pugi::xml_node root = first_element(doc);
+  const auto source = load_document(IODD_FileName, error);
+  if (!source) return fail(error);
+  Xml1 = source;
+  const pugi::xml_node root = first_element(source->doc);
   if (!root || !is(root, "IODevice")) return fail("the root element IODevice is missing");
   try {
     IoddReader(*this).decode(root, Simple_Decode);

@@ -324,6 +324,8 @@ constexpr Entry kBuiltin[] = {
 const std::vector<AddedText> kAdded = {
     {1125, "Error!! The file %s is not a valid XML file: %s"},
     {1126, "Error!! The file %s cannot be written: %s"},
+    {1244, "Error in Channel #%.2d!! The IODD file %s cannot be read: %s"},
+    {1245, "Error in Channel #%.2d!! The IODD file %s cannot be copied into the configuration: %s"},
 };
 
 const std::array<std::string, UiTexts::kCount>& builtin_table() {

@@ -1,0 +1,124 @@
+#include "channels/channel_model.h"
+
+namespace cf {
+
+const TVarObjValue* TChannel_IOLink::find_var(std::string_view index, std::string_view subindex) const {
+  const int i = Get_Index(index, subindex);
+  return i < 0 ? nullptr : &Var_List[static_cast<std::size_t>(i)];
+}
+
+int TChannel_IOLink::Get_Index(std::string_view index, std::string_view subindex) const {
+  for (std::size_t i = 0; i < Var_List.size(); ++i)
+    if (Var_List[i].Index == index && Var_List[i].SubIndex == subindex) return static_cast<int>(i);
+  return -1;
+}
+
+bool TChannel_IOLink::Get_Enable(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v && v->Enable;
+}
+bool TChannel_IOLink::Get_On_CMD(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v && v->On_CMD;
+}
+bool TChannel_IOLink::Get_On_Change(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v && v->On_Change;
+}
+bool TChannel_IOLink::Get_On_Timer(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v && v->On_Timer;
+}
+std::string TChannel_IOLink::Get_Value(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v ? v->Value : std::string();
+}
+std::string TChannel_IOLink::Get_Position(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v ? v->Position : std::string();
+}
+std::string TChannel_IOLink::Get_Bit(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v ? v->Bit : std::string();
+}
+std::string TChannel_IOLink::Get_Time(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v ? v->Time : std::string();
+}
+std::string TChannel_IOLink::Get_ReadTime(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v ? v->ReadTime : std::string();
+}
+std::string TChannel_IOLink::Get_ReadPos(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v ? v->ReadPos : std::string();
+}
+std::string TChannel_IOLink::Get_Read_Position(std::string_view i, std::string_view s) const { return Get_ReadPos(i, s); }
+std::string TChannel_IOLink::Get_ReadBit(std::string_view i, std::string_view s) const {
+  const auto* v = find_var(i, s);
+  return v ? v->ReadBit : std::string();
+}
+std::string TChannel_IOLink::Get_Read_Bit(std::string_view i, std::string_view s) const { return Get_ReadBit(i, s); }
+
+int TChannel_IOLink::PD_Get_Index(bool PdIn, std::string_view id, std::string_view subindex) const {
+  const auto& list = pd_list(PdIn);
+  if (!list) return -1;
+  for (std::size_t i = 0; i < list->size(); ++i)
+    if ((*list)[i].variableId == id && (*list)[i].SubIndex == subindex) return static_cast<int>(i);
+  return -1;
+}
+
+const TProcDataObjValue* TChannel_IOLink::find_pd(bool PdIn, std::string_view id, std::string_view subindex) const {
+  const int i = PD_Get_Index(PdIn, id, subindex);
+  return i < 0 ? nullptr : &(*pd_list(PdIn))[static_cast<std::size_t>(i)];
+}
+
+std::string TChannel_IOLink::PD_Get_Gradient(bool PdIn, std::string_view id, std::string_view s) const {
+  const auto* p = find_pd(PdIn, id, s);
+  return p ? p->gradient : "1";
+}
+std::string TChannel_IOLink::PD_Get_Offset(bool PdIn, std::string_view id, std::string_view s) const {
+  const auto* p = find_pd(PdIn, id, s);
+  return p ? p->offset : "0";
+}
+std::string TChannel_IOLink::PD_Get_UnitCode(bool PdIn, std::string_view id, std::string_view s) const {
+  const auto* p = find_pd(PdIn, id, s);
+  return p ? p->unitCode : std::string();
+}
+std::string TChannel_IOLink::PD_Get_Position(bool PdIn, std::string_view id, std::string_view s) const {
+  const auto* p = find_pd(PdIn, id, s);
+  return p ? p->position : std::string();
+}
+std::string TChannel_IOLink::PD_Get_Bit(bool PdIn, std::string_view id, std::string_view s) const {
+  const auto* p = find_pd(PdIn, id, s);
+  return p ? p->bit : std::string();
+}
+std::string TChannel_IOLink::PD_Get_Position_Arr(bool PdIn, int list_position) const {
+  const auto& list = pd_list(PdIn);
+  if (!list || list_position < 0 || static_cast<std::size_t>(list_position) >= list->size()) return {};
+  return (*list)[static_cast<std::size_t>(list_position)].position;
+}
+std::string TChannel_IOLink::PD_Get_Bit_Arr(bool PdIn, int list_position) const {
+  const auto& list = pd_list(PdIn);
+  if (!list || list_position < 0 || static_cast<std::size_t>(list_position) >= list->size()) return {};
+  return (*list)[static_cast<std::size_t>(list_position)].bit;
+}
+
+int TChannel_IOLink::Event_Get_Index(std::int32_t code) const {
+  for (std::size_t i = 0; i < Event_List.size(); ++i)
+    if (Event_List[i].RealCode == code) return static_cast<int>(i);
+  return -1;
+}
+
+void TChannel_IOLink::ProcessData_Erase() {
+  ProcDataIn_List.reset();
+  ProcDataOut_List.reset();
+}
+
+void TChannel_IOLink::Clear_Items() {
+  Var_List.clear();
+  ProcessData_Erase();
+  Event_List.clear();
+}
+
+}  // namespace cf

@@ -1,0 +1,132 @@
+#pragma once
+// One IO-Link port of the gateway as the channel editor holds it: mode, pins, the
+// bound device's file and the items mapped into the data areas. Values are texts,
+// exactly as shown in the editor and written to IOLink_SetAccess.xml.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cf {
+
+// One device variable, array element or record item.
+struct TVarObjValue {
+  bool Enable = false;
+  std::string Index;
+  std::string SubIndex;  // empty for the whole variable
+  std::string Value;
+  std::string Dimension = "0";  // bits of this item (file attribute Length)
+  std::string Access;
+  std::string total_bit_length;
+  std::string subindexAccessSupported;
+  std::string bit_offset;
+  bool SubindexAccSupPresent = false;
+  std::string Position;
+  std::string Bit;
+  bool On_CMD = false;
+  bool On_Change = false;
+  bool On_Timer = false;
+  std::string Time;
+  std::string ReadTime;
+  std::string ReadPos;
+  std::string ReadBit;
+  bool SubIndex_Present = false;  // head row of an array or record with item rows: never enabled
+  std::string Name;
+  std::string VarType;
+};
+
+// One process data value, array element or record item.
+struct TProcDataObjValue {
+  std::string variableId;
+  std::string SubIndex;
+  std::string BitLength = "0";
+  std::string BitOffset = "0";
+  std::string gradient = "1";
+  std::string offset = "0";
+  std::string unitCode = "-1";
+  std::string position = "0";
+  std::string bit = "0";
+  std::string Name;
+  std::string VarType;
+};
+
+struct TEventObjValue {
+  std::int32_t RealCode = -1;
+  bool Enable = false;
+  std::string Code_ = "-1";
+  std::string Name;
+  std::string Description;
+  std::string EventType;
+  std::string TimeOut = "0";
+  std::string Position = "0";
+  std::string Bit = "0";
+  std::string Mnemonic;
+};
+
+using ProcDataList = std::vector<TProcDataObjValue>;
+
+class TChannel_IOLink {
+ public:
+  std::string IODD_File;  // file name inside the configuration's IODD folder; empty: no device
+  std::string Pin4Mode;   // "Disable", "IO-Link", "DIn", "DOut"
+  std::string ReadPin2 = "N";
+  bool TypeA = true;
+  std::string Pin2_Pos;
+  std::string Pin2_Bit;
+  std::string Pin2_Inv = "N";
+  std::string Pin2_In_Type = "None";
+  std::string Pin2_Mne;
+  std::string Pin4_Pos;
+  std::string Pin4_Bit;
+  std::string Pin4_Inv = "N";
+  std::string Pin4_Mne;
+  std::string TimeOut;
+  int ProcDataCondition = 0;
+  std::vector<TVarObjValue> Var_List;
+  std::optional<ProcDataList> ProcDataIn_List;  // absent until the first item is added
+  std::optional<ProcDataList> ProcDataOut_List;
+  std::vector<TEventObjValue> Event_List;
+
+  // Variable items by (Index, SubIndex), compared as exact texts; the first match.
+  int Get_Index(std::string_view index, std::string_view subindex) const;
+  bool Get_Enable(std::string_view index, std::string_view subindex) const;
+  bool Get_On_CMD(std::string_view index, std::string_view subindex) const;
+  bool Get_On_Change(std::string_view index, std::string_view subindex) const;
+  bool Get_On_Timer(std::string_view index, std::string_view subindex) const;
+  std::string Get_Value(std::string_view index, std::string_view subindex) const;
+  std::string Get_Position(std::string_view index, std::string_view subindex) const;
+  std::string Get_Bit(std::string_view index, std::string_view subindex) const;
+  std::string Get_Time(std::string_view index, std::string_view subindex) const;
+  std::string Get_ReadTime(std::string_view index, std::string_view subindex) const;
+  std::string Get_ReadPos(std::string_view index, std::string_view subindex) const;
+  std::string Get_Read_Position(std::string_view index, std::string_view subindex) const;
+  std::string Get_ReadBit(std::string_view index, std::string_view subindex) const;
+  std::string Get_Read_Bit(std::string_view index, std::string_view subindex) const;
+
+  // Process data items by (variable id, SubIndex) in the in (PdIn) or out list.
+  int PD_Get_Index(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  std::string PD_Get_Gradient(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  std::string PD_Get_Offset(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  std::string PD_Get_UnitCode(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  std::string PD_Get_Position(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  std::string PD_Get_Bit(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  std::string PD_Get_Position_Arr(bool PdIn, int list_position) const;
+  std::string PD_Get_Bit_Arr(bool PdIn, int list_position) const;
+
+  int Event_Get_Index(std::int32_t code) const;
+
+  // Frees every process data item and leaves both lists absent.
+  void ProcessData_Erase();
+  // Frees every variable, process data and event item.
+  void Clear_Items();
+
+  const std::optional<ProcDataList>& pd_list(bool PdIn) const { return PdIn ? ProcDataIn_List : ProcDataOut_List; }
+  std::optional<ProcDataList>& pd_list(bool PdIn) { return PdIn ? ProcDataIn_List : ProcDataOut_List; }
+
+ private:
+  const TVarObjValue* find_var(std::string_view index, std::string_view subindex) const;
+  const TProcDataObjValue* find_pd(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+};
+
+}  // namespace cf

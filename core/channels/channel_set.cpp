@@ -1,0 +1,717 @@
+#include "channels/channel_set.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/file_util.h"
+#include "app/text_util.h"
+#include "comm/comm_params.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Messages added to the original texts for the channel editor.
+constexpr int kIoddUnreadable = 1244;
+constexpr int kIoddNotCopied = 1245;
+
+// Item counts are bounded: a subindex is one byte, and process data never exceed 32 octets.
+constexpr std::int32_t kMaxVariableElements = 255;
+constexpr std::int32_t kMaxProcessDataElements = 256;
+
+constexpr const char* kPdInput = "V_ProcessDataInput";
+constexpr const char* kPdOutput = "V_ProcessDataOutput";
+
+std::int64_t bytes_of(std::int64_t bits) { return bits <= 0 ? 0 : (bits + 7) / 8; }
+
+// Byte length of a bit length text; a text that is not a number counts as `fallback` bits.
+std::int64_t bytes_of_text(std::string_view bits, std::int64_t fallback) {
+  const auto v = text_int(bits);
+  return bytes_of(v ? *v : fallback);
+}
+
+int clamp_int(std::int64_t v) {
+  return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
+}
+
+struct Scaling {
+  std::string gradient = "1";
+  std::string offset = "0";
+  std::string unit;
+};
+
+// Whatever a menu reference leaves out is the description's own default.
+template <typename Ref>
+Scaling scaling_of(const Ref& r) {
+  Scaling s;
+  if (!r.Gradient.empty()) s.gradient = std::string(r.Gradient);
+  if (!r.Offset.empty()) s.offset = std::string(r.Offset);
+  s.unit = std::string(r.UnitCode);
+  return s;
+}
+
+Scaling variable_scaling(const TIODD& d, bool in) {
+  const char* target = in ? kPdInput : kPdOutput;
+  for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List)
+    for (const TMenuRef& ref : menu->MenuVariableRef_List)
+      if (const auto* v = std::get_if<TMenuVariableRef>(&ref))
+        if (v->VariableId == target && (!v->Gradient.empty() || !v->Offset.empty() || !v->UnitCode.empty()))
+          return scaling_of(*v);
+  return {};
+}
+
+bool same_subindex(std::string_view a, std::int32_t b) {
+  const auto v = text_int(trim(a));
+  return v && *v == b;
+}
+
+Scaling record_item_scaling(const TIODD& d, bool in, std::int32_t subindex) {
+  const char* target = in ? kPdInput : kPdOutput;
+  for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List)
+    for (const TMenuRef& ref : menu->MenuVariableRef_List)
+      if (const auto* r = std::get_if<TMenuRecordItemRef>(&ref))
+        if (r->VariableId == target && same_subindex(r->SubIndex, subindex) && (!r->Gradient.empty() || !r->Offset.empty()))
+          return scaling_of(*r);
+  return {};
+}
+
+const TComplexDataType* complex_of(const TDataType* t) {
+  return t && !t->IsSimpleDataType ? t->ComplexDataType.get() : nullptr;
+}
+
+// The items of one variable, names and type texts filled.
+void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector<TVarObjValue>& out) {
+  const bool own = !VarRef;
+  const std::string name = own ? d.GetDesc_ExtTextCol(false, V.Name) : std::string();
+  TVarObjValue head;
+  head.Index = std::to_string(V.Index);
+  head.Dimension = V.Get_Length(d, VarRef);
+  head.Access = V.Get_AccessRights();
+  head.total_bit_length = head.Dimension;
+  const TComplexDataType* cx = complex_of(V.resolved_type(d, VarRef));
+  const bool array = cx && cx->ActualComplexDataType == acdtArrayT;
+  const bool record = cx && cx->ActualComplexDataType == acdtRecordT;
+  head.subindexAccessSupported = "0";
+  if (array || record) {
+    head.subindexAccessSupported = cx->SubIndexAccessSupPresent && cx->SubIndexAccessSup ? "1" : "0";
+    head.SubindexAccSupPresent = cx->SubIndexAccessSupPresent;
+  }
+  head.SubIndex_Present = (array && cx->ArrayElement.size() == 1) || (record && !cx->RecordItems.empty());
+  if (own) {
+    head.Name = name;
+    head.VarType = V.Get_DataType(d, VarRef);
+  }
+  out.push_back(head);
+
+  auto item = [&](std::string subindex, std::string dimension, std::string bit_offset) {
+    TVarObjValue v;
+    v.Index = head.Index;
+    v.SubIndex = std::move(subindex);
+    v.Dimension = std::move(dimension);
+    v.Access = head.Access;
+    v.total_bit_length = head.total_bit_length;
+    v.subindexAccessSupported = head.subindexAccessSupported;
+    v.SubindexAccSupPresent = head.SubindexAccSupPresent;
+    v.bit_offset = std::move(bit_offset);
+    return v;
+  };
+  if (array && cx->ArrayElement.size() == 1) {
+    // Array elements are addressed by subindex 1 ... count.
+    const TSimpleDataType& element = *cx->ArrayElement.front();
+    const std::int32_t count = std::min(cx->Count, kMaxVariableElements);
+    for (std::int32_t i = 1; i <= count; ++i) {
+      TVarObjValue v = item(std::to_string(i), simple_length(element), "0");
+      if (own) {
+        v.Name = name;
+        v.VarType = simple_type_name(element.ActualSimpleDataType);
+      }
+      out.push_back(std::move(v));
+    }
+  } else if (record) {
+    for (const auto& ri : cx->RecordItems) {
+      TVarObjValue v = item(std::to_string(ri->SubIndex), ri->SimpleTD->Get_Length(d, VarRef), std::to_string(ri->BitOffset));
+      if (own) {
+        v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
+        v.VarType = ri->SimpleTD->Get_ActualSimpleDataType(d, VarRef);
+      }
+      out.push_back(std::move(v));
+    }
+  }
+}
+
+// Standard variable references first, then the device's own variables.
+std::vector<TVarObjValue> all_variable_items(const TIODD& d) {
+  std::vector<TVarObjValue> items;
+  const TVariableCollection& vars = d.ProfileBody.DeviceFunction.VariableCollection;
+  for (const auto& ref : vars.StdVar_List)
+    if (const TVariable* std_var = ref->Get_Index_Var_Ref(d)) variable_items(*std_var, true, d, items);
+  for (const auto& v : vars.Var_List) variable_items(*v, false, d, items);
+  return items;
+}
+
+// The items of one ProcessDataIn/Out placed from P, names and type texts filled; `end`
+// receives the first byte after them.
+ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIODD& d, std::int64_t P, std::int64_t& end) {
+  ProcDataList items;
+  end = P;
+  const TDataType* t = pd.resolved_type(d);
+  if (!t) return items;
+  const std::string pd_name = d.GetDesc_ExtTextCol(false, pd.Name);
+  const std::string id(pd.Id);
+
+  if (t->IsSimpleDataType) {
+    if (!t->SimpleDataType) return items;
+    TProcDataObjValue v;
+    v.variableId = id;
+    const bool boolean = t->SimpleDataType->ActualSimpleDataType == asdtBooleanT;
+    v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
+    v.position = std::to_string(P);
+    v.Name = pd_name;
+    v.VarType = pd.Get_DataTypeStr(d);
+    end = P + bytes_of_text(v.BitLength, 1);
+    items.push_back(std::move(v));
+    return items;
+  }
+  const TComplexDataType* cx = t->ComplexDataType.get();
+  if (!cx) return items;
+
+  if (cx->ActualComplexDataType == acdtArrayT) {
+    if (cx->ArrayElement.size() != 1) return items;
+    const TSimpleDataType& element = *cx->ArrayElement.front();
+    const Scaling s = variable_scaling(d, in);
+    const bool packed = element.ActualSimpleDataType == asdtBooleanT;
+    const std::string length = simple_length(element);
+    const std::int32_t count = std::clamp(cx->Count, 0, kMaxProcessDataElements);
+    std::int64_t cursor = P;
+    for (std::int32_t k = 1; k <= count; ++k) {
+      TProcDataObjValue v;
+      v.variableId = id;
+      v.SubIndex = std::to_string(k);
+      v.BitLength = length;
+      v.gradient = s.gradient;
+      v.offset = s.offset;
+      v.unitCode = s.unit;
+      if (packed) {
+        v.position = std::to_string(P + (k - 1) / 8);
+        v.bit = std::to_string((k - 1) % 8);
+      } else {
+        v.position = std::to_string(cursor);
+        cursor += bytes_of_text(length, 1);
+      }
+      v.Name = pd_name;
+      v.VarType = simple_type_name(element.ActualSimpleDataType);
+      items.push_back(std::move(v));
+    }
+    end = packed ? P + bytes_of(count) : cursor;
+    return items;
+  }
+
+  if (cx->ActualComplexDataType == acdtRecordT) {
+    // Consecutive booleans share a byte; everything else starts on a new byte.
+    std::int64_t C = P;
+    std::int64_t L = 0;
+    int b = 0;
+    std::string T;
+    for (const auto& ri : cx->RecordItems) {
+      const std::string type = ri->SimpleTD->Get_ActualSimpleDataType(d, false);
+      std::string length = ri->SimpleTD->Get_Length(d, false);
+      if (type == "BooleanT" && length.empty()) length = "1";
+      if (type == T && type == "BooleanT") {
+        if (++b == 8) {
+          b = 0;
+          C += 1;
+        }
+      } else {
+        C += L;
+        b = 0;
+      }
+      const Scaling s = record_item_scaling(d, in, ri->SubIndex);
+      TProcDataObjValue v;
+      v.variableId = id;
+      v.SubIndex = std::to_string(ri->SubIndex);
+      v.BitLength = length;
+      v.BitOffset = std::to_string(ri->BitOffset);
+      v.gradient = s.gradient;
+      v.offset = s.offset;
+      v.unitCode = s.unit;
+      v.position = std::to_string(C);
+      v.bit = std::to_string(b);
+      v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
+      v.VarType = type;
+      items.push_back(std::move(v));
+      L = bytes_of_text(length, 1);
+      T = type;
+    }
+    end = C + L;
+  }
+  return items;
+}
+
+void clear_names(TVarObjValue& v) {
+  v.Name.clear();
+  v.VarType.clear();
+}
+
+void clear_names(TProcDataObjValue& v) {
+  v.Name.clear();
+  v.VarType.clear();
+}
+
+}  // namespace
+
+std::optional<std::int64_t> text_int(std::string_view text) { return parse_int64(text); }
+
+ChannelSet::ChannelSet(const AppPaths& paths, fs::path configuration_folder)
+    : paths_(paths), folder_(std::move(configuration_folder)) {
+  create_channels();
+}
+
+ChannelSet::~ChannelSet() = default;
+
+void ChannelSet::create_channels() {
+  PortLayout layout;
+  const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(folder_));
+  if (par_gen.status == ParGenFile::Status::Ok && par_gen[Comm::IOLink_SelectDevice])
+    layout = port_layout(device_variant_index(*par_gen[Comm::IOLink_SelectDevice]));
+  Num_Channels = layout.ports;
+  NChannelsA = layout.class_a;
+  NChannelsB = layout.class_b;
+  Channels.assign(static_cast<std::size_t>(Num_Channels), TChannel_IOLink{});
+  for (int i = 0; i < Num_Channels; ++i) {
+    Channels[static_cast<std::size_t>(i)].Pin4Mode = "Disable";
+    Channels[static_cast<std::size_t>(i)].TypeA = i >= NChannelsB;
+  }
+  IODD_List.clear();
+  IODD_List.resize(static_cast<std::size_t>(Num_Channels));
+}
+
+std::vector<Message> ChannelSet::open() {
+  std::vector<Message> messages;
+  file_unreadable_ = false;
+  create_channels();
+  Load_Configuration(messages);
+  return messages;
+}
+
+std::unique_ptr<TIODD> ChannelSet::decode(int c, const fs::path& file, std::vector<Message>& messages) const {
+  auto d = std::make_unique<TIODD>();
+  d->StandardDef_Path = paths_.iolink_stadef();
+  const DecodeResult r = d->Decode_IODD(file, false);
+  if (r.ok()) return d;
+  const std::string reason = r.status == DecodeResult::Status::Missing ? "the file is missing" : r.error;
+  messages.push_back(error_message(kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason}));
+  return nullptr;
+}
+
+const TProcessData* ChannelSet::selected_process_data(int c) const {
+  const TIODD* d = iodd(c);
+  if (!d) return nullptr;
+  const auto& list = d->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+  const int k = Channels[static_cast<std::size_t>(c)].ProcDataCondition;
+  if (k < 0 || static_cast<std::size_t>(k) >= list.size()) return nullptr;
+  return list[static_cast<std::size_t>(k)].get();
+}
+
+void ChannelSet::Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Num_Out) const {
+  std::int64_t in = 0;
+  std::int64_t out = 0;
+  auto span = [](const std::optional<ProcDataList>& list, std::int64_t& end) {
+    if (!list) return;
+    for (const TProcDataObjValue& p : *list) {
+      const auto pos = text_int(p.position);
+      end = std::max(end, (pos ? *pos : 0) + bytes_of_text(p.BitLength, 0));
+    }
+  };
+  for (int i = 0; i < RowInUse && i < Num_Channels; ++i) {
+    const TChannel_IOLink& ch = Channels[static_cast<std::size_t>(i)];
+    span(ch.ProcDataIn_List, in);
+    span(ch.ProcDataOut_List, out);
+    in += 1;  // the pin byte
+    if (ch.Pin4Mode == "DOut") out += 1;
+    in += bytes_of(static_cast<std::int64_t>(ch.Event_List.size()));
+  }
+  Num_In = clamp_int(in);
+  Num_Out = clamp_int(out);
+}
+
+void ChannelSet::Create_List_Variables(int c) {
+  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  const TIODD* d = iodd(c);
+  if (!d) return;
+  for (TVarObjValue& v : all_variable_items(*d)) {
+    clear_names(v);  // names are filled just before saving
+    ch.Var_List.push_back(std::move(v));
+  }
+}
+
+int ChannelSet::Insert_ProcessData(int c, const TProcessDataInOut& aProccData, bool ProcessDataIN, const TIODD& d,
+                                   int add_Data) {
+  std::int64_t end = add_Data;
+  ProcDataList items = process_data_items(aProccData, ProcessDataIN, d, add_Data, end);
+  auto& list = Channels[static_cast<std::size_t>(c)].pd_list(ProcessDataIN);
+  for (TProcDataObjValue& v : items) {
+    clear_names(v);
+    if (!list) list.emplace();
+    list->push_back(std::move(v));
+  }
+  return clamp_int(end);
+}
+
+int ChannelSet::Create_List_ProcessDataIn(int c, int add_Data) {
+  const TProcessData* pd = selected_process_data(c);
+  if (!pd || !pd->ProcessDataIn) return add_Data;
+  return Insert_ProcessData(c, *pd->ProcessDataIn, true, *iodd(c), add_Data);
+}
+
+int ChannelSet::Create_List_ProcessDataOut(int c, int add_Data) {
+  const TProcessData* pd = selected_process_data(c);
+  if (!pd || !pd->ProcessDataOut) return add_Data;
+  return Insert_ProcessData(c, *pd->ProcessDataOut, false, *iodd(c), add_Data);
+}
+
+int ChannelSet::Create_List_Event(int c, int add_Data) {
+  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  const TIODD* d = iodd(c);
+  if (!d) return add_Data;
+  std::int64_t P = add_Data;
+  int b = 0;
+  auto insert = [&](const TEventData& e, bool standard) {
+    TEventObjValue v;
+    v.RealCode = e.Code;
+    v.Code_ = std::to_string(e.Code);
+    v.Name = d->GetDesc_ExtTextCol(standard, e.Name);
+    v.Description = d->GetDesc_ExtTextCol(standard, e.Description);
+    v.EventType = std::string(e.EventType);
+    v.Position = std::to_string(P);
+    v.Bit = std::to_string(b);
+    ch.Event_List.push_back(std::move(v));
+    if (++b > 7) {
+      b = 0;
+      ++P;
+    }
+  };
+  const TEventCollection& events = d->ProfileBody.DeviceFunction.EventCollection;
+  for (const TEventData* e : events.StdEventRef_List)
+    if (e) insert(*e, true);
+  for (const auto& e : events.Event_List)
+    if (e) insert(*e, false);
+  if (b != 0) ++P;
+  return clamp_int(P);
+}
+
+void ChannelSet::place_new_device(int c) {
+  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  int in = 0;
+  int out = 0;
+  Find_First_Address_Data_Free(c, in, out);
+  Create_List_Variables(c);
+  const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+  if (ch.ProcDataCondition < 0 || static_cast<std::size_t>(ch.ProcDataCondition) >= variants.size())
+    ch.ProcDataCondition = 0;
+  in = Create_List_ProcessDataIn(c, in);
+  Create_List_ProcessDataOut(c, out);
+  ch.Pin2_Pos = std::to_string(in);
+  ch.Pin2_Bit = "0";
+  ch.Pin4_Pos = std::to_string(in);
+  ch.Pin4_Bit = "1";
+  Create_List_Event(c, in + 1);
+}
+
+ChannelSet::BindResult ChannelSet::bind(int c, const std::string& catalog_file_name, std::optional<Message>* failure) {
+  std::error_code ec;
+  if (c < 0 || c >= Num_Channels || !is_plain_name(catalog_file_name)) return BindResult::NotInCatalog;
+  const fs::path source = paths_.iodd_catalog() / utf8_path(catalog_file_name);
+  if (!fs::is_regular_file(source, ec)) return BindResult::NotInCatalog;
+
+  const fs::path target = iodd_folder() / utf8_path(catalog_file_name);
+  fs::create_directories(iodd_folder(), ec);
+  if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+  if (ec) {
+    // Binding a stale copy would map a device the user did not choose.
+    if (failure) *failure = error_message(kIoddNotCopied, {std::int64_t{c + 1}, catalog_file_name, ec.message()});
+    return BindResult::Failed;
+  }
+
+  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  IODD_List[static_cast<std::size_t>(c)].reset();
+  std::vector<Message> messages;
+  auto d = decode(c, target, messages);
+  if (!d) {
+    ch.IODD_File.clear();
+    ch.Clear_Items();
+    if (failure && !messages.empty()) *failure = messages.front();
+    return BindResult::Failed;
+  }
+  IODD_List[static_cast<std::size_t>(c)] = std::move(d);
+  ch.Clear_Items();
+  ch.IODD_File = catalog_file_name;
+  place_new_device(c);
+  return BindResult::Bound;
+}
+
+void ChannelSet::remove_device(int c) {
+  if (c < 0 || c >= Num_Channels) return;
+  IODD_List[static_cast<std::size_t>(c)].reset();
+  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  ch.IODD_File.clear();
+  ch.Clear_Items();
+}
+
+bool ChannelSet::select_variant(int c, int index) {
+  if (c < 0 || c >= Num_Channels || !iodd(c)) return false;
+  const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+  if (index < 0 || static_cast<std::size_t>(index) >= variants.size()) return false;
+  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  ch.ProcDataCondition = index;
+  ch.ProcessData_Erase();
+  Create_List_ProcessDataIn(c, 0);
+  Create_List_ProcessDataOut(c, 0);
+  return true;
+}
+
+void ChannelSet::fill_names() {
+  for (int c = 0; c < Num_Channels; ++c) {
+    const TIODD* d = iodd(c);
+    if (!d) continue;
+    TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+    const std::vector<TVarObjValue> named = all_variable_items(*d);
+    for (std::size_t k = 0; k < named.size() && k < ch.Var_List.size(); ++k) {
+      ch.Var_List[k].Name = named[k].Name;
+      ch.Var_List[k].VarType = named[k].VarType;
+    }
+    const TProcessData* pd = selected_process_data(c);
+    for (bool in : {true, false}) {
+      auto& list = ch.pd_list(in);
+      const TProcessDataInOut* side = pd ? (in ? pd->ProcessDataIn.get() : pd->ProcessDataOut.get()) : nullptr;
+      if (!list || !side) continue;
+      std::int64_t end = 0;
+      const ProcDataList items = process_data_items(*side, in, *d, 0, end);
+      for (std::size_t k = 0; k < items.size() && k < list->size(); ++k) {
+        (*list)[k].Name = items[k].Name;
+        (*list)[k].VarType = items[k].VarType;
+      }
+    }
+  }
+}
+
+namespace {
+
+std::string attr_or(pugi::xml_node n, const char* name, const char* fallback) {
+  const pugi::xml_attribute a = n.attribute(name);
+  return a ? a.value() : fallback;
+}
+
+template <typename F>
+void for_each_element(pugi::xml_node parent, F&& f) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) f(c);
+}
+
+std::string normalised_mode(const std::string& mode) {
+  return mode == "IO-Link" || mode == "DIn" || mode == "DOut" || mode == "Disable" ? mode : "Disable";
+}
+
+void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item) {
+  item.gradient = attr_or(record, "Gradient", "");
+  item.offset = attr_or(record, "Offset", "");
+  item.unitCode = attr_or(record, "UnitCode", "");
+  item.position = attr_or(record, "Position", "");
+  item.bit = attr_or(record, "Bit", "");
+}
+
+}  // namespace
+
+void ChannelSet::Load_Configuration(std::vector<Message>& messages) {
+  pugi::xml_document doc;
+  const XmlLoad load = load_xml_file(file(), doc);
+  if (load.status == XmlLoadStatus::Missing) return;
+  if (load.status == XmlLoadStatus::Malformed) {
+    file_unreadable_ = true;
+    messages.push_back(malformed_file_message(file(), load.reason));
+    return;
+  }
+  const pugi::xml_node list = first_element(doc).child("IO-Link_Channels");
+  int i = 0;
+  int counter = 0;  // provisional positions, over the bound channels in order
+  for (pugi::xml_node element = list.first_child(); element && i < Num_Channels; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    const int c = i++;
+    TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+    ch.IODD_File.clear();
+    const pugi::xml_node f = element.child("IODD_File");
+    if (!f) continue;
+
+    ch.IODD_File = attr_or(f, "FileName", "");
+    bool bound = false;
+    int s_in = 0;
+    int s_out = 0;
+    std::error_code ec;
+    // A stored name must never lead outside the configuration's IODD folder.
+    if (is_plain_name(ch.IODD_File) && fs::is_regular_file(iodd_folder() / utf8_path(ch.IODD_File), ec)) {
+      if (auto d = decode(c, iodd_folder() / utf8_path(ch.IODD_File), messages)) {
+        IODD_List[static_cast<std::size_t>(c)] = std::move(d);
+        bound = true;
+        Create_List_Variables(c);
+        s_in = counter;
+        counter = Create_List_ProcessDataIn(c, counter);
+        s_out = counter;
+        counter = Create_List_ProcessDataOut(c, counter);
+        counter = Create_List_Event(c, counter);
+      }
+    }
+
+    ch.Pin4Mode = normalised_mode(attr_or(f, "Pin4Mode", "Disable"));
+    ch.ReadPin2 = attr_or(f, "ReadPin2", "N");
+    ch.Pin2_Pos = attr_or(f, "Pin2Pos", "");
+    ch.Pin2_Bit = attr_or(f, "Pin2Bit", "");
+    ch.Pin2_Inv = attr_or(f, "Pin2Inv", "N");
+    ch.Pin2_In_Type = attr_or(f, "Pin2InType", "None");
+    ch.Pin2_Mne = attr_or(f, "Pin2Mne", "");
+    ch.Pin4_Pos = attr_or(f, "Pin4Pos", "");
+    ch.Pin4_Bit = attr_or(f, "Pin4Bit", "");
+    ch.Pin4_Inv = attr_or(f, "Pin4Inv", "N");
+    ch.Pin4_Mne = attr_or(f, "Pin4Mne", "");
+    ch.TimeOut = attr_or(f, "TimeOut", "");
+    if (!bound) continue;
+
+    for_each_element(element.child("Variables"), [&](pugi::xml_node v) {
+      const int k = ch.Get_Index(attr_or(v, "Index", ""), attr_or(v, "SubIndex", ""));
+      if (k < 0) return;
+      TVarObjValue& item = ch.Var_List[static_cast<std::size_t>(k)];
+      item.Value = attr_or(v, "Value", "");
+      item.Enable = attr_or(v, "Enable", "") == "True";
+      item.Position = attr_or(v, "Position", "");
+      item.Bit = attr_or(v, "Bit", "");
+      item.Time = attr_or(v, "Time", "");
+      item.On_CMD = attr_or(v, "On_CMD", "") == "True";
+      item.On_Change = attr_or(v, "On_Change", "") == "True";
+      item.On_Timer = attr_or(v, "On_Timer", "") == "True";
+      item.ReadTime = attr_or(v, "ReadTime", "");
+      item.ReadPos = attr_or(v, "ReadPos", "");
+      item.ReadBit = attr_or(v, "ReadBit", "");
+    });
+
+    if (const pugi::xml_node pd = element.child("ProcessData")) {
+      const auto condition = parse_int32(pd.child("processDataCondition").child_value());
+      ch.ProcDataCondition = condition ? *condition : 0;
+      ch.ProcessData_Erase();
+      Create_List_ProcessDataIn(c, s_in);
+      counter = Create_List_ProcessDataOut(c, s_out);
+      std::size_t n = 0;
+      for_each_element(pd.child("ProcessDataIn"), [&](pugi::xml_node r) {
+        // Records of the in side are matched by position; extra ones have no item to go to.
+        if (ch.ProcDataIn_List && n < ch.ProcDataIn_List->size()) apply_stored_pd(r, (*ch.ProcDataIn_List)[n]);
+        ++n;
+      });
+      for_each_element(pd.child("ProcessDataOut"), [&](pugi::xml_node r) {
+        const int k = ch.PD_Get_Index(false, attr_or(r, "VariableId", ""), attr_or(r, "SubIndex", ""));
+        if (k >= 0) apply_stored_pd(r, (*ch.ProcDataOut_List)[static_cast<std::size_t>(k)]);
+      });
+    }
+
+    for_each_element(element.child("Events"), [&](pugi::xml_node e) {
+      const auto code = parse_int32(attr_or(e, "Code", ""));
+      const int k = ch.Event_Get_Index(code ? *code : -1);
+      if (k < 0) return;
+      TEventObjValue& item = ch.Event_List[static_cast<std::size_t>(k)];
+      item.Enable = attr_or(e, "Enable", "") == "True";
+      item.TimeOut = attr_or(e, "TimeOut", "1000");
+      item.Position = attr_or(e, "Position", "0");
+      item.Bit = attr_or(e, "Bit", "0");
+      item.Mnemonic = attr_or(e, "Mnemonic", "0");
+    });
+  }
+}
+
+bool ChannelSet::Save_Configuration(std::string* error) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("IO-Link");
+  doc.append_child(pugi::node_comment).set_value(ProductIdentity::version_comment);
+  pugi::xml_node list = root.append_child("IO-Link_Channels");
+  auto flag = [](bool b) { return b ? "True" : "False"; };
+  auto set = [](pugi::xml_node n, const char* name, const std::string& value) {
+    n.append_attribute(name).set_value(value.c_str());
+  };
+  for (const TChannel_IOLink& ch : Channels) {
+    pugi::xml_node element = list.append_child("Channel");
+    pugi::xml_node f = element.append_child("IODD_File");
+    set(f, "FileName", ch.IODD_File);
+    set(f, "Pin4Mode", ch.Pin4Mode);
+    set(f, "ReadPin2", ch.ReadPin2);
+    set(f, "Pin2Pos", ch.Pin2_Pos);
+    set(f, "Pin2Bit", ch.Pin2_Bit);
+    set(f, "Pin2Inv", ch.Pin2_Inv);
+    set(f, "Pin2InType", ch.Pin2_In_Type);
+    set(f, "Pin2Mne", ch.Pin2_Mne);
+    set(f, "Pin4Pos", ch.Pin4_Pos);
+    set(f, "Pin4Bit", ch.Pin4_Bit);
+    set(f, "Pin4Inv", ch.Pin4_Inv);
+    set(f, "Pin4Mne", ch.Pin4_Mne);
+    set(f, "TimeOut", ch.TimeOut);
+    if (ch.IODD_File.empty()) continue;
+
+    pugi::xml_node vars = element.append_child("Variables");
+    for (const TVarObjValue& v : ch.Var_List) {
+      pugi::xml_node n = vars.append_child("Variable");
+      n.append_attribute("Enable").set_value(flag(v.Enable));
+      set(n, "Index", v.Index);
+      set(n, "SubIndex", v.SubIndex);
+      set(n, "Value", v.Value);
+      set(n, "Position", v.Position);
+      set(n, "Bit", v.Bit);
+      set(n, "Time", v.Time);
+      n.append_attribute("On_CMD").set_value(flag(v.On_CMD));
+      n.append_attribute("On_Change").set_value(flag(v.On_Change));
+      n.append_attribute("On_Timer").set_value(flag(v.On_Timer));
+      set(n, "Length", v.Dimension);
+      set(n, "Access", v.Access);
+      set(n, "ReadTime", v.ReadTime);
+      set(n, "ReadPos", v.ReadPos);
+      set(n, "ReadBit", v.ReadBit);
+      set(n, "Total_bit_length", v.total_bit_length);
+      set(n, "SubindexAccessSupported", v.subindexAccessSupported);
+      set(n, "Bit_offset", v.bit_offset);
+      set(n, "Name", v.Name);
+      set(n, "VarType", v.VarType);
+    }
+    pugi::xml_node pd = element.append_child("ProcessData");
+    pd.append_child("processDataCondition").text().set(std::to_string(ch.ProcDataCondition).c_str());
+    for (bool in : {true, false}) {
+      const auto& items = ch.pd_list(in);
+      if (!items) continue;
+      pugi::xml_node side = pd.append_child(in ? "ProcessDataIn" : "ProcessDataOut");
+      for (const TProcDataObjValue& p : *items) {
+        pugi::xml_node n = side.append_child("PD_Record");
+        set(n, "VariableId", p.variableId);
+        set(n, "SubIndex", p.SubIndex);
+        set(n, "BitLength", p.BitLength);
+        set(n, "Gradient", p.gradient);
+        set(n, "Offset", p.offset);
+        set(n, "UnitCode", p.unitCode);
+        set(n, "Position", p.position);
+        set(n, "Bit", p.bit);
+        set(n, "BitOffset", p.BitOffset);
+        set(n, "Name", p.Name);
+        set(n, "VarType", p.VarType);
+      }
+    }
+    pugi::xml_node events = element.append_child("Events");
+    for (const TEventObjValue& e : ch.Event_List) {
+      pugi::xml_node n = events.append_child("Event");
+      n.append_attribute("Enable").set_value(flag(e.Enable));
+      set(n, "Code", std::to_string(e.RealCode));
+      set(n, "TimeOut", e.TimeOut);
+      set(n, "Position", e.Position);
+      set(n, "Bit", e.Bit);
+      set(n, "Mnemonic", e.Mnemonic);
+      set(n, "Name", e.Name);
+    }
+  }
+  if (!save_xml_file(doc, file(), error)) return false;
+  file_unreadable_ = false;
+  return true;
+}
+
+}  // namespace cf
