@@ -10,6 +10,8 @@
 #include "app/configurations.h"
 #include "app/settings.h"
 #include "app/text_util.h"
+#include "channels/channel_check.h"
+#include "channels/channel_set.h"
 #include "comm/comm_params.h"
 #include "iodd/iodd_model.h"
 #include "iodd_describe.h"
@@ -146,6 +148,91 @@ int cmd_iodd(const std::string& file, const fs::path& standard_definitions, std:
   return 0;
 }
 
+// The channel editor's model opened on a configuration; nothing when it cannot be
+// edited safely (reported).
+std::unique_ptr<ChannelSet> open_channels(Context& c, const fs::path& folder) {
+  auto set = std::make_unique<ChannelSet>(c.paths, folder);
+  const std::vector<Message> problems = set->open();
+  for (const Message& m : problems) c.err << c.texts.render(m) << '\n';
+  // A channel file that cannot be read would be overwritten by an empty one.
+  if (set->file_unreadable()) return nullptr;
+  return set;
+}
+
+int port_index(Context& c, const ChannelSet& set, int port) {
+  if (port < 1 || port > set.Num_Channels) {
+    c.err << "PORT must be from 1 to " << set.Num_Channels << " for this device variant\n";
+    return -1;
+  }
+  return port - 1;
+}
+
+// OK of the channel editor: check (warnings printed), fill the names, save.
+int check_and_save(Context& c, ChannelSet& set, bool save) {
+  const CheckResult check = Check_Configuration(set);
+  for (const Message& m : check.messages) c.err << c.texts.render(m) << '\n';
+  if (!check.passed) return kRefused;
+  if (!save) return 0;
+  set.fill_names();
+  std::string error;
+  if (!set.Save_Configuration(&error)) return c.refuse(write_failed_message(set.file(), error));
+  return 0;
+}
+
+int cmd_bind(Context& c, const std::string& name, int port, const std::string& catalog_file) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  auto set = open_channels(c, *folder);
+  if (!set) return kRefused;
+  const int ch = port_index(c, *set, port);
+  if (ch < 0) return kUsage;
+  std::optional<Message> failure;
+  switch (set->bind(ch, fs::path(catalog_file).filename().string(), &failure)) {
+    case ChannelSet::BindResult::NotInCatalog:
+      c.err << "No file " << catalog_file << " in the IODD catalog (" << c.paths.iodd_catalog().string() << ")\n";
+      return kRefused;
+    case ChannelSet::BindResult::Failed:
+      return c.refuse(*failure);
+    case ChannelSet::BindResult::Bound:
+      break;
+  }
+  set->Channels[static_cast<std::size_t>(ch)].Pin4Mode = "IO-Link";
+  return check_and_save(c, *set, true);
+}
+
+int cmd_unbind(Context& c, const std::string& name, int port) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  auto set = open_channels(c, *folder);
+  if (!set) return kRefused;
+  const int ch = port_index(c, *set, port);
+  if (ch < 0) return kUsage;
+  set->remove_device(ch);
+  // A port without a device cannot stay an IO-Link port.
+  TChannel_IOLink& channel = set->Channels[static_cast<std::size_t>(ch)];
+  if (channel.Pin4Mode == "IO-Link") channel.Pin4Mode = "Disable";
+  return check_and_save(c, *set, true);
+}
+
+int cmd_mode(Context& c, const std::string& name, int port, const std::string& mode) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  auto set = open_channels(c, *folder);
+  if (!set) return kRefused;
+  const int ch = port_index(c, *set, port);
+  if (ch < 0) return kUsage;
+  set->Channels[static_cast<std::size_t>(ch)].Pin4Mode = mode;
+  return check_and_save(c, *set, true);
+}
+
+int cmd_check(Context& c, const std::string& name) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  auto set = open_channels(c, *folder);
+  if (!set) return kRefused;
+  return check_and_save(c, *set, false);
+}
+
 int cmd_new(Context& c, const std::string& name) {
   c.paths.ensure_folders();
   if (const auto refusal = create_configuration(c.paths, name)) return c.refuse(*refusal);
@@ -176,6 +263,23 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   CLI::App* set_cmd = app.add_subcommand("set", "Set communication parameters, validated like OK in the editor");
   set_cmd->add_option("NAME", name, "Configuration name")->required();
   set_cmd->add_option("ELEMENT=VALUE", assignments, "Values to set")->required();
+  int port = 0;
+  std::string catalog_file, mode;
+  CLI::App* bind_cmd = app.add_subcommand("bind", "Bind a catalog IODD to a port, as the channel editor does (mode IO-Link), check and save");
+  bind_cmd->add_option("NAME", name, "Configuration name")->required();
+  bind_cmd->add_option("PORT", port, "Port, from 1")->required();
+  bind_cmd->add_option("CATALOG_FILE", catalog_file, "File name in IODD_Catalog")->required();
+  CLI::App* unbind_cmd = app.add_subcommand("unbind", "Remove the device of a port (an IO-Link port becomes Disable), check and save");
+  unbind_cmd->add_option("NAME", name, "Configuration name")->required();
+  unbind_cmd->add_option("PORT", port, "Port, from 1")->required();
+  CLI::App* mode_cmd = app.add_subcommand("mode", "Set the mode of a port, check and save");
+  mode_cmd->add_option("NAME", name, "Configuration name")->required();
+  mode_cmd->add_option("PORT", port, "Port, from 1")->required();
+  mode_cmd->add_option("MODE", mode, "Disable, IO-Link, DIn or DOut")
+      ->required()
+      ->check(CLI::IsMember({"Disable", "IO-Link", "DIn", "DOut"}));
+  CLI::App* check_cmd = app.add_subcommand("check", "Run the configuration check: warnings and the first error");
+  check_cmd->add_option("NAME", name, "Configuration name")->required();
   std::string iodd_file, standard_dir;
   CLI::App* iodd_cmd = app.add_subcommand("iodd", "Print a decoded IODD device description");
   iodd_cmd->add_option("FILE", iodd_file, "IODD file")->required();
@@ -213,6 +317,10 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (*new_cmd) return cmd_new(ctx, name);
   if (*list_cmd) return cmd_list(ctx);
   if (*show_cmd) return cmd_show(ctx, name);
+  if (*bind_cmd) return cmd_bind(ctx, name, port, catalog_file);
+  if (*unbind_cmd) return cmd_unbind(ctx, name, port);
+  if (*mode_cmd) return cmd_mode(ctx, name, port, mode);
+  if (*check_cmd) return cmd_check(ctx, name);
   if (*set_cmd) return cmd_set(ctx, name, assignments);
   return kUsage;
 }

@@ -1,0 +1,322 @@
+#include "channels/channel_check.h"
+
+#include <charconv>
+#include <cmath>
+#include <locale>
+#include <optional>
+
+#include "app/text_util.h"
+
+namespace cf {
+
+namespace {
+
+// A text that is not an integer reads as this, outside every range.
+constexpr std::int64_t kNotANumber = 5000000000LL;
+
+std::int64_t number(std::string_view text) {
+  const auto v = parse_int64(text);
+  return v ? *v : kNotANumber;
+}
+
+std::int64_t event_number(std::string_view text) {
+  const auto v = parse_int64(text);
+  return v ? *v : -1;
+}
+
+bool in_range(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; }
+
+// Reads a floating-point number written with `separator` as the decimal mark.
+bool reads_as_float(const std::string& text, char separator) {
+  if (text.empty()) return false;
+  std::string t = text;
+  if (t.find(separator == '.' ? ',' : '.') != std::string::npos) return false;
+  for (char& c : t)
+    if (c == separator) c = '.';
+  const char* begin = t.data();
+  const char* end = begin + t.size();
+  if (*begin == '+') ++begin;
+  double v = 0;
+  const auto r = std::from_chars(begin, end, v);
+  return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
+}
+
+// Integers of any width the types allow, up to 64 bits unsigned.
+std::optional<__int128> parse_wide(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  bool negative = false;
+  std::size_t i = 0;
+  if (s[0] == '+' || s[0] == '-') {
+    negative = s[0] == '-';
+    i = 1;
+  }
+  if (i == s.size() || s.size() - i > 30) return std::nullopt;
+  __int128 v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') return std::nullopt;
+    v = v * 10 + (s[i] - '0');
+  }
+  return negative ? -v : v;
+}
+
+void append_arg(std::vector<MessageArg>& args, const std::string& text) {
+  args.emplace_back(std::in_place_type<std::string>, text);
+}
+void append_arg(std::vector<MessageArg>& args, std::int64_t number) {
+  args.emplace_back(std::in_place_type<std::int64_t>, number);
+}
+
+// A channel message: the channel number first, then the texts and numbers of the format.
+template <typename... Args>
+Message channel_message(int index, int c, const Args&... more) {
+  Message m;
+  m.index = index;
+  m.args.reserve(1 + sizeof...(more));
+  m.args.emplace_back(std::in_place_type<std::int64_t>, c);
+  (append_arg(m.args, more), ...);
+  return m;
+}
+
+struct Checker {
+  const ChannelSet& set;
+  const DecimalSeparator& separator;
+  CheckResult result;
+  std::int64_t next_in = 0;
+  std::int64_t next_out = 0;
+  std::int64_t span_in = 0;
+
+  bool fail(Message m) {
+    m.severity = Severity::Error;
+    result.messages.push_back(std::move(m));
+    result.passed = false;
+    return false;
+  }
+  void warn(Message m) {
+    m.severity = Severity::Warning;
+    result.messages.push_back(std::move(m));
+  }
+
+  bool pin2(const TChannel_IOLink& ch, int c) {
+    if (!ch.TypeA || ch.ReadPin2 != "Y") return true;
+    if (!in_range(number(ch.Pin2_Pos), 0, kMaxDataPosition))
+      return fail(channel_message(1701, c, std::int64_t{kMaxDataPosition}));
+    if (!in_range(number(ch.Pin2_Bit), 0, 7)) return fail(channel_message(1702, c));
+    return true;
+  }
+
+  bool variables(const TChannel_IOLink& ch, int ci, int c) {
+    for (std::size_t k = 0; k < ch.Var_List.size(); ++k) {
+      const TVarObjValue& v = ch.Var_List[k];
+      if (!v.Enable) continue;
+      if (v.Access != "Read Only") {
+        const std::string value = trim(v.Value);
+        if (value.empty()) return fail(channel_message(1282, c, v.Index, v.SubIndex));
+        Message error;
+        if (!VarInRange(set, value, ci, static_cast<int>(k), &error, separator)) return fail(error);
+      }
+      const std::string position = trim(v.Position);
+      if (!position.empty()) {
+        const auto p = parse_int64(position);
+        if (!p || *p < 0) return fail(channel_message(1727, c, v.Index, v.SubIndex));
+        if (*p <= 511) warn(channel_message(1728, c, v.Index, v.SubIndex));
+      }
+      const std::string read_time = trim(v.ReadTime);
+      if (!read_time.empty() && !in_range(number(read_time), 0, 65535)) return fail(channel_message(1730, c, v.Index, v.SubIndex));
+      const std::string read_pos = trim(v.ReadPos);
+      if (!read_pos.empty()) {
+        const auto p = parse_int64(read_pos);
+        if (!p || *p < 0) return fail(channel_message(1735, c, v.Index, v.SubIndex));
+        if (*p <= 511) warn(channel_message(1736, c, v.Index, v.SubIndex));
+      }
+    }
+    // Items of one variable that the device cannot address one by one go together.
+    for (std::size_t start = 0; start < ch.Var_List.size();) {
+      std::size_t end = start;
+      while (end < ch.Var_List.size() && ch.Var_List[end].Index == ch.Var_List[start].Index) ++end;
+      bool any_on = false;
+      bool any_off = false;
+      for (std::size_t k = start; k < end; ++k) {
+        const TVarObjValue& v = ch.Var_List[k];
+        const auto sub = parse_int64(v.SubIndex);
+        if (!v.SubindexAccSupPresent || v.subindexAccessSupported != "0" || (sub ? *sub : 0) == 0) continue;
+        (v.Enable ? any_on : any_off) = true;
+      }
+      if (any_on && any_off) return fail(channel_message(1293, c, ch.Var_List[start].Index));
+      start = end;
+    }
+    return true;
+  }
+
+  // Process data of one side; `next` is the first byte this channel may use.
+  bool process_data(const ProcDataList& items, bool in, int c, std::int64_t& next, std::int64_t& span) {
+    const int base = in ? 1283 : 1288;
+    std::int64_t minimum = 100000;
+    span = 0;
+    for (const TProcDataObjValue& p : items) {
+      if (!valid_decimal(p.gradient, separator())) return fail(channel_message(base, c, p.variableId, p.SubIndex));
+      if (!in_range(number(p.offset), -32768, 32767))
+        return fail(channel_message(base + 1, c, p.variableId, p.SubIndex));
+      const std::int64_t position = number(p.position);
+      if (!in_range(position, 0, kMaxDataPosition))
+        return fail(channel_message(base + 3, c, p.variableId, p.SubIndex, std::int64_t{kMaxDataPosition}));
+      minimum = std::min(minimum, position);
+      const auto bits = parse_int64(p.BitLength);
+      span = std::max(span, position + ((bits ? *bits : 0) + 7) / 8);
+      if (!in_range(number(p.bit), 0, 7)) return fail(channel_message(base + 4, c, p.variableId, p.SubIndex));
+    }
+    if (minimum < next) return fail(channel_message(in ? 1705 : 1706, c, next));
+    return true;
+  }
+
+  bool io_link(const TChannel_IOLink& ch, int ci, int c) {
+    if (ch.IODD_File.empty()) return fail(channel_message(1700, c));
+    if (!ch.TimeOut.empty() && !in_range(number(ch.TimeOut), 0, 65000)) return fail(channel_message(1732, c));
+    if (!variables(ch, ci, c)) return false;
+    if (ch.ProcDataIn_List && !process_data(*ch.ProcDataIn_List, true, c, next_in, span_in)) return false;
+    if (ch.ProcDataOut_List) {
+      std::int64_t span_out = 0;
+      if (!process_data(*ch.ProcDataOut_List, false, c, next_out, span_out)) return false;
+      next_out = span_out;
+    }
+    for (const TEventObjValue& e : ch.Event_List) {
+      if (!in_range(event_number(e.TimeOut), 0, 100000000)) return fail(channel_message(1725, c, e.Code_));
+      const std::int64_t position = event_number(e.Position);
+      if (!in_range(position, 0, kMaxDataPosition))
+        return fail(channel_message(1726, c, e.Code_, std::int64_t{kMaxDataPosition}));
+      const auto bit = parse_int64(e.Bit);
+      span_in = std::max(span_in, position + ((bit ? *bit : 0) + 7) / 8);
+    }
+    if (!pin2(ch, c)) return false;
+    next_in = span_in;
+    return true;
+  }
+
+  bool digital(const TChannel_IOLink& ch, int c) {
+    if (!pin2(ch, c)) return false;
+    if (!in_range(number(ch.Pin4_Pos), 0, kMaxDataPosition))
+      return fail(channel_message(1703, c, std::int64_t{kMaxDataPosition}));
+    if (!in_range(number(ch.Pin4_Bit), 0, 7)) return fail(channel_message(1704, c));
+    return true;
+  }
+
+  void run() {
+    for (int i = 0; i < set.Num_Channels; ++i) {
+      const TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(i)];
+      const int c = i + 1;
+      if (ch.Pin4Mode == "Disable" || ch.Pin4Mode.empty()) continue;
+      const bool ok = ch.Pin4Mode == "IO-Link" ? io_link(ch, i, c) : digital(ch, c);
+      if (!ok) return;
+    }
+    Message m;
+    m.args.emplace_back(std::in_place_type<std::int64_t>, next_in > kMaxDataPosition ? next_in : next_out);
+    if (next_in > kMaxDataPosition) m.index = 1707;
+    else if (next_out > kMaxDataPosition) m.index = 1708;
+    else return;
+    fail(std::move(m));
+  }
+};
+
+}  // namespace
+
+DecimalSeparator system_decimal_separator() {
+  return [] {
+    try {
+      const char sep = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+      return sep == '.' || sep == ',' ? sep : ',';
+    } catch (const std::exception&) {
+      return ',';
+    }
+  };
+}
+
+bool valid_decimal(const std::string& text, char separator) {
+  std::string t = text;
+  for (char& ch : t)
+    if (ch == ',' || ch == '.') ch = separator;
+  return reads_as_float(t, separator);
+}
+
+bool Check_SimpleDataType(const TSimpleDataType& t, const std::string& Value, char separator) {
+  switch (t.ActualSimpleDataType) {
+    case asdtBooleanT:
+    case asdtUIntegerT:
+    case asdtIntegerT: {
+      // A text that is not an integer fails every integer type, whatever its width.
+      const auto v = parse_wide(Value);
+      if (!v) return false;
+      const long double value = static_cast<long double>(*v);
+      if (t.ActualSimpleDataType == asdtBooleanT) return *v == 0 || *v == 1;
+      const int n = t.BitLength;
+      if (t.ActualSimpleDataType == asdtUIntegerT) return value >= 0 && value <= std::ldexp(1.0L, n) - 1;
+      return value >= -std::ldexp(1.0L, n - 1) && value <= std::ldexp(1.0L, n - 1) - 1;
+    }
+    case asdtFloat32T:
+      return reads_as_float(Value, separator);
+    default:
+      return true;
+  }
+}
+
+bool VarInRange(const ChannelSet& set, const std::string& Value, int Ind_Chan, int Ind_Var, Message* error,
+                const DecimalSeparator& separator) {
+  const int c = Ind_Chan + 1;
+  const TVarObjValue& item = set.Channels[static_cast<std::size_t>(Ind_Chan)].Var_List[static_cast<std::size_t>(Ind_Var)];
+  auto refuse = [&](Message m) {
+    if (error) *error = std::move(m);
+    return false;
+  };
+  const TIODD* d = set.iodd(Ind_Chan);
+  if (!d) return refuse(channel_message(1281, c));
+
+  const TVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.Get_Variables(item.Index, item.SubIndex, *d);
+  if (!v) return refuse(channel_message(1277, c, item.Index, item.SubIndex));
+  const bool standard = v->VarType == vtStdVarRef;
+  if (standard) {
+    const TVariable* last = nullptr;
+    for (const auto& s : d->SD_VariableCollection().Var_List)
+      if (s->Id == v->Id) last = s.get();
+    if (!last) return refuse(channel_message(1277, c, item.Index, item.SubIndex));
+    v = last;
+  }
+  const TDataType* type = v->resolved_type(*d, standard);
+  if (!type) return true;
+  const char sep = separator();
+  if (type->IsSimpleDataType) {
+    if (type->SimpleDataType && !Check_SimpleDataType(*type->SimpleDataType, Value, sep))
+      return refuse(channel_message(1278, c, item.Index, item.SubIndex));
+    return true;
+  }
+  const TComplexDataType* cx = type->ComplexDataType.get();
+  if (!cx) return true;
+  const auto sub = parse_int64(item.SubIndex);
+  if (cx->ActualComplexDataType == acdtArrayT) {
+    if (cx->ArrayElement.empty()) return refuse(channel_message(1280, c, item.Index, item.SubIndex));
+    // Elements are numbered 1 ... count.
+    const std::int64_t s = sub ? *sub : -1;
+    if (s < 1 || s > cx->Count) return refuse(channel_message(1279, c, item.Index, item.SubIndex));
+    if (!Check_SimpleDataType(*cx->ArrayElement.front(), Value, sep)) return refuse(channel_message(1278, c, item.Index, item.SubIndex));
+    return true;
+  }
+  if (cx->ActualComplexDataType == acdtRecordT) {
+    if (cx->RecordItems.empty()) return refuse(channel_message(1280, c, item.Index, item.SubIndex));
+    const TRecordItem* found = nullptr;
+    for (const auto& ri : cx->RecordItems)
+      if (sub && ri->SubIndex == *sub) {
+        found = ri.get();
+        break;
+      }
+    if (!found) return refuse(channel_message(1279, c, item.Index, item.SubIndex));
+    const TSimpleDataType* t = found->SimpleTD->resolved(*d, standard);
+    if (t && !Check_SimpleDataType(*t, Value, sep)) return refuse(channel_message(1278, c, item.Index, item.SubIndex));
+    return true;
+  }
+  return true;
+}
+
+CheckResult Check_Configuration(const ChannelSet& set, const DecimalSeparator& separator) {
+  Checker checker{set, separator, {}};
+  checker.run();
+  return std::move(checker.result);
+}
+
+}  // namespace cf

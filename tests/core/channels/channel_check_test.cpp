@@ -1,0 +1,288 @@
+// The configuration check run by OK in the channel editor.
+#include <gtest/gtest.h>
+
+#include "channels/channel_check.h"
+#include "lang/ui_texts.h"
+#include "support/channel_fixture.h"
+
+using namespace cf;
+using namespace cf::test;
+
+namespace {
+
+const DecimalSeparator kPoint = [] { return '.'; };
+const DecimalSeparator kComma = [] { return ','; };
+
+// One byte of process data in, one out, three events, and an 8-bit writable variable.
+const std::string kDevice = iodd_text(
+    "<VariableCollection><Variable id=\"V_Byte\" index=\"64\" accessRights=\"rw\"><Datatype xsi:type=\"UIntegerT\" "
+    "bitLength=\"8\"/></Variable><Variable id=\"V_Arr\" index=\"65\" accessRights=\"rw\"><Datatype xsi:type=\"ArrayT\" "
+    "count=\"3\" subindexAccessSupported=\"false\"><SimpleDatatype xsi:type=\"IntegerT\" bitLength=\"8\"/></Datatype>"
+    "</Variable><Variable id=\"V_RO\" index=\"66\" accessRights=\"ro\"><Datatype xsi:type=\"UIntegerT\" "
+    "bitLength=\"8\"/></Variable></VariableCollection>" +
+    process_data("<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/>", 8,
+                 "<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/>", 8) +
+    events(3));
+
+struct Bound {
+  Workspace w;
+  std::unique_ptr<ChannelSet> set;
+  explicit Bound(int devices = 1) {
+    w.catalog("dev.xml", kDevice);
+    set = w.open();
+    for (int c = 0; c < devices; ++c) {
+      EXPECT_EQ(set->bind(c, "dev.xml"), ChannelSet::BindResult::Bound);
+      set->Channels[static_cast<std::size_t>(c)].Pin4Mode = "IO-Link";
+    }
+  }
+  TChannel_IOLink& ch(int c) { return set->Channels[static_cast<std::size_t>(c)]; }
+  TVarObjValue& var(int c, const std::string& index, const std::string& sub = "") {
+    return ch(c).Var_List[static_cast<std::size_t>(ch(c).Get_Index(index, sub))];
+  }
+  CheckResult check(const DecimalSeparator& sep = kPoint) { return Check_Configuration(*set, sep); }
+};
+
+std::vector<int> indices(const CheckResult& r) {
+  std::vector<int> v;
+  for (const Message& m : r.messages) v.push_back(m.index);
+  return v;
+}
+
+}  // namespace
+
+TEST(Check, FreshlyBoundDevicesPass) {
+  Bound b(2);
+  const CheckResult r = b.check();
+  EXPECT_TRUE(r.passed) << (r.messages.empty() ? 0 : r.messages[0].index);
+  EXPECT_TRUE(r.messages.empty());
+}
+
+TEST(Check, NextChannelMustStartAfterTheEventSpan) {
+  // Channel 1: in items end at byte 6, events at byte 7 bits 0 to 2; channel 2 starts at 7.
+  Bound b(2);
+  b.ch(0).ProcDataIn_List->at(0).position = "5";
+  for (int i = 0; i < 3; ++i) {
+    b.ch(0).Event_List[static_cast<std::size_t>(i)].Position = "7";
+    b.ch(0).Event_List[static_cast<std::size_t>(i)].Bit = std::to_string(i);
+  }
+  b.ch(1).ProcDataIn_List->at(0).position = "7";
+  CheckResult r = b.check();
+  ASSERT_FALSE(r.passed);
+  EXPECT_EQ(indices(r), std::vector<int>{1705});
+  EXPECT_EQ(UiTexts().render(r.messages[0]), "Error in Channel #02!! ProcessData In Position must start at index #08!");
+
+  // With the last event on bit 0 the span ends at 7.
+  for (auto& e : b.ch(0).Event_List) e.Bit = "0";
+  r = b.check();
+  EXPECT_TRUE(r.passed) << indices(r)[0];
+}
+
+TEST(Check, ProcessDataValues) {
+  struct Case {
+    bool in;
+    const char* field;
+    std::string value;
+    int error;  // 0: passes with both separators
+  };
+  const Case cases[] = {
+      {true, "gradient", "0,5", 0},      {true, "gradient", "0.5", 0},       {true, "gradient", "abc", 1283},
+      {true, "gradient", "", 1283},      {false, "gradient", "x1", 1288},    {true, "offset", "-32769", 1284},
+      {true, "offset", "32767", 0},      {true, "offset", "-32768", 0},      {true, "offset", "", 1284},
+      {true, "offset", "1.5", 1284},     {false, "offset", "40000", 1289},   {true, "position", "1439", 1286},
+      {false, "position", "-1", 1291},   {true, "bit", "8", 1287},           {false, "bit", "", 1292},
+  };
+  for (const Case& c : cases) {
+    for (const DecimalSeparator* sep : {&kPoint, &kComma}) {
+      Bound b;
+      TProcDataObjValue& item = (c.in ? b.ch(0).ProcDataIn_List : b.ch(0).ProcDataOut_List)->at(0);
+      std::string TProcDataObjValue::*field = std::string(c.field) == "gradient" ? &TProcDataObjValue::gradient
+                                              : std::string(c.field) == "offset" ? &TProcDataObjValue::offset
+                                              : std::string(c.field) == "position" ? &TProcDataObjValue::position
+                                                                                   : &TProcDataObjValue::bit;
+      item.*field = c.value;
+      const CheckResult r = b.check(*sep);
+      EXPECT_EQ(r.passed, c.error == 0) << c.field << "=" << c.value;
+      if (c.error) EXPECT_EQ(indices(r).back(), c.error) << c.field << "=" << c.value;
+    }
+  }
+}
+
+TEST(Check, VariableValuesAndPositions) {
+  struct Case {
+    std::string index, sub, value, position, read_time, read_pos;
+    std::vector<int> messages;
+    bool passed;
+  };
+  const Case cases[] = {
+      {"64", "", "255", "", "", "", {}, true},
+      {"64", "", "256", "", "", "", {1278}, false},
+      {"64", "", "ff", "", "", "", {1278}, false},
+      {"64", "", "-1", "", "", "", {1278}, false},
+      {"64", "", "  ", "", "", "", {1282}, false},
+      {"64", "", "1", "100", "", "", {1728}, true},
+      {"64", "", "1", "512", "", "", {}, true},
+      {"64", "", "1", "-1", "", "", {1727}, false},
+      {"64", "", "1", "", "65536", "", {1730}, false},
+      {"64", "", "1", "", "", "7", {1736}, true},
+      {"64", "", "1", "", "", "x", {1735}, false},
+      {"66", "", "", "", "", "", {}, true},  // read only: no value needed
+      {"65", "1", "-128", "", "", "", {}, true},
+      {"65", "3", "127", "", "", "", {}, true},  // the last element exists
+      {"65", "2", "128", "", "", "", {1278}, false},
+  };
+  for (const Case& c : cases) {
+    Bound b;
+    TVarObjValue& v = b.var(0, c.index, c.sub);
+    v.Enable = true;
+    v.Value = c.value;
+    v.Position = c.position;
+    v.ReadTime = c.read_time;
+    v.ReadPos = c.read_pos;
+    if (c.index == "65") {
+      // Elements of an array without single access go together.
+      for (const char* s : {"1", "2", "3"}) {
+        b.var(0, "65", s).Enable = true;
+        b.var(0, "65", s).Value = "0";
+      }
+      v.Value = c.value;
+    }
+    const CheckResult r = b.check();
+    EXPECT_EQ(indices(r), c.messages) << c.index << "/" << c.sub << " " << c.value;
+    EXPECT_EQ(r.passed, c.passed) << c.index << "/" << c.sub << " " << c.value;
+  }
+}
+
+TEST(Check, ArrayElementsAllOrNothing) {
+  Bound b;
+  b.var(0, "65", "1").Enable = true;
+  b.var(0, "65", "1").Value = "1";
+  const CheckResult r = b.check();
+  EXPECT_EQ(indices(r), std::vector<int>{1293});
+  EXPECT_EQ(UiTexts().render(r.messages[0]), "Error in Channel #01!! Variable Index 65 must be all selected or unselected");
+}
+
+TEST(Check, ArraySubindexRange) {
+  Bound b;
+  // The file can hold any subindex; only 1 ... count exist.
+  for (const char* s : {"1", "2", "3"}) b.var(0, "65", s).Enable = true;
+  b.var(0, "65", "1").Value = "1";
+  b.var(0, "65", "2").Value = "1";
+  TVarObjValue& last = b.var(0, "65", "3");
+  last.Value = "1";
+  last.SubIndex = "4";
+  Message error;
+  EXPECT_FALSE(VarInRange(*b.set, "1", 0, b.ch(0).Get_Index("65", "4"), &error, kPoint));
+  EXPECT_EQ(error.index, 1279);
+  last.SubIndex = "0";
+  EXPECT_FALSE(VarInRange(*b.set, "1", 0, b.ch(0).Get_Index("65", "0"), &error, kPoint));
+  EXPECT_EQ(error.index, 1279);
+}
+
+TEST(Check, ChannelSettingsAndDigitalPorts) {
+  {
+    Bound b;
+    b.set->remove_device(0);
+    EXPECT_EQ(indices(b.check()), std::vector<int>{1700});
+  }
+  {
+    Bound b;
+    b.ch(0).TimeOut = "65001";
+    EXPECT_EQ(indices(b.check()), std::vector<int>{1732});
+    b.ch(0).TimeOut = "65000";
+    EXPECT_TRUE(b.check().passed);
+  }
+  {
+    Bound b;
+    b.ch(0).Event_List[1].TimeOut = "100000001";
+    EXPECT_EQ(indices(b.check()), std::vector<int>{1725});
+    b.ch(0).Event_List[1].TimeOut = "0";
+    b.ch(0).Event_List[2].Position = "";
+    EXPECT_EQ(indices(b.check()), std::vector<int>{1726});
+  }
+  {
+    Bound b;
+    b.ch(0).ReadPin2 = "Y";
+    b.ch(0).Pin2_Bit = "9";
+    EXPECT_EQ(indices(b.check()), std::vector<int>{1702});
+  }
+  {
+    // "DIn" on a class B port: pin 2 is not looked at, pin 4 must have a place.
+    Workspace w;
+    w.variant("GW52816-A1-2A-2B");
+    auto set = w.open();
+    set->Channels[0].Pin4Mode = "DIn";
+    set->Channels[0].ReadPin2 = "Y";
+    const CheckResult r = Check_Configuration(*set, kPoint);
+    EXPECT_EQ(indices(r), std::vector<int>{1703});
+    EXPECT_EQ(UiTexts().render(r.messages[0]),
+              "Error in Channel #01!! I/O Options, Pin 4, Position must be a valid value [0..1438]");
+    set->Channels[0].Pin4_Pos = "0";
+    set->Channels[0].Pin4_Bit = "7";
+    EXPECT_TRUE(Check_Configuration(*set, kPoint).passed);
+    set->Channels[2].Pin4Mode = "DOut";  // class A with pin 2 read
+    set->Channels[2].ReadPin2 = "Y";
+    set->Channels[2].Pin4_Pos = "1";
+    set->Channels[2].Pin4_Bit = "0";
+    EXPECT_EQ(indices(Check_Configuration(*set, kPoint)), std::vector<int>{1701});
+  }
+}
+
+TEST(Check, DigitalChannelsDoNotMoveTheNextInputByte) {
+  // Channels 1 and 3 bound, channel 2 digital; channel 3's data sit right after channel 1's span.
+  Workspace w;
+  w.catalog("dev.xml", kDevice);
+  auto set = w.open();
+  ASSERT_EQ(set->bind(0, "dev.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(2, "dev.xml"), ChannelSet::BindResult::Bound);
+  set->Channels[0].Pin4Mode = set->Channels[2].Pin4Mode = "IO-Link";
+  set->Channels[1].Pin4Mode = "DIn";
+  set->Channels[1].Pin4_Pos = "3";
+  set->Channels[1].Pin4_Bit = "0";
+  // Channel 1: data at 0, events at 2 (span 3). Channel 3 starts at 3.
+  set->Channels[2].ProcDataIn_List->at(0).position = "3";
+  set->Channels[2].ProcDataOut_List->at(0).position = "1";
+  for (auto& e : set->Channels[2].Event_List) e.Position = "4";
+  EXPECT_TRUE(Check_Configuration(*set, kPoint).passed);
+  set->Channels[2].ProcDataIn_List->at(0).position = "2";
+  EXPECT_EQ(indices(Check_Configuration(*set, kPoint)), std::vector<int>{1705});
+}
+
+TEST(Check, DataAreaOverflow) {
+  Bound b;
+  b.ch(0).ProcDataIn_List->at(0).position = "1438";
+  for (auto& e : b.ch(0).Event_List) e.Position = "0";
+  CheckResult r = b.check();
+  ASSERT_FALSE(r.passed);
+  EXPECT_EQ(indices(r), std::vector<int>{1707});
+  EXPECT_EQ(UiTexts().render(r.messages.back()), "Error!! Too many bytes used in ProcessData In (#1439)");
+  b.ch(0).ProcDataIn_List->at(0).position = "0";
+  b.ch(0).ProcDataOut_List->at(0).position = "1438";
+  EXPECT_EQ(indices(b.check()), std::vector<int>{1708});
+}
+
+TEST(Check, SimpleTypes) {
+  auto type = [](TActualSimpleDataType k, int bits) {
+    TSimpleDataType t;
+    t.ActualSimpleDataType = k;
+    t.BitLength = bits;
+    return t;
+  };
+  struct Case {
+    TSimpleDataType t;
+    const char* value;
+    bool ok;
+  };
+  const Case cases[] = {
+      {type(asdtBooleanT, 0), "1", true},          {type(asdtBooleanT, 0), "2", false},
+      {type(asdtBooleanT, 0), "true", false},      {type(asdtUIntegerT, 32), "4294967295", true},
+      {type(asdtUIntegerT, 32), "4294967296", false}, {type(asdtUIntegerT, 64), "18446744073709551615", true},
+      {type(asdtUIntegerT, 64), "abc", false},     {type(asdtIntegerT, 40), "letters", false},
+      {type(asdtIntegerT, 16), "-32768", true},    {type(asdtIntegerT, 16), "32768", false},
+      {type(asdtIntegerT, 8), " 5", false},        {type(asdtFloat32T, 0), "1.5", true},
+      {type(asdtFloat32T, 0), "1,5", false},       {type(asdtFloat32T, 0), "x", false},
+      {type(asdtStringT, 0), "anything", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Check_SimpleDataType(c.t, c.value, '.'), c.ok) << c.value;
+  EXPECT_TRUE(Check_SimpleDataType(type(asdtFloat32T, 0), "1,5", ','));
+  EXPECT_FALSE(Check_SimpleDataType(type(asdtFloat32T, 0), "1.5", ','));
+}

@@ -1,0 +1,235 @@
+// Reading and writing IOLink_SetAccess.xml.
+#include <gtest/gtest.h>
+
+#include "channels/channel_set.h"
+#include "support/channel_fixture.h"
+
+using namespace cf;
+using namespace cf::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string channels_file(const std::string& channels) {
+  return "<IO-Link><IO-Link_Channels>" + channels + "</IO-Link_Channels></IO-Link>";
+}
+
+const std::string kDevice = iodd_text(
+    "<VariableCollection><Variable id=\"V_A\" index=\"64\" accessRights=\"rw\"><Datatype xsi:type=\"UIntegerT\" "
+    "bitLength=\"8\"/></Variable></VariableCollection>" +
+    process_data("<Datatype xsi:type=\"RecordT\" bitLength=\"16\"><RecordItem subindex=\"1\" bitOffset=\"0\">"
+                 "<SimpleDatatype xsi:type=\"UIntegerT\" bitLength=\"8\"/></RecordItem><RecordItem subindex=\"2\" "
+                 "bitOffset=\"8\"><SimpleDatatype xsi:type=\"UIntegerT\" bitLength=\"8\"/></RecordItem></Datatype>",
+                 16, "<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/>", 8) +
+    events(2));
+
+}  // namespace
+
+TEST(ChannelFile, PortsFollowTheDeviceVariant) {
+  struct Case {
+    const char* variant;  // nullptr: no ParGen.xml
+    int ports, class_b;
+  };
+  for (const Case& c : {Case{nullptr, 8, 0}, Case{"GW52816-A1-2A-2B", 4, 2}, Case{"gw52816-a1-4b", 4, 4},
+                        Case{"unknown", 8, 0}}) {
+    Workspace w;
+    if (c.variant) w.variant(c.variant);
+    auto set = w.open();
+    EXPECT_EQ(set->Num_Channels, c.ports);
+    EXPECT_EQ(set->NChannelsB, c.class_b);
+    ASSERT_EQ(static_cast<int>(set->Channels.size()), c.ports);
+    for (int i = 0; i < c.ports; ++i) {
+      EXPECT_EQ(set->Channels[i].TypeA, i >= c.class_b);
+      EXPECT_EQ(set->Channels[i].Pin4Mode, "Disable");
+    }
+  }
+}
+
+TEST(ChannelFile, ReadingRules) {
+  Workspace w;
+  w.variant("GW52816-A1-2A");  // 2 ports; the third Channel element is ignored
+  test::write_text(w.set_access(),
+                   "<?xml version=\"1.0\"?><!-- kept by hand -->" +
+                       channels_file("<Channel><IODD_File FileName=\"\"/></Channel>"
+                                     "<Other><IODD_File FileName=\"\" Pin4Mode=\"DIn\" ReadPin2=\"Y\" Pin2Pos=\"3\" "
+                                     "Pin4Pos=\"x\" TimeOut=\"12\"/></Other>"
+                                     "<Channel><IODD_File Pin4Mode=\"DOut\"/></Channel>"));
+  auto set = w.open();
+  const TChannel_IOLink& a = set->Channels[0];
+  EXPECT_EQ(a.Pin4Mode, "Disable");
+  EXPECT_EQ(a.ReadPin2, "N");
+  EXPECT_EQ(a.Pin2_Inv, "N");
+  EXPECT_EQ(a.Pin4_Inv, "N");
+  EXPECT_EQ(a.Pin2_In_Type, "None");
+  EXPECT_EQ(a.Pin2_Pos, "");
+  EXPECT_EQ(a.TimeOut, "");
+  const TChannel_IOLink& b = set->Channels[1];
+  EXPECT_EQ(b.Pin4Mode, "DIn");
+  EXPECT_EQ(b.ReadPin2, "Y");
+  EXPECT_EQ(b.Pin2_Pos, "3");
+  EXPECT_EQ(b.Pin4_Pos, "x");
+  EXPECT_EQ(b.TimeOut, "12");
+
+  // Fewer elements than ports, unknown modes, a channel without IODD_File.
+  Workspace w2;
+  test::write_text(w2.set_access(), channels_file("<Channel><IODD_File FileName=\"\" Pin4Mode=\"io-link\"/></Channel>"
+                                                  "<Channel/>"));
+  auto two = w2.open();
+  EXPECT_EQ(two->Channels[0].Pin4Mode, "Disable");
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(two->Channels[i].Pin4Mode, "Disable");
+}
+
+TEST(ChannelFile, StoredItemsApplyToTheBoundDevice) {
+  Workspace w;
+  w.catalog("dev.xml", kDevice);
+  fs::create_directories(w.conf / "IODD");
+  test::write_text(w.conf / "IODD" / "dev.xml", kDevice);
+  test::write_text(
+      w.set_access(),
+      channels_file(
+          "<Channel><IODD_File FileName=\"dev.xml\" Pin4Mode=\"IO-Link\" TimeOut=\"30\"/>"
+          "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Value=\"7\" Position=\"600\" On_CMD=\"true\" "
+          "On_Timer=\"True\"/><Variable Enable=\"True\" Index=\"99\" SubIndex=\"\" Value=\"1\"/></Variables>"
+          "<ProcessData><processDataCondition>0</processDataCondition>"
+          "<ProcessDataIn><PD_Record VariableId=\"ignored\" Gradient=\"0,5\" Offset=\"3\" Position=\"40\" Bit=\"0\"/>"
+          "<PD_Record Position=\"41\"/><PD_Record Position=\"99\"/></ProcessDataIn>"
+          "<ProcessDataOut><PD_Record VariableId=\"PO\" SubIndex=\"\" Gradient=\"2\" Offset=\"0\" UnitCode=\"5\" "
+          "Position=\"9\" Bit=\"0\"/><PD_Record VariableId=\"nope\" Position=\"1\"/></ProcessDataOut></ProcessData>"
+          "<Events><Event Enable=\"True\" Code=\"6144\" Position=\"50\" Bit=\"2\"/><Event Code=\"1\"/></Events>"
+          "</Channel>"));
+  auto set = w.open();
+  ASSERT_NE(set->iodd(0), nullptr);
+  const TChannel_IOLink& ch = set->Channels[0];
+  EXPECT_EQ(ch.TimeOut, "30");
+  ASSERT_EQ(ch.Var_List.size(), 1u);
+  EXPECT_TRUE(ch.Var_List[0].Enable);
+  EXPECT_EQ(ch.Var_List[0].Value, "7");
+  EXPECT_EQ(ch.Var_List[0].Position, "600");
+  EXPECT_FALSE(ch.Var_List[0].On_CMD);  // only "True" is true
+  EXPECT_TRUE(ch.Var_List[0].On_Timer);
+  EXPECT_EQ(ch.Var_List[0].Time, "");
+  const auto& in = *ch.ProcDataIn_List;
+  EXPECT_EQ(in[0].gradient, "0,5");
+  EXPECT_EQ(in[0].position, "40");
+  EXPECT_EQ(in[0].unitCode, "");  // a missing attribute writes empty text
+  EXPECT_EQ(in[1].position, "41");
+  EXPECT_EQ(in[1].gradient, "");
+  EXPECT_EQ(ch.ProcDataOut_List->at(0).position, "9");
+  EXPECT_EQ(ch.ProcDataOut_List->at(0).unitCode, "5");
+  const auto& ev = ch.Event_List;
+  EXPECT_TRUE(ev[0].Enable);
+  EXPECT_EQ(ev[0].Position, "50");
+  EXPECT_EQ(ev[0].TimeOut, "1000");
+  EXPECT_EQ(ev[0].Mnemonic, "0");
+  EXPECT_FALSE(ev[1].Enable);
+  EXPECT_EQ(ev[1].TimeOut, "0");  // not in the file: as built
+  EXPECT_EQ(ev[1].Mnemonic, "");
+}
+
+TEST(ChannelFile, StoredVariantIsRebuiltFromItsProvisionalStart) {
+  Workspace w;
+  const std::string two = iodd_text(
+      "<ProcessDataCollection>"
+      "<ProcessData id=\"P0\"><ProcessDataIn id=\"PI0\" bitLength=\"8\"><Datatype xsi:type=\"UIntegerT\" "
+      "bitLength=\"8\"/></ProcessDataIn></ProcessData>"
+      "<ProcessData id=\"P1\"><ProcessDataIn id=\"PI1\" bitLength=\"24\"><Datatype xsi:type=\"UIntegerT\" "
+      "bitLength=\"24\"/></ProcessDataIn></ProcessData></ProcessDataCollection>");
+  fs::create_directories(w.conf / "IODD");
+  test::write_text(w.conf / "IODD" / "two.xml", two);
+  test::write_text(w.set_access(),
+                   channels_file("<Channel><IODD_File FileName=\"two.xml\" Pin4Mode=\"IO-Link\"/><ProcessData>"
+                                 "<processDataCondition>1</processDataCondition></ProcessData></Channel>"));
+  auto set = w.open();
+  EXPECT_EQ(set->Channels[0].ProcDataCondition, 1);
+  ASSERT_EQ(set->Channels[0].ProcDataIn_List->size(), 1u);
+  EXPECT_EQ(set->Channels[0].ProcDataIn_List->at(0).variableId, "PI1");
+  EXPECT_EQ(set->Channels[0].ProcDataIn_List->at(0).position, "0");
+}
+
+TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
+  Workspace w;
+  w.catalog("dev.xml", kDevice);
+  auto set = w.open();
+  ASSERT_EQ(set->bind(1, "dev.xml"), ChannelSet::BindResult::Bound);
+  set->Channels[1].Pin4Mode = "IO-Link";
+  set->Channels[1].Var_List[0].Enable = true;
+  set->Channels[1].Var_List[0].Value = "5";
+  set->Channels[1].Event_List[1].Mnemonic = "Alarm";
+  set->Channels[0].Pin4Mode = "DIn";
+  set->Channels[0].Pin4_Pos = "12";
+  set->fill_names();
+  ASSERT_TRUE(set->Save_Configuration());
+  const std::string first = test::read_text(w.set_access());
+  EXPECT_EQ(first.rfind("<IO-Link>", 0), 0u);
+  EXPECT_NE(first.find("</IO-Link>\n<!--SW_VERSION = 1.016-->"), std::string::npos);
+  EXPECT_NE(first.find("<IODD_File FileName=\"\" Pin4Mode=\"DIn\" ReadPin2=\"N\" Pin2Pos=\"\" Pin2Bit=\"\" "
+                       "Pin2Inv=\"N\" Pin2InType=\"None\" Pin2Mne=\"\" Pin4Pos=\"12\" Pin4Bit=\"\" Pin4Inv=\"N\" "
+                       "Pin4Mne=\"\" TimeOut=\"\" />\n    </Channel>"),
+            std::string::npos)
+      << "a channel without device holds only IODD_File";
+  EXPECT_NE(first.find("<Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Value=\"5\" Position=\"\" Bit=\"\" "
+                       "Time=\"\" On_CMD=\"False\" On_Change=\"False\" On_Timer=\"False\" Length=\"8\" "
+                       "Access=\"Read Write\" ReadTime=\"\" ReadPos=\"\" ReadBit=\"\" Total_bit_length=\"8\" "
+                       "SubindexAccessSupported=\"0\" Bit_offset=\"\" Name=\"\" VarType=\"UIntegerT\" />"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find("<processDataCondition>0</processDataCondition>"), std::string::npos);
+  EXPECT_NE(first.find("<PD_Record VariableId=\"PI\" SubIndex=\"1\" BitLength=\"8\" Gradient=\"1\" Offset=\"0\" "
+                       "UnitCode=\"\" Position=\"1\" Bit=\"0\" BitOffset=\"0\" Name=\"\" VarType=\"UIntegerT\" />"),
+            std::string::npos)
+      << first;
+  EXPECT_NE(first.find("<Event Enable=\"False\" Code=\"6145\" TimeOut=\"0\" Position=\"4\" Bit=\"1\" "
+                       "Mnemonic=\"Alarm\" Name=\"\" />"),
+            std::string::npos)
+      << first;
+
+  auto again = w.open();
+  again->fill_names();
+  ASSERT_TRUE(again->Save_Configuration());
+  EXPECT_EQ(test::read_text(w.set_access()), first);
+}
+
+TEST(ChannelFile, NamesOutsideTheIoddFolderAreNeverFollowed) {
+  Workspace w;
+  // A valid device one level up: a stored name must not reach it.
+  test::write_text(w.conf / "outside.xml", kDevice);
+  fs::create_directories(w.conf / "IODD");
+  for (const char* name : {"../outside.xml", "..", ".", "sub\\outside.xml"}) {
+    test::write_text(w.set_access(), channels_file(std::string("<Channel><IODD_File FileName=\"") + name +
+                                                   "\" Pin4Mode=\"IO-Link\"/><Events><Event Code=\"6144\"/></Events>"
+                                                   "</Channel>"));
+    auto set = w.open();
+    EXPECT_EQ(set->iodd(0), nullptr) << name;
+    EXPECT_EQ(set->Channels[0].IODD_File, name);
+    EXPECT_TRUE(set->Channels[0].Event_List.empty());
+  }
+}
+
+TEST(ChannelFile, ProblemsAreReportedAndNothingIsLost) {
+  Workspace w;
+  const std::string broken = "<IO-Link><IO-Link_Channels><Channel>";
+  test::write_text(w.set_access(), broken);
+  std::vector<Message> messages;
+  auto set = w.open(&messages);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].index, 1125);
+  EXPECT_TRUE(set->file_unreadable());
+  EXPECT_EQ(test::read_text(w.set_access()), broken);
+
+  // An IODD that cannot be decoded: that channel has no device, the others load.
+  Workspace w2;
+  fs::create_directories(w2.conf / "IODD");
+  test::write_text(w2.conf / "IODD" / "bad.xml", "<IODevice><ProfileBody><DeviceIdentity><DeviceName/>"
+                                                 "</DeviceIdentity></ProfileBody></IODevice>");
+  test::write_text(w2.conf / "IODD" / "dev.xml", kDevice);
+  test::write_text(w2.set_access(), channels_file("<Channel><IODD_File FileName=\"bad.xml\" Pin4Mode=\"IO-Link\"/></Channel>"
+                                                  "<Channel><IODD_File FileName=\"dev.xml\" Pin4Mode=\"IO-Link\"/></Channel>"));
+  auto partial = w2.open(&messages);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].index, 1244);
+  EXPECT_EQ(std::get<std::int64_t>(messages[0].args[0]), 1);
+  EXPECT_EQ(std::get<std::string>(messages[0].args[1]), "bad.xml");
+  EXPECT_EQ(partial->iodd(0), nullptr);
+  EXPECT_NE(partial->iodd(1), nullptr);
+  EXPECT_FALSE(partial->file_unreadable());
+}

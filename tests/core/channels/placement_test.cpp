@@ -1,0 +1,273 @@
+// Items built from a bound device and their automatic places in the data areas.
+#include <gtest/gtest.h>
+
+#include "channels/channel_set.h"
+#include "support/channel_fixture.h"
+
+using namespace cf;
+using namespace cf::test;
+
+namespace {
+
+const char* kBool = "<SimpleDatatype xsi:type=\"BooleanT\"/>";
+
+std::string record(const std::vector<std::string>& item_types, int bits) {
+  std::string s = "<Datatype xsi:type=\"RecordT\" bitLength=\"" + std::to_string(bits) + "\">";
+  int sub = 1;
+  for (const std::string& t : item_types)
+    s += "<RecordItem subindex=\"" + std::to_string(sub++) + "\" bitOffset=\"0\">" + t + "<Name textId=\"T_Item\"/></RecordItem>";
+  return s + "</Datatype>";
+}
+
+std::string unsigned_type(int bits) { return "<SimpleDatatype xsi:type=\"UIntegerT\" bitLength=\"" + std::to_string(bits) + "\"/>"; }
+
+struct Placed {
+  std::string position, bit;
+  bool operator==(const Placed&) const = default;
+};
+
+std::vector<Placed> places(const ProcDataList& items) {
+  std::vector<Placed> p;
+  for (const auto& i : items) p.push_back({i.position, i.bit});
+  return p;
+}
+
+// Binds a device and re-inserts its process data in from position P.
+std::vector<Placed> placed_from(Workspace& w, const std::string& in_type, int bits, int P, int* end) {
+  w.catalog("dev.xml", iodd_text(process_data(in_type, bits)));
+  auto set = w.open();
+  EXPECT_EQ(set->bind(0, "dev.xml"), ChannelSet::BindResult::Bound);
+  set->Channels[0].ProcessData_Erase();
+  *end = set->Insert_ProcessData(0, *set->selected_process_data(0)->ProcessDataIn, true, *set->iodd(0), P);
+  return places(*set->Channels[0].ProcDataIn_List);
+}
+
+}  // namespace
+
+TEST(Placement, RecordsPackConsecutiveBooleans) {
+  struct Case {
+    std::vector<std::string> items;
+    int start;
+    std::vector<Placed> expected;
+    int end;
+  };
+  const Case cases[] = {
+      {{kBool, kBool, kBool, unsigned_type(16)}, 10, {{"10", "0"}, {"10", "1"}, {"10", "2"}, {"11", "0"}}, 13},
+      {std::vector<std::string>(9, kBool), 0,
+       {{"0", "0"}, {"0", "1"}, {"0", "2"}, {"0", "3"}, {"0", "4"}, {"0", "5"}, {"0", "6"}, {"0", "7"}, {"1", "0"}}, 2},
+      {{unsigned_type(8), kBool}, 5, {{"5", "0"}, {"6", "0"}}, 7},
+  };
+  for (const Case& c : cases) {
+    Workspace w;
+    int end = 0;
+    EXPECT_EQ(placed_from(w, record(c.items, 32), 32, c.start, &end), c.expected);
+    EXPECT_EQ(end, c.end);
+  }
+}
+
+TEST(Placement, ArraysAndSimpleValues) {
+  Workspace w;
+  int end = 0;
+  const auto bools = placed_from(w, "<Datatype xsi:type=\"ArrayT\" count=\"12\">" + std::string(kBool) + "</Datatype>", 12, 4, &end);
+  ASSERT_EQ(bools.size(), 12u);
+  EXPECT_EQ(bools[0], (Placed{"4", "0"}));
+  EXPECT_EQ(bools[7], (Placed{"4", "7"}));
+  EXPECT_EQ(bools[8], (Placed{"5", "0"}));
+  EXPECT_EQ(bools[11], (Placed{"5", "3"}));
+  EXPECT_EQ(end, 6);
+
+  Workspace w2;
+  const auto words = placed_from(w2, "<Datatype xsi:type=\"ArrayT\" count=\"3\">" + unsigned_type(16) + "</Datatype>", 48, 2, &end);
+  EXPECT_EQ(words, (std::vector<Placed>{{"2", "0"}, {"4", "0"}, {"6", "0"}}));
+  EXPECT_EQ(end, 8);
+
+  // A boolean value without bit length: one bit, one byte.
+  Workspace w3;
+  w3.catalog("b.xml", iodd_text(
+                          "<ProcessDataCollection><ProcessData id=\"P\"><ProcessDataIn id=\"PI\"><Datatype "
+                          "xsi:type=\"BooleanT\"/></ProcessDataIn></ProcessData></ProcessDataCollection>"));
+  auto set = w3.open();
+  ASSERT_EQ(set->bind(0, "b.xml"), ChannelSet::BindResult::Bound);
+  const TProcDataObjValue& b = set->Channels[0].ProcDataIn_List->at(0);
+  EXPECT_EQ(b.BitLength, "1");
+  EXPECT_EQ(b.unitCode, "-1");
+  EXPECT_EQ(set->Channels[0].Pin2_Pos, "1");  // the pin byte follows the one data byte
+}
+
+TEST(Placement, EventsEightToAByte) {
+  for (const auto& [count, last_position, last_bit, next] :
+       std::vector<std::tuple<int, std::string, std::string, int>>{{10, "21", "1", 22}, {8, "20", "7", 21}}) {
+    Workspace w;
+    w.catalog("e.xml", iodd_text(events(count)));
+    auto set = w.open();
+    ASSERT_EQ(set->bind(0, "e.xml"), ChannelSet::BindResult::Bound);
+    set->Channels[0].Event_List.clear();
+    EXPECT_EQ(set->Create_List_Event(0, 20), next);
+    const auto& ev = set->Channels[0].Event_List;
+    ASSERT_EQ(static_cast<int>(ev.size()), count);
+    EXPECT_EQ(ev[0].Position, "20");
+    EXPECT_EQ(ev[7].Bit, "7");
+    EXPECT_EQ(ev.back().Position, last_position);
+    EXPECT_EQ(ev.back().Bit, last_bit);
+    EXPECT_EQ(ev[0].TimeOut, "0");
+    EXPECT_EQ(ev[0].Mnemonic, "");
+    EXPECT_EQ(ev[0].EventType, "Warning");
+  }
+}
+
+TEST(Placement, ThirdPortAfterADigitalOutputAndAnEmptyPort) {
+  Workspace w;
+  // Port 1: in items up to byte 4 (5 bytes), out 2 bytes, no events, mode DOut.
+  w.catalog("five.xml", iodd_text(process_data("<Datatype xsi:type=\"OctetStringT\" fixedLength=\"5\"/>", 40,
+                                               "<Datatype xsi:type=\"UIntegerT\" bitLength=\"16\"/>", 16)));
+  w.catalog("dev.xml", iodd_text(process_data("<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/>", 8,
+                                              "<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/>", 8) +
+                                 events(3)));
+  auto set = w.open();
+  ASSERT_EQ(set->bind(0, "five.xml"), ChannelSet::BindResult::Bound);
+  set->Channels[0].Pin4Mode = "DOut";
+  ASSERT_EQ(set->bind(2, "dev.xml"), ChannelSet::BindResult::Bound);
+  const TChannel_IOLink& port3 = set->Channels[2];
+  EXPECT_EQ(port3.ProcDataIn_List->at(0).position, "7");   // 5, plus one pin byte for ports 1 and 2
+  EXPECT_EQ(port3.ProcDataOut_List->at(0).position, "3");  // port 1's out end, plus one for DOut
+  EXPECT_EQ(port3.Pin2_Pos, "8");
+  EXPECT_EQ(port3.Pin4_Pos, "8");
+  EXPECT_EQ(port3.Pin4_Bit, "1");
+  EXPECT_EQ(port3.Event_List.at(0).Position, "9");
+}
+
+TEST(Placement, VariableItems) {
+  Workspace w;
+  w.catalog("v.xml", iodd_text(
+                         "<VariableCollection>"
+                         "<StdVariableRef id=\"V_VendorName\"/><StdVariableRef id=\"V_ProductName\"/>"
+                         "<StdVariableRef id=\"V_SerialNumber\"/><StdVariableRef id=\"V_NotStandard\"/>"
+                         "<Variable id=\"V_Arr\" index=\"64\" accessRights=\"rw\"><Datatype xsi:type=\"ArrayT\" "
+                         "count=\"4\" subindexAccessSupported=\"false\"><SimpleDatatype xsi:type=\"UIntegerT\" "
+                         "bitLength=\"8\"/></Datatype><Name textId=\"T_Arr\"/></Variable>"
+                         "<Variable id=\"V_Rec\" index=\"65\" accessRights=\"ro\"><Datatype xsi:type=\"RecordT\" "
+                         "bitLength=\"32\"><RecordItem subindex=\"1\" bitOffset=\"24\">" + unsigned_type(8) +
+                         "<Name textId=\"T_R1\"/></RecordItem><RecordItem subindex=\"2\" bitOffset=\"16\">" + unsigned_type(8) +
+                         "</RecordItem><RecordItem subindex=\"5\" bitOffset=\"0\">" + unsigned_type(16) +
+                         "</RecordItem></Datatype><Name textId=\"T_Rec\"/></Variable>"
+                         "</VariableCollection>",
+                         "<Text id=\"T_Arr\" value=\"Limits\"/><Text id=\"T_Rec\" value=\"Setup\"/>"
+                         "<Text id=\"T_R1\" value=\"Mode\"/>"));
+  auto set = w.open();
+  ASSERT_EQ(set->bind(0, "v.xml"), ChannelSet::BindResult::Bound);
+  const auto& v = set->Channels[0].Var_List;
+  // 3 resolvable standard references, then 5 array rows and 4 record rows.
+  ASSERT_EQ(v.size(), 12u);
+  EXPECT_EQ(v[0].Index, "16");
+  EXPECT_EQ(v[0].Dimension, "512");
+  EXPECT_EQ(v[0].Access, "Read Only");
+  EXPECT_FALSE(v[0].SubIndex_Present);
+  EXPECT_EQ(v[3].Index, "64");
+  EXPECT_EQ(v[3].SubIndex, "");
+  EXPECT_TRUE(v[3].SubIndex_Present);
+  EXPECT_EQ(v[3].Dimension, "");
+  EXPECT_EQ(v[3].subindexAccessSupported, "0");
+  EXPECT_TRUE(v[3].SubindexAccSupPresent);
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(v[3 + i].SubIndex, std::to_string(i));  // array elements count from 1
+    EXPECT_EQ(v[3 + i].Dimension, "8");
+    EXPECT_EQ(v[3 + i].bit_offset, "0");
+  }
+  EXPECT_EQ(v[8].Dimension, "32");
+  EXPECT_EQ(v[9].SubIndex, "1");
+  EXPECT_EQ(v[10].SubIndex, "2");
+  EXPECT_EQ(v[11].SubIndex, "5");
+  EXPECT_EQ(v[11].bit_offset, "0");
+  EXPECT_EQ(v[9].bit_offset, "24");
+  EXPECT_EQ(v[11].Access, "Read Only");
+  EXPECT_EQ(v[11].total_bit_length, "32");
+  for (const auto& item : v) EXPECT_TRUE(item.Name.empty());
+
+  set->fill_names();
+  EXPECT_EQ(v[0].Name, "");  // standard references keep empty names
+  EXPECT_EQ(v[2].VarType, "");
+  EXPECT_EQ(v[3].Name, "Limits");
+  EXPECT_EQ(v[3].VarType, "ArrayT");
+  EXPECT_EQ(v[4].Name, "Limits");
+  EXPECT_EQ(v[4].VarType, "UIntegerT");
+  EXPECT_EQ(v[8].VarType, "RecordT");
+  EXPECT_EQ(v[9].Name, "Mode");
+  EXPECT_EQ(v[11].VarType, "UIntegerT");
+}
+
+TEST(Placement, ScalingFromTheMenus) {
+  const std::string in = record({unsigned_type(16), unsigned_type(16), unsigned_type(16)}, 48);
+  const std::string menus =
+      "<UserInterface><MenuCollection><Menu id=\"M\">"
+      "<RecordItemRef variableId=\"V_ProcessDataInput\" subindex=\"1\" gradient=\"0.01\" unitCode=\"1137\"/>"
+      "<RecordItemRef variableId=\"V_ProcessDataInput\" subindex=\"2\" offset=\"-40\"/>"
+      "<RecordItemRef variableId=\"V_ProcessDataInput\" subindex=\"3\" unitCode=\"1001\"/>"
+      "<RecordItemRef variableId=\"V_ProcessDataInput\" subindex=\"3\" gradient=\"2\" offset=\"1\"/>"
+      "</Menu></MenuCollection></UserInterface>";
+  Workspace w;
+  w.catalog("s.xml", iodd_text(process_data(in, 48) + menus));
+  auto set = w.open();
+  ASSERT_EQ(set->bind(0, "s.xml"), ChannelSet::BindResult::Bound);
+  const auto& items = *set->Channels[0].ProcDataIn_List;
+  EXPECT_EQ(items[0].gradient, "0.01");
+  EXPECT_EQ(items[0].offset, "0");
+  EXPECT_EQ(items[0].unitCode, "1137");
+  EXPECT_EQ(items[1].gradient, "1");
+  EXPECT_EQ(items[1].offset, "-40");
+  EXPECT_EQ(items[1].unitCode, "");
+  // A reference with only a unit code does not count for record items: the next one does.
+  EXPECT_EQ(items[2].gradient, "2");
+  EXPECT_EQ(items[2].offset, "1");
+
+  Workspace none;
+  none.catalog("n.xml", iodd_text(process_data(in, 48)));
+  auto plain = none.open();
+  ASSERT_EQ(plain->bind(0, "n.xml"), ChannelSet::BindResult::Bound);
+  EXPECT_EQ(plain->Channels[0].ProcDataIn_List->at(0).gradient, "1");
+  EXPECT_EQ(plain->Channels[0].ProcDataIn_List->at(0).offset, "0");
+  EXPECT_EQ(plain->Channels[0].ProcDataIn_List->at(0).unitCode, "");
+}
+
+TEST(Placement, VariantChangeRestartsAtZeroAndBindingKeepsAValidVariant) {
+  Workspace w;
+  const std::string two =
+      "<ProcessDataCollection>"
+      "<ProcessData id=\"P0\"><Condition variableId=\"V_Sel\" value=\"0\"/><ProcessDataIn id=\"PI0\" bitLength=\"8\">"
+      "<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/></ProcessDataIn></ProcessData>"
+      "<ProcessData id=\"P1\"><Condition variableId=\"V_Sel\" value=\"1\"/><ProcessDataIn id=\"PI1\" bitLength=\"16\">"
+      "<Datatype xsi:type=\"UIntegerT\" bitLength=\"16\"/></ProcessDataIn></ProcessData></ProcessDataCollection>";
+  w.catalog("one.xml", iodd_text(process_data("<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/>", 8)));
+  w.catalog("two.xml", iodd_text(two));
+  auto set = w.open();
+  ASSERT_EQ(set->bind(0, "one.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(1, "two.xml"), ChannelSet::BindResult::Bound);
+  EXPECT_EQ(set->Channels[1].ProcDataIn_List->at(0).position, "2");
+  EXPECT_TRUE(set->select_variant(1, 1));
+  EXPECT_EQ(set->Channels[1].ProcDataIn_List->at(0).variableId, "PI1");
+  EXPECT_EQ(set->Channels[1].ProcDataIn_List->at(0).position, "0");
+  EXPECT_FALSE(set->select_variant(1, 2));
+  EXPECT_FALSE(set->select_variant(0, 1));
+
+  // Binding a device with one variant to a channel that had variant 1 stores variant 0.
+  ASSERT_EQ(set->bind(1, "one.xml"), ChannelSet::BindResult::Bound);
+  EXPECT_EQ(set->Channels[1].ProcDataCondition, 0);
+  EXPECT_EQ(set->bind(1, "absent.xml"), ChannelSet::BindResult::NotInCatalog);
+  EXPECT_EQ(set->bind(1, "../C/ParGen.xml"), ChannelSet::BindResult::NotInCatalog);
+  EXPECT_EQ(set->Channels[1].IODD_File, "one.xml");
+}
+
+TEST(Placement, UndecodableDeviceLeavesTheChannelEmptyAndSaysWhich) {
+  Workspace w;
+  w.catalog("good.xml", iodd_text(events(1)));
+  w.catalog("bad.xml", "<IODevice><ProfileBody>");
+  auto set = w.open();
+  ASSERT_EQ(set->bind(0, "good.xml"), ChannelSet::BindResult::Bound);
+  std::optional<Message> failure;
+  EXPECT_EQ(set->bind(0, "bad.xml", &failure), ChannelSet::BindResult::Failed);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->index, 1244);
+  EXPECT_EQ(std::get<std::string>(failure->args[1]), "bad.xml");
+  EXPECT_EQ(set->iodd(0), nullptr);
+  EXPECT_TRUE(set->Channels[0].IODD_File.empty());
+  EXPECT_TRUE(set->Channels[0].Event_List.empty());
+}
