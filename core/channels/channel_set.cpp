@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <unordered_map>
 
 #include "app/file_util.h"
 #include "app/text_util.h"
@@ -81,9 +82,9 @@ const TComplexDataType* complex_of(const TDataType* t) {
   return t && !t->IsSimpleDataType ? t->ComplexDataType.get() : nullptr;
 }
 
-// The items of one variable, names and type texts filled.
-void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector<TVarObjValue>& out) {
-  const bool own = !VarRef;
+// The items of one variable; with `names`, the name and type texts of own variables.
+void variable_items(const TVariable& V, bool VarRef, const TIODD& d, bool names, std::vector<TVarObjValue>& out) {
+  const bool own = !VarRef && names;
   const std::string name = own ? d.GetDesc_ExtTextCol(false, V.Name) : std::string();
   TVarObjValue head;
   head.Index = std::to_string(V.Index);
@@ -142,23 +143,25 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
 }
 
 // Standard variable references first, then the device's own variables.
-std::vector<TVarObjValue> all_variable_items(const TIODD& d) {
+std::vector<TVarObjValue> all_variable_items(const TIODD& d, bool names) {
   std::vector<TVarObjValue> items;
   const TVariableCollection& vars = d.ProfileBody.DeviceFunction.VariableCollection;
+  items.reserve(vars.StdVar_List.size() + vars.Var_List.size());
   for (const auto& ref : vars.StdVar_List)
-    if (const TVariable* std_var = ref->Get_Index_Var_Ref(d)) variable_items(*std_var, true, d, items);
-  for (const auto& v : vars.Var_List) variable_items(*v, false, d, items);
+    if (const TVariable* std_var = ref->Get_Index_Var_Ref(d)) variable_items(*std_var, true, d, names, items);
+  for (const auto& v : vars.Var_List) variable_items(*v, false, d, names, items);
   return items;
 }
 
-// The items of one ProcessDataIn/Out placed from P, names and type texts filled; `end`
-// receives the first byte after them.
-ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIODD& d, std::int64_t P, std::int64_t& end) {
+// The items of one ProcessDataIn/Out placed from P (with `names`, their name and type
+// texts); `end` receives the first byte after them.
+ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIODD& d, std::int64_t P, std::int64_t& end,
+                                bool names) {
   ProcDataList items;
   end = P;
   const TDataType* t = pd.resolved_type(d);
   if (!t) return items;
-  const std::string pd_name = d.GetDesc_ExtTextCol(false, pd.Name);
+  const std::string pd_name = names ? d.GetDesc_ExtTextCol(false, pd.Name) : std::string();
   const std::string id(pd.Id);
 
   if (t->IsSimpleDataType) {
@@ -168,8 +171,10 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
     const bool boolean = t->SimpleDataType->ActualSimpleDataType == asdtBooleanT;
     v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
     v.position = std::to_string(P);
-    v.Name = pd_name;
-    v.VarType = pd.Get_DataTypeStr(d);
+    if (names) {
+      v.Name = pd_name;
+      v.VarType = pd.Get_DataTypeStr(d);
+    }
     end = P + bytes_of_text(v.BitLength, 1);
     items.push_back(std::move(v));
     return items;
@@ -200,8 +205,10 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
         v.position = std::to_string(cursor);
         cursor += bytes_of_text(length, 1);
       }
-      v.Name = pd_name;
-      v.VarType = simple_type_name(element.ActualSimpleDataType);
+      if (names) {
+        v.Name = pd_name;
+        v.VarType = simple_type_name(element.ActualSimpleDataType);
+      }
       items.push_back(std::move(v));
     }
     end = packed ? P + bytes_of(count) : cursor;
@@ -238,8 +245,10 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
       v.unitCode = s.unit;
       v.position = std::to_string(C);
       v.bit = std::to_string(b);
-      v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
-      v.VarType = type;
+      if (names) {
+        v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
+        v.VarType = type;
+      }
       items.push_back(std::move(v));
       L = bytes_of_text(length, 1);
       T = type;
@@ -247,16 +256,6 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
     end = C + L;
   }
   return items;
-}
-
-void clear_names(TVarObjValue& v) {
-  v.Name.clear();
-  v.VarType.clear();
-}
-
-void clear_names(TProcDataObjValue& v) {
-  v.Name.clear();
-  v.VarType.clear();
 }
 
 }  // namespace
@@ -340,21 +339,20 @@ void ChannelSet::Create_List_Variables(int c) {
   TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
   const TIODD* d = iodd(c);
   if (!d) return;
-  for (TVarObjValue& v : all_variable_items(*d)) {
-    clear_names(v);  // names are filled just before saving
-    ch.Var_List.push_back(std::move(v));
-  }
+  // Names are filled just before saving.
+  std::vector<TVarObjValue> items = all_variable_items(*d, false);
+  if (ch.Var_List.empty()) ch.Var_List = std::move(items);
+  else ch.Var_List.insert(ch.Var_List.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
 int ChannelSet::Insert_ProcessData(int c, const TProcessDataInOut& aProccData, bool ProcessDataIN, const TIODD& d,
                                    int add_Data) {
   std::int64_t end = add_Data;
-  ProcDataList items = process_data_items(aProccData, ProcessDataIN, d, add_Data, end);
+  ProcDataList items = process_data_items(aProccData, ProcessDataIN, d, add_Data, end, false);
   auto& list = Channels[static_cast<std::size_t>(c)].pd_list(ProcessDataIN);
-  for (TProcDataObjValue& v : items) {
-    clear_names(v);
+  if (!items.empty()) {
     if (!list) list.emplace();
-    list->push_back(std::move(v));
+    list->insert(list->end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
   }
   return clamp_int(end);
 }
@@ -476,7 +474,7 @@ void ChannelSet::fill_names() {
     const TIODD* d = iodd(c);
     if (!d) continue;
     TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
-    const std::vector<TVarObjValue> named = all_variable_items(*d);
+    const std::vector<TVarObjValue> named = all_variable_items(*d, true);
     for (std::size_t k = 0; k < named.size() && k < ch.Var_List.size(); ++k) {
       ch.Var_List[k].Name = named[k].Name;
       ch.Var_List[k].VarType = named[k].VarType;
@@ -487,7 +485,7 @@ void ChannelSet::fill_names() {
       const TProcessDataInOut* side = pd ? (in ? pd->ProcessDataIn.get() : pd->ProcessDataOut.get()) : nullptr;
       if (!list || !side) continue;
       std::int64_t end = 0;
-      const ProcDataList items = process_data_items(*side, in, *d, 0, end);
+      const ProcDataList items = process_data_items(*side, in, *d, 0, end, true);
       for (std::size_t k = 0; k < items.size() && k < list->size(); ++k) {
         (*list)[k].Name = items[k].Name;
         (*list)[k].VarType = items[k].VarType;
@@ -498,7 +496,7 @@ void ChannelSet::fill_names() {
 
 namespace {
 
-std::string attr_or(pugi::xml_node n, const char* name, const char* fallback) {
+std::string_view attr_or(pugi::xml_node n, const char* name, const char* fallback) {
   const pugi::xml_attribute a = n.attribute(name);
   return a ? a.value() : fallback;
 }
@@ -509,8 +507,8 @@ void for_each_element(pugi::xml_node parent, F&& f) {
     if (c.type() == pugi::node_element) f(c);
 }
 
-std::string normalised_mode(const std::string& mode) {
-  return mode == "IO-Link" || mode == "DIn" || mode == "DOut" || mode == "Disable" ? mode : "Disable";
+std::string normalised_mode(std::string_view mode) {
+  return std::string(mode == "IO-Link" || mode == "DIn" || mode == "DOut" || mode == "Disable" ? mode : "Disable");
 }
 
 void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item) {
@@ -576,10 +574,18 @@ void ChannelSet::Load_Configuration(std::vector<Message>& messages) {
     ch.TimeOut = attr_or(f, "TimeOut", "");
     if (!bound) continue;
 
+    // Stored variables find their items by (Index, SubIndex), the first match as Get_Index does.
+    std::unordered_map<std::string, std::size_t> by_key;
+    by_key.reserve(ch.Var_List.size());
+    for (std::size_t k = 0; k < ch.Var_List.size(); ++k)
+      by_key.emplace(ch.Var_List[k].Index + '\n' + ch.Var_List[k].SubIndex, k);
     for_each_element(element.child("Variables"), [&](pugi::xml_node v) {
-      const int k = ch.Get_Index(attr_or(v, "Index", ""), attr_or(v, "SubIndex", ""));
-      if (k < 0) return;
-      TVarObjValue& item = ch.Var_List[static_cast<std::size_t>(k)];
+      std::string key(attr_or(v, "Index", ""));
+      key += '\n';
+      key += attr_or(v, "SubIndex", "");
+      const auto found = by_key.find(key);
+      if (found == by_key.end()) return;
+      TVarObjValue& item = ch.Var_List[found->second];
       item.Value = attr_or(v, "Value", "");
       item.Enable = attr_or(v, "Enable", "") == "True";
       item.Position = attr_or(v, "Position", "");

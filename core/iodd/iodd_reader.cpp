@@ -450,6 +450,12 @@ void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool onl
 struct XmlSource {
   std::unique_ptr<char[]> bytes;
   pugi::xml_document doc;
+  bool texts_in_bytes = false;  // UTF-8 input: every text lives in `bytes`
+
+  // Once the model is read only the texts are needed: the node tree can go.
+  void release_tree() {
+    if (texts_in_bytes) doc.reset();
+  }
 };
 
 std::shared_ptr<XmlSource> load_document(const fs::path& file, std::string& error) {
@@ -464,6 +470,7 @@ std::shared_ptr<XmlSource> load_document(const fs::path& file, std::string& erro
       // No zero fill: the parser overwrites the buffer anyway.
       source->bytes = std::make_unique_for_overwrite<char[]>(size + 1);
       read = std::fread(source->bytes.get(), 1, size, f) == size;
+      source->bytes[size] = '\0';
     }
     std::fclose(f);
   }
@@ -476,6 +483,8 @@ std::shared_ptr<XmlSource> load_document(const fs::path& file, std::string& erro
     error = std::string(r.description()) + " at offset " + std::to_string(r.offset);
     return nullptr;
   }
+  // Other encodings are converted into a buffer the document owns.
+  source->texts_in_bytes = r.encoding == pugi::encoding_utf8;
   return source;
 }
 
@@ -519,6 +528,7 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
     throw DecodeError{e.reason, path_utf8(file)};
   }
   sd->ExtTextCol.Find_ID("");  // build the lookup now: shared objects are never changed later
+  source->release_tree();
 
   std::lock_guard<std::mutex> lock(mutex);
   return cache.emplace(key, std::move(sd)).first->second;
@@ -755,6 +765,7 @@ DecodeResult TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decod
     result.status = DecodeResult::Status::Error;
     result.error = (e.file.empty() ? path_utf8(IODD_FileName) : e.file) + ": " + e.reason;
   }
+  source->release_tree();
   return result;
 }
 

@@ -166,3 +166,69 @@ TEST(Cli, MalformedParGenIsReportedAndKept) {
   }
   EXPECT_EQ(test::read_text(file), "<Par_Gen><Eth_Conn_DHCP_Cable>1</Par_Gen>");
 }
+
+TEST(Cli, BindUnbindModeAndCheck) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
+  fs::create_directories(dir / "IODD_Catalog");
+  fs::create_directories(dir / "IOLink_StaDef");
+  for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IOLink_StaDef"))
+    fs::copy_file(e.path(), dir / "IOLink_StaDef" / e.path().filename());
+  for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IODD_Catalog"))
+    fs::copy_file(e.path(), dir / "IODD_Catalog" / e.path().filename());
+  const fs::path file = dir / "PROJECTS" / "P" / "IOLink_SetAccess.xml";
+
+  CliRun r = cli({"--program-dir", pd, "bind", "P", "2", "Demo-Devices-PS200-20261212-IODD1.1.xml"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "PROJECTS" / "P" / "IODD" / "Demo-Devices-PS200-20261212-IODD1.1.xml"));
+  std::string saved = test::read_text(file);
+  EXPECT_NE(saved.find("FileName=\"Demo-Devices-PS200-20261212-IODD1.1.xml\" Pin4Mode=\"IO-Link\""), std::string::npos);
+  EXPECT_NE(saved.find("Name=\"Pressure\" VarType=\"IntegerT\""), std::string::npos);  // names filled
+  EXPECT_EQ(cli({"--program-dir", pd, "check", "P"}).code, 0);
+
+  r = cli({"--program-dir", pd, "bind", "P", "1", "Nope.xml"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("No file Nope.xml in the IODD catalog"), std::string::npos);
+  EXPECT_EQ(cli({"--program-dir", pd, "bind", "P", "9", "Demo-Devices-AH4-20261212-IODD1.1.xml"}).code, 2);
+  EXPECT_EQ(test::read_text(file), saved);
+
+  // A digital port without a pin 4 place is refused by the check, and nothing is written.
+  r = cli({"--program-dir", pd, "mode", "P", "1", "DIn"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Error in Channel #01!! I/O Options, Pin 4, Position must be a valid value [0..1438]\n");
+  EXPECT_EQ(test::read_text(file), saved);
+  EXPECT_EQ(cli({"--program-dir", pd, "mode", "P", "1", "Analog"}).code, 2);
+
+  r = cli({"--program-dir", pd, "unbind", "P", "2"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  saved = test::read_text(file);
+  EXPECT_NE(saved.find("<IODD_File FileName=\"\" Pin4Mode=\"Disable\""), std::string::npos);
+  EXPECT_EQ(saved.find("<Variables>"), std::string::npos);
+
+  // A channel file that cannot be read is reported and kept.
+  test::write_text(file, "<IO-Link>");
+  r = cli({"--program-dir", pd, "bind", "P", "1", "Demo-Devices-AH4-20261212-IODD1.1.xml"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("IOLink_SetAccess.xml is not a valid XML file"), std::string::npos);
+  EXPECT_EQ(test::read_text(file), "<IO-Link>");
+}
+
+TEST(Cli, IoddDescribesADevice) {
+  const std::string file = std::string(CF_DATA_DIR) + "/IODD_Catalog/Demo-Devices-PS200-20261212-IODD1.1.xml";
+  CliRun r = cli({"iodd", file, "--standard-definitions", std::string(CF_DATA_DIR) + "/IOLink_StaDef"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const char* line : {"Vendor: Demo Devices (vendor id 65534)", "Device: PS200 pressure sensor (demo)",
+                           "bit rate COM2 (code 2), min cycle time 2500 us",
+                           "index 66 V_Calibration \"Calibration\": RecordT 48 bits, Read Write, subindex access True",
+                           "P_Extended when V_PdSelect subindex 0 is 1", "16912 Warning \"Device too hot\" [standard]",
+                           "6144 Warning \"Pressure peak\""})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  r = cli({"iodd", "/nonexistent.xml"});
+  EXPECT_EQ(r.code, 1);
+  TempDir dir;
+  test::write_text(dir / "bad.xml", "<IODevice>");
+  r = cli({"iodd", (dir / "bad.xml").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("bad.xml: "), std::string::npos);
+}

@@ -1,0 +1,69 @@
+// Every real device description binds, saves, loads and saves again to the same bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "channels/channel_set.h"
+#include "support/channel_fixture.h"
+
+using namespace cf;
+using namespace cf::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> corpus_names() {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(fs::path(CF_SHARED_DIR) / "iodd"))
+    if (e.path().extension() == ".xml") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::int64_t text_ll(const std::string& s) { return text_int(s).value_or(0); }
+
+std::int64_t end_of(const std::optional<ProcDataList>& list) {
+  std::int64_t end = 0;
+  if (list)
+    for (const auto& p : *list) end = std::max(end, text_ll(p.position) + (text_ll(p.BitLength) + 7) / 8);
+  return end;
+}
+
+}  // namespace
+
+TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
+  const auto names = corpus_names();
+  ASSERT_GE(names.size(), 30u);
+  Workspace w;
+  for (const auto& n : names) fs::copy_file(fs::path(CF_SHARED_DIR) / "iodd" / n, w.paths.iodd_catalog() / n);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string& first = names[i];
+    const std::string& second = names[(i + 7) % names.size()];
+    SCOPED_TRACE(first + " + " + second);
+    fs::remove(w.set_access());
+    auto set = w.open();
+    ASSERT_EQ(set->bind(0, first), ChannelSet::BindResult::Bound);
+    ASSERT_EQ(set->bind(1, second), ChannelSet::BindResult::Bound);
+    set->Channels[0].Pin4Mode = set->Channels[1].Pin4Mode = "IO-Link";
+
+    // The second device's data follow the first one's, its pins and events.
+    const TChannel_IOLink& a = set->Channels[0];
+    const TChannel_IOLink& b = set->Channels[1];
+    const std::int64_t in_start = end_of(a.ProcDataIn_List) + 1 + (static_cast<std::int64_t>(a.Event_List.size()) + 7) / 8;
+    if (b.ProcDataIn_List)
+      for (const auto& p : *b.ProcDataIn_List) EXPECT_GE(text_ll(p.position), in_start);
+    if (b.ProcDataOut_List)
+      for (const auto& p : *b.ProcDataOut_List) EXPECT_GE(text_ll(p.position), end_of(a.ProcDataOut_List));
+    EXPECT_EQ(text_ll(b.Pin2_Pos), std::max(end_of(b.ProcDataIn_List), in_start));
+    if (!b.Event_List.empty()) EXPECT_EQ(text_ll(b.Event_List[0].Position), text_ll(b.Pin2_Pos) + 1);
+
+    set->fill_names();
+    ASSERT_TRUE(set->Save_Configuration());
+    const std::string saved = read_text(w.set_access());
+    auto again = w.open();
+    EXPECT_NE(again->iodd(0), nullptr);
+    again->fill_names();
+    ASSERT_TRUE(again->Save_Configuration());
+    EXPECT_EQ(read_text(w.set_access()), saved);
+  }
+}
