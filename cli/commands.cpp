@@ -13,6 +13,7 @@
 #include "channels/channel_check.h"
 #include "channels/channel_set.h"
 #include "comm/comm_params.h"
+#include "image/image_build.h"
 #include "iodd/iodd_model.h"
 #include "iodd_describe.h"
 #include "lang/ui_texts.h"
@@ -233,6 +234,17 @@ int cmd_check(Context& c, const std::string& name) {
   return check_and_save(c, *set, false);
 }
 
+int cmd_build(Context& c, const std::string& name) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  const BuildResult built = build_images(c.paths, *folder);
+  if (built.refusal) return c.refuse(*built.refusal);
+  if (const auto failure = write_bank_files(*folder, built.images)) return c.refuse(*failure);
+  c.out << "bin/bank1.bin: " << built.images.bank1.size() << " bytes, bin/bank2.bin: " << built.images.bank2.size()
+        << " bytes\n";
+  return 0;
+}
+
 int cmd_new(Context& c, const std::string& name) {
   c.paths.ensure_folders();
   if (const auto refusal = create_configuration(c.paths, name)) return c.refuse(*refusal);
@@ -280,6 +292,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       ->check(CLI::IsMember({"Disable", "IO-Link", "DIn", "DOut"}));
   CLI::App* check_cmd = app.add_subcommand("check", "Run the configuration check: warnings and the first error");
   check_cmd->add_option("NAME", name, "Configuration name")->required();
+  CLI::App* build_cmd = app.add_subcommand("build", "Compile bin/bank1.bin and bin/bank2.bin");
+  build_cmd->add_option("NAME", name, "Configuration name")->required();
   std::string iodd_file, standard_dir;
   CLI::App* iodd_cmd = app.add_subcommand("iodd", "Print a decoded IODD device description");
   iodd_cmd->add_option("FILE", iodd_file, "IODD file")->required();
@@ -321,6 +335,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (*unbind_cmd) return cmd_unbind(ctx, name, port);
   if (*mode_cmd) return cmd_mode(ctx, name, port, mode);
   if (*check_cmd) return cmd_check(ctx, name);
+  if (*build_cmd) return cmd_build(ctx, name);
   if (*set_cmd) return cmd_set(ctx, name, assignments);
   return kUsage;
 }

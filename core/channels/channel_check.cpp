@@ -27,10 +27,10 @@ std::int64_t event_number(std::string_view text) {
 bool in_range(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; }
 
 // Reads a floating-point number written with `separator` as the decimal mark.
-bool reads_as_float(const std::string& text, char separator) {
-  if (text.empty()) return false;
+std::optional<double> read_float(const std::string& text, char separator) {
+  if (text.empty()) return std::nullopt;
   std::string t = text;
-  if (t.find(separator == '.' ? ',' : '.') != std::string::npos) return false;
+  if (t.find(separator == '.' ? ',' : '.') != std::string::npos) return std::nullopt;
   for (char& c : t)
     if (c == separator) c = '.';
   const char* begin = t.data();
@@ -38,8 +38,11 @@ bool reads_as_float(const std::string& text, char separator) {
   if (*begin == '+') ++begin;
   double v = 0;
   const auto r = std::from_chars(begin, end, v);
-  return r.ec == std::errc() && r.ptr == end && std::isfinite(v);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
+
+bool reads_as_float(const std::string& text, char separator) { return read_float(text, separator).has_value(); }
 
 // Integers of any width the types allow, up to 64 bits unsigned.
 std::optional<__int128> parse_wide(std::string_view s) {
@@ -229,12 +232,14 @@ DecimalSeparator system_decimal_separator() {
   };
 }
 
-bool valid_decimal(const std::string& text, char separator) {
+std::optional<double> parse_decimal(const std::string& text, char separator) {
   std::string t = text;
   for (char& ch : t)
     if (ch == ',' || ch == '.') ch = separator;
-  return reads_as_float(t, separator);
+  return read_float(t, separator);
 }
+
+bool valid_decimal(const std::string& text, char separator) { return parse_decimal(text, separator).has_value(); }
 
 bool Check_SimpleDataType(const TSimpleDataType& t, const std::string& Value, char separator) {
   switch (t.ActualSimpleDataType) {

@@ -1,6 +1,7 @@
 #pragma once
 // The check OK runs in the channel editor before anything is saved.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,5 +32,7 @@ bool Check_SimpleDataType(const TSimpleDataType& aSimpleDT, const std::string& V
 
 // A gradient: a decimal number written with a point or a comma.
 bool valid_decimal(const std::string& text, char separator);
+// Its value, read the same way; nothing when it is not one.
+std::optional<double> parse_decimal(const std::string& text, char separator);
 
 }  // namespace cf

@@ -326,6 +326,10 @@ const std::vector<AddedText> kAdded = {
     {1126, "Error!! The file %s cannot be written: %s"},
     {1244, "Error in Channel #%.2d!! The IODD file %s cannot be read: %s"},
     {1245, "Error in Channel #%.2d!! The IODD file %s cannot be copied into the configuration: %s"},
+    {1440, "Error in Channel #%.2d!! Too many enabled Variables (%d): the device takes at most 255"},
+    {1441, "Error in Channel #%.2d!! Too many ProcessData In records (%d): the device takes at most 255"},
+    {1442, "Error in Channel #%.2d!! Too many ProcessData Out records (%d): the device takes at most 255"},
+    {1443, "Error!! The IO-Link configuration needs %d bytes, more than the %d bytes of the device memory"},
 };
 
 const std::array<std::string, UiTexts::kCount>& builtin_table() {

@@ -1,0 +1,63 @@
+#pragma once
+// Compiles a configuration into the gateway's two memory images: bank 1, the
+// general parameters, and bank 2, the IO-Link tables.
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "app/app_paths.h"
+#include "app/message.h"
+#include "comm/comm_params.h"
+
+namespace cf {
+
+constexpr std::uint32_t kBank2Address = 0x80000;
+constexpr std::uint32_t kWebPagesAddress = 0xC0000;
+constexpr std::size_t kBank2Capacity = 524288;
+
+// Little-endian stores and loads; records are written field by field, never as structs.
+void put_le(std::uint8_t* at, std::uint64_t value, int bytes);
+std::uint64_t get_le(const std::uint8_t* at, int bytes);
+
+// The 2048-byte general-parameters block, the whole of bank 1.
+class TGeneral_Parameters {
+ public:
+  static constexpr std::size_t kSize = 2048;
+  static constexpr std::size_t kChecksumOffset = 0x7FC;
+  static constexpr std::size_t kChannelCountOffset = 0x5F4;
+
+  TGeneral_Parameters() { reset(); }
+  // The values the block holds before ParGen.xml is read.
+  void reset();
+  // The communication parameters of ParGen.xml, with the image builder's own defaults.
+  void fill(const ParGenFile& par_gen);
+  void set_addresses(std::uint32_t bank2_length);
+  void set_channel_count(std::uint32_t n) { put_le(&bytes_[kChannelCountOffset], n, 4); }
+  // Byte sum over 0x000-0x7FB, stored at 0x7FC.
+  std::uint32_t compute_checksum();
+
+  const std::array<std::uint8_t, kSize>& bytes() const { return bytes_; }
+
+ private:
+  std::array<std::uint8_t, kSize> bytes_{};
+};
+
+struct Images {
+  std::vector<std::uint8_t> bank1;  // always 2048 bytes
+  std::vector<std::uint8_t> bank2;
+};
+
+struct BuildResult {
+  Images images;
+  std::optional<Message> refusal;  // the build stopped: nothing may be written
+};
+
+// The whole build over a program folder and a configuration folder.
+BuildResult build_images(const AppPaths& paths, const std::filesystem::path& configuration);
+
+// Writes bin/bank1.bin and bin/bank2.bin; both are replaced together or not at all.
+std::optional<Message> write_bank_files(const std::filesystem::path& configuration, const Images& images);
+
+}  // namespace cf

@@ -1,0 +1,317 @@
+#include "image/iolink_tables.h"
+
+#include <bit>
+#include <cstring>
+#include <system_error>
+
+#include "app/file_util.h"
+#include "app/text_util.h"
+#include "channels/channel_check.h"
+#include "image/image_build.h"
+#include "iodd/iodd_model.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Messages added to the original texts for the image build.
+constexpr int kTooManyParameters = 1440;
+constexpr int kTooManyPdIn = 1441;
+constexpr int kTooManyPdOut = 1442;
+constexpr int kIoddUnreadable = 1244;
+
+// The counts in a header are one byte wide.
+constexpr std::size_t kMaxRecords = 255;
+
+// A decimal integer attribute stored in the field's width as the low bytes of its
+// two's complement; empty or non-integer text gives `fallback`, a missing attribute 0.
+std::uint64_t number(pugi::xml_node n, const char* name, std::int64_t fallback = 0) {
+  const pugi::xml_attribute a = n.attribute(name);
+  if (!a) return 0;
+  const auto v = parse_int64(a.value());
+  return static_cast<std::uint64_t>(v ? *v : fallback);
+}
+
+bool is(pugi::xml_node n, const char* name, const char* text) {
+  const pugi::xml_attribute a = n.attribute(name);
+  return a && std::strcmp(a.value(), text) == 0;
+}
+
+template <typename F>
+void for_each_element(pugi::xml_node parent, F&& f) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) f(c);
+}
+
+TIO_Link_Parameter parameter(pugi::xml_node v) {
+  TIO_Link_Parameter p;
+  p.index = static_cast<std::uint16_t>(number(v, "Index"));
+  p.subindex = static_cast<std::uint8_t>(number(v, "SubIndex"));
+  const std::string access = upper(trim(v.attribute("Access").value()));
+  p.options = static_cast<std::uint8_t>((is(v, "On_Change", "True") ? 1 : 0) | (is(v, "On_CMD", "True") ? 2 : 0) |
+                                        (is(v, "On_Timer", "True") ? 4 : 0) |
+                                        (access == "READ WRITE" || access == "WRITE ONLY" ? 8 : 0));
+  p.value = static_cast<std::uint32_t>(number(v, "Value"));
+  p.position_read = static_cast<std::uint16_t>(number(v, "ReadPos"));
+  p.bit_address_read = static_cast<std::uint8_t>(number(v, "ReadBit"));
+  p.bit_address_write = static_cast<std::uint8_t>(number(v, "Bit"));
+  p.position_write = static_cast<std::uint16_t>(number(v, "Position"));
+  p.bit_length = static_cast<std::uint16_t>(number(v, "Length"));
+  p.time = static_cast<std::uint32_t>(number(v, "Time", 1000));
+  p.total_bit_length = static_cast<std::uint32_t>(number(v, "Total_bit_length"));
+  p.subindexAccessSupported = static_cast<std::uint8_t>(number(v, "SubindexAccessSupported"));
+  p.readtime = static_cast<std::uint16_t>(number(v, "ReadTime"));
+  p.bit_offset = static_cast<std::uint32_t>(number(v, "Bit_offset"));
+  return p;
+}
+
+TIO_Link_Process_Data process_data(pugi::xml_node r, char separator) {
+  TIO_Link_Process_Data p;
+  if (const pugi::xml_attribute g = r.attribute("Gradient")) {
+    // Read as the channel editor checks it: a point or a comma.
+    const auto v = parse_decimal(g.value(), separator);
+    p.gradient = v ? static_cast<float>(*v) : 1.0f;
+  }
+  p.unit_code = static_cast<std::uint16_t>(number(r, "UnitCode"));
+  p.BitOffset = static_cast<std::uint32_t>(number(r, "BitOffset"));
+  p.offset = static_cast<std::uint32_t>(number(r, "Offset"));
+  p.bit_length = static_cast<std::uint32_t>(number(r, "BitLength", 1));
+  p.Position = static_cast<std::uint16_t>(number(r, "Position"));
+  p.Bit = static_cast<std::uint16_t>(number(r, "Bit"));
+  return p;
+}
+
+TIO_Link_Event event(pugi::xml_node e) {
+  TIO_Link_Event ev;
+  ev.time = static_cast<std::uint32_t>(number(e, "TimeOut"));
+  ev.code = static_cast<std::uint16_t>(number(e, "Code"));
+  ev.position = static_cast<std::uint16_t>(number(e, "Position"));
+  ev.bit_address = static_cast<std::uint8_t>(number(e, "Bit"));
+  return ev;
+}
+
+Message too_many(int index, int channel, std::size_t count) {
+  Message m;
+  m.index = index;
+  m.args.emplace_back(std::in_place_type<std::int64_t>, channel);
+  m.args.emplace_back(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(count));
+  return m;
+}
+
+}  // namespace
+
+void TIO_Link_Channel_Header::write(std::uint8_t* at) const {
+  std::memset(at, 0, kSize);
+  at[0x00] = bit_rate;
+  at[0x01] = param_count;
+  at[0x02] = pd_in_count;
+  at[0x03] = pd_out_count;
+  at[0x04] = pin2_in_type;
+  put_le(at + 0x0E, timeout, 2);
+  put_le(at + 0x10, min_cycle_time, 4);
+  put_le(at + 0x14, param_address, 4);
+  put_le(at + 0x18, pd_in_address, 4);
+  put_le(at + 0x1C, pd_out_address, 4);
+  put_le(at + 0x20, static_cast<std::uint32_t>(channel), 4);
+  at[0x24] = read_pin2;
+  at[0x25] = mode;
+  put_le(at + 0x26, pin2_position, 2);
+  put_le(at + 0x28, pin4_position, 2);
+  put_le(at + 0x2A, pin2_bit, 2);
+  put_le(at + 0x2C, pin4_bit, 2);
+  at[0x2E] = pin2_inverted;
+  at[0x2F] = pin4_inverted;
+  put_le(at + 0x30, event_count, 4);
+  put_le(at + 0x34, event_address, 4);
+}
+
+void TIO_Link_Parameter::write(std::uint8_t* at) const {
+  std::memset(at, 0, kSize);
+  put_le(at + 0x00, index, 2);
+  at[0x02] = subindex;
+  at[0x03] = options;
+  put_le(at + 0x04, value, 4);
+  put_le(at + 0x08, position_read, 2);
+  at[0x0A] = bit_address_read;
+  at[0x0B] = bit_address_write;
+  put_le(at + 0x0C, position_write, 2);
+  put_le(at + 0x0E, bit_length, 2);
+  put_le(at + 0x10, time, 4);
+  put_le(at + 0x14, counter, 4);
+  put_le(at + 0x18, total_bit_length, 4);
+  at[0x1C] = subindexAccessSupported;
+  put_le(at + 0x1E, readtime, 2);
+  put_le(at + 0x20, bit_offset, 4);
+}
+
+void TIO_Link_Process_Data::write(std::uint8_t* at) const {
+  std::memset(at, 0, kSize);
+  put_le(at + 0x00, std::bit_cast<std::uint32_t>(gradient), 4);
+  put_le(at + 0x04, unit_code, 2);
+  put_le(at + 0x08, BitOffset, 4);
+  put_le(at + 0x0C, offset, 4);
+  put_le(at + 0x10, bit_length, 4);
+  put_le(at + 0x14, Position, 2);
+  put_le(at + 0x16, Bit, 2);
+}
+
+void TIO_Link_Event::write(std::uint8_t* at) const {
+  std::memset(at, 0, kSize);
+  put_le(at + 0x00, time, 4);
+  put_le(at + 0x04, code, 2);
+  put_le(at + 0x06, position, 2);
+  at[0x08] = bit_address;
+}
+
+void IOLinkTables::reset() {
+  for (int i = 0; i < kSlots; ++i) {
+    headers[i] = TIO_Link_Channel_Header{};
+    headers[i].channel = 0;
+    tables[i] = TIO_Link_List_Param_ProcessData{};
+  }
+}
+
+std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path& configuration) {
+  for (auto& h : headers) h.channel = -1;
+  const fs::path file = AppPaths::set_access_file(configuration);
+  pugi::xml_document doc;
+  const XmlLoad load = load_xml_file(file, doc);
+  if (load.status == XmlLoadStatus::Missing) return std::nullopt;
+  if (load.status == XmlLoadStatus::Malformed) return malformed_file_message(file, load.reason);
+
+  const char separator = system_decimal_separator()();
+  const pugi::xml_node list = first_element(doc).child("IO-Link_Channels");
+  int i = 0;
+  for (pugi::xml_node element = list.first_child(); element && i < kSlots; element = element.next_sibling()) {
+    if (element.type() != pugi::node_element) continue;
+    const int slot = i++;
+    TIO_Link_Channel_Header& h = headers[slot];
+    TIO_Link_List_Param_ProcessData& t = tables[slot];
+    const pugi::xml_node f = element.child("IODD_File");
+    if (!f) continue;
+    const std::string name = f.attribute("FileName").value();
+    const std::string mode = f.attribute("Pin4Mode").value();
+    if (mode == "IO-Link") h.mode = 0;
+    else if (mode == "DIn") h.mode = 1;
+    else if (mode == "DOut") h.mode = 2;
+    else continue;
+    h.channel = slot + 1;
+    h.pin4_position = static_cast<std::uint16_t>(number(f, "Pin4Pos"));
+    h.pin4_bit = static_cast<std::uint16_t>(number(f, "Pin4Bit"));
+    h.pin2_position = static_cast<std::uint16_t>(number(f, "Pin2Pos"));
+    h.pin2_bit = static_cast<std::uint16_t>(number(f, "Pin2Bit"));
+    h.pin4_inverted = is(f, "Pin4Inv", "Y") ? 1 : 0;
+    h.read_pin2 = is(f, "ReadPin2", "Y") ? 1 : 0;
+    h.pin2_inverted = is(f, "Pin2Inv", "Y") ? 1 : 0;
+    h.pin2_in_type = is(f, "Pin2InType", "PNP (Pull Down)") ? 1 : is(f, "Pin2InType", "NPN (Pull UP)") ? 2 : 0;
+    if (h.mode != 0) continue;
+
+    h.timeout = static_cast<std::uint16_t>(number(f, "TimeOut"));
+    std::error_code ec;
+    // A stored name must never lead outside the configuration's IODD folder.
+    const fs::path iodd_file = configuration / "IODD" / utf8_path(name);
+    if (!is_plain_name(name) || !fs::is_regular_file(iodd_file, ec)) continue;
+    TIODD iodd;
+    iodd.StandardDef_Path = paths.iolink_stadef();
+    const DecodeResult r = iodd.Decode_IODD(iodd_file, false);
+    if (!r.ok()) {
+      Message m;
+      m.index = kIoddUnreadable;
+      m.args.emplace_back(std::in_place_type<std::int64_t>, slot + 1);
+      m.args.emplace_back(std::in_place_type<std::string>, name);
+      m.args.emplace_back(std::in_place_type<std::string>, r.error);
+      return m;
+    }
+    h.bit_rate = static_cast<std::uint8_t>(iodd.PhysicalLayer.Get_BitRate());
+    h.min_cycle_time = static_cast<std::uint32_t>(iodd.PhysicalLayer.Get_MinCycleTime());
+
+    for_each_element(element.child("Variables"), [&](pugi::xml_node v) {
+      if (is(v, "Enable", "True")) t.List_Param.push_back(parameter(v));
+    });
+    if (const pugi::xml_node pd = element.child("ProcessData")) {
+      for_each_element(pd.child("ProcessDataIn"), [&](pugi::xml_node r) { t.List_ProDataIn.push_back(process_data(r, separator)); });
+      for_each_element(pd.child("ProcessDataOut"), [&](pugi::xml_node r) { t.List_ProDataOut.push_back(process_data(r, separator)); });
+    }
+    for_each_element(element.child("Events"), [&](pugi::xml_node e) {
+      if (is(e, "Enable", "True")) t.List_Events.push_back(event(e));
+    });
+    // The one-byte counts cannot describe longer tables: refuse rather than corrupt.
+    if (t.List_Param.size() > kMaxRecords) return too_many(kTooManyParameters, slot + 1, t.List_Param.size());
+    if (t.List_ProDataIn.size() > kMaxRecords) return too_many(kTooManyPdIn, slot + 1, t.List_ProDataIn.size());
+    if (t.List_ProDataOut.size() > kMaxRecords) return too_many(kTooManyPdOut, slot + 1, t.List_ProDataOut.size());
+    h.param_count = static_cast<std::uint8_t>(t.List_Param.size());
+    h.pd_in_count = static_cast<std::uint8_t>(t.List_ProDataIn.size());
+    h.pd_out_count = static_cast<std::uint8_t>(t.List_ProDataOut.size());
+    h.event_count = static_cast<std::uint32_t>(t.List_Events.size());
+  }
+  return std::nullopt;
+}
+
+std::size_t IOLinkTables::image_size() const {
+  std::size_t size = 0;
+  for (int i = 0; i < kSlots; ++i) {
+    if (headers[i].channel <= 0) continue;
+    const auto& t = tables[i];
+    size += TIO_Link_Channel_Header::kSize + TIO_Link_Parameter::kSize * t.List_Param.size() +
+            TIO_Link_Process_Data::kSize * (t.List_ProDataIn.size() + t.List_ProDataOut.size()) +
+            TIO_Link_Event::kSize * t.List_Events.size();
+  }
+  return size;
+}
+
+std::size_t IOLinkTables::layout(std::uint32_t base, std::size_t start, std::vector<std::uint8_t>& image,
+                                 std::uint32_t& channels) const {
+  TIO_Link_Channel_Header h[kSlots];
+  std::uint32_t n = 0;
+  for (int i = 0; i < kSlots; ++i) {
+    h[i] = headers[i];
+    if (h[i].channel > 0) ++n;
+  }
+  // Address pass: the real record counts, not the one-byte counts of the header.
+  std::uint32_t a = base + static_cast<std::uint32_t>(TIO_Link_Channel_Header::kSize * n);
+  for (int i = 0; i < kSlots; ++i) {
+    if (h[i].channel <= 0) continue;
+    const auto& t = tables[i];
+    h[i].param_address = a;
+    a += static_cast<std::uint32_t>(TIO_Link_Parameter::kSize * t.List_Param.size());
+    h[i].pd_in_address = a;
+    a += static_cast<std::uint32_t>(TIO_Link_Process_Data::kSize * t.List_ProDataIn.size());
+    h[i].pd_out_address = a;
+    a += static_cast<std::uint32_t>(TIO_Link_Process_Data::kSize * t.List_ProDataOut.size());
+    h[i].event_address = a;
+    a += static_cast<std::uint32_t>(TIO_Link_Event::kSize * t.List_Events.size());
+  }
+  const std::size_t end = start + image_size();
+  if (image.size() < end) image.resize(end);
+  std::size_t p = start;
+  for (int i = 0; i < kSlots; ++i) {
+    if (h[i].channel <= 0) continue;
+    h[i].write(&image[p]);
+    p += TIO_Link_Channel_Header::kSize;
+  }
+  for (int i = 0; i < kSlots; ++i) {
+    const auto& t = tables[i];
+    for (const auto& r : t.List_Param) {
+      r.write(&image[p]);
+      p += TIO_Link_Parameter::kSize;
+    }
+    for (const auto& r : t.List_ProDataIn) {
+      r.write(&image[p]);
+      p += TIO_Link_Process_Data::kSize;
+    }
+    for (const auto& r : t.List_ProDataOut) {
+      r.write(&image[p]);
+      p += TIO_Link_Process_Data::kSize;
+    }
+    for (const auto& r : t.List_Events) {
+      r.write(&image[p]);
+      p += TIO_Link_Event::kSize;
+    }
+  }
+  channels = n;
+  return p;
+}
+
+}  // namespace cf

@@ -1,0 +1,264 @@
+// Bank 1 and bank 2, byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "channels/channel_set.h"
+#include "comm/comm_params.h"
+#include "image/image_build.h"
+#include "image/iolink_tables.h"
+#include "lang/ui_texts.h"
+#include "support/channel_fixture.h"
+
+using namespace cf;
+using namespace cf::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes at(const Bytes& image, std::size_t offset, std::size_t n) {
+  return Bytes(image.begin() + static_cast<std::ptrdiff_t>(offset), image.begin() + static_cast<std::ptrdiff_t>(offset + n));
+}
+
+std::uint32_t u32(const Bytes& image, std::size_t offset) { return static_cast<std::uint32_t>(get_le(&image[offset], 4)); }
+
+std::string channels_file(const std::string& channels) {
+  return "<IO-Link><IO-Link_Channels>" + channels + "</IO-Link_Channels></IO-Link>";
+}
+
+std::string channel(const std::string& mode, const std::string& file = "", const std::string& body = "",
+                    const std::string& extra = "") {
+  return "<Channel><IODD_File FileName=\"" + file + "\" Pin4Mode=\"" + mode + "\" " + extra + "/>" + body + "</Channel>";
+}
+
+// A configuration with one device in its IODD folder.
+struct Config : Workspace {
+  Config() {
+    fs::create_directories(conf / "IODD");
+    write_text(conf / "IODD" / "dev.xml", iodd_text(""));
+  }
+  BuildResult build() const { return build_images(paths, conf); }
+};
+
+}  // namespace
+
+TEST(Bank1, EditorDefaults) {
+  Config c;
+  ASSERT_TRUE(write_par_gen(c.conf / "ParGen.xml", comm_editor_defaults()));
+  const BuildResult r = c.build();
+  ASSERT_FALSE(r.refusal);
+  const Bytes& b = r.images.bank1;
+  ASSERT_EQ(b.size(), 2048u);
+  EXPECT_EQ(at(b, 0x028, 4), (Bytes{192, 168, 0, 5}));
+  EXPECT_EQ(at(b, 0x02C, 4), (Bytes{255, 255, 255, 0}));
+  EXPECT_EQ(at(b, 0x030, 4), (Bytes{255, 255, 255, 255}));
+  EXPECT_EQ(at(b, 0x034, 6), (Bytes{0x10, 0x27, 0xF6, 0x01, 0xF6, 0x01}));
+  EXPECT_EQ(b[0x061], 0x40);
+  EXPECT_EQ(at(b, 0x53C, 4), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(at(b, 0x58C, 4), (Bytes{0, 0, 0, 0}));
+  EXPECT_EQ(at(b, 0x66C, 8), (Bytes{'1', '.', '0', '1', '6', 0, 0, 0}));
+  EXPECT_EQ(u32(b, 0x0C4), 0x80000u);
+  EXPECT_EQ(u32(b, 0x5F8), 0x80000u);
+  EXPECT_EQ(u32(b, 0x70C), 0xC0000u);
+  EXPECT_EQ(u32(b, 0x5F4), 0u);
+  EXPECT_EQ(at(b, 0x7FC, 4), (Bytes{0x88, 0x0F, 0x00, 0x00}));  // 3976
+  EXPECT_TRUE(r.images.bank2.empty());
+}
+
+TEST(Bank1, WithoutParGen) {
+  Config c;
+  const BuildResult r = c.build();
+  ASSERT_FALSE(r.refusal);
+  const Bytes& b = r.images.bank1;
+  EXPECT_EQ(at(b, 0x000, 16), (Bytes{0x90, 0xD0, 0x03, 0, 0x90, 0xD0, 0x03, 0, 0, 0, 0, 0, 0x80, 0x25, 0, 0}));
+  EXPECT_EQ(at(b, 0x028, 4), (Bytes{192, 168, 2, 205}));
+  EXPECT_EQ(at(b, 0x036, 4), (Bytes{0x11, 0x27, 0x11, 0x27}));
+  EXPECT_EQ(at(b, 0x1B4, 8), Bytes(8, 8));
+  EXPECT_EQ(at(b, 0x66C, 8), Bytes(8, 0));
+  EXPECT_EQ(at(b, 0x7FC, 4), (Bytes{0x9E, 0x0D, 0x00, 0x00}));  // 3486
+}
+
+TEST(Bank1, ValuesFromParGen) {
+  Config c;
+  CommParams p = comm_editor_defaults();
+  p[Comm::Modbus_TCP_Slave_EN_GAT] = "1";
+  p[Comm::Eth_Conn_Enable_DNS] = "1";
+  p[Comm::Eth_Conn_Secondary_DNS2] = "300";  // stored as its low 8 bits
+  p[Comm::Eth_Conn_DHCP_Cable] = "1";
+  p[Comm::Modbus_TCP_Slave_Port] = "70000";
+  p[Comm::Modbus_TCP_Slave_Read_Input_Register] = "1";
+  ASSERT_TRUE(write_par_gen(c.conf / "ParGen.xml", p));
+  Bytes b = c.build().images.bank1;
+  EXPECT_EQ(at(b, 0x030, 4), (Bytes{192, 168, 0, 1}));
+  EXPECT_EQ(at(b, 0x58C, 4), (Bytes{8, 8, 8, 8}));
+  EXPECT_EQ(at(b, 0x53C, 4), (Bytes{8, 44, 4, 4}));
+  EXPECT_EQ(at(b, 0x4E8, 2), (Bytes{1, 0}));
+  EXPECT_EQ(at(b, 0x036, 2), (Bytes{0x70, 0x11}));  // 70000 & 0xFFFF
+  EXPECT_EQ(b[0x061], 0);
+
+  // A hand-edited file: long names are cut, a zero byte always ends them.
+  write_text(c.conf / "ParGen.xml",
+             "<Par_Gen><Eth_Conn_Device_Name>" + std::string(40, 'N') + "</Eth_Conn_Device_Name>"
+             "<WebServer_Username>administrator</WebServer_Username><WebServer_Password>p\xC3\xA4ssw0rd!</WebServer_Password>"
+             "<Modbus_TCP_Slave_IP1>x</Modbus_TCP_Slave_IP1></Par_Gen>");
+  b = c.build().images.bank1;
+  EXPECT_EQ(at(b, 0x514, 31), Bytes(31, 'N'));
+  EXPECT_EQ(b[0x533], 0);
+  EXPECT_EQ(at(b, 0x724, 8), (Bytes{'a', 'd', 'm', 'i', 'n', 'i', 's', 0}));
+  EXPECT_EQ(at(b, 0x72C, 8), (Bytes{'p', 0xE4, 's', 's', 'w', '0', 'r', 0}));
+  EXPECT_EQ(at(b, 0x028, 4), (Bytes{192, 168, 0, 5}));  // not a number: the builder's default
+}
+
+TEST(Bank2, TablesAndAddresses) {
+  Config c;
+  write_text(c.set_access(),
+             channels_file(
+                 channel("Disable") +
+                 channel("DIn", "", "", "Pin4Pos=\"12\" Pin4Bit=\"3\" Pin4Inv=\"Y\" ReadPin2=\"Y\" Pin2InType=\"NPN (Pull UP)\"") +
+                 channel("IO-Link", "dev.xml",
+                         "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"2\" Value=\"-1\" Position=\"600\" "
+                         "Bit=\"3\" Time=\"\" On_CMD=\"True\" On_Change=\"False\" On_Timer=\"True\" Length=\"8\" "
+                         "Access=\"Read Write\" ReadTime=\"100\" ReadPos=\"700\" ReadBit=\"1\" Total_bit_length=\"16\" "
+                         "SubindexAccessSupported=\"1\" Bit_offset=\"8\"/>"
+                         "<Variable Enable=\"False\" Index=\"1\"/>"
+                         "<Variable Enable=\"True\" Index=\"65\" Value=\"4294967295\" Access=\" read only \"/></Variables>"
+                         "<ProcessData><processDataCondition>0</processDataCondition><ProcessDataIn>"
+                         "<PD_Record VariableId=\"PI\" BitLength=\"\" Gradient=\"\" Offset=\"-5\" UnitCode=\"-1\" "
+                         "Position=\"20\" Bit=\"2\" BitOffset=\"16\"/></ProcessDataIn></ProcessData>"
+                         "<Events><Event Enable=\"True\" Code=\"16912\" TimeOut=\"500\" Position=\"30\" Bit=\"6\"/>"
+                         "<Event Enable=\"False\" Code=\"1\"/></Events>",
+                         "TimeOut=\"40\"") +
+                 channel("DOut")));
+  const BuildResult r = c.build();
+  ASSERT_FALSE(r.refusal);
+  const Bytes& b2 = r.images.bank2;
+  ASSERT_EQ(b2.size(), 0x114u);
+  EXPECT_EQ(u32(r.images.bank1, 0x5F4), 3u);
+
+  // Headers of channels 2, 3 and 4.
+  EXPECT_EQ(u32(b2, 0x00 + 0x20), 2u);
+  EXPECT_EQ(u32(b2, 0x38 + 0x20), 3u);
+  EXPECT_EQ(u32(b2, 0x70 + 0x20), 4u);
+  for (std::size_t a : {0x14, 0x18, 0x1C, 0x34}) {
+    EXPECT_EQ(u32(b2, 0x00 + a), 0x800A8u);
+    EXPECT_EQ(u32(b2, 0x70 + a), 0x80114u);
+  }
+  const std::size_t h3 = 0x38;
+  EXPECT_EQ(u32(b2, h3 + 0x14), 0x800A8u);
+  EXPECT_EQ(u32(b2, h3 + 0x18), 0x800F0u);
+  EXPECT_EQ(u32(b2, h3 + 0x1C), 0x80108u);
+  EXPECT_EQ(u32(b2, h3 + 0x34), 0x80108u);
+  EXPECT_EQ(at(b2, h3, 5), (Bytes{2, 2, 1, 0, 0}));  // bit rate COM2, 2 parameters, 1 in, 0 out
+  EXPECT_EQ(get_le(&b2[h3 + 0x0E], 2), 40u);
+  EXPECT_EQ(u32(b2, h3 + 0x10), 2300u);
+  EXPECT_EQ(u32(b2, h3 + 0x30), 1u);
+  EXPECT_EQ(b2[h3 + 0x25], 0);
+  // The digital input: mode 1, pins, NPN.
+  EXPECT_EQ(b2[0x00 + 0x25], 1);
+  EXPECT_EQ(b2[0x00 + 0x04], 2);
+  EXPECT_EQ(b2[0x00 + 0x24], 1);
+  EXPECT_EQ(get_le(&b2[0x00 + 0x28], 2), 12u);
+  EXPECT_EQ(get_le(&b2[0x00 + 0x2C], 2), 3u);
+  EXPECT_EQ(b2[0x00 + 0x2F], 1);
+  EXPECT_EQ(at(b2, 0x00, 4), (Bytes{0, 0, 0, 0}));  // no device: no bit rate, no tables
+  EXPECT_EQ(b2[0x70 + 0x25], 2);
+
+  // Parameter records.
+  const std::size_t p1 = 0xA8;
+  EXPECT_EQ(at(b2, p1, 0x24), (Bytes{64, 0, 2, 0x0E, 0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 0x02, 1, 3, 0x58, 0x02, 8, 0,
+                                     0xE8, 0x03, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 1, 0, 100, 0, 8, 0, 0, 0}));
+  const std::size_t p2 = p1 + 36;
+  EXPECT_EQ(b2[p2 + 3], 0);  // read only: no write bit
+  EXPECT_EQ(at(b2, p2 + 4, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));  // 4294967295
+  EXPECT_EQ(u32(b2, p2 + 0x10), 0u);  // Time missing: 0
+  // Process data record.
+  EXPECT_EQ(at(b2, 0xF0, 24), (Bytes{0x00, 0x00, 0x80, 0x3F, 0xFF, 0xFF, 0, 0, 16, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF,
+                                     1, 0, 0, 0, 20, 0, 2, 0}));
+  // Event record at 0x108 to 0x113.
+  EXPECT_EQ(at(b2, 0x108, 12), (Bytes{0xF4, 0x01, 0, 0, 0x10, 0x42, 30, 0, 6, 0, 0, 0}));
+}
+
+TEST(Bank2, GradientIsReadAsTheEditorChecksIt) {
+  Config c;
+  write_text(c.set_access(),
+             channels_file(channel("IO-Link", "dev.xml",
+                                   "<ProcessData><ProcessDataIn><PD_Record Gradient=\"0,5\"/><PD_Record Gradient=\"0.25\"/>"
+                                   "<PD_Record Gradient=\"abc\"/><PD_Record/></ProcessDataIn></ProcessData>")));
+  const Bytes b2 = c.build().images.bank2;
+  const std::size_t r = 56;
+  EXPECT_EQ(at(b2, r, 4), (Bytes{0, 0, 0, 0x3F}));
+  EXPECT_EQ(at(b2, r + 24, 4), (Bytes{0, 0, 0x80, 0x3E}));
+  EXPECT_EQ(at(b2, r + 48, 4), (Bytes{0, 0, 0x80, 0x3F}));
+  EXPECT_EQ(at(b2, r + 72, 4), (Bytes{0, 0, 0, 0}));          // missing: 0
+  EXPECT_EQ(u32(b2, r + 72 + 0x10), 0u);                      // BitLength missing: 0
+}
+
+TEST(BuildFiles, WrittenTwiceIdenticallyAndNeverHalfway) {
+  Config c;
+  ASSERT_TRUE(write_par_gen(c.conf / "ParGen.xml", comm_editor_defaults()));
+  write_text(c.set_access(), channels_file(channel("IO-Link", "dev.xml") + channel("DIn")));
+  const BuildResult r = c.build();
+  ASSERT_FALSE(write_bank_files(c.conf, r.images));
+  const std::string bank1 = read_text(c.conf / "bin" / "bank1.bin");
+  const std::string bank2 = read_text(c.conf / "bin" / "bank2.bin");
+  EXPECT_EQ(bank1.size(), 2048u);
+  EXPECT_EQ(bank2.size(), 112u);
+  ASSERT_FALSE(write_bank_files(c.conf, c.build().images));
+  EXPECT_EQ(read_text(c.conf / "bin" / "bank1.bin"), bank1);
+  EXPECT_EQ(read_text(c.conf / "bin" / "bank2.bin"), bank2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(c.conf / "bin"), fs::directory_iterator()), 2);
+
+  fs::remove_all(c.conf / "bin");
+  const auto failure = write_bank_files(c.conf, r.images);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->index, 1126);
+  EXPECT_FALSE(fs::exists(c.conf / "bin"));
+}
+
+TEST(BuildFiles, Refusals) {
+  struct Case {
+    std::string par_gen, set_access;
+    int expected;
+  };
+  std::string many_vars, many_in, many_events;
+  for (int i = 0; i < 256; ++i) many_vars += "<Variable Enable=\"True\" Index=\"" + std::to_string(i) + "\"/>";
+  for (int i = 0; i < 256; ++i) many_in += "<PD_Record/>";
+  for (int i = 0; i < 44000; ++i) many_events += "<Event Enable=\"True\"/>";
+  const Case cases[] = {
+      {"<Par_Gen>", "", 1125},
+      {"", "<IO-Link>", 1125},
+      {"", channels_file(channel("IO-Link", "dev.xml", "<Variables>" + many_vars + "</Variables>")), 1440},
+      {"", channels_file(channel("IO-Link", "dev.xml", "<ProcessData><ProcessDataIn>" + many_in + "</ProcessDataIn></ProcessData>")), 1441},
+      {"", channels_file(channel("IO-Link", "dev.xml", "<Events>" + many_events + "</Events>")), 1443},
+      {"", channels_file(channel("IO-Link", "broken.xml")), 1244},
+  };
+  for (const Case& k : cases) {
+    Config c;
+    write_text(c.conf / "IODD" / "broken.xml", "<IODevice>");
+    if (!k.par_gen.empty()) write_text(c.conf / "ParGen.xml", k.par_gen);
+    if (!k.set_access.empty()) write_text(c.set_access(), k.set_access);
+    const BuildResult r = c.build();
+    ASSERT_TRUE(r.refusal) << k.expected;
+    EXPECT_EQ(r.refusal->index, k.expected);
+    EXPECT_FALSE(UiTexts().render(*r.refusal).empty());
+  }
+  // 255 records still fit.
+  Config c;
+  many_vars.resize(many_vars.rfind("<Variable"));
+  write_text(c.set_access(), channels_file(channel("IO-Link", "dev.xml", "<Variables>" + many_vars + "</Variables>")));
+  const BuildResult r = c.build();
+  ASSERT_FALSE(r.refusal);
+  EXPECT_EQ(r.images.bank2[1], 255);
+}
+
+TEST(BuildFiles, StoredNamesStayInsideTheIoddFolder) {
+  Config c;
+  write_text(c.conf / "outside.xml", "<IODevice>");  // would refuse the build if it were read
+  write_text(c.set_access(), channels_file(channel("IO-Link", "../outside.xml", "<Events><Event Enable=\"True\"/></Events>")));
+  const BuildResult r = c.build();
+  ASSERT_FALSE(r.refusal);
+  EXPECT_EQ(r.images.bank2.size(), 56u);  // the header, no tables
+}
