@@ -11,6 +11,12 @@
 
 #include "app/text_util.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace cf {
 
 namespace fs = std::filesystem;
@@ -57,6 +63,46 @@ bool read_file(const fs::path& path, std::string& bytes) {
   in.read(bytes.data(), size);
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   return !in.bad();
+}
+
+ReadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
+#ifndef _WIN32
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? ReadStatus::Missing : ReadStatus::Failed;
+  struct stat st {};
+  ReadStatus status = ReadStatus::Failed;
+  if (::fstat(fd, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      status = ReadStatus::Missing;
+    } else {
+      size = static_cast<std::size_t>(st.st_size);
+      bytes = std::make_unique_for_overwrite<char[]>(size + 1);  // no zero fill: it is read over
+      std::size_t done = 0;
+      while (done < size) {
+        const ssize_t n = ::read(fd, bytes.get() + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+      }
+      if (done == size) {
+        bytes[size] = '\0';
+        status = ReadStatus::Ok;
+      }
+    }
+  }
+  ::close(fd);
+  return status;
+#else
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return ReadStatus::Missing;
+  std::string text;
+  if (!read_file(path, text)) return ReadStatus::Failed;
+  size = text.size();
+  bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+  std::memcpy(bytes.get(), text.data(), size);
+  bytes[size] = '\0';
+  return ReadStatus::Ok;
+#endif
 }
 
 XmlLoad load_xml_file(const fs::path& path, pugi::xml_document& doc) {

@@ -1,6 +1,7 @@
 #pragma once
 // Safe file writing and the common way of reading the program's own XML files.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace cf {
 bool write_file_atomic(const std::filesystem::path& target, std::string_view bytes, std::string* error = nullptr);
 
 bool read_file(const std::filesystem::path& path, std::string& bytes);
+
+// Reads a whole regular file into a buffer one byte longer than the file (a zero ends
+// it), with as few system calls as the platform allows.
+enum class ReadStatus { Ok, Missing, Failed };
+ReadStatus read_whole_file(const std::filesystem::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
 
 enum class XmlLoadStatus { Ok, Missing, Malformed };
 

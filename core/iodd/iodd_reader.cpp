@@ -435,6 +435,10 @@ void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool onl
   if (!primary) return;
   into.Lang_Code_Primary = required(primary, "xml:lang");
   into.Erase_All();
+  std::size_t count = 0;
+  for (pugi::xml_node t = primary.first_child(); t; t = t.next_sibling()) ++count;
+  into.List_Ids.reserve(count);
+  into.PriLang_Values.reserve(count);
   for_each_element(primary, [&](pugi::xml_node t) {
     if (only_text_elements && !is(t, "Text")) return;
     const char *id = nullptr, *value = nullptr;
@@ -458,23 +462,14 @@ struct XmlSource {
   }
 };
 
-std::shared_ptr<XmlSource> load_document(const fs::path& file, std::string& error) {
+// The loaded file, or nothing: `missing` tells a file that is not there from one that
+// cannot be read or parsed (`error`).
+std::shared_ptr<XmlSource> load_document(const fs::path& file, std::string& error, bool* missing = nullptr) {
   auto source = std::make_shared<XmlSource>();
-  std::FILE* f = std::fopen(file.c_str(), "rb");
   std::size_t size = 0;
-  bool read = false;
-  if (f) {
-    std::error_code ec;
-    size = static_cast<std::size_t>(fs::file_size(file, ec));
-    if (!ec) {
-      // No zero fill: the parser overwrites the buffer anyway.
-      source->bytes = std::make_unique_for_overwrite<char[]>(size + 1);
-      read = std::fread(source->bytes.get(), 1, size, f) == size;
-      source->bytes[size] = '\0';
-    }
-    std::fclose(f);
-  }
-  if (!read) {
+  const ReadStatus read = read_whole_file(file, source->bytes, size);
+  if (missing) *missing = read == ReadStatus::Missing;
+  if (read != ReadStatus::Ok) {
     error = "the file cannot be read";
     return nullptr;
   }
@@ -496,7 +491,8 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
   static const auto empty = std::make_shared<const StandardDefinitions>();
 
   std::error_code ec;
-  if (!fs::is_regular_file(file, ec)) return empty;
+  const auto status = fs::status(file, ec);
+  if (ec || !fs::is_regular_file(status)) return empty;
   const auto key = std::make_tuple(path_utf8(file), fs::last_write_time(file, ec), fs::file_size(file, ec));
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -742,19 +738,19 @@ class IoddReader {
 
 DecodeResult TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode) {
   DecodeResult result;
-  std::error_code ec;
-  if (!fs::is_regular_file(IODD_FileName, ec)) {
-    result.status = DecodeResult::Status::Missing;
-    return result;
-  }
-  file_ = IODD_FileName;
   auto fail = [&](const std::string& reason) {
     result.status = DecodeResult::Status::Error;
     result.error = path_utf8(IODD_FileName) + ": " + reason;
     return result;
   };
   std::string error;
-  const auto source = load_document(IODD_FileName, error);
+  bool missing = false;
+  const auto source = load_document(IODD_FileName, error, &missing);
+  if (missing) {
+    result.status = DecodeResult::Status::Missing;  // the object stays as it was
+    return result;
+  }
+  file_ = IODD_FileName;
   if (!source) return fail(error);
   Xml1 = source;
   const pugi::xml_node root = first_element(source->doc);
