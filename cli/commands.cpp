@@ -180,50 +180,51 @@ int check_and_save(Context& c, ChannelSet& set, bool save) {
   return 0;
 }
 
-int cmd_bind(Context& c, const std::string& name, int port, const std::string& catalog_file) {
+// Opens the channels of a configuration and runs `edit` on one port, then OK.
+template <typename Edit>
+int edit_port(Context& c, const std::string& name, int port, Edit&& edit) {
   const auto folder = configuration(c, name);
   if (!folder) return kRefused;
   auto set = open_channels(c, *folder);
   if (!set) return kRefused;
   const int ch = port_index(c, *set, port);
   if (ch < 0) return kUsage;
-  std::optional<Message> failure;
-  switch (set->bind(ch, fs::path(catalog_file).filename().string(), &failure)) {
-    case ChannelSet::BindResult::NotInCatalog:
-      c.err << "No file " << catalog_file << " in the IODD catalog (" << c.paths.iodd_catalog().string() << ")\n";
-      return kRefused;
-    case ChannelSet::BindResult::Failed:
-      return c.refuse(*failure);
-    case ChannelSet::BindResult::Bound:
-      break;
-  }
-  set->Channels[static_cast<std::size_t>(ch)].Pin4Mode = "IO-Link";
+  if (const int refused = edit(*set, ch)) return refused;
   return check_and_save(c, *set, true);
+}
+
+int cmd_bind(Context& c, const std::string& name, int port, const std::string& catalog_file) {
+  return edit_port(c, name, port, [&](ChannelSet& set, int ch) {
+    std::optional<Message> failure;
+    switch (set.bind(ch, fs::path(catalog_file).filename().string(), &failure)) {
+      case ChannelSet::BindResult::NotInCatalog:
+        c.err << "No file " << catalog_file << " in the IODD catalog (" << c.paths.iodd_catalog().string() << ")\n";
+        return kRefused;
+      case ChannelSet::BindResult::Failed:
+        return c.refuse(*failure);
+      case ChannelSet::BindResult::Bound:
+        break;
+    }
+    set.Channels[static_cast<std::size_t>(ch)].Pin4Mode = "IO-Link";
+    return 0;
+  });
 }
 
 int cmd_unbind(Context& c, const std::string& name, int port) {
-  const auto folder = configuration(c, name);
-  if (!folder) return kRefused;
-  auto set = open_channels(c, *folder);
-  if (!set) return kRefused;
-  const int ch = port_index(c, *set, port);
-  if (ch < 0) return kUsage;
-  set->remove_device(ch);
-  // A port without a device cannot stay an IO-Link port.
-  TChannel_IOLink& channel = set->Channels[static_cast<std::size_t>(ch)];
-  if (channel.Pin4Mode == "IO-Link") channel.Pin4Mode = "Disable";
-  return check_and_save(c, *set, true);
+  return edit_port(c, name, port, [](ChannelSet& set, int ch) {
+    set.remove_device(ch);
+    // A port without a device cannot stay an IO-Link port.
+    TChannel_IOLink& channel = set.Channels[static_cast<std::size_t>(ch)];
+    if (channel.Pin4Mode == "IO-Link") channel.Pin4Mode = "Disable";
+    return 0;
+  });
 }
 
 int cmd_mode(Context& c, const std::string& name, int port, const std::string& mode) {
-  const auto folder = configuration(c, name);
-  if (!folder) return kRefused;
-  auto set = open_channels(c, *folder);
-  if (!set) return kRefused;
-  const int ch = port_index(c, *set, port);
-  if (ch < 0) return kUsage;
-  set->Channels[static_cast<std::size_t>(ch)].Pin4Mode = mode;
-  return check_and_save(c, *set, true);
+  return edit_port(c, name, port, [&](ChannelSet& set, int ch) {
+    set.Channels[static_cast<std::size_t>(ch)].Pin4Mode = mode;
+    return 0;
+  });
 }
 
 int cmd_check(Context& c, const std::string& name) {

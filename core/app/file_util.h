@@ -38,6 +38,13 @@ pugi::xml_node first_element(const pugi::xml_document& doc);
 // Serialises without declaration, indented, UTF-8, and writes it atomically.
 bool save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path, std::string* error = nullptr);
 
+// Calls f(element) for every element child, in document order (comments and text skipped).
+template <typename F>
+void for_each_element(pugi::xml_node parent, F&& f) {
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
+    if (c.type() == pugi::node_element) f(c);
+}
+
 // Child text lookup by name; `found` tells whether the element existed.
 std::string child_text(pugi::xml_node parent, const char* name, bool* found = nullptr);
 

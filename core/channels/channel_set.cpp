@@ -501,12 +501,6 @@ std::string_view attr_or(pugi::xml_node n, const char* name, const char* fallbac
   return a ? a.value() : fallback;
 }
 
-template <typename F>
-void for_each_element(pugi::xml_node parent, F&& f) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element) f(c);
-}
-
 std::string normalised_mode(std::string_view mode) {
   return std::string(mode == "IO-Link" || mode == "DIn" || mode == "DOut" || mode == "Disable" ? mode : "Disable");
 }

@@ -39,12 +39,6 @@ bool is(pugi::xml_node n, const char* name, const char* text) {
   return a && std::strcmp(a.value(), text) == 0;
 }
 
-template <typename F>
-void for_each_element(pugi::xml_node parent, F&& f) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element) f(c);
-}
-
 TIO_Link_Parameter parameter(pugi::xml_node v) {
   TIO_Link_Parameter p;
   p.index = static_cast<std::uint16_t>(number(v, "Index"));

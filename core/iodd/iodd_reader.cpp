@@ -42,12 +42,6 @@ pugi::xml_node child(pugi::xml_node parent, const char* name) {
   return {};
 }
 
-template <typename F>
-void for_each_element(pugi::xml_node parent, F&& f) {
-  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element) f(c);
-}
-
 // Attributes read in one pass over the element: each value, or nullptr when absent.
 struct AttrField {
   const char* name;

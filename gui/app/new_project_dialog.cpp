@@ -22,18 +22,7 @@ TFNew_Project::TFNew_Project(AppState& state, QWidget* parent) : QDialog(parent)
   body->addWidget(Label1);
   body->addWidget(e_new_proj_);
   layout->addLayout(body);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  Btn_OK = new QPushButton(this);
-  Btn_OK->setObjectName("Btn_OK");
-  Btn_OK->setAutoDefault(false);
-  Btn_Cancel = new QPushButton(this);
-  Btn_Cancel->setObjectName("Btn_Cancel");
-  Btn_Cancel->setAutoDefault(false);
-  buttons->addWidget(Btn_OK);
-  buttons->addWidget(Btn_Cancel);
-  buttons->addSpacing(12);
-  layout->addLayout(buttons);
+  add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
 
   connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);

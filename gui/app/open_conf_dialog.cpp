@@ -22,16 +22,7 @@ TFOpenConf::TFOpenConf(AppState& state, QWidget* parent) : QDialog(parent), stat
   body->addWidget(Label1);
   body->addWidget(list_, 1);
   layout->addLayout(body, 1);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  Btn_OK = new QPushButton(this);
-  Btn_OK->setObjectName("Btn_OK");
-  Btn_Cancel = new QPushButton(this);
-  Btn_Cancel->setObjectName("Btn_Cancel");
-  buttons->addWidget(Btn_OK);
-  buttons->addWidget(Btn_Cancel);
-  buttons->addSpacing(12);
-  layout->addLayout(buttons);
+  add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
 
   connect(list_, &QListWidget::itemClicked, this,
           [this](QListWidgetItem* item) { name_conf_ = names_[static_cast<std::size_t>(list_->row(item))]; });

@@ -190,18 +190,7 @@ TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(s
   CPG->viewport()->installEventFilter(this);
   for (QWidget* w : group->findChildren<QWidget*>()) w->installEventFilter(this);
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
-  Btn_OK = new QPushButton(this);
-  Btn_OK->setObjectName("Btn_OK");
-  Btn_OK->setAutoDefault(false);
-  Btn_Cancel = new QPushButton(this);
-  Btn_Cancel->setObjectName("Btn_Cancel");
-  Btn_Cancel->setAutoDefault(false);
-  buttons->addWidget(Btn_OK);
-  buttons->addWidget(Btn_Cancel);
-  buttons->addSpacing(12);
-  outer->addLayout(buttons);
+  add_button_band(this, outer, &Btn_OK, &Btn_Cancel);
   connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(checks_.at(Comm::Eth_Conn_DHCP_Cable), &QCheckBox::clicked, this, &TFParGen::Move_GroupBoxs);

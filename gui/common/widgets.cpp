@@ -1,6 +1,8 @@
 #include "common/widgets.h"
 
 #include <QMouseEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/app_paths.h"
@@ -36,4 +38,19 @@ QWidget* make_title_band(QWidget* parent, QLabel** code, QLabel** desc, int widt
   layout->addWidget(*code);
   layout->addWidget(*desc);
   return band;
+}
+
+void add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel) {
+  auto* band = new QHBoxLayout;
+  band->addStretch();
+  *ok = new QPushButton(dialog);
+  (*ok)->setObjectName("Btn_OK");
+  (*ok)->setAutoDefault(false);
+  *cancel = new QPushButton(dialog);
+  (*cancel)->setObjectName("Btn_Cancel");
+  (*cancel)->setAutoDefault(false);
+  band->addWidget(*ok);
+  band->addWidget(*cancel);
+  band->addSpacing(12);
+  layout->addLayout(band);
 }

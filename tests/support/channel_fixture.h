@@ -1,6 +1,8 @@
 #pragma once
 // A program folder with our standard definitions, a catalog and one configuration.
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -40,6 +42,15 @@ inline std::string events(int own_count, int first_code = 6144) {
   for (int i = 0; i < own_count; ++i)
     s += "<Event code=\"" + std::to_string(first_code + i) + "\" type=\"Warning\"/>";
   return s + "</EventCollection>";
+}
+
+// File names of the real device descriptions, sorted.
+inline std::vector<std::string> corpus_names() {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(CF_SHARED_DIR) / "iodd"))
+    if (e.path().extension() == ".xml") names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 struct Workspace {

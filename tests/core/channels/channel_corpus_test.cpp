@@ -12,14 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> corpus_names() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(fs::path(CF_SHARED_DIR) / "iodd"))
-    if (e.path().extension() == ".xml") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::int64_t text_ll(const std::string& s) { return text_int(s).value_or(0); }
 
 std::int64_t end_of(const std::optional<ProcDataList>& list) {

@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> corpus_names() {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(fs::path(CF_SHARED_DIR) / "iodd"))
-    if (e.path().extension() == ".xml") names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::size_t count_enabled(pugi::xml_node parent) {
   std::size_t n = 0;
   for (pugi::xml_node c : parent.children())
