@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "app/configurations.h"
+#include "image/image_build.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
 #include "comm/par_gen_dialog.h"
@@ -210,10 +211,28 @@ void TFDireduraveeFirmWare::Open_Project() {
   Set_Lang();
 }
 
-// The steps below open the dialogs of their subsystems as those are built.
 void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }
+
+// Compiles the configuration into bin/bank1.bin and bin/bank2.bin. A refused build or
+// a file that cannot be written is reported, and nothing is handed on.
+bool TFDireduraveeFirmWare::Build_Images() {
+  const cf::BuildResult built = cf::build_images(state_.paths, state_.project.folder);
+  if (built.refusal) {
+    show_message(this, state_, *built.refusal);
+    return false;
+  }
+  if (const auto failure = cf::write_bank_files(state_.project.folder, built.images)) {
+    show_message(this, state_, *failure);
+    return false;
+  }
+  return true;
+}
+
+// The update dialog comes after the build once it exists.
+void TFDireduraveeFirmWare::Update_Device() { Build_Images(); }
+
+// The steps below open the dialogs of their subsystems as those are built.
 void TFDireduraveeFirmWare::Show_IOLink_Set_Access() {}
-void TFDireduraveeFirmWare::Update_Device() {}
 void TFDireduraveeFirmWare::Show_Info() {}
 void TFDireduraveeFirmWare::Show_Options() {}
 

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
+#include "app/configurations.h"
 #include "app/settings.h"
 #include "gui_test_util.h"
 
@@ -165,6 +166,24 @@ class MainWindowTest : public QObject {
     QCOMPARE(label(w, "L_Begin"), QString("Anfang"));
     QCOMPARE(w.findChild<QPushButton*>("Btn_New")->text(), QString("Neue Konfiguration"));
     QCOMPARE(w.findChild<QPushButton*>("Btn_Open")->text(), QString("Open Configuration"));
+  }
+
+  void updateDeviceBuildsTheImages() {
+    MessageRecorder messages;
+    fs::create_directories(program() / "PROJECTS" / "Plant" / "bin");
+    TFDireduraveeFirmWare w(program());
+    cf::activate_configuration(w.state().paths, w.state().project, "Plant");
+    click(w, "Btn_CreateBin");
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(fs::file_size(program() / "PROJECTS" / "Plant" / "bin" / "bank1.bin"), std::uintmax_t{2048});
+    QCOMPARE(fs::file_size(program() / "PROJECTS" / "Plant" / "bin" / "bank2.bin"), std::uintmax_t{0});
+
+    // A ParGen.xml that cannot be read stops the build with its message; the old images stay.
+    write(program() / "PROJECTS" / "Plant" / "ParGen.xml", "<Par_Gen>");
+    click(w, "Btn_CreateBin");
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY(messages.last().contains("ParGen.xml is not a valid XML file"));
+    QCOMPARE(fs::file_size(program() / "PROJECTS" / "Plant" / "bin" / "bank1.bin"), std::uintmax_t{2048});
   }
 
   void makerLinkOpensTheHomePage() {
