@@ -30,11 +30,15 @@ struct DecodeError {
 // Element and attribute names are compared without their namespace prefix: real
 // IODDs use a default namespace, some a prefix.
 const char* local_name(const char* name) {
-  const char* colon = std::strchr(name, ':');
-  return colon ? colon + 1 : name;
+  for (const char* p = name; *p; ++p)
+    if (*p == ':') return p + 1;
+  return name;
 }
 
-bool is(pugi::xml_node n, const char* name) { return std::strcmp(local_name(n.name()), name) == 0; }
+// Exact name comparison, cheap for the common mismatch.
+bool same(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
+
+bool is(pugi::xml_node n, const char* name) { return same(local_name(n.name()), name); }
 
 pugi::xml_node child(pugi::xml_node parent, const char* name) {
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
@@ -254,7 +258,7 @@ std::unique_ptr<TSimpleDataType> read_simple_element(pugi::xml_node simple) {
   const UpperKey type = xsi_type(simple);
   TActualSimpleDataType kind;
   if (!simple_kind(type, kind)) return nullptr;
-  auto t = std::make_unique<TSimpleDataType>();
+  auto t = std::make_unique_for_overwrite<TSimpleDataType>();
   Decode_SimpleDataType(simple, type, *t);
   return t;
 }
@@ -262,7 +266,7 @@ std::unique_ptr<TSimpleDataType> read_simple_element(pugi::xml_node simple) {
 void read_record_items(pugi::xml_node record, TComplexDataType& c) {
   c.RecordItems.clear();
   for_each_element(record, [&](pugi::xml_node x) {
-    auto item = std::make_unique<TRecordItem>();
+    auto item = std::make_unique_for_overwrite<TRecordItem>();
     const char *subindex = nullptr, *bit_offset = nullptr;
     read_attrs(x, {AttrField{"subindex", &subindex}, AttrField{"bitOffset", &bit_offset}});
     item->SubIndex = int_or(subindex, 1);
@@ -270,17 +274,17 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
     pugi::xml_node simple, ref, name, description;
     for_each_element(x, [&](pugi::xml_node c) {
       const char* n = local_name(c.name());
-      if (!simple && std::strcmp(n, "SimpleDatatype") == 0) simple = c;
-      else if (!ref && std::strcmp(n, "DatatypeRef") == 0) ref = c;
-      else if (!name && std::strcmp(n, "Name") == 0) name = c;
-      else if (!description && std::strcmp(n, "Description") == 0) description = c;
+      if (!simple && same(n, "SimpleDatatype")) simple = c;
+      else if (!ref && same(n, "DatatypeRef")) ref = c;
+      else if (!name && same(n, "Name")) name = c;
+      else if (!description && same(n, "Description")) description = c;
     });
     bool keep = false;
     if (simple) {
       item->SimpleTD = read_simple_element(simple);
       keep = item->SimpleTD != nullptr;
     } else if (ref) {
-      item->SimpleTD = std::make_unique<TSimpleDataType>();
+      item->SimpleTD = std::make_unique_for_overwrite<TSimpleDataType>();
       item->SimpleTD->IsSimpleDataRef = true;
       if (const pugi::xml_attribute id = ref.attribute("datatypeId")) {
         item->SimpleTD->DataTypeId = id.value();
@@ -309,13 +313,13 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
   if (simple_kind(type, kind)) {
     App_DT.IsSimpleDataType = true;
     App_DT.ComplexDataType.reset();
-    App_DT.SimpleDataType = std::make_unique<TSimpleDataType>();
+    App_DT.SimpleDataType = std::make_unique_for_overwrite<TSimpleDataType>();
     Decode_SimpleDataType(XmlDT, type, *App_DT.SimpleDataType);
     return true;
   }
   App_DT.IsSimpleDataType = false;
   App_DT.SimpleDataType.reset();
-  App_DT.ComplexDataType = std::make_unique<TComplexDataType>();
+  App_DT.ComplexDataType = std::make_unique_for_overwrite<TComplexDataType>();
   TComplexDataType& c = *App_DT.ComplexDataType;
   c.Id = text_or(XmlDT, "id");
   if (const pugi::xml_attribute sub = XmlDT.attribute("subindexAccessSupported")) {
@@ -340,7 +344,7 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
 
 void read_datatype_collection(pugi::xml_node collection, TDataTypeCollection& into) {
   for_each_element(collection, [&](pugi::xml_node x) {
-    auto t = std::make_unique<TDataType>();
+    auto t = std::make_unique_for_overwrite<TDataType>();
     if (Read_DataType(x, *t)) into.ListDataType.push_back(std::move(t));
   });
 }
@@ -349,7 +353,7 @@ void read_datatype_collection(pugi::xml_node collection, TDataTypeCollection& in
 void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
   const UpperKey name = upper_name(x);
   if (name == "VARIABLE") {
-    auto v = std::make_unique<TVariable>();
+    auto v = std::make_unique_for_overwrite<TVariable>();
     v->VarType = vtVariable;
     const char *id = nullptr, *access = nullptr, *dynamic = nullptr, *modifies = nullptr, *excluded = nullptr,
                *index = nullptr, *default_value = nullptr;
@@ -366,7 +370,7 @@ void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
     pugi::xml_node name_node, description, datatype, datatype_ref;
     for_each_element(x, [&](pugi::xml_node c) {
       const char* n = local_name(c.name());
-      if (std::strcmp(n, "RecordItemInfo") == 0) {
+      if (same(n, "RecordItemInfo")) {
         const char *subindex = nullptr, *info_default = nullptr, *info_modifies = nullptr, *info_excluded = nullptr;
         read_attrs(c, {AttrField{"subindex", &subindex}, AttrField{"defaultValue", &info_default},
                        AttrField{"modifiesOtherVariables", &info_modifies},
@@ -376,29 +380,29 @@ void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
         r.DefaultValue = text_of(info_default);
         r.ModifiesOtherVariables = is_true(info_modifies);
         r.ExcludedFromDataStorage = is_true(info_excluded);
-      } else if (!name_node && std::strcmp(n, "Name") == 0) {
+      } else if (!name_node && same(n, "Name")) {
         name_node = c;
-      } else if (!description && std::strcmp(n, "Description") == 0) {
+      } else if (!description && same(n, "Description")) {
         description = c;
-      } else if (!datatype && std::strcmp(n, "Datatype") == 0) {
+      } else if (!datatype && same(n, "Datatype")) {
         datatype = c;
-      } else if (!datatype_ref && std::strcmp(n, "DatatypeRef") == 0) {
+      } else if (!datatype_ref && same(n, "DatatypeRef")) {
         datatype_ref = c;
       }
     });
     if (name_node) v->Name = required(name_node, "textId");
     if (description) v->Description = required(description, "textId");
     if (datatype) {
-      v->DataType = std::make_unique<TDataType>();
+      v->DataType = std::make_unique_for_overwrite<TDataType>();
       Read_DataType(datatype, *v->DataType);
     }
     if (datatype_ref) {
-      v->DataType = std::make_unique<TDataType>();
+      v->DataType = std::make_unique_for_overwrite<TDataType>();
       Read_DataType(datatype_ref, *v->DataType);
     }
     into.Var_List.push_back(std::move(v));
   } else if (name == "STDVARIABLEREF") {
-    auto v = std::make_unique<TVariable>();
+    auto v = std::make_unique_for_overwrite<TVariable>();
     v->VarType = vtStdVarRef;
     const char *id = nullptr, *default_value = nullptr, *fixed = nullptr, *excluded = nullptr;
     read_attrs(x, {AttrField{"id", &id}, AttrField{"defaultValue", &default_value},
@@ -416,7 +420,7 @@ std::int32_t event_code(pugi::xml_node x) { return integer(x, "code", -1); }
 void read_own_event(pugi::xml_node x, TEventCollection& into) {
   const std::int32_t code = event_code(x);
   if (code < 0) return;
-  auto e = std::make_unique<TEventData>();
+  auto e = std::make_unique_for_overwrite<TEventData>();
   e->Code = code;
   guarded(x, "type", e->EventType);
   child_text_id_optional(x, "Name", e->Name);
@@ -612,7 +616,7 @@ class IoddReader {
     if (const pugi::xml_node variants = child(x, "DeviceVariantCollection"))
       for_each_element(variants, [&](pugi::xml_node v) {
         if (!is(v, "DeviceVariant")) return;
-        auto dv = std::make_unique<TDeviceVariant>();
+        auto dv = std::make_unique_for_overwrite<TDeviceVariant>();
         guarded(v, "productId", dv->ProductId);
         guarded(v, "deviceSymbol", dv->DeviceSymbol);
         guarded(v, "deviceIcon", dv->DeviceIcon);
@@ -637,7 +641,7 @@ class IoddReader {
   }
 
   static std::unique_ptr<TProcessDataInOut> read_in_out(pugi::xml_node x) {
-    auto io = std::make_unique<TProcessDataInOut>();
+    auto io = std::make_unique_for_overwrite<TProcessDataInOut>();
     guarded(x, "id", io->Id);
     if (x.attribute("bitLength")) io->BitLength = integer(x, "bitLength", 0);
     child_text_id_optional(x, "Name", io->Name);
@@ -647,10 +651,10 @@ class IoddReader {
   }
 
   void Read_ProcessData(pugi::xml_node x) {
-    auto pd = std::make_unique<TProcessData>();
+    auto pd = std::make_unique_for_overwrite<TProcessData>();
     pd->Id = text_or(x, "id");
     if (const pugi::xml_node c = child(x, "Condition")) {
-      pd->Condition = std::make_unique<TCondition>();
+      pd->Condition = std::make_unique_for_overwrite<TCondition>();
       guarded(c, "variableId", pd->Condition->VariableId);
       pd->Condition->SubIndex = integer(c, "subindex", 0);
       pd->Condition->Value = integer(c, "value", 0);
@@ -687,7 +691,7 @@ class IoddReader {
   }
 
   void Read_Menu(pugi::xml_node x) {
-    auto menu = std::make_unique<TMenu>();
+    auto menu = std::make_unique_for_overwrite<TMenu>();
     menu->Id = text_or(x, "id");
     for_each_element(x, [&](pugi::xml_node c) {
       if (is(c, "Name")) {
