@@ -79,20 +79,20 @@ std::string format_text(std::string_view format, const std::vector<MessageArg>& 
       i = j;
       continue;
     }
-    const std::string spec(format.substr(i, j - i));  // flags, width and precision
+    const std::string directive(format.substr(i, j - i));  // "%", flags, width and precision
     const MessageArg& arg = args[next++];
     char buf[512];
     if (conv == 'd') {
       const long long v = std::holds_alternative<std::int64_t>(arg) ? std::get<std::int64_t>(arg) : 0;
-      std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), v);
+      std::snprintf(buf, sizeof buf, (directive + "lld").c_str(), v);
       out += buf;
     } else {
       const std::string s = std::holds_alternative<std::string>(arg) ? std::get<std::string>(arg)
                                                                      : std::to_string(std::get<std::int64_t>(arg));
-      if (spec == "%") {
+      if (directive == "%") {
         out += s;
       } else {
-        std::snprintf(buf, sizeof buf, (spec + "s").c_str(), s.c_str());
+        std::snprintf(buf, sizeof buf, (directive + "s").c_str(), s.c_str());
         out += buf;
       }
     }
