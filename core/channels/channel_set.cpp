@@ -63,19 +63,17 @@ Scaling variable_scaling(const TIODD& d, bool in) {
   return {};
 }
 
-bool same_subindex(std::string_view a, std::int32_t b) {
-  const auto v = text_int(trim(a));
-  return v && *v == b;
-}
-
-Scaling record_item_scaling(const TIODD& d, bool in, std::int32_t subindex) {
+// The first record item reference with a gradient or an offset, for every subindex of
+// the process data variable: one pass over the menus for a whole record.
+std::unordered_map<std::int64_t, Scaling> record_item_scalings(const TIODD& d, bool in) {
   const char* target = in ? kPdInput : kPdOutput;
+  std::unordered_map<std::int64_t, Scaling> found;
   for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List)
     for (const TMenuRef& ref : menu->MenuVariableRef_List)
       if (const auto* r = std::get_if<TMenuRecordItemRef>(&ref))
-        if (r->VariableId == target && same_subindex(r->SubIndex, subindex) && (!r->Gradient.empty() || !r->Offset.empty()))
-          return scaling_of(*r);
-  return {};
+        if (r->VariableId == target && (!r->Gradient.empty() || !r->Offset.empty()))
+          if (const auto sub = text_int(trim(r->SubIndex))) found.emplace(*sub, scaling_of(*r));
+  return found;
 }
 
 const TComplexDataType* complex_of(const TDataType* t) {
@@ -221,6 +219,7 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
     std::int64_t L = 0;
     int b = 0;
     std::string T;
+    const auto scalings = record_item_scalings(d, in);
     for (const auto& ri : cx->RecordItems) {
       const std::string type = ri->SimpleTD->Get_ActualSimpleDataType(d, false);
       std::string length = ri->SimpleTD->Get_Length(d, false);
@@ -234,7 +233,8 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
         C += L;
         b = 0;
       }
-      const Scaling s = record_item_scaling(d, in, ri->SubIndex);
+      const auto scaling = scalings.find(ri->SubIndex);
+      const Scaling s = scaling == scalings.end() ? Scaling{} : scaling->second;
       TProcDataObjValue v;
       v.variableId = id;
       v.SubIndex = std::to_string(ri->SubIndex);

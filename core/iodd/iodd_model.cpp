@@ -151,14 +151,33 @@ std::string TProcessDataInOut::Get_DataTypeStr(const TIODD& aIODD) const {
   return type_name(resolved_type(aIODD), aIODD, false);
 }
 
+namespace {
+char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+}  // namespace
+
+std::size_t TExtTextCol::CaseInsensitiveHash::operator()(std::string_view s) const {
+  std::size_t h = 1469598103934665603ULL;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(fold(c))) * 1099511628211ULL;
+  return h;
+}
+
+bool TExtTextCol::CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (fold(a[i]) != fold(b[i])) return false;
+  return true;
+}
+
 int TExtTextCol::Find_ID(std::string_view ID) const {
-  // The index is built on first use and extended when texts were appended since.
+  // The index is built on first use and extended when texts were appended since; the
+  // ids it holds point into the loaded file, like the list itself.
   if (indexed_ > List_Ids.size()) {
     index_.clear();
     indexed_ = 0;
   }
-  for (; indexed_ < List_Ids.size(); ++indexed_) index_.emplace(upper(List_Ids[indexed_]), static_cast<int>(indexed_));
-  const auto it = index_.find(upper(ID));
+  if (indexed_ < List_Ids.size()) index_.reserve(List_Ids.size());
+  for (; indexed_ < List_Ids.size(); ++indexed_) index_.emplace(List_Ids[indexed_], static_cast<int>(indexed_));
+  const auto it = index_.find(ID);
   return it == index_.end() ? -1 : it->second;
 }
 

@@ -243,7 +243,14 @@ class TExtTextCol {
   void Erase_All();
 
  private:
-  mutable std::unordered_map<std::string, int> index_;  // upper-cased id -> first position
+  // Letter case ignored, without copying the ids.
+  struct CaseInsensitiveHash {
+    std::size_t operator()(std::string_view s) const;
+  };
+  struct CaseInsensitiveEqual {
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  mutable std::unordered_map<std::string_view, int, CaseInsensitiveHash, CaseInsensitiveEqual> index_;  // id -> first position
   mutable std::size_t indexed_ = 0;
 };
 
