@@ -261,7 +261,12 @@ int TFParGen::Open() {
 }
 
 void TFParGen::show_values(const cf::CommParams& p) {
-  for (auto& [c, e] : edits_) e->setText(qs(p[c]));
+  for (auto& [c, e] : edits_) {
+    const QString text = qs(p[c]);
+    // A longer text from a hand-edited file is kept as it is; only typing is limited.
+    if (const int limit = cf::comm_max_length(c)) e->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+    e->setText(text);
+  }
   for (auto& [c, b] : checks_) b->setChecked(p.flag(c));
   select_device_->setCurrentIndex(cf::device_variant_index(p[Comm::IOLink_SelectDevice]));
 }

@@ -103,6 +103,24 @@ class ParGenDialogTest : public QObject {
     d->reject();
   }
 
+  void longHandEditedTextsAreKept() {
+    const std::string name(40, 'N');
+    write_file("<Par_Gen><Eth_Conn_Device_Name>" + name + "</Eth_Conn_Device_Name>"
+               "<WebServer_Username>administrator</WebServer_Username></Par_Gen>");
+    TFParGen* d = open();
+    QVERIFY(d);
+    QCOMPARE(d->edit(Comm::Eth_Conn_Device_Name)->text(), QString::fromStdString(name));
+    click_ok(d);
+    QVERIFY(read_file().find("<Eth_Conn_Device_Name>" + name + "<") != std::string::npos);
+    QVERIFY(read_file().find("<WebServer_Username>administrator<") != std::string::npos);
+    // A file with short texts limits typing again.
+    write_file("<Par_Gen/>");
+    d = open();
+    QCOMPARE(d->edit(Comm::Eth_Conn_Device_Name)->maxLength(), 31);
+    QCOMPARE(d->edit(Comm::WebServer_Password)->maxLength(), 7);
+    d->reject();
+  }
+
   void validationThroughTheMessageHook() {
     struct Case {
       std::vector<std::pair<Comm, QString>> edits;
