@@ -141,10 +141,5 @@ bool save_xml_file(const pugi::xml_document& doc, const fs::path& path, std::str
   return write_file_atomic(path, ss.str(), error);
 }
 
-std::string child_text(pugi::xml_node parent, const char* name, bool* found) {
-  const pugi::xml_node c = parent.child(name);
-  if (found) *found = static_cast<bool>(c);
-  return c ? std::string(c.child_value()) : std::string();
-}
 
 }  // namespace cf

@@ -45,7 +45,4 @@ void for_each_element(pugi::xml_node parent, F&& f) {
     if (c.type() == pugi::node_element) f(c);
 }
 
-// Child text lookup by name; `found` tells whether the element existed.
-std::string child_text(pugi::xml_node parent, const char* name, bool* found = nullptr);
-
 }  // namespace cf

@@ -13,50 +13,49 @@ int TChannel_IOLink::Get_Index(std::string_view index, std::string_view subindex
   return -1;
 }
 
+namespace {
+
+// A field of the first matching item, or `fallback` when none matches.
+template <typename Item, typename Field, typename Default>
+Field field_or(const Item* item, Field Item::*field, Default fallback) {
+  return item ? item->*field : Field(fallback);
+}
+
+}  // namespace
+
 bool TChannel_IOLink::Get_Enable(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v && v->Enable;
+  return field_or(find_var(i, s), &TVarObjValue::Enable, false);
 }
 bool TChannel_IOLink::Get_On_CMD(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v && v->On_CMD;
+  return field_or(find_var(i, s), &TVarObjValue::On_CMD, false);
 }
 bool TChannel_IOLink::Get_On_Change(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v && v->On_Change;
+  return field_or(find_var(i, s), &TVarObjValue::On_Change, false);
 }
 bool TChannel_IOLink::Get_On_Timer(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v && v->On_Timer;
+  return field_or(find_var(i, s), &TVarObjValue::On_Timer, false);
 }
 std::string TChannel_IOLink::Get_Value(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v ? v->Value : std::string();
+  return field_or(find_var(i, s), &TVarObjValue::Value, "");
 }
 std::string TChannel_IOLink::Get_Position(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v ? v->Position : std::string();
+  return field_or(find_var(i, s), &TVarObjValue::Position, "");
 }
 std::string TChannel_IOLink::Get_Bit(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v ? v->Bit : std::string();
+  return field_or(find_var(i, s), &TVarObjValue::Bit, "");
 }
 std::string TChannel_IOLink::Get_Time(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v ? v->Time : std::string();
+  return field_or(find_var(i, s), &TVarObjValue::Time, "");
 }
 std::string TChannel_IOLink::Get_ReadTime(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v ? v->ReadTime : std::string();
+  return field_or(find_var(i, s), &TVarObjValue::ReadTime, "");
 }
 std::string TChannel_IOLink::Get_ReadPos(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v ? v->ReadPos : std::string();
+  return field_or(find_var(i, s), &TVarObjValue::ReadPos, "");
 }
 std::string TChannel_IOLink::Get_Read_Position(std::string_view i, std::string_view s) const { return Get_ReadPos(i, s); }
 std::string TChannel_IOLink::Get_ReadBit(std::string_view i, std::string_view s) const {
-  const auto* v = find_var(i, s);
-  return v ? v->ReadBit : std::string();
+  return field_or(find_var(i, s), &TVarObjValue::ReadBit, "");
 }
 std::string TChannel_IOLink::Get_Read_Bit(std::string_view i, std::string_view s) const { return Get_ReadBit(i, s); }
 
@@ -74,34 +73,30 @@ const TProcDataObjValue* TChannel_IOLink::find_pd(bool PdIn, std::string_view id
 }
 
 std::string TChannel_IOLink::PD_Get_Gradient(bool PdIn, std::string_view id, std::string_view s) const {
-  const auto* p = find_pd(PdIn, id, s);
-  return p ? p->gradient : "1";
+  return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::gradient, "1");
 }
 std::string TChannel_IOLink::PD_Get_Offset(bool PdIn, std::string_view id, std::string_view s) const {
-  const auto* p = find_pd(PdIn, id, s);
-  return p ? p->offset : "0";
+  return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::offset, "0");
 }
 std::string TChannel_IOLink::PD_Get_UnitCode(bool PdIn, std::string_view id, std::string_view s) const {
-  const auto* p = find_pd(PdIn, id, s);
-  return p ? p->unitCode : std::string();
+  return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::unitCode, "");
 }
 std::string TChannel_IOLink::PD_Get_Position(bool PdIn, std::string_view id, std::string_view s) const {
-  const auto* p = find_pd(PdIn, id, s);
-  return p ? p->position : std::string();
+  return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::position, "");
 }
 std::string TChannel_IOLink::PD_Get_Bit(bool PdIn, std::string_view id, std::string_view s) const {
-  const auto* p = find_pd(PdIn, id, s);
-  return p ? p->bit : std::string();
+  return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::bit, "");
+}
+const TProcDataObjValue* TChannel_IOLink::pd_at(bool PdIn, int list_position) const {
+  const auto& list = pd_list(PdIn);
+  if (!list || list_position < 0 || static_cast<std::size_t>(list_position) >= list->size()) return nullptr;
+  return &(*list)[static_cast<std::size_t>(list_position)];
 }
 std::string TChannel_IOLink::PD_Get_Position_Arr(bool PdIn, int list_position) const {
-  const auto& list = pd_list(PdIn);
-  if (!list || list_position < 0 || static_cast<std::size_t>(list_position) >= list->size()) return {};
-  return (*list)[static_cast<std::size_t>(list_position)].position;
+  return field_or(pd_at(PdIn, list_position), &TProcDataObjValue::position, "");
 }
 std::string TChannel_IOLink::PD_Get_Bit_Arr(bool PdIn, int list_position) const {
-  const auto& list = pd_list(PdIn);
-  if (!list || list_position < 0 || static_cast<std::size_t>(list_position) >= list->size()) return {};
-  return (*list)[static_cast<std::size_t>(list_position)].bit;
+  return field_or(pd_at(PdIn, list_position), &TProcDataObjValue::bit, "");
 }
 
 int TChannel_IOLink::Event_Get_Index(std::int32_t code) const {

@@ -127,6 +127,7 @@ class TChannel_IOLink {
  private:
   const TVarObjValue* find_var(std::string_view index, std::string_view subindex) const;
   const TProcDataObjValue* find_pd(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  const TProcDataObjValue* pd_at(bool PdIn, int list_position) const;
 };
 
 }  // namespace cf

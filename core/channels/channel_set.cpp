@@ -263,9 +263,7 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
 std::optional<std::int64_t> text_int(std::string_view text) { return parse_int64(text); }
 
 ChannelSet::ChannelSet(const AppPaths& paths, fs::path configuration_folder)
-    : paths_(paths), folder_(std::move(configuration_folder)) {
-  create_channels();
-}
+    : paths_(paths), folder_(std::move(configuration_folder)) {}
 
 ChannelSet::~ChannelSet() = default;
 

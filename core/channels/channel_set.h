@@ -23,8 +23,9 @@ class ChannelSet {
   ChannelSet(const AppPaths& paths, std::filesystem::path configuration_folder);
   ~ChannelSet();
 
-  int Num_Channels = 8;
-  int NChannelsA = 8;
+  // Set from the device variant when the editor opens; no ports before that.
+  int Num_Channels = 0;
+  int NChannelsA = 0;
   int NChannelsB = 0;
   std::vector<TChannel_IOLink> Channels;
   std::vector<std::unique_ptr<TIODD>> IODD_List;  // parallel to Channels; empty: no device

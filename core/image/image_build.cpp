@@ -15,23 +15,24 @@ namespace {
 
 constexpr int kImageTooLarge = 1443;
 
-// UTF-16 code units of a UTF-8 text; a byte that is not valid UTF-8 stands for itself.
+// UTF-16 code units of a UTF-8 text; ASCII and any byte that does not start a valid
+// sequence stand for themselves.
 std::vector<char16_t> utf16_units(std::string_view s) {
   std::vector<char16_t> units;
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    int extra = b >= 0xF0 && b < 0xF8 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-    if (b >= 0x80 && b < 0xC0) extra = 0;
-    char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-    bool valid = i + extra < s.size() + (extra == 0 ? 1 : 0);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xC0 && lead < 0xE0 ? 1 : 0;
+    char32_t cp = lead & (0x7F >> extra);
+    bool valid = extra > 0 && i + static_cast<std::size_t>(extra) < s.size();
     for (int k = 1; valid && k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) valid = false;
-      else cp = (cp << 6) | (c & 0x3F);
+      const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      valid = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3F);
     }
     if (!valid) {
-      units.push_back(b);
-      i += 1;
+      units.push_back(lead);
+      ++i;
       continue;
     }
     if (cp >= 0x10000) {

@@ -74,6 +74,13 @@ bool is_true(const char* v) { return v && std::strcmp(v, "true") == 0; }
 
 XmlText text_of(const char* v) { return v ? XmlText(v) : XmlText(); }
 
+bool boolean(pugi::xml_node n, const char* name) { return is_true(n.attribute(name).value()); }
+
+std::int32_t integer(pugi::xml_node n, const char* name, std::int32_t fallback) {
+  const pugi::xml_attribute a = n.attribute(name);
+  return int_or(a ? a.value() : nullptr, fallback);
+}
+
 // A name or type trimmed and upper-cased, without allocating: the names compared
 // this way are short, a longer one matches nothing.
 class UpperKey {
@@ -96,31 +103,21 @@ class UpperKey {
 // Element name compared upper-cased after trimming.
 UpperKey upper_name(pugi::xml_node n) { return UpperKey(local_name(n.name())); }
 
-pugi::xml_attribute attr(pugi::xml_node n, const char* name) { return n.attribute(name); }
-
 XmlText text_or(pugi::xml_node n, const char* name, const char* fallback = "") {
-  const pugi::xml_attribute a = attr(n, name);
+  const pugi::xml_attribute a = n.attribute(name);
   return a ? a.value() : fallback;
 }
 
 void guarded(pugi::xml_node n, const char* name, XmlText& field) {
-  if (const pugi::xml_attribute a = attr(n, name)) field = a.value();
+  if (const pugi::xml_attribute a = n.attribute(name)) field = a.value();
 }
 
 XmlText required(pugi::xml_node n, const char* name) {
-  const pugi::xml_attribute a = attr(n, name);
+  const pugi::xml_attribute a = n.attribute(name);
   if (!a) throw DecodeError{std::string("element ") + local_name(n.name()) + " lacks the required attribute " + name, {}};
   return a.value();
 }
 
-bool boolean(pugi::xml_node n, const char* name) { return std::strcmp(n.attribute(name).value(), "true") == 0; }
-
-std::int32_t integer(pugi::xml_node n, const char* name, std::int32_t fallback) {
-  const pugi::xml_attribute a = attr(n, name);
-  if (!a) return fallback;
-  const auto v = parse_int32(a.value());
-  return v ? *v : fallback;
-}
 
 std::int64_t integer64(pugi::xml_node n, const char* name) {
   const auto v = parse_int64(n.attribute(name).value());
@@ -481,16 +478,15 @@ std::shared_ptr<XmlSource> load_document(const fs::path& file, std::string& erro
   return source;
 }
 
-// Standard definitions are read once per file version and shared by every description.
+// Standard definitions are read once per file version and shared by every description;
+// nothing when there is no such file.
 std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::path& file) {
   static std::mutex mutex;
   static std::map<std::tuple<std::string, fs::file_time_type, std::uintmax_t>, std::shared_ptr<const StandardDefinitions>>
       cache;
-  static const auto empty = std::make_shared<const StandardDefinitions>();
-
   std::error_code ec;
   const auto status = fs::status(file, ec);
-  if (ec || !fs::is_regular_file(status)) return empty;
+  if (ec || !fs::is_regular_file(status)) return nullptr;
   const auto key = std::make_tuple(path_utf8(file), fs::last_write_time(file, ec), fs::file_size(file, ec));
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -578,7 +574,8 @@ class IoddReader {
   void Read_StandardDef() {
     const char* name = m_.ProfileHeader.ProfileRevision == prPR11 ? "IODD-StandardDefinitions1.1.xml"
                                                                   : "IODD-StandardDefinitions1.0.1.xml";
-    m_.sd_ = load_standard_definitions(m_.StandardDef_Path / name);
+    // Without the file the description keeps its empty standard collections.
+    if (auto sd = load_standard_definitions(m_.StandardDef_Path / name)) m_.sd_ = std::move(sd);
   }
 
   void Read_ProfileBody(pugi::xml_node root, bool simple) {

@@ -10,9 +10,7 @@
 TFNew_Project::TFNew_Project(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFNew_Project");
   setFixedSize(331, 162);
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 8);
-  layout->addWidget(make_title_band(this, &L_SW_Code, &L_SW_Desc, 0));
+  QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 4, 12, 0);
   Label1 = new QLabel(this);

@@ -82,9 +82,7 @@ QWidget* TFParGen::octet_row(QWidget* parent, const std::vector<Comm>& fields, c
 
 TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFParGen");
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 8);
-  outer->addWidget(make_title_band(this, &L_SW_Code, &L_SW_Desc, 0));
+  QVBoxLayout* outer = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
 
   CPG = new QScrollArea(this);
   CPG->setObjectName("CPG");

@@ -12,15 +12,16 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
   QLabel::mouseReleaseEvent(event);
 }
 
-QWidget* make_title_band(QWidget* parent, QLabel** code, QLabel** desc, int width) {
-  auto* band = new QWidget(parent);
+QVBoxLayout* make_dialog_frame(QWidget* dialog, QLabel** code, QLabel** desc) {
+  auto* frame = new QVBoxLayout(dialog);
+  frame->setContentsMargins(0, 0, 0, 8);
+  auto* band = new QWidget(dialog);
   band->setObjectName("TitleBand");
   band->setAutoFillBackground(true);
   QPalette pal = band->palette();
   pal.setColor(QPalette::Window, QColor(0xF0, 0xF0, 0xF0));
   band->setPalette(pal);
   band->setFixedHeight(69);
-  if (width > 0) band->setFixedWidth(width);
   auto* layout = new QVBoxLayout(band);
   layout->setContentsMargins(16, 4, 16, 4);
   *code = new QLabel(QString::fromUtf8(cf::ProductIdentity::product_code), band);
@@ -37,7 +38,8 @@ QWidget* make_title_band(QWidget* parent, QLabel** code, QLabel** desc, int widt
   (*desc)->setStyleSheet("color: grey;");
   layout->addWidget(*code);
   layout->addWidget(*desc);
-  return band;
+  frame->addWidget(band);
+  return frame;
 }
 
 void add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel) {

@@ -21,5 +21,8 @@ class QPushButton;
 // The OK / Cancel band at the bottom of a dialog, added to `layout`.
 void add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel);
 
-// The grey title band with the product code and the dialog's description.
-QWidget* make_title_band(QWidget* parent, QLabel** code, QLabel** desc, int width);
+class QVBoxLayout;
+
+// A dialog's column: the grey title band with the product code and the dialog's
+// description on top; the dialog adds its body and button band below.
+QVBoxLayout* make_dialog_frame(QWidget* dialog, QLabel** code, QLabel** desc);
