@@ -27,7 +27,7 @@ struct Setup {
     for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IOLink_StaDef"))
       fs::copy_file(e.path(), paths.iolink_stadef() / e.path().filename());
     std::vector<fs::path> corpus;
-    for (const auto& e : fs::directory_iterator(fs::path(CF_SHARED_DIR) / "iodd"))
+    for (const auto& e : fs::directory_iterator(fs::path(CF_TEST_IODD_DIR)))
       if (e.path().extension() == ".xml") corpus.push_back(e.path());
     // The eight largest descriptions: the realistic worst case of a full gateway.
     std::sort(corpus.begin(), corpus.end(), [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });

@@ -17,7 +17,7 @@ namespace {
 const std::vector<fs::path>& files() {
   static const std::vector<fs::path> list = [] {
     std::vector<fs::path> v;
-    for (const auto& e : fs::directory_iterator(fs::path(CF_SHARED_DIR) / "iodd"))
+    for (const auto& e : fs::directory_iterator(fs::path(CF_TEST_IODD_DIR)))
       if (e.path().extension() == ".xml") v.push_back(e.path());
     std::sort(v.begin(), v.end());
     return v;

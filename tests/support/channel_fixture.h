@@ -47,7 +47,7 @@ inline std::string events(int own_count, int first_code = 6144) {
 // File names of the real device descriptions, sorted.
 inline std::vector<std::string> corpus_names() {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(CF_SHARED_DIR) / "iodd"))
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(CF_TEST_IODD_DIR)))
     if (e.path().extension() == ".xml") names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;

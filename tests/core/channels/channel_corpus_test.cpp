@@ -27,7 +27,7 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
   const auto names = corpus_names();
   ASSERT_GE(names.size(), 30u);
   Workspace w;
-  for (const auto& n : names) fs::copy_file(fs::path(CF_SHARED_DIR) / "iodd" / n, w.paths.iodd_catalog() / n);
+  for (const auto& n : names) fs::copy_file(fs::path(CF_TEST_IODD_DIR) / n, w.paths.iodd_catalog() / n);
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& first = names[i];
     const std::string& second = names[(i + 7) % names.size()];

@@ -33,7 +33,7 @@ std::size_t count_children(pugi::xml_node parent) {
 TEST(ImageCorpus, HeadersPointAtTheirTables) {
   const auto names = corpus_names();
   Workspace w;
-  for (const auto& n : names) fs::copy_file(fs::path(CF_SHARED_DIR) / "iodd" / n, w.paths.iodd_catalog() / n);
+  for (const auto& n : names) fs::copy_file(fs::path(CF_TEST_IODD_DIR) / n, w.paths.iodd_catalog() / n);
   for (std::size_t i = 0; i < names.size(); i += 4) {
     SCOPED_TRACE(names[i]);
     fs::remove(w.set_access());

@@ -12,7 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kCorpus = fs::path(CF_SHARED_DIR) / "iodd";
+const fs::path kCorpus = fs::path(CF_TEST_IODD_DIR);
 const fs::path kStandard = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
 
 std::vector<fs::path> corpus() {
