@@ -30,14 +30,16 @@ struct Setup {
     for (const auto& e : fs::directory_iterator(fs::path(CF_TEST_IODD_DIR)))
       if (e.path().extension() == ".xml") corpus.push_back(e.path());
     // The eight largest descriptions: the realistic worst case of a full gateway.
-    std::sort(corpus.begin(), corpus.end(), [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
+    std::sort(corpus.begin(), corpus.end(),
+              [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
     corpus.resize(8);
     cf::create_configuration(paths, "Bench");
     conf = paths.configuration_folder("Bench");
     cf::ChannelSet set(paths, conf);
     set.open();
     for (int c = 0; c < 8; ++c) {
-      fs::copy_file(corpus[static_cast<std::size_t>(c)], paths.iodd_catalog() / corpus[static_cast<std::size_t>(c)].filename());
+      fs::copy_file(corpus[static_cast<std::size_t>(c)],
+                    paths.iodd_catalog() / corpus[static_cast<std::size_t>(c)].filename());
       set.bind(c, corpus[static_cast<std::size_t>(c)].filename().string());
       set.Channels[static_cast<std::size_t>(c)].Pin4Mode = "IO-Link";
       files.push_back(conf / "IODD" / corpus[static_cast<std::size_t>(c)].filename());

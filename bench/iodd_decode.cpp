@@ -54,7 +54,7 @@ BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond);
 
-const bool registered = (cf::bench::report_ratios({{"BM_SimpleDecode", "BM_RawParse"}, {"BM_FullDecode", "BM_RawParse"}}),
-                         true);
+const bool registered =
+    (cf::bench::report_ratios({{"BM_SimpleDecode", "BM_RawParse"}, {"BM_FullDecode", "BM_RawParse"}}), true);
 
 }  // namespace

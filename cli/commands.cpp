@@ -80,9 +80,8 @@ int cmd_show(Context& c, const std::string& name) {
 }
 
 std::size_t characters(const std::string& utf8) {
-  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char ch) {
-    return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-  }));
+  return static_cast<std::size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
 }
 
 int cmd_set(Context& c, const std::string& name, const std::vector<std::string>& assignments) {
@@ -278,11 +277,13 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   set_cmd->add_option("ELEMENT=VALUE", assignments, "Values to set")->required();
   int port = 0;
   std::string catalog_file, mode;
-  CLI::App* bind_cmd = app.add_subcommand("bind", "Bind a catalog IODD to a port, as the channel editor does (mode IO-Link), check and save");
+  CLI::App* bind_cmd = app.add_subcommand(
+      "bind", "Bind a catalog IODD to a port, as the channel editor does (mode IO-Link), check and save");
   bind_cmd->add_option("NAME", name, "Configuration name")->required();
   bind_cmd->add_option("PORT", port, "Port, from 1")->required();
   bind_cmd->add_option("CATALOG_FILE", catalog_file, "File name in IODD_Catalog")->required();
-  CLI::App* unbind_cmd = app.add_subcommand("unbind", "Remove the device of a port (an IO-Link port becomes Disable), check and save");
+  CLI::App* unbind_cmd =
+      app.add_subcommand("unbind", "Remove the device of a port (an IO-Link port becomes Disable), check and save");
   unbind_cmd->add_option("NAME", name, "Configuration name")->required();
   unbind_cmd->add_option("PORT", port, "Port, from 1")->required();
   CLI::App* mode_cmd = app.add_subcommand("mode", "Set the mode of a port, check and save");

@@ -16,8 +16,8 @@ void describe_type(const TIODD& iodd, const TDataType* type, bool std_scope, con
   for (const auto& item : c.RecordItems)
     out << indent << "item " << item->SubIndex << " at bit " << item->BitOffset << ": "
         << quoted(iodd.GetDesc_ExtTextCol(std_scope, item->Name)) << ' '
-        << item->SimpleTD->Get_ActualSimpleDataType(iodd, std_scope) << ' ' << item->SimpleTD->Get_Length(iodd, std_scope)
-        << " bits\n";
+        << item->SimpleTD->Get_ActualSimpleDataType(iodd, std_scope) << ' '
+        << item->SimpleTD->Get_Length(iodd, std_scope) << " bits\n";
 }
 
 void describe_variable(const TIODD& iodd, const TVariable& shown, const TVariable& v, bool std_scope,
@@ -62,8 +62,10 @@ void describe_iodd(const TIODD& iodd, std::ostream& out) {
   const TDeviceFunction& f = iodd.ProfileBody.DeviceFunction;
   out << "Variables:\n";
   for (const auto& ref : f.VariableCollection.StdVar_List) {
-    if (const TVariable* std_var = ref->Get_Index_Var_Ref(iodd)) describe_variable(iodd, *ref, *std_var, true, out);
-    else out << "  " << ref->Id << ": not in the standard definitions\n";
+    if (const TVariable* std_var = ref->Get_Index_Var_Ref(iodd))
+      describe_variable(iodd, *ref, *std_var, true, out);
+    else
+      out << "  " << ref->Id << ": not in the standard definitions\n";
   }
   for (const auto& v : f.VariableCollection.Var_List) describe_variable(iodd, *v, *v, false, out);
 

@@ -28,8 +28,8 @@ struct Program {
     cf::create_configuration(paths, "F");
     conf = paths.configuration_folder("F");
     fs::create_directories(conf / "IODD");
-    fs::copy_file(fs::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml", conf / "IODD" / "d.xml",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml",
+                  conf / "IODD" / "d.xml", fs::copy_options::overwrite_existing);
   }
 };
 

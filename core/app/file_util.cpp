@@ -118,8 +118,8 @@ XmlLoad load_xml_file(const fs::path& path, pugi::xml_document& doc) {
     r.reason = "the file cannot be read";
     return r;
   }
-  const pugi::xml_parse_result res =
-      doc.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
+  const pugi::xml_parse_result res = doc.load_buffer(
+      bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
   if (!res) {
     r.status = XmlLoadStatus::Malformed;
     r.reason = std::string(res.description()) + " at offset " + std::to_string(res.offset);
@@ -140,6 +140,5 @@ bool save_xml_file(const pugi::xml_document& doc, const fs::path& path, std::str
   doc.save(ss, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
   return write_file_atomic(path, ss.str(), error);
 }
-
 
 }  // namespace cf

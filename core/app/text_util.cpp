@@ -50,18 +50,14 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-bool equals_ignore_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && upper(a) == upper(b);
-}
+bool equals_ignore_case(std::string_view a, std::string_view b) { return a.size() == b.size() && upper(a) == upper(b); }
 
 bool is_plain_name(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return false;
   return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-std::filesystem::path utf8_path(std::string_view s) {
-  return std::filesystem::path(std::u8string(s.begin(), s.end()));
-}
+std::filesystem::path utf8_path(std::string_view s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }
 
 std::string path_utf8(const std::filesystem::path& p) {
   const std::u8string u = p.u8string();

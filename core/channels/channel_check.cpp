@@ -124,7 +124,8 @@ struct Checker {
         if (*p <= 511) warn(channel_message(1728, c, v.Index, v.SubIndex));
       }
       const std::string read_time = trim(v.ReadTime);
-      if (!read_time.empty() && !in_range(number(read_time), 0, 65535)) return fail(channel_message(1730, c, v.Index, v.SubIndex));
+      if (!read_time.empty() && !in_range(number(read_time), 0, 65535))
+        return fail(channel_message(1730, c, v.Index, v.SubIndex));
       const std::string read_pos = trim(v.ReadPos);
       if (!read_pos.empty()) {
         const auto p = parse_int64(read_pos);
@@ -212,9 +213,12 @@ struct Checker {
     }
     Message m;
     m.args.emplace_back(std::in_place_type<std::int64_t>, next_in > kMaxDataPosition ? next_in : next_out);
-    if (next_in > kMaxDataPosition) m.index = 1707;
-    else if (next_out > kMaxDataPosition) m.index = 1708;
-    else return;
+    if (next_in > kMaxDataPosition)
+      m.index = 1707;
+    else if (next_out > kMaxDataPosition)
+      m.index = 1708;
+    else
+      return;
     fail(std::move(m));
   }
 };
@@ -265,7 +269,8 @@ bool Check_SimpleDataType(const TSimpleDataType& t, const std::string& Value, ch
 bool VarInRange(const ChannelSet& set, const std::string& Value, int Ind_Chan, int Ind_Var, Message* error,
                 const DecimalSeparator& separator) {
   const int c = Ind_Chan + 1;
-  const TVarObjValue& item = set.Channels[static_cast<std::size_t>(Ind_Chan)].Var_List[static_cast<std::size_t>(Ind_Var)];
+  const TVarObjValue& item =
+      set.Channels[static_cast<std::size_t>(Ind_Chan)].Var_List[static_cast<std::size_t>(Ind_Var)];
   auto refuse = [&](Message m) {
     if (error) *error = std::move(m);
     return false;
@@ -299,7 +304,8 @@ bool VarInRange(const ChannelSet& set, const std::string& Value, int Ind_Chan, i
     // Elements are numbered 1 ... count.
     const std::int64_t s = sub ? *sub : -1;
     if (s < 1 || s > cx->Count) return refuse(channel_message(1279, c, item.Index, item.SubIndex));
-    if (!Check_SimpleDataType(*cx->ArrayElement.front(), Value, sep)) return refuse(channel_message(1278, c, item.Index, item.SubIndex));
+    if (!Check_SimpleDataType(*cx->ArrayElement.front(), Value, sep))
+      return refuse(channel_message(1278, c, item.Index, item.SubIndex));
     return true;
   }
   if (cx->ActualComplexDataType == acdtRecordT) {

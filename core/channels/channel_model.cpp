@@ -53,7 +53,9 @@ std::string TChannel_IOLink::Get_ReadTime(std::string_view i, std::string_view s
 std::string TChannel_IOLink::Get_ReadPos(std::string_view i, std::string_view s) const {
   return field_or(find_var(i, s), &TVarObjValue::ReadPos, "");
 }
-std::string TChannel_IOLink::Get_Read_Position(std::string_view i, std::string_view s) const { return Get_ReadPos(i, s); }
+std::string TChannel_IOLink::Get_Read_Position(std::string_view i, std::string_view s) const {
+  return Get_ReadPos(i, s);
+}
 std::string TChannel_IOLink::Get_ReadBit(std::string_view i, std::string_view s) const {
   return field_or(find_var(i, s), &TVarObjValue::ReadBit, "");
 }

@@ -33,9 +33,7 @@ std::int64_t bytes_of_text(std::string_view bits, std::int64_t fallback) {
   return bytes_of(v ? *v : fallback);
 }
 
-int clamp_int(std::int64_t v) {
-  return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
-}
+int clamp_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); }
 
 struct Scaling {
   std::string gradient = "1";
@@ -130,7 +128,8 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, bool names,
     }
   } else if (record) {
     for (const auto& ri : cx->RecordItems) {
-      TVarObjValue v = item(std::to_string(ri->SubIndex), ri->SimpleTD->Get_Length(d, VarRef), std::to_string(ri->BitOffset));
+      TVarObjValue v =
+          item(std::to_string(ri->SubIndex), ri->SimpleTD->Get_Length(d, VarRef), std::to_string(ri->BitOffset));
       if (own) {
         v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
         v.VarType = ri->SimpleTD->Get_ActualSimpleDataType(d, VarRef);
@@ -339,8 +338,10 @@ void ChannelSet::Create_List_Variables(int c) {
   if (!d) return;
   // Names are filled just before saving.
   std::vector<TVarObjValue> items = all_variable_items(*d, false);
-  if (ch.Var_List.empty()) ch.Var_List = std::move(items);
-  else ch.Var_List.insert(ch.Var_List.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  if (ch.Var_List.empty())
+    ch.Var_List = std::move(items);
+  else
+    ch.Var_List.insert(ch.Var_List.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
 int ChannelSet::Insert_ProcessData(int c, const TProcessDataInOut& aProccData, bool ProcessDataIN, const TIODD& d,

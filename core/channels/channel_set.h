@@ -55,7 +55,8 @@ class ChannelSet {
   void Create_List_Variables(int c);
   int Create_List_ProcessDataIn(int c, int add_Data);
   int Create_List_ProcessDataOut(int c, int add_Data);
-  int Insert_ProcessData(int c, const TProcessDataInOut& aProccData, bool ProcessDataIN, const TIODD& iodd, int add_Data);
+  int Insert_ProcessData(int c, const TProcessDataInOut& aProccData, bool ProcessDataIN, const TIODD& iodd,
+                         int add_Data);
   int Create_List_Event(int c, int add_Data);
 
   const TIODD* iodd(int c) const { return IODD_List[static_cast<std::size_t>(c)].get(); }

@@ -9,13 +9,20 @@ namespace cf {
 namespace {
 
 constexpr const char* kElements[kCommCount] = {
-    "Eth_Conn_Device_Name",    "Eth_Conn_DHCP_Cable",     "Eth_Conn_DHCP_WiFi",      "Eth_Conn_Enable_DNS",
-    "Eth_Conn_Primary_DNS1",   "Eth_Conn_Primary_DNS2",   "Eth_Conn_Primary_DNS3",   "Eth_Conn_Primary_DNS4",
-    "Eth_Conn_Secondary_DNS1", "Eth_Conn_Secondary_DNS2", "Eth_Conn_Secondary_DNS3", "Eth_Conn_Secondary_DNS4",
-    "IOLink_SelectDevice",     "Modbus_TCP_Slave_IP1",    "Modbus_TCP_Slave_IP2",    "Modbus_TCP_Slave_IP3",
-    "Modbus_TCP_Slave_IP4",    "Modbus_TCP_Slave_SM1",    "Modbus_TCP_Slave_SM2",    "Modbus_TCP_Slave_SM3",
-    "Modbus_TCP_Slave_SM4",    "Modbus_TCP_Slave_GAT1",   "Modbus_TCP_Slave_GAT2",   "Modbus_TCP_Slave_GAT3",
-    "Modbus_TCP_Slave_GAT4",   "Modbus_TCP_Slave_EN_GAT", "Modbus_TCP_Slave_Port",   "Modbus_TCP_Slave_Read_Input_Register",
+    "Eth_Conn_Device_Name",    "Eth_Conn_DHCP_Cable",
+    "Eth_Conn_DHCP_WiFi",      "Eth_Conn_Enable_DNS",
+    "Eth_Conn_Primary_DNS1",   "Eth_Conn_Primary_DNS2",
+    "Eth_Conn_Primary_DNS3",   "Eth_Conn_Primary_DNS4",
+    "Eth_Conn_Secondary_DNS1", "Eth_Conn_Secondary_DNS2",
+    "Eth_Conn_Secondary_DNS3", "Eth_Conn_Secondary_DNS4",
+    "IOLink_SelectDevice",     "Modbus_TCP_Slave_IP1",
+    "Modbus_TCP_Slave_IP2",    "Modbus_TCP_Slave_IP3",
+    "Modbus_TCP_Slave_IP4",    "Modbus_TCP_Slave_SM1",
+    "Modbus_TCP_Slave_SM2",    "Modbus_TCP_Slave_SM3",
+    "Modbus_TCP_Slave_SM4",    "Modbus_TCP_Slave_GAT1",
+    "Modbus_TCP_Slave_GAT2",   "Modbus_TCP_Slave_GAT3",
+    "Modbus_TCP_Slave_GAT4",   "Modbus_TCP_Slave_EN_GAT",
+    "Modbus_TCP_Slave_Port",   "Modbus_TCP_Slave_Read_Input_Register",
     "WebServer_Username",      "WebServer_Password",
 };
 
@@ -57,9 +64,9 @@ int comm_max_length(Comm c) {
 
 CommParams comm_editor_defaults() {
   CommParams p;
-  const char* defaults[kCommCount] = {
-      "",    "0",   "0",   "0", "8", "8",   "8",   "8",   "8", "8",   "4", "4", "",  "192", "168",
-      "0",   "5",   "255", "255", "255", "0", "192", "168", "0", "1", "0", "502", "0", "",  ""};
+  const char* defaults[kCommCount] = {"",  "0",   "0",   "0",   "8",   "8", "8",   "8",   "8",   "8",
+                                      "4", "4",   "",    "192", "168", "0", "5",   "255", "255", "255",
+                                      "0", "192", "168", "0",   "1",   "0", "502", "0",   "",    ""};
   for (int i = 0; i < kCommCount; ++i) p.values[static_cast<std::size_t>(i)] = defaults[i];
   p[Comm::IOLink_SelectDevice] = device_variants().front();
   return p;

@@ -22,7 +22,10 @@ std::vector<char16_t> utf16_units(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     const auto lead = static_cast<unsigned char>(s[i]);
-    const int extra = lead >= 0xF0 && lead < 0xF8 ? 3 : lead >= 0xE0 && lead < 0xF0 ? 2 : lead >= 0xC0 && lead < 0xE0 ? 1 : 0;
+    const int extra = lead >= 0xF0 && lead < 0xF8   ? 3
+                      : lead >= 0xE0 && lead < 0xF0 ? 2
+                      : lead >= 0xC0 && lead < 0xE0 ? 1
+                                                    : 0;
     char32_t cp = lead & (0x7F >> extra);
     bool valid = extra > 0 && i + static_cast<std::size_t>(extra) < s.size();
     for (int k = 1; valid && k <= extra; ++k) {

@@ -187,10 +187,14 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     if (!f) continue;
     const std::string name = f.attribute("FileName").value();
     const std::string mode = f.attribute("Pin4Mode").value();
-    if (mode == "IO-Link") h.mode = 0;
-    else if (mode == "DIn") h.mode = 1;
-    else if (mode == "DOut") h.mode = 2;
-    else continue;
+    if (mode == "IO-Link")
+      h.mode = 0;
+    else if (mode == "DIn")
+      h.mode = 1;
+    else if (mode == "DOut")
+      h.mode = 2;
+    else
+      continue;
     h.channel = slot + 1;
     h.pin4_position = static_cast<std::uint16_t>(number(f, "Pin4Pos"));
     h.pin4_bit = static_cast<std::uint16_t>(number(f, "Pin4Bit"));
@@ -225,8 +229,10 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
       if (is(v, "Enable", "True")) t.List_Param.push_back(parameter(v));
     });
     if (const pugi::xml_node pd = element.child("ProcessData")) {
-      for_each_element(pd.child("ProcessDataIn"), [&](pugi::xml_node r) { t.List_ProDataIn.push_back(process_data(r, separator)); });
-      for_each_element(pd.child("ProcessDataOut"), [&](pugi::xml_node r) { t.List_ProDataOut.push_back(process_data(r, separator)); });
+      for_each_element(pd.child("ProcessDataIn"),
+                       [&](pugi::xml_node r) { t.List_ProDataIn.push_back(process_data(r, separator)); });
+      for_each_element(pd.child("ProcessDataOut"),
+                       [&](pugi::xml_node r) { t.List_ProDataOut.push_back(process_data(r, separator)); });
     }
     for_each_element(element.child("Events"), [&](pugi::xml_node e) {
       if (is(e, "Enable", "True")) t.List_Events.push_back(event(e));

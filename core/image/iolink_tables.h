@@ -100,7 +100,8 @@ class IOLinkTables {
   std::optional<Message> read(const AppPaths& paths, const std::filesystem::path& configuration);
   // Lays bank 2 out from `start` in `image` (grown as needed): headers, then tables.
   // Returns the offset after the last byte; `channels` receives the active header count.
-  std::size_t layout(std::uint32_t base, std::size_t start, std::vector<std::uint8_t>& image, std::uint32_t& channels) const;
+  std::size_t layout(std::uint32_t base, std::size_t start, std::vector<std::uint8_t>& image,
+                     std::uint32_t& channels) const;
   // The size the layout will have.
   std::size_t image_size() const;
 

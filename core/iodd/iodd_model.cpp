@@ -4,7 +4,6 @@
 
 namespace cf {
 
-
 const char* simple_type_name(TActualSimpleDataType t) {
   static constexpr const char* names[] = {"None",    "BooleanT",     "UIntegerT", "IntegerT", "Float32T",
                                           "StringT", "OctetStringT", "TimeT",     "TimeSpanT"};

@@ -62,7 +62,7 @@ using TValueItem = std::variant<TBooleanValueT, TIntegerValueRangeT, TFloat32Val
 
 struct TSimpleDataType {
   bool IsSimpleDataRef = false;  // a record item whose type is given by reference
-  XmlText DataTypeId;        // the referred type when IsSimpleDataRef
+  XmlText DataTypeId;            // the referred type when IsSimpleDataRef
   TActualSimpleDataType ActualSimpleDataType = asdtNONE;
   XmlText Id;
   std::int32_t BitLength = 0;
@@ -144,8 +144,8 @@ struct TVariable {
   XmlText Name;
   XmlText Description;
   std::int32_t FixedLengthRestriction = 0;
-  std::vector<TValueItem> SingleValueRangeList;  // not filled by the reader
-  std::vector<std::string> StdRecordItemRefList;   // not filled by the reader
+  std::vector<TValueItem> SingleValueRangeList;   // not filled by the reader
+  std::vector<std::string> StdRecordItemRefList;  // not filled by the reader
 
   // The variable's type with a reference resolved in the scope; none when unresolvable.
   const TDataType* resolved_type(const TIODD& aIODD, bool VarRef) const;
@@ -250,7 +250,8 @@ class TExtTextCol {
   struct CaseInsensitiveEqual {
     bool operator()(std::string_view a, std::string_view b) const;
   };
-  mutable std::unordered_map<std::string_view, int, CaseInsensitiveHash, CaseInsensitiveEqual> index_;  // id -> first position
+  mutable std::unordered_map<std::string_view, int, CaseInsensitiveHash, CaseInsensitiveEqual>
+      index_;  // id -> first position
   mutable std::size_t indexed_ = 0;
 };
 

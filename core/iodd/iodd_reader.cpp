@@ -1,9 +1,9 @@
 // Reads IODD files and the IO-Link standard definitions into the model.
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <chrono>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -114,10 +114,10 @@ void guarded(pugi::xml_node n, const char* name, XmlText& field) {
 
 XmlText required(pugi::xml_node n, const char* name) {
   const pugi::xml_attribute a = n.attribute(name);
-  if (!a) throw DecodeError{std::string("element ") + local_name(n.name()) + " lacks the required attribute " + name, {}};
+  if (!a)
+    throw DecodeError{std::string("element ") + local_name(n.name()) + " lacks the required attribute " + name, {}};
   return a.value();
 }
-
 
 std::int64_t integer64(pugi::xml_node n, const char* name) {
   const auto v = parse_int64(n.attribute(name).value());
@@ -154,8 +154,8 @@ void child_text_id_optional(pugi::xml_node parent, const char* element, XmlText&
 
 bool simple_kind(const UpperKey& name, TActualSimpleDataType& kind) {
   static const std::pair<const char*, TActualSimpleDataType> kinds[] = {
-      {"BOOLEANT", asdtBooleanT}, {"UINTEGERT", asdtUIntegerT},       {"INTEGERT", asdtIntegerT},
-      {"FLOAT32T", asdtFloat32T}, {"STRINGT", asdtStringT},           {"OCTETSTRINGT", asdtOctetStringT},
+      {"BOOLEANT", asdtBooleanT}, {"UINTEGERT", asdtUIntegerT}, {"INTEGERT", asdtIntegerT},
+      {"FLOAT32T", asdtFloat32T}, {"STRINGT", asdtStringT},     {"OCTETSTRINGT", asdtOctetStringT},
       {"TIMET", asdtTimeT},       {"TIMESPANT", asdtTimeSpanT}};
   for (const auto& [n, k] : kinds)
     if (name == n) {
@@ -186,8 +186,8 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
       break;
     case asdtUIntegerT:
     case asdtIntegerT: {
-      auto& v = std::get<TIntegerValueRangeT>(
-          app_SDT.SingleValueRange.emplace_back(std::in_place_type<TIntegerValueRangeT>));
+      auto& v =
+          std::get<TIntegerValueRangeT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TIntegerValueRangeT>));
       v.ValueType = single;
       if (single) {
         v.Value = integer(XmlSVR, "value", 0);
@@ -199,8 +199,8 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
       break;
     }
     case asdtFloat32T: {
-      auto& v = std::get<TFloat32ValueRangeT>(
-          app_SDT.SingleValueRange.emplace_back(std::in_place_type<TFloat32ValueRangeT>));
+      auto& v =
+          std::get<TFloat32ValueRangeT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TFloat32ValueRangeT>));
       v.ValueType = single;
       if (single) {
         v.Value = float32(XmlSVR, "value");
@@ -271,10 +271,14 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
     pugi::xml_node simple, ref, name, description;
     for_each_element(x, [&](pugi::xml_node c) {
       const char* n = local_name(c.name());
-      if (!simple && same(n, "SimpleDatatype")) simple = c;
-      else if (!ref && same(n, "DatatypeRef")) ref = c;
-      else if (!name && same(n, "Name")) name = c;
-      else if (!description && same(n, "Description")) description = c;
+      if (!simple && same(n, "SimpleDatatype"))
+        simple = c;
+      else if (!ref && same(n, "DatatypeRef"))
+        ref = c;
+      else if (!name && same(n, "Name"))
+        name = c;
+      else if (!description && same(n, "Description"))
+        description = c;
     });
     bool keep = false;
     if (simple) {
@@ -358,7 +362,10 @@ void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
                    AttrField{"modifiesOtherVariables", &modifies}, AttrField{"excludedFromDataStorage", &excluded},
                    AttrField{"index", &index}, AttrField{"defaultValue", &default_value}});
     v->Id = text_of(id);
-    v->AccessRights = !access ? arWO : std::strcmp(access, "rw") == 0 ? arRW : std::strcmp(access, "ro") == 0 ? arRO : arWO;
+    v->AccessRights = !access                          ? arWO
+                      : std::strcmp(access, "rw") == 0 ? arRW
+                      : std::strcmp(access, "ro") == 0 ? arRO
+                                                       : arWO;
     v->Dynamic_V = is_true(dynamic);
     v->ModifiesOtherVariables = is_true(modifies);
     v->ExcludedFromDataStorage = is_true(excluded);
@@ -482,7 +489,8 @@ std::shared_ptr<XmlSource> load_document(const fs::path& file, std::string& erro
 // nothing when there is no such file.
 std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::path& file) {
   static std::mutex mutex;
-  static std::map<std::tuple<std::string, fs::file_time_type, std::uintmax_t>, std::shared_ptr<const StandardDefinitions>>
+  static std::map<std::tuple<std::string, fs::file_time_type, std::uintmax_t>,
+                  std::shared_ptr<const StandardDefinitions>>
       cache;
   std::error_code ec;
   const auto status = fs::status(file, ec);
@@ -694,11 +702,12 @@ class IoddReader {
       if (is(c, "Name")) {
         guarded(c, "textId", menu->Name);
       } else if (is(c, "VariableRef")) {
-        TMenuVariableRef& r = std::get<TMenuVariableRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuVariableRef>));
+        TMenuVariableRef& r =
+            std::get<TMenuVariableRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuVariableRef>));
         read_ref_attributes(c, r, nullptr);
       } else if (is(c, "RecordItemRef")) {
-        TMenuRecordItemRef& r =
-            std::get<TMenuRecordItemRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuRecordItemRef>));
+        TMenuRecordItemRef& r = std::get<TMenuRecordItemRef>(
+            menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuRecordItemRef>));
         read_ref_attributes(c, r, &r.SubIndex);
       }
     });

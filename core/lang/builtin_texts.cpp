@@ -128,7 +128,8 @@ constexpr Entry kBuiltin[] = {
     {1073, "Password"},
     {1074, "Insert the Password to Access the WebServer (Max. 7 Chars)"},
     {1075, "Read with Input Register / Status Function"},
-    {1076, "Enable/disable the Input Register / Status for Read Data, the Holding Register and Coil Status for Write Data"},
+    {1076,
+     "Enable/disable the Input Register / Status for Read Data, the Holding Register and Coil Status for Write Data"},
     {1085, "Ethernet Connection"},
     {1086, "Device Name (Hostname)"},
     {1087, "Insert the Device Name (hostname)"},
@@ -307,16 +308,24 @@ constexpr Entry kBuiltin[] = {
     {1724, "Menmonic"},
     {1725, "Error in Channel #%.2d!! Event Code %s, TimeOut must be beetwen 0 and 100000000"},
     {1726, "Error in Channel #%.2d!! Event Code %s, Position must be a valid value [0..%4d]"},
-    {1727, "Error in Channel #%.2d!! Position of Variable Index %s and SubIndex %s must be a valid value, better if major of 512"},
-    {1728, "Warning in Channel #%.2d!! Position of Variable Index %s and SubIndex %s must be a valid value, should be major of 512"},
+    {1727,
+     "Error in Channel #%.2d!! Position of Variable Index %s and SubIndex %s must be a valid value, better if major of "
+     "512"},
+    {1728,
+     "Warning in Channel #%.2d!! Position of Variable Index %s and SubIndex %s must be a valid value, should be major "
+     "of 512"},
     {1729, "Read Time"},
     {1730, "Error in Channel #%.2d!! Read Time of Variable Index %s and SubIndex %s must be between 0 and 65535"},
     {1731, "TimeOut"},
     {1732, "Error in Channel #%.2d!! TimeOut must be between 0 and 65000 seconds"},
     {1733, "Input Type"},
     {1734, "Read Pos"},
-    {1735, "Error in Channel #%.2d!! Read Position of Variable Index %s and SubIndex %s must be a valid value, better if major of 512"},
-    {1736, "Warning in Channel #%.2d!! Read Position of Variable Index %s and SubIndex %s must be a valid value, should be major of 512"},
+    {1735,
+     "Error in Channel #%.2d!! Read Position of Variable Index %s and SubIndex %s must be a valid value, better if "
+     "major of 512"},
+    {1736,
+     "Warning in Channel #%.2d!! Read Position of Variable Index %s and SubIndex %s must be a valid value, should be "
+     "major of 512"},
     {1737, "Read Start Bit"},
 };
 // Entries this program adds to the table (messages the original texts lack).

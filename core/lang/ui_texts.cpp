@@ -26,9 +26,8 @@ bool UiTexts::load_language_file(const fs::path& file) {
 }
 
 void UiTexts::apply_language_text(std::string_view utf8_text) {
-  for_each_language_line(utf8_text, [this](int index, std::string text) {
-    entries_[static_cast<std::size_t>(index)] = std::move(text);
-  });
+  for_each_language_line(
+      utf8_text, [this](int index, std::string text) { entries_[static_cast<std::size_t>(index)] = std::move(text); });
 }
 
 void UiTexts::select_language(const fs::path& language_folder, std::string& language) {

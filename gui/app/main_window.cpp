@@ -7,12 +7,12 @@
 #include <QStyle>
 
 #include "app/configurations.h"
-#include "image/image_build.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
 #include "comm/par_gen_dialog.h"
 #include "common/hooks.h"
 #include "common/widgets.h"
+#include "image/image_build.h"
 
 namespace {
 constexpr int kProjectNotValid = 18;
@@ -133,8 +133,10 @@ void TFDireduraveeFirmWare::FormCreate() {
 }
 
 void TFDireduraveeFirmWare::Update_Timer() {
-  if (cf::timer_update_enabled(state_.settings)) timer_update_.start();
-  else timer_update_.stop();
+  if (cf::timer_update_enabled(state_.settings))
+    timer_update_.start();
+  else
+    timer_update_.stop();
 }
 
 void TFDireduraveeFirmWare::Set_Lang() {

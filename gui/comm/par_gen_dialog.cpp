@@ -194,20 +194,27 @@ TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(s
   connect(checks_.at(Comm::Eth_Conn_DHCP_Cable), &QCheckBox::clicked, this, &TFParGen::Move_GroupBoxs);
   connect(checks_.at(Comm::Eth_Conn_DHCP_WiFi), &QCheckBox::clicked, this, &TFParGen::Move_GroupBoxs);
 
-  captions_ = {{l_name, 1086}, {l_pri, 1094}, {l_sec, 1099}, {l_sel, 1041}, {l_ip, 600}, {l_sm, 605},
-               {l_port, 616},  {l_user, 1071}, {l_pass, 1073}};
-  hints_ = {{edits_.at(Comm::Eth_Conn_Device_Name), 1087}, {select_device_, 1042}, {port, 617},
-            {edits_.at(Comm::WebServer_Username), 1072},   {pass, 1074}};
-  const std::pair<Comm, int> caption_hint_checks[] = {
-      {Comm::Eth_Conn_DHCP_Cable, 1088}, {Comm::Eth_Conn_DHCP_WiFi, 1090}, {Comm::Eth_Conn_Enable_DNS, 1092},
-      {Comm::Modbus_TCP_Slave_EN_GAT, 610}, {Comm::Modbus_TCP_Slave_Read_Input_Register, 1075}};
+  captions_ = {{l_name, 1086}, {l_pri, 1094}, {l_sec, 1099},  {l_sel, 1041}, {l_ip, 600},
+               {l_sm, 605},    {l_port, 616}, {l_user, 1071}, {l_pass, 1073}};
+  hints_ = {{edits_.at(Comm::Eth_Conn_Device_Name), 1087},
+            {select_device_, 1042},
+            {port, 617},
+            {edits_.at(Comm::WebServer_Username), 1072},
+            {pass, 1074}};
+  const std::pair<Comm, int> caption_hint_checks[] = {{Comm::Eth_Conn_DHCP_Cable, 1088},
+                                                      {Comm::Eth_Conn_DHCP_WiFi, 1090},
+                                                      {Comm::Eth_Conn_Enable_DNS, 1092},
+                                                      {Comm::Modbus_TCP_Slave_EN_GAT, 610},
+                                                      {Comm::Modbus_TCP_Slave_Read_Input_Register, 1075}};
   for (const auto& [c, text] : caption_hint_checks) {
     captions_.push_back({checks_.at(c), text});
     hints_.push_back({checks_.at(c), text + 1});
   }
-  const std::pair<Comm, int> octet_hints[] = {
-      {Comm::Eth_Conn_Primary_DNS1, 1095}, {Comm::Eth_Conn_Secondary_DNS1, 1100}, {Comm::Modbus_TCP_Slave_IP1, 601},
-      {Comm::Modbus_TCP_Slave_SM1, 606},   {Comm::Modbus_TCP_Slave_GAT1, 612}};
+  const std::pair<Comm, int> octet_hints[] = {{Comm::Eth_Conn_Primary_DNS1, 1095},
+                                              {Comm::Eth_Conn_Secondary_DNS1, 1100},
+                                              {Comm::Modbus_TCP_Slave_IP1, 601},
+                                              {Comm::Modbus_TCP_Slave_SM1, 606},
+                                              {Comm::Modbus_TCP_Slave_GAT1, 612}};
   for (const auto& [first, text] : octet_hints)
     for (int i = 0; i < 4; ++i) hints_.push_back({edits_.at(static_cast<Comm>(static_cast<int>(first) + i)), text + i});
 
@@ -226,8 +233,10 @@ void TFParGen::Set_Lang() {
   Btn_OK->setToolTip(state_.text(404));
   Btn_Cancel->setToolTip(state_.text(405));
   for (const auto& [w, index] : captions_) {
-    if (auto* l = qobject_cast<QLabel*>(w)) l->setText(state_.text(index));
-    else if (auto* c = qobject_cast<QCheckBox*>(w)) c->setText(state_.text(index));
+    if (auto* l = qobject_cast<QLabel*>(w))
+      l->setText(state_.text(index));
+    else if (auto* c = qobject_cast<QCheckBox*>(w))
+      c->setText(state_.text(index));
   }
   for (const auto& [w, index] : hints_) w->setToolTip(state_.text(index));
 }

@@ -1,7 +1,7 @@
 #include "common/widgets.h"
 
-#include <QMouseEvent>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 

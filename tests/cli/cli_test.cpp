@@ -56,7 +56,8 @@ TEST(Cli, NewAndList) {
 TEST(Cli, MessagesFollowTheConfiguredLanguage) {
   TempDir dir;
   test::write_text(dir / "LANGUAGE" / "Deutsch.lng", "STR107 = Name ungueltig\n");
-  test::write_text(dir / "Diredurave.xml", "<Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>");
+  test::write_text(dir / "Diredurave.xml",
+                   "<Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>");
   const CliRun r = cli({"--program-dir", dir.path().string(), "new", ""});
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "Name ungueltig\n");
@@ -81,17 +82,19 @@ TEST(Cli, LangExportShowsEveryBuiltInText) {
       ASSERT_EQ(read_back[i], builtin[i]) << i;
     }
   // A sample of the quoted defaults, one per dialog.
-  for (const char* line : {"STR18 = Error! Project not Valid", "STR107 = Error! Name Project is not valid",
-                           "STR207 = Cancel open of Configuration", "STR318 = ?",
-                           "STR907 = Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000",
-                           "STR1243 = Do you really want to remove the IO-Link device?", "STR1311 = IODD File already",
-                           "STR1417 = Configuration", "STR1707 = Error!! Too many bytes used in ProcessData In (#%.2d)"})
+  for (const char* line :
+       {"STR18 = Error! Project not Valid", "STR107 = Error! Name Project is not valid",
+        "STR207 = Cancel open of Configuration", "STR318 = ?",
+        "STR907 = Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000",
+        "STR1243 = Do you really want to remove the IO-Link device?", "STR1311 = IODD File already",
+        "STR1417 = Configuration", "STR1707 = Error!! Too many bytes used in ProcessData In (#%.2d)"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }
 
 TEST(Cli, RealExecutableRuns) {
   TempDir dir;
-  const std::string cmd = std::string(CF_DIST_DIR) + "/cf52816-cli --program-dir '" + dir.path().string() + "' new Smoke 2>&1";
+  const std::string cmd =
+      std::string(CF_DIST_DIR) + "/cf52816-cli --program-dir '" + dir.path().string() + "' new Smoke 2>&1";
   FILE* p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::array<char, 256> buf{};

@@ -7,10 +7,10 @@
 #include <QToolButton>
 #include <memory>
 
+#include "app/configurations.h"
 #include "app/main_window.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
-#include "app/configurations.h"
 #include "app/settings.h"
 #include "gui_test_util.h"
 
@@ -161,7 +161,8 @@ class MainWindowTest : public QObject {
 
   void languageFileAppliesAtStart() {
     write(program() / "LANGUAGE" / "Deutsch.lng", "STR0 = Anfang\nSTR15 = Neue Konfiguration\n");
-    write(program() / "Diredurave.xml", "<Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>");
+    write(program() / "Diredurave.xml",
+          "<Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>");
     TFDireduraveeFirmWare w(program());
     QCOMPARE(label(w, "L_Begin"), QString("Anfang"));
     QCOMPARE(w.findChild<QPushButton*>("Btn_New")->text(), QString("Neue Konfiguration"));

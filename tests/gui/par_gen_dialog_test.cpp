@@ -105,7 +105,8 @@ class ParGenDialogTest : public QObject {
 
   void longHandEditedTextsAreKept() {
     const std::string name(40, 'N');
-    write_file("<Par_Gen><Eth_Conn_Device_Name>" + name + "</Eth_Conn_Device_Name>"
+    write_file("<Par_Gen><Eth_Conn_Device_Name>" + name +
+               "</Eth_Conn_Device_Name>"
                "<WebServer_Username>administrator</WebServer_Username></Par_Gen>");
     TFParGen* d = open();
     QVERIFY(d);
@@ -129,21 +130,28 @@ class ParGenDialogTest : public QObject {
     };
     const Case cases[] = {
         {{{Comm::Eth_Conn_Primary_DNS2, "999"}}, {}, ""},
-        {{{Comm::Eth_Conn_Primary_DNS2, "999"}}, {Comm::Eth_Conn_Enable_DNS},
+        {{{Comm::Eth_Conn_Primary_DNS2, "999"}},
+         {Comm::Eth_Conn_Enable_DNS},
          "Error Primary DNS!! DNS 2 must be between 0 and 255"},
-        {{{Comm::Eth_Conn_Secondary_DNS1, ""}}, {Comm::Eth_Conn_Enable_DNS},
+        {{{Comm::Eth_Conn_Secondary_DNS1, ""}},
+         {Comm::Eth_Conn_Enable_DNS},
          "Error Secondary DNS!! DNS 1 must be between 0 and 255"},
         {{{Comm::Modbus_TCP_Slave_GAT2, "abc"}}, {}, ""},
-        {{{Comm::Modbus_TCP_Slave_GAT2, "abc"}}, {Comm::Modbus_TCP_Slave_EN_GAT},
+        {{{Comm::Modbus_TCP_Slave_GAT2, "abc"}},
+         {Comm::Modbus_TCP_Slave_EN_GAT},
          "Error Modbus TCP Slave!! Gateway IP 2 must be between 0 and 255"},
         {{{Comm::Modbus_TCP_Slave_SM3, ""}}, {}, "Error Modbus TCP Slave!! SubNet Mask 3 must be between 0 and 255"},
-        {{{Comm::Modbus_TCP_Slave_Port, "10000"}}, {},
+        {{{Comm::Modbus_TCP_Slave_Port, "10000"}},
+         {},
          "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000"},
-        {{{Comm::Modbus_TCP_Slave_Port, "65536"}}, {},
+        {{{Comm::Modbus_TCP_Slave_Port, "65536"}},
+         {},
          "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000"},
-        {{{Comm::Modbus_TCP_Slave_Port, "-1"}}, {},
+        {{{Comm::Modbus_TCP_Slave_Port, "-1"}},
+         {},
          "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000"},
-        {{{Comm::Modbus_TCP_Slave_Port, ""}}, {},
+        {{{Comm::Modbus_TCP_Slave_Port, ""}},
+         {},
          "Error Modbus TCP Slave!! Port must be between 0 and 65535, and different from 10000"},
         {{{Comm::Modbus_TCP_Slave_Port, "0"}}, {}, ""},
         {{{Comm::Modbus_TCP_Slave_Port, "65535"}}, {}, ""},
@@ -163,7 +171,8 @@ class ParGenDialogTest : public QObject {
         QVERIFY(fs::exists(file()));
         const std::string saved = read_file();
         for (const auto& [field, text] : c.edits)
-          QVERIFY(saved.find(std::string(cf::comm_element(field)) + ">" + text.toStdString() + "<") != std::string::npos);
+          QVERIFY(saved.find(std::string(cf::comm_element(field)) + ">" + text.toStdString() + "<") !=
+                  std::string::npos);
       } else {
         QCOMPARE(messages.last(), c.message);
         QCOMPARE(messages.shown.back().severity, cf::Severity::Error);

@@ -2,9 +2,9 @@
 // A program folder with our standard definitions, a catalog and one configuration.
 #include <algorithm>
 #include <filesystem>
-#include <vector>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_paths.h"
 #include "app/configurations.h"
@@ -39,8 +39,7 @@ inline std::string process_data(const std::string& in_type, int in_bits, const s
 
 inline std::string events(int own_count, int first_code = 6144) {
   std::string s = "<EventCollection>";
-  for (int i = 0; i < own_count; ++i)
-    s += "<Event code=\"" + std::to_string(first_code + i) + "\" type=\"Warning\"/>";
+  for (int i = 0; i < own_count; ++i) s += "<Event code=\"" + std::to_string(first_code + i) + "\" type=\"Warning\"/>";
   return s + "</EventCollection>";
 }
 

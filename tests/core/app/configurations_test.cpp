@@ -35,8 +35,8 @@ TEST(Configurations, CreateRefusals) {
     int message;
   };
   const Case cases[] = {
-      {"", 107}, {"Plant A", 106}, {"afile", 105}, {"../outside", 105}, {"a/b", 105},
-      {"a\\b", 105}, {".", 105}, {"..", 105},
+      {"", 107},    {"Plant A", 106}, {"afile", 105}, {"../outside", 105},
+      {"a/b", 105}, {"a\\b", 105},    {".", 105},     {"..", 105},
   };
   for (const Case& c : cases) {
     const auto refusal = create_configuration(p.paths, c.name);

@@ -7,9 +7,7 @@
 using namespace cf;
 using namespace std::chrono_literals;
 
-TEST(StartProgram, WaitsForTheProgramToEnd) {
-  EXPECT_EQ(Start_Program("/bin/true", "", false), StartResult::Ended);
-}
+TEST(StartProgram, WaitsForTheProgramToEnd) { EXPECT_EQ(Start_Program("/bin/true", "", false), StartResult::Ended); }
 
 TEST(StartProgram, FailedStartIsReportedToTheCallerOnly) {
   EXPECT_EQ(Start_Program("/nonexistent/Ethernet_Update.exe", "", false), StartResult::NotStarted);

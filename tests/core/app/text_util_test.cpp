@@ -10,10 +10,20 @@ TEST(TextUtil, DecimalIntegersOnly) {
     std::optional<std::int64_t> value;
   };
   const Case cases[] = {
-      {"0", 0}, {"-1", -1}, {"+7", 7}, {"4294967295", 4294967295LL},
-      {"-9223372036854775808", INT64_MIN}, {"9223372036854775808", std::nullopt},
-      {"", std::nullopt}, {"-", std::nullopt}, {" 1", std::nullopt}, {"1 ", std::nullopt},
-      {"0x10", std::nullopt}, {"$1F", std::nullopt}, {"1.5", std::nullopt}, {"ff", std::nullopt},
+      {"0", 0},
+      {"-1", -1},
+      {"+7", 7},
+      {"4294967295", 4294967295LL},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {" 1", std::nullopt},
+      {"1 ", std::nullopt},
+      {"0x10", std::nullopt},
+      {"$1F", std::nullopt},
+      {"1.5", std::nullopt},
+      {"ff", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_int64(c.text), c.value) << c.text;
   EXPECT_EQ(parse_int32("2147483648"), std::nullopt);

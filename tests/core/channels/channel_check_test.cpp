@@ -85,18 +85,18 @@ TEST(Check, ProcessDataValues) {
     int error;  // 0: passes with both separators
   };
   const Case cases[] = {
-      {true, "gradient", "0,5", 0},      {true, "gradient", "0.5", 0},       {true, "gradient", "abc", 1283},
-      {true, "gradient", "", 1283},      {false, "gradient", "x1", 1288},    {true, "offset", "-32769", 1284},
-      {true, "offset", "32767", 0},      {true, "offset", "-32768", 0},      {true, "offset", "", 1284},
-      {true, "offset", "1.5", 1284},     {false, "offset", "40000", 1289},   {true, "position", "1439", 1286},
-      {false, "position", "-1", 1291},   {true, "bit", "8", 1287},           {false, "bit", "", 1292},
+      {true, "gradient", "0,5", 0},    {true, "gradient", "0.5", 0},     {true, "gradient", "abc", 1283},
+      {true, "gradient", "", 1283},    {false, "gradient", "x1", 1288},  {true, "offset", "-32769", 1284},
+      {true, "offset", "32767", 0},    {true, "offset", "-32768", 0},    {true, "offset", "", 1284},
+      {true, "offset", "1.5", 1284},   {false, "offset", "40000", 1289}, {true, "position", "1439", 1286},
+      {false, "position", "-1", 1291}, {true, "bit", "8", 1287},         {false, "bit", "", 1292},
   };
   for (const Case& c : cases) {
     for (const DecimalSeparator* sep : {&kPoint, &kComma}) {
       Bound b;
       TProcDataObjValue& item = (c.in ? b.ch(0).ProcDataIn_List : b.ch(0).ProcDataOut_List)->at(0);
-      std::string TProcDataObjValue::*field = std::string(c.field) == "gradient" ? &TProcDataObjValue::gradient
-                                              : std::string(c.field) == "offset" ? &TProcDataObjValue::offset
+      std::string TProcDataObjValue::*field = std::string(c.field) == "gradient"   ? &TProcDataObjValue::gradient
+                                              : std::string(c.field) == "offset"   ? &TProcDataObjValue::offset
                                               : std::string(c.field) == "position" ? &TProcDataObjValue::position
                                                                                    : &TProcDataObjValue::bit;
       item.*field = c.value;
@@ -158,7 +158,8 @@ TEST(Check, ArrayElementsAllOrNothing) {
   b.var(0, "65", "1").Value = "1";
   const CheckResult r = b.check();
   EXPECT_EQ(indices(r), std::vector<int>{1293});
-  EXPECT_EQ(UiTexts().render(r.messages[0]), "Error in Channel #01!! Variable Index 65 must be all selected or unselected");
+  EXPECT_EQ(UiTexts().render(r.messages[0]),
+            "Error in Channel #01!! Variable Index 65 must be all selected or unselected");
 }
 
 TEST(Check, ArraySubindexRange) {
@@ -273,13 +274,20 @@ TEST(Check, SimpleTypes) {
     bool ok;
   };
   const Case cases[] = {
-      {type(asdtBooleanT, 0), "1", true},          {type(asdtBooleanT, 0), "2", false},
-      {type(asdtBooleanT, 0), "true", false},      {type(asdtUIntegerT, 32), "4294967295", true},
-      {type(asdtUIntegerT, 32), "4294967296", false}, {type(asdtUIntegerT, 64), "18446744073709551615", true},
-      {type(asdtUIntegerT, 64), "abc", false},     {type(asdtIntegerT, 40), "letters", false},
-      {type(asdtIntegerT, 16), "-32768", true},    {type(asdtIntegerT, 16), "32768", false},
-      {type(asdtIntegerT, 8), " 5", false},        {type(asdtFloat32T, 0), "1.5", true},
-      {type(asdtFloat32T, 0), "1,5", false},       {type(asdtFloat32T, 0), "x", false},
+      {type(asdtBooleanT, 0), "1", true},
+      {type(asdtBooleanT, 0), "2", false},
+      {type(asdtBooleanT, 0), "true", false},
+      {type(asdtUIntegerT, 32), "4294967295", true},
+      {type(asdtUIntegerT, 32), "4294967296", false},
+      {type(asdtUIntegerT, 64), "18446744073709551615", true},
+      {type(asdtUIntegerT, 64), "abc", false},
+      {type(asdtIntegerT, 40), "letters", false},
+      {type(asdtIntegerT, 16), "-32768", true},
+      {type(asdtIntegerT, 16), "32768", false},
+      {type(asdtIntegerT, 8), " 5", false},
+      {type(asdtFloat32T, 0), "1.5", true},
+      {type(asdtFloat32T, 0), "1,5", false},
+      {type(asdtFloat32T, 0), "x", false},
       {type(asdtStringT, 0), "anything", true},
   };
   for (const Case& c : cases) EXPECT_EQ(Check_SimpleDataType(c.t, c.value, '.'), c.ok) << c.value;

@@ -41,7 +41,8 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     // The second device's data follow the first one's, its pins and events.
     const TChannel_IOLink& a = set->Channels[0];
     const TChannel_IOLink& b = set->Channels[1];
-    const std::int64_t in_start = end_of(a.ProcDataIn_List) + 1 + (static_cast<std::int64_t>(a.Event_List.size()) + 7) / 8;
+    const std::int64_t in_start =
+        end_of(a.ProcDataIn_List) + 1 + (static_cast<std::int64_t>(a.Event_List.size()) + 7) / 8;
     if (b.ProcDataIn_List)
       for (const auto& p : *b.ProcDataIn_List) EXPECT_GE(text_ll(p.position), in_start);
     if (b.ProcDataOut_List)

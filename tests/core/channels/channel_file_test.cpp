@@ -30,8 +30,8 @@ TEST(ChannelFile, PortsFollowTheDeviceVariant) {
     const char* variant;  // nullptr: no ParGen.xml
     int ports, class_b;
   };
-  for (const Case& c : {Case{nullptr, 8, 0}, Case{"GW52816-A1-2A-2B", 4, 2}, Case{"gw52816-a1-4b", 4, 4},
-                        Case{"unknown", 8, 0}}) {
+  for (const Case& c :
+       {Case{nullptr, 8, 0}, Case{"GW52816-A1-2A-2B", 4, 2}, Case{"gw52816-a1-4b", 4, 4}, Case{"unknown", 8, 0}}) {
     Workspace w;
     if (c.variant) w.variant(c.variant);
     auto set = w.open();
@@ -88,7 +88,8 @@ TEST(ChannelFile, StoredItemsApplyToTheBoundDevice) {
       w.set_access(),
       channels_file(
           "<Channel><IODD_File FileName=\"dev.xml\" Pin4Mode=\"IO-Link\" TimeOut=\"30\"/>"
-          "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Value=\"7\" Position=\"600\" On_CMD=\"true\" "
+          "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Value=\"7\" Position=\"600\" "
+          "On_CMD=\"true\" "
           "On_Timer=\"True\"/><Variable Enable=\"True\" Index=\"99\" SubIndex=\"\" Value=\"1\"/></Variables>"
           "<ProcessData><processDataCondition>0</processDataCondition>"
           "<ProcessDataIn><PD_Record VariableId=\"ignored\" Gradient=\"0,5\" Offset=\"3\" Position=\"40\" Bit=\"0\"/>"
@@ -219,11 +220,13 @@ TEST(ChannelFile, ProblemsAreReportedAndNothingIsLost) {
   // An IODD that cannot be decoded: that channel has no device, the others load.
   Workspace w2;
   fs::create_directories(w2.conf / "IODD");
-  test::write_text(w2.conf / "IODD" / "bad.xml", "<IODevice><ProfileBody><DeviceIdentity><DeviceName/>"
-                                                 "</DeviceIdentity></ProfileBody></IODevice>");
+  test::write_text(w2.conf / "IODD" / "bad.xml",
+                   "<IODevice><ProfileBody><DeviceIdentity><DeviceName/>"
+                   "</DeviceIdentity></ProfileBody></IODevice>");
   test::write_text(w2.conf / "IODD" / "dev.xml", kDevice);
-  test::write_text(w2.set_access(), channels_file("<Channel><IODD_File FileName=\"bad.xml\" Pin4Mode=\"IO-Link\"/></Channel>"
-                                                  "<Channel><IODD_File FileName=\"dev.xml\" Pin4Mode=\"IO-Link\"/></Channel>"));
+  test::write_text(w2.set_access(),
+                   channels_file("<Channel><IODD_File FileName=\"bad.xml\" Pin4Mode=\"IO-Link\"/></Channel>"
+                                 "<Channel><IODD_File FileName=\"dev.xml\" Pin4Mode=\"IO-Link\"/></Channel>"));
   auto partial = w2.open(&messages);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].index, 1244);

@@ -15,11 +15,14 @@ std::string record(const std::vector<std::string>& item_types, int bits) {
   std::string s = "<Datatype xsi:type=\"RecordT\" bitLength=\"" + std::to_string(bits) + "\">";
   int sub = 1;
   for (const std::string& t : item_types)
-    s += "<RecordItem subindex=\"" + std::to_string(sub++) + "\" bitOffset=\"0\">" + t + "<Name textId=\"T_Item\"/></RecordItem>";
+    s += "<RecordItem subindex=\"" + std::to_string(sub++) + "\" bitOffset=\"0\">" + t +
+         "<Name textId=\"T_Item\"/></RecordItem>";
   return s + "</Datatype>";
 }
 
-std::string unsigned_type(int bits) { return "<SimpleDatatype xsi:type=\"UIntegerT\" bitLength=\"" + std::to_string(bits) + "\"/>"; }
+std::string unsigned_type(int bits) {
+  return "<SimpleDatatype xsi:type=\"UIntegerT\" bitLength=\"" + std::to_string(bits) + "\"/>";
+}
 
 struct Placed {
   std::string position, bit;
@@ -53,8 +56,10 @@ TEST(Placement, RecordsPackConsecutiveBooleans) {
   };
   const Case cases[] = {
       {{kBool, kBool, kBool, unsigned_type(16)}, 10, {{"10", "0"}, {"10", "1"}, {"10", "2"}, {"11", "0"}}, 13},
-      {std::vector<std::string>(9, kBool), 0,
-       {{"0", "0"}, {"0", "1"}, {"0", "2"}, {"0", "3"}, {"0", "4"}, {"0", "5"}, {"0", "6"}, {"0", "7"}, {"1", "0"}}, 2},
+      {std::vector<std::string>(9, kBool),
+       0,
+       {{"0", "0"}, {"0", "1"}, {"0", "2"}, {"0", "3"}, {"0", "4"}, {"0", "5"}, {"0", "6"}, {"0", "7"}, {"1", "0"}},
+       2},
       {{unsigned_type(8), kBool}, 5, {{"5", "0"}, {"6", "0"}}, 7},
   };
   for (const Case& c : cases) {
@@ -68,7 +73,8 @@ TEST(Placement, RecordsPackConsecutiveBooleans) {
 TEST(Placement, ArraysAndSimpleValues) {
   Workspace w;
   int end = 0;
-  const auto bools = placed_from(w, "<Datatype xsi:type=\"ArrayT\" count=\"12\">" + std::string(kBool) + "</Datatype>", 12, 4, &end);
+  const auto bools =
+      placed_from(w, "<Datatype xsi:type=\"ArrayT\" count=\"12\">" + std::string(kBool) + "</Datatype>", 12, 4, &end);
   ASSERT_EQ(bools.size(), 12u);
   EXPECT_EQ(bools[0], (Placed{"4", "0"}));
   EXPECT_EQ(bools[7], (Placed{"4", "7"}));
@@ -77,15 +83,15 @@ TEST(Placement, ArraysAndSimpleValues) {
   EXPECT_EQ(end, 6);
 
   Workspace w2;
-  const auto words = placed_from(w2, "<Datatype xsi:type=\"ArrayT\" count=\"3\">" + unsigned_type(16) + "</Datatype>", 48, 2, &end);
+  const auto words =
+      placed_from(w2, "<Datatype xsi:type=\"ArrayT\" count=\"3\">" + unsigned_type(16) + "</Datatype>", 48, 2, &end);
   EXPECT_EQ(words, (std::vector<Placed>{{"2", "0"}, {"4", "0"}, {"6", "0"}}));
   EXPECT_EQ(end, 8);
 
   // A boolean value without bit length: one bit, one byte.
   Workspace w3;
-  w3.catalog("b.xml", iodd_text(
-                          "<ProcessDataCollection><ProcessData id=\"P\"><ProcessDataIn id=\"PI\"><Datatype "
-                          "xsi:type=\"BooleanT\"/></ProcessDataIn></ProcessData></ProcessDataCollection>"));
+  w3.catalog("b.xml", iodd_text("<ProcessDataCollection><ProcessData id=\"P\"><ProcessDataIn id=\"PI\"><Datatype "
+                                "xsi:type=\"BooleanT\"/></ProcessDataIn></ProcessData></ProcessDataCollection>"));
   auto set = w3.open();
   ASSERT_EQ(set->bind(0, "b.xml"), ChannelSet::BindResult::Bound);
   const TProcDataObjValue& b = set->Channels[0].ProcDataIn_List->at(0);
@@ -138,21 +144,22 @@ TEST(Placement, ThirdPortAfterADigitalOutputAndAnEmptyPort) {
 
 TEST(Placement, VariableItems) {
   Workspace w;
-  w.catalog("v.xml", iodd_text(
-                         "<VariableCollection>"
-                         "<StdVariableRef id=\"V_VendorName\"/><StdVariableRef id=\"V_ProductName\"/>"
-                         "<StdVariableRef id=\"V_SerialNumber\"/><StdVariableRef id=\"V_NotStandard\"/>"
-                         "<Variable id=\"V_Arr\" index=\"64\" accessRights=\"rw\"><Datatype xsi:type=\"ArrayT\" "
-                         "count=\"4\" subindexAccessSupported=\"false\"><SimpleDatatype xsi:type=\"UIntegerT\" "
-                         "bitLength=\"8\"/></Datatype><Name textId=\"T_Arr\"/></Variable>"
-                         "<Variable id=\"V_Rec\" index=\"65\" accessRights=\"ro\"><Datatype xsi:type=\"RecordT\" "
-                         "bitLength=\"32\"><RecordItem subindex=\"1\" bitOffset=\"24\">" + unsigned_type(8) +
-                         "<Name textId=\"T_R1\"/></RecordItem><RecordItem subindex=\"2\" bitOffset=\"16\">" + unsigned_type(8) +
-                         "</RecordItem><RecordItem subindex=\"5\" bitOffset=\"0\">" + unsigned_type(16) +
-                         "</RecordItem></Datatype><Name textId=\"T_Rec\"/></Variable>"
-                         "</VariableCollection>",
-                         "<Text id=\"T_Arr\" value=\"Limits\"/><Text id=\"T_Rec\" value=\"Setup\"/>"
-                         "<Text id=\"T_R1\" value=\"Mode\"/>"));
+  w.catalog("v.xml", iodd_text("<VariableCollection>"
+                               "<StdVariableRef id=\"V_VendorName\"/><StdVariableRef id=\"V_ProductName\"/>"
+                               "<StdVariableRef id=\"V_SerialNumber\"/><StdVariableRef id=\"V_NotStandard\"/>"
+                               "<Variable id=\"V_Arr\" index=\"64\" accessRights=\"rw\"><Datatype xsi:type=\"ArrayT\" "
+                               "count=\"4\" subindexAccessSupported=\"false\"><SimpleDatatype xsi:type=\"UIntegerT\" "
+                               "bitLength=\"8\"/></Datatype><Name textId=\"T_Arr\"/></Variable>"
+                               "<Variable id=\"V_Rec\" index=\"65\" accessRights=\"ro\"><Datatype xsi:type=\"RecordT\" "
+                               "bitLength=\"32\"><RecordItem subindex=\"1\" bitOffset=\"24\">" +
+                                   unsigned_type(8) +
+                                   "<Name textId=\"T_R1\"/></RecordItem><RecordItem subindex=\"2\" bitOffset=\"16\">" +
+                                   unsigned_type(8) + "</RecordItem><RecordItem subindex=\"5\" bitOffset=\"0\">" +
+                                   unsigned_type(16) +
+                                   "</RecordItem></Datatype><Name textId=\"T_Rec\"/></Variable>"
+                                   "</VariableCollection>",
+                               "<Text id=\"T_Arr\" value=\"Limits\"/><Text id=\"T_Rec\" value=\"Setup\"/>"
+                               "<Text id=\"T_R1\" value=\"Mode\"/>"));
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "v.xml"), ChannelSet::BindResult::Bound);
   const auto& v = set->Channels[0].Var_List;

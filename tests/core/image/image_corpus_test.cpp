@@ -99,7 +99,8 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
         const std::size_t at = get_le(h + 0x14, 4) - kBank2Address;
         for (pugi::xml_node v : ch.child("Variables").children())
           if (std::string(v.attribute("Enable").value()) == "True") {
-            EXPECT_EQ(get_le(&b2[at], 2), static_cast<std::uint64_t>(std::stoll(v.attribute("Index").value()) & 0xFFFF));
+            EXPECT_EQ(get_le(&b2[at], 2),
+                      static_cast<std::uint64_t>(std::stoll(v.attribute("Index").value()) & 0xFFFF));
             break;
           }
       }
@@ -107,7 +108,8 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
         const std::size_t at = get_le(h + 0x34, 4) - kBank2Address;
         for (pugi::xml_node e : ch.child("Events").children())
           if (std::string(e.attribute("Enable").value()) == "True") {
-            EXPECT_EQ(get_le(&b2[at + 4], 2), static_cast<std::uint64_t>(std::stoll(e.attribute("Code").value()) & 0xFFFF));
+            EXPECT_EQ(get_le(&b2[at + 4], 2),
+                      static_cast<std::uint64_t>(std::stoll(e.attribute("Code").value()) & 0xFFFF));
             break;
           }
       }

@@ -20,10 +20,13 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes at(const Bytes& image, std::size_t offset, std::size_t n) {
-  return Bytes(image.begin() + static_cast<std::ptrdiff_t>(offset), image.begin() + static_cast<std::ptrdiff_t>(offset + n));
+  return Bytes(image.begin() + static_cast<std::ptrdiff_t>(offset),
+               image.begin() + static_cast<std::ptrdiff_t>(offset + n));
 }
 
-std::uint32_t u32(const Bytes& image, std::size_t offset) { return static_cast<std::uint32_t>(get_le(&image[offset], 4)); }
+std::uint32_t u32(const Bytes& image, std::size_t offset) {
+  return static_cast<std::uint32_t>(get_le(&image[offset], 4));
+}
 
 std::string channels_file(const std::string& channels) {
   return "<IO-Link><IO-Link_Channels>" + channels + "</IO-Link_Channels></IO-Link>";
@@ -31,7 +34,8 @@ std::string channels_file(const std::string& channels) {
 
 std::string channel(const std::string& mode, const std::string& file = "", const std::string& body = "",
                     const std::string& extra = "") {
-  return "<Channel><IODD_File FileName=\"" + file + "\" Pin4Mode=\"" + mode + "\" " + extra + "/>" + body + "</Channel>";
+  return "<Channel><IODD_File FileName=\"" + file + "\" Pin4Mode=\"" + mode + "\" " + extra + "/>" + body +
+         "</Channel>";
 }
 
 // A configuration with one device in its IODD folder.
@@ -100,10 +104,11 @@ TEST(Bank1, ValuesFromParGen) {
   EXPECT_EQ(b[0x061], 0);
 
   // A hand-edited file: long names are cut, a zero byte always ends them.
-  write_text(c.conf / "ParGen.xml",
-             "<Par_Gen><Eth_Conn_Device_Name>" + std::string(40, 'N') + "</Eth_Conn_Device_Name>"
-             "<WebServer_Username>administrator</WebServer_Username><WebServer_Password>p\xC3\xA4ssw0rd!</WebServer_Password>"
-             "<Modbus_TCP_Slave_IP1>x</Modbus_TCP_Slave_IP1></Par_Gen>");
+  write_text(c.conf / "ParGen.xml", "<Par_Gen><Eth_Conn_Device_Name>" + std::string(40, 'N') +
+                                        "</Eth_Conn_Device_Name>"
+                                        "<WebServer_Username>administrator</"
+                                        "WebServer_Username><WebServer_Password>p\xC3\xA4ssw0rd!</WebServer_Password>"
+                                        "<Modbus_TCP_Slave_IP1>x</Modbus_TCP_Slave_IP1></Par_Gen>");
   b = c.build().images.bank1;
   EXPECT_EQ(at(b, 0x514, 31), Bytes(31, 'N'));
   EXPECT_EQ(b[0x533], 0);
@@ -114,24 +119,26 @@ TEST(Bank1, ValuesFromParGen) {
 
 TEST(Bank2, TablesAndAddresses) {
   Config c;
-  write_text(c.set_access(),
-             channels_file(
-                 channel("Disable") +
-                 channel("DIn", "", "", "Pin4Pos=\"12\" Pin4Bit=\"3\" Pin4Inv=\"Y\" ReadPin2=\"Y\" Pin2InType=\"NPN (Pull UP)\"") +
-                 channel("IO-Link", "dev.xml",
-                         "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"2\" Value=\"-1\" Position=\"600\" "
-                         "Bit=\"3\" Time=\"\" On_CMD=\"True\" On_Change=\"False\" On_Timer=\"True\" Length=\"8\" "
-                         "Access=\"Read Write\" ReadTime=\"100\" ReadPos=\"700\" ReadBit=\"1\" Total_bit_length=\"16\" "
-                         "SubindexAccessSupported=\"1\" Bit_offset=\"8\"/>"
-                         "<Variable Enable=\"False\" Index=\"1\"/>"
-                         "<Variable Enable=\"True\" Index=\"65\" Value=\"4294967295\" Access=\" read only \"/></Variables>"
-                         "<ProcessData><processDataCondition>0</processDataCondition><ProcessDataIn>"
-                         "<PD_Record VariableId=\"PI\" BitLength=\"\" Gradient=\"\" Offset=\"-5\" UnitCode=\"-1\" "
-                         "Position=\"20\" Bit=\"2\" BitOffset=\"16\"/></ProcessDataIn></ProcessData>"
-                         "<Events><Event Enable=\"True\" Code=\"16912\" TimeOut=\"500\" Position=\"30\" Bit=\"6\"/>"
-                         "<Event Enable=\"False\" Code=\"1\"/></Events>",
-                         "TimeOut=\"40\"") +
-                 channel("DOut")));
+  write_text(
+      c.set_access(),
+      channels_file(
+          channel("Disable") +
+          channel("DIn", "", "",
+                  "Pin4Pos=\"12\" Pin4Bit=\"3\" Pin4Inv=\"Y\" ReadPin2=\"Y\" Pin2InType=\"NPN (Pull UP)\"") +
+          channel("IO-Link", "dev.xml",
+                  "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"2\" Value=\"-1\" Position=\"600\" "
+                  "Bit=\"3\" Time=\"\" On_CMD=\"True\" On_Change=\"False\" On_Timer=\"True\" Length=\"8\" "
+                  "Access=\"Read Write\" ReadTime=\"100\" ReadPos=\"700\" ReadBit=\"1\" Total_bit_length=\"16\" "
+                  "SubindexAccessSupported=\"1\" Bit_offset=\"8\"/>"
+                  "<Variable Enable=\"False\" Index=\"1\"/>"
+                  "<Variable Enable=\"True\" Index=\"65\" Value=\"4294967295\" Access=\" read only \"/></Variables>"
+                  "<ProcessData><processDataCondition>0</processDataCondition><ProcessDataIn>"
+                  "<PD_Record VariableId=\"PI\" BitLength=\"\" Gradient=\"\" Offset=\"-5\" UnitCode=\"-1\" "
+                  "Position=\"20\" Bit=\"2\" BitOffset=\"16\"/></ProcessDataIn></ProcessData>"
+                  "<Events><Event Enable=\"True\" Code=\"16912\" TimeOut=\"500\" Position=\"30\" Bit=\"6\"/>"
+                  "<Event Enable=\"False\" Code=\"1\"/></Events>",
+                  "TimeOut=\"40\"") +
+          channel("DOut")));
   const BuildResult r = c.build();
   ASSERT_FALSE(r.refusal);
   const Bytes& b2 = r.images.bank2;
@@ -168,32 +175,34 @@ TEST(Bank2, TablesAndAddresses) {
 
   // Parameter records.
   const std::size_t p1 = 0xA8;
-  EXPECT_EQ(at(b2, p1, 0x24), (Bytes{64, 0, 2, 0x0E, 0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 0x02, 1, 3, 0x58, 0x02, 8, 0,
-                                     0xE8, 0x03, 0, 0, 0, 0, 0, 0, 16, 0, 0, 0, 1, 0, 100, 0, 8, 0, 0, 0}));
+  EXPECT_EQ(at(b2, p1, 0x24),
+            (Bytes{64, 0, 2, 0x0E, 0xFF, 0xFF, 0xFF, 0xFF, 0xBC, 0x02, 1, 3, 0x58, 0x02, 8, 0, 0xE8, 0x03,
+                   0,  0, 0, 0,    0,    0,    16,   0,    0,    0,    1, 0, 100,  0,    8, 0, 0,    0}));
   const std::size_t p2 = p1 + 36;
-  EXPECT_EQ(b2[p2 + 3], 0);  // read only: no write bit
+  EXPECT_EQ(b2[p2 + 3], 0);                                       // read only: no write bit
   EXPECT_EQ(at(b2, p2 + 4, 4), (Bytes{0xFF, 0xFF, 0xFF, 0xFF}));  // 4294967295
-  EXPECT_EQ(u32(b2, p2 + 0x10), 0u);  // Time missing: 0
+  EXPECT_EQ(u32(b2, p2 + 0x10), 0u);                              // Time missing: 0
   // Process data record.
-  EXPECT_EQ(at(b2, 0xF0, 24), (Bytes{0x00, 0x00, 0x80, 0x3F, 0xFF, 0xFF, 0, 0, 16, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF,
-                                     1, 0, 0, 0, 20, 0, 2, 0}));
+  EXPECT_EQ(at(b2, 0xF0, 24), (Bytes{0x00, 0x00, 0x80, 0x3F, 0xFF, 0xFF, 0, 0, 16, 0, 0, 0,
+                                     0xFB, 0xFF, 0xFF, 0xFF, 1,    0,    0, 0, 20, 0, 2, 0}));
   // Event record at 0x108 to 0x113.
   EXPECT_EQ(at(b2, 0x108, 12), (Bytes{0xF4, 0x01, 0, 0, 0x10, 0x42, 30, 0, 6, 0, 0, 0}));
 }
 
 TEST(Bank2, GradientIsReadAsTheEditorChecksIt) {
   Config c;
-  write_text(c.set_access(),
-             channels_file(channel("IO-Link", "dev.xml",
-                                   "<ProcessData><ProcessDataIn><PD_Record Gradient=\"0,5\"/><PD_Record Gradient=\"0.25\"/>"
-                                   "<PD_Record Gradient=\"abc\"/><PD_Record/></ProcessDataIn></ProcessData>")));
+  write_text(
+      c.set_access(),
+      channels_file(channel("IO-Link", "dev.xml",
+                            "<ProcessData><ProcessDataIn><PD_Record Gradient=\"0,5\"/><PD_Record Gradient=\"0.25\"/>"
+                            "<PD_Record Gradient=\"abc\"/><PD_Record/></ProcessDataIn></ProcessData>")));
   const Bytes b2 = c.build().images.bank2;
   const std::size_t r = 56;
   EXPECT_EQ(at(b2, r, 4), (Bytes{0, 0, 0, 0x3F}));
   EXPECT_EQ(at(b2, r + 24, 4), (Bytes{0, 0, 0x80, 0x3E}));
   EXPECT_EQ(at(b2, r + 48, 4), (Bytes{0, 0, 0x80, 0x3F}));
-  EXPECT_EQ(at(b2, r + 72, 4), (Bytes{0, 0, 0, 0}));          // missing: 0
-  EXPECT_EQ(u32(b2, r + 72 + 0x10), 0u);                      // BitLength missing: 0
+  EXPECT_EQ(at(b2, r + 72, 4), (Bytes{0, 0, 0, 0}));  // missing: 0
+  EXPECT_EQ(u32(b2, r + 72 + 0x10), 0u);              // BitLength missing: 0
 }
 
 TEST(BuildFiles, WrittenTwiceIdenticallyAndNeverHalfway) {
@@ -231,7 +240,10 @@ TEST(BuildFiles, Refusals) {
       {"<Par_Gen>", "", 1125},
       {"", "<IO-Link>", 1125},
       {"", channels_file(channel("IO-Link", "dev.xml", "<Variables>" + many_vars + "</Variables>")), 1440},
-      {"", channels_file(channel("IO-Link", "dev.xml", "<ProcessData><ProcessDataIn>" + many_in + "</ProcessDataIn></ProcessData>")), 1441},
+      {"",
+       channels_file(
+           channel("IO-Link", "dev.xml", "<ProcessData><ProcessDataIn>" + many_in + "</ProcessDataIn></ProcessData>")),
+       1441},
       {"", channels_file(channel("IO-Link", "dev.xml", "<Events>" + many_events + "</Events>")), 1443},
       {"", channels_file(channel("IO-Link", "broken.xml")), 1244},
   };
@@ -257,7 +269,8 @@ TEST(BuildFiles, Refusals) {
 TEST(BuildFiles, StoredNamesStayInsideTheIoddFolder) {
   Config c;
   write_text(c.conf / "outside.xml", "<IODevice>");  // would refuse the build if it were read
-  write_text(c.set_access(), channels_file(channel("IO-Link", "../outside.xml", "<Events><Event Enable=\"True\"/></Events>")));
+  write_text(c.set_access(),
+             channels_file(channel("IO-Link", "../outside.xml", "<Events><Event Enable=\"True\"/></Events>")));
   const BuildResult r = c.build();
   ASSERT_FALSE(r.refusal);
   EXPECT_EQ(r.images.bank2.size(), 56u);  // the header, no tables

@@ -46,12 +46,12 @@ TEST(IoddCorpus, FactsReadByHand) {
     const char* vendor;
     const char* device_name;  // text of DeviceName, "" where the file has none
     const char* device_id;
-    int process_data;         // ProcessData entries
-    int pd_in_bits;           // of the first entry
-    int pd_out_bits;          // -1: no ProcessDataOut
+    int process_data;  // ProcessData entries
+    int pd_in_bits;    // of the first entry
+    int pd_out_bits;   // -1: no ProcessDataOut
     int bit_rate;
     int min_cycle_time;
-    int event_code;           // an own event, or a standard reference found in the definitions
+    int event_code;  // an own event, or a standard reference found in the definitions
   };
   const Fact facts[] = {
       {"ifm-SD1540-20200506-IODD1.1.xml", "ifm electronic gmbh", "SD1540", "", 1, 144, 8, 2, 8000, 36351},
@@ -74,8 +74,10 @@ TEST(IoddCorpus, FactsReadByHand) {
     ASSERT_EQ(static_cast<int>(pds.size()), f.process_data);
     ASSERT_TRUE(pds[0]->ProcessDataIn);
     EXPECT_EQ(pds[0]->ProcessDataIn->BitLength, f.pd_in_bits);
-    if (f.pd_out_bits < 0) EXPECT_FALSE(pds[0]->ProcessDataOut);
-    else EXPECT_EQ(pds[0]->ProcessDataOut->BitLength, f.pd_out_bits);
+    if (f.pd_out_bits < 0)
+      EXPECT_FALSE(pds[0]->ProcessDataOut);
+    else
+      EXPECT_EQ(pds[0]->ProcessDataOut->BitLength, f.pd_out_bits);
     EXPECT_EQ(iodd.PhysicalLayer.Get_BitRate(), f.bit_rate);
     EXPECT_EQ(iodd.PhysicalLayer.Get_MinCycleTime(), f.min_cycle_time);
     if (f.event_code >= 0) {

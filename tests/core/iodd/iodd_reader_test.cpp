@@ -29,8 +29,9 @@ std::string standard_file(const std::string& marker) {
          "<EventCollection><Event code=\"16912\" type=\"Warning\"><Name textId=\"STD_TN_Hot\"/></Event>"
          "<StdEventRef code=\"1\"/><Event code=\"20480\" type=\"Error\"/></EventCollection>"
          "<ExternalTextCollection><PrimaryLanguage xml:lang=\"en\"><Text id=\"STD_TN_Hot\" value=\"" +
-         marker + "\"/><Other id=\"STD_TN_Cmd\" value=\"not a Text element\"/></PrimaryLanguage>"
-                  "</ExternalTextCollection></IODDStandardDefinitions>";
+         marker +
+         "\"/><Other id=\"STD_TN_Cmd\" value=\"not a Text element\"/></PrimaryLanguage>"
+         "</ExternalTextCollection></IODDStandardDefinitions>";
 }
 
 struct Fixture {
@@ -42,18 +43,22 @@ struct Fixture {
   // Decodes `body` (the children of IODevice) written to a file.
   std::unique_ptr<TIODD> decode(const std::string& body, bool simple = false, DecodeResult* result = nullptr,
                                 const std::string& root = "IODevice") {
-    write_text(dir / "device.xml", "<" + root + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + body +
-                                       "</" + root + ">");
+    write_text(dir / "device.xml",
+               "<" + root + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + body + "</" + root + ">");
     auto iodd = std::make_unique<TIODD>();
     iodd->StandardDef_Path = dir / "std";
     const DecodeResult r = iodd->Decode_IODD(dir / "device.xml", simple);
-    if (result) *result = r;
-    else EXPECT_TRUE(r.ok()) << r.error;
+    if (result)
+      *result = r;
+    else
+      EXPECT_TRUE(r.ok()) << r.error;
     return iodd;
   }
   std::unique_ptr<TIODD> decode_function(const std::string& function, const std::string& revision = "1.1") {
-    return decode("<ProfileHeader><ProfileRevision>" + revision + "</ProfileRevision></ProfileHeader><ProfileBody>"
-                  "<DeviceFunction>" + function + "</DeviceFunction></ProfileBody>" + kPhysical);
+    return decode("<ProfileHeader><ProfileRevision>" + revision +
+                  "</ProfileRevision></ProfileHeader><ProfileBody>"
+                  "<DeviceFunction>" +
+                  function + "</DeviceFunction></ProfileBody>" + kPhysical);
   }
 };
 
@@ -82,12 +87,13 @@ TEST(IoddReader, RevisionChoosesTheStandardDefinitions) {
 
 TEST(IoddReader, StandardDefinitionsAreSharedAndReloadedWhenChanged) {
   Fixture f;
-  const std::string body = "<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>" + std::string(kPhysical);
+  const std::string body =
+      "<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>" + std::string(kPhysical);
   auto a = f.decode(body);
   auto b = f.decode(body);
   EXPECT_EQ(&a->SD_EventCollection(), &b->SD_EventCollection());
   ASSERT_EQ(a->SD_EventCollection().Event_List.size(), 2u);  // references inside the file are not stored
-  EXPECT_EQ(a->SD_ExtTextCol().List_Ids.size(), 1u);          // only Text children
+  EXPECT_EQ(a->SD_ExtTextCol().List_Ids.size(), 1u);         // only Text children
   EXPECT_EQ(a->GetDesc_ExtTextCol(true, "STD_TN_Cmd"), "STD_TN_Cmd");
   a.reset();  // the shared definitions outlive any one description
   EXPECT_EQ(b->GetDesc_ExtTextCol(true, "std_tn_hot"), "hot 1.1");
@@ -150,7 +156,8 @@ TEST(IoddReader, DataTypesAndValueRanges) {
   Fixture f;
   auto iodd = f.decode_function(
       "<DatatypeCollection>"
-      "<Datatype id=\"D_Str\" xsi:type=\"StringT\" fixedLength=\"16\" encoding=\"UTF-8\"><SingleValue value=\"x\"/></Datatype>"
+      "<Datatype id=\"D_Str\" xsi:type=\"StringT\" fixedLength=\"16\" encoding=\"UTF-8\"><SingleValue "
+      "value=\"x\"/></Datatype>"
       "<Datatype id=\"D_NoLen\" xsi:type=\"StringT\"/>"
       "<Datatype id=\"D_U\" xsi:type=\" uintegert \" bitLength=\"32\">"
       "<SingleValue value=\"2147483648\"><Name textId=\"TN_big\"/></SingleValue>"
@@ -231,7 +238,8 @@ TEST(IoddReader, DataTypesAndValueRanges) {
 TEST(IoddReader, LengthsTypeNamesAndUnresolvableReferences) {
   Fixture f;
   auto iodd = f.decode_function(
-      "<DatatypeCollection><Datatype id=\"D_Rec\" xsi:type=\"RecordT\" bitLength=\"48\" subindexAccessSupported=\"true\">"
+      "<DatatypeCollection><Datatype id=\"D_Rec\" xsi:type=\"RecordT\" bitLength=\"48\" "
+      "subindexAccessSupported=\"true\">"
       "<RecordItem subindex=\"1\" bitOffset=\"0\"><SimpleDatatype xsi:type=\"BooleanT\"/></RecordItem></Datatype>"
       "</DatatypeCollection><VariableCollection>"
       "<Variable id=\"V_Rec\" index=\"64\"><DatatypeRef datatypeId=\"D_Rec\"/></Variable>"
@@ -248,9 +256,9 @@ TEST(IoddReader, LengthsTypeNamesAndUnresolvableReferences) {
     const char* length;
     const char* subindex_access;
   };
-  const Case cases[] = {{"V_Rec", "RecordT", "48", "True"},     {"V_Arr", "ArrayT", "", "False"},
-                        {"V_Time", "TimeT", "", "False"},        {"V_Span", "TimeSpanT", "64", "False"},
-                        {"V_Str", "StringT", "80", "False"},     {"V_Lost", "", "", "False"}};
+  const Case cases[] = {{"V_Rec", "RecordT", "48", "True"},  {"V_Arr", "ArrayT", "", "False"},
+                        {"V_Time", "TimeT", "", "False"},    {"V_Span", "TimeSpanT", "64", "False"},
+                        {"V_Str", "StringT", "80", "False"}, {"V_Lost", "", "", "False"}};
   for (const Case& c : cases) {
     const TVariable* v = function(*iodd).VariableCollection.Get_Variables_IDs(c.id);
     ASSERT_TRUE(v) << c.id;
@@ -410,7 +418,8 @@ TEST(IoddReader, ErrorsNameTheFileAndKeepWhatWasRead) {
   // A malformed standard definitions file stops a full decode and is the file named.
   write_text(f.dir / "std" / "IODD-StandardDefinitions1.1.xml", "<IODDStandardDefinitions>");
   DecodeResult sd;
-  f.decode("<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>" + std::string(kPhysical), false, &sd);
+  f.decode("<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>" + std::string(kPhysical), false,
+           &sd);
   EXPECT_EQ(sd.status, DecodeResult::Status::Error);
   EXPECT_NE(sd.error.find("IODD-StandardDefinitions1.1.xml: "), std::string::npos) << sd.error;
 }

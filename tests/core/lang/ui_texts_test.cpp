@@ -27,7 +27,8 @@ TEST(UiTexts, TableHasFourThousandEntriesAndBlankFillers) {
   EXPECT_EQ(t[11], "Opened Configuration of the Converter : ");
   EXPECT_EQ(t[8], "Step 8");
   EXPECT_EQ(t[306], " / ");
-  EXPECT_EQ(t[1292], "Error in Channel #%.2d!! ProcessData Out Index %s and SubIndex %s Start Bit must be a valid value [0..7]");
+  EXPECT_EQ(t[1292],
+            "Error in Channel #%.2d!! ProcessData Out Index %s and SubIndex %s Start Bit must be a valid value [0..7]");
   EXPECT_EQ(t[1437], "Error!!! Check the Ip Address");
   EXPECT_EQ(t[65], " ");
   EXPECT_EQ(t[3999], " ");
@@ -69,12 +70,19 @@ TEST(UiTexts, LaterLineWinsAndOtherEntriesStayEnglish) {
 
 TEST(UiTexts, ByteOrderMarkSelectsTheEncoding) {
   // "Größe" in each encoding.
-  const std::string utf8 = "Gr\xC3\xB6\xC3\x9F" "e";
-  EXPECT_EQ(decode_text_bytes("\xEF\xBB\xBF" "Gr\xC3\xB6\xC3\x9F" "e"), utf8);
+  const std::string utf8 =
+      "Gr\xC3\xB6\xC3\x9F"
+      "e";
+  EXPECT_EQ(decode_text_bytes("\xEF\xBB\xBF"
+                              "Gr\xC3\xB6\xC3\x9F"
+                              "e"),
+            utf8);
   EXPECT_EQ(decode_text_bytes(std::string("\xFF\xFEG\0r\0\xF6\0\xDF\0e\0", 12)), utf8);
   EXPECT_EQ(decode_text_bytes(std::string("\xFE\xFF\0G\0r\0\xF6\0\xDF\0e", 12)), utf8);
-  EXPECT_EQ(decode_text_bytes("Gr\xF6\xDF" "e"), utf8);       // Windows-1252 without a mark
-  EXPECT_EQ(decode_text_bytes("\x80"), "\xE2\x82\xAC");        // the euro sign of code page 1252
+  EXPECT_EQ(decode_text_bytes("Gr\xF6\xDF"
+                              "e"),
+            utf8);                                       // Windows-1252 without a mark
+  EXPECT_EQ(decode_text_bytes("\x80"), "\xE2\x82\xAC");  // the euro sign of code page 1252
   EXPECT_EQ(decode_text_bytes(std::string("\xFF\xFE=\xD8\x00\xDE", 6)), "\xF0\x9F\x98\x80");  // surrogate pair
 }
 
@@ -125,7 +133,8 @@ TEST(UiTexts, FormatFillsChannelMessages) {
   UiTexts t;
   EXPECT_EQ(t.render(error_message(1705, {std::int64_t{2}, std::int64_t{8}})),
             "Error in Channel #02!! ProcessData In Position must start at index #08!");
-  EXPECT_EQ(t.render(error_message(1286, {std::int64_t{11}, std::string("V_PdIn"), std::string(""), std::int64_t{1438}})),
-            "Error in Channel #11!! ProcessData In Index V_PdIn and SubIndex  Position must be a valid value [0..1438]");
+  EXPECT_EQ(
+      t.render(error_message(1286, {std::int64_t{11}, std::string("V_PdIn"), std::string(""), std::int64_t{1438}})),
+      "Error in Channel #11!! ProcessData In Index V_PdIn and SubIndex  Position must be a valid value [0..1438]");
   EXPECT_EQ(format_text("[0..%4d] %s %d%%", {std::int64_t{7}}), "[0..   7] %s %d%");
 }
