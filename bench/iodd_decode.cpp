@@ -27,7 +27,11 @@ const std::vector<fs::path>& files() {
 
 void BM_RawParse(benchmark::State& state) {
   std::vector<std::string> bytes;
-  for (const fs::path& f : files()) cf::read_file(f, bytes.emplace_back());
+  for (const fs::path& f : files()) {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    if (cf::read_whole_file(f, data, size)) bytes.emplace_back(data.get(), size);
+  }
   for (auto _ : state) {
     for (const std::string& b : bytes) {
       pugi::xml_document doc;

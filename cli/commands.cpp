@@ -2,7 +2,6 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -16,6 +15,7 @@
 #include "image/image_build.h"
 #include "iodd/iodd_model.h"
 #include "iodd_describe.h"
+#include "lang/text_ids.h"
 #include "lang/ui_texts.h"
 
 namespace cf {
@@ -45,14 +45,12 @@ struct Context {
   }
 };
 
-constexpr int kProjectNotValid = 18;
-
 // The folder of an existing configuration, or the refusal a step gives without one.
 std::optional<fs::path> configuration(Context& c, const std::string& name) {
   ActiveProject project;
   activate_configuration(c.paths, project, name);
   if (!project.active()) {
-    c.refuse(error_message(kProjectNotValid));
+    c.refuse(error_message(ui::kProjectNotValid));
     return std::nullopt;
   }
   return project.folder;
@@ -60,10 +58,9 @@ std::optional<fs::path> configuration(Context& c, const std::string& name) {
 
 // ParGen.xml as the editor shows it; nothing when it cannot be parsed (reported).
 std::optional<CommParams> load_comm(Context& c, const fs::path& folder) {
-  const fs::path file = AppPaths::par_gen_file(folder);
-  const ParGenFile f = read_par_gen(file);
-  if (f.status == ParGenFile::Status::Malformed) {
-    c.refuse(malformed_file_message(file, f.reason));
+  const ParGenFile f = read_par_gen(AppPaths::par_gen_file(folder));
+  if (f.status.is_malformed()) {
+    c.refuse(malformed_file_message(f.status));
     return std::nullopt;
   }
   return editor_values(f);
@@ -79,11 +76,6 @@ int cmd_show(Context& c, const std::string& name) {
   return 0;
 }
 
-std::size_t characters(const std::string& utf8) {
-  return static_cast<std::size_t>(
-      std::count_if(utf8.begin(), utf8.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
-}
-
 int cmd_set(Context& c, const std::string& name, const std::vector<std::string>& assignments) {
   const auto folder = configuration(c, name);
   if (!folder) return kRefused;
@@ -95,53 +87,23 @@ int cmd_set(Context& c, const std::string& name, const std::vector<std::string>&
       c.err << "Expected ELEMENT=VALUE, got '" << a << "'\n";
       return kUsage;
     }
-    const std::string element = a.substr(0, eq);
-    std::string value = a.substr(eq + 1);
-    const auto field = comm_from_element(element);
-    if (!field) {
-      c.err << "Unknown element '" << element << "' of ParGen.xml\n";
-      return kRefused;
-    }
-    if (*field == Comm::Eth_Conn_DHCP_WiFi && value != "0") {
-      c.err << "Eth_Conn_DHCP_WiFi is always 0: this gateway has no Wi-Fi DHCP\n";
-      return kRefused;
-    }
-    if (comm_is_flag(*field) && value != "0" && value != "1") {
-      c.err << element << " is a check box: give 1 or 0\n";
-      return kRefused;
-    }
-    if (*field == Comm::IOLink_SelectDevice) {
-      const int variant = device_variant_index(value);
-      if (variant < 0) {
-        c.err << "Unknown device variant '" << value << "'\n";
-        return kRefused;
-      }
-      value = device_variants()[static_cast<std::size_t>(variant)];
-    }
-    const int max = comm_max_length(*field);
-    if (max > 0 && characters(value) > static_cast<std::size_t>(max)) {
-      c.err << element << " takes at most " << max << " characters\n";
-      return kRefused;
-    }
-    (*params)[*field] = value;
+    if (const auto refusal = apply_comm_value(*params, a.substr(0, eq), a.substr(eq + 1))) return c.refuse(*refusal);
   }
   if (const auto failure = Controllo_Dati(*params)) return c.refuse(*failure);
-  const fs::path file = AppPaths::par_gen_file(*folder);
-  std::string error;
-  if (!write_par_gen(file, *params, &error)) return c.refuse(write_failed_message(file, error));
+  if (const auto failure = write_par_gen(AppPaths::par_gen_file(*folder), *params)) return c.refuse(*failure);
   return 0;
 }
 
 int cmd_iodd(const std::string& file, const fs::path& standard_definitions, std::ostream& out, std::ostream& err) {
   TIODD iodd;
   iodd.StandardDef_Path = standard_definitions;
-  const DecodeResult r = iodd.Decode_IODD(utf8_path(file), false);
-  if (r.status == DecodeResult::Status::Missing) {
+  const LoadStatus decoded = iodd.Decode_IODD(utf8_path(file), false);
+  if (decoded.is_missing()) {
     err << "No such file: " << file << '\n';
     return kRefused;
   }
-  if (!r.ok()) {
-    err << r.error << '\n';
+  if (!decoded) {
+    err << decoded.what() << '\n';
     return kRefused;
   }
   describe_iodd(iodd, out);
@@ -152,10 +114,12 @@ int cmd_iodd(const std::string& file, const fs::path& standard_definitions, std:
 // edited safely (reported).
 std::unique_ptr<ChannelSet> open_channels(Context& c, const fs::path& folder) {
   auto set = std::make_unique<ChannelSet>(c.paths, folder);
-  const std::vector<Message> problems = set->open();
-  for (const Message& m : problems) c.err << c.texts.render(m) << '\n';
   // A channel file that cannot be read would be overwritten by an empty one.
-  if (set->file_unreadable()) return nullptr;
+  if (const LoadStatus status = set->open(); status.is_malformed()) {
+    c.refuse(malformed_file_message(status));
+    return nullptr;
+  }
+  for (const Message& m : set->device_messages()) c.err << c.texts.render(m) << '\n';
   return set;
 }
 
@@ -169,13 +133,12 @@ int port_index(Context& c, const ChannelSet& set, int port) {
 
 // OK of the channel editor: check (warnings printed), fill the names, save.
 int check_and_save(Context& c, ChannelSet& set, bool save) {
-  const CheckResult check = Check_Configuration(set);
-  for (const Message& m : check.messages) c.err << c.texts.render(m) << '\n';
-  if (!check.passed) return kRefused;
+  const std::vector<Message> check = Check_Configuration(set);
+  for (const Message& m : check) c.err << c.texts.render(m) << '\n';
+  if (has_error(check)) return kRefused;
   if (!save) return 0;
   set.fill_names();
-  std::string error;
-  if (!set.Save_Configuration(&error)) return c.refuse(write_failed_message(set.file(), error));
+  if (const auto failure = set.Save_Configuration()) return c.refuse(*failure);
   return 0;
 }
 
@@ -194,36 +157,20 @@ int edit_port(Context& c, const std::string& name, int port, Edit&& edit) {
 
 int cmd_bind(Context& c, const std::string& name, int port, const std::string& catalog_file) {
   return edit_port(c, name, port, [&](ChannelSet& set, int ch) {
-    std::optional<Message> failure;
-    switch (set.bind(ch, fs::path(catalog_file).filename().string(), &failure)) {
-      case ChannelSet::BindResult::NotInCatalog:
-        c.err << "No file " << catalog_file << " in the IODD catalog (" << c.paths.iodd_catalog().string() << ")\n";
-        return kRefused;
-      case ChannelSet::BindResult::Failed:
-        return c.refuse(*failure);
-      case ChannelSet::BindResult::Bound:
-        break;
-    }
-    set.Channels[static_cast<std::size_t>(ch)].Pin4Mode = "IO-Link";
-    return 0;
+    const auto refusal = set.bind_io_link(ch, path_utf8(utf8_path(catalog_file).filename()));
+    return refusal ? c.refuse(*refusal) : 0;
   });
 }
 
 int cmd_unbind(Context& c, const std::string& name, int port) {
   return edit_port(c, name, port, [](ChannelSet& set, int ch) {
-    set.remove_device(ch);
-    // A port without a device cannot stay an IO-Link port.
-    TChannel_IOLink& channel = set.Channels[static_cast<std::size_t>(ch)];
-    if (channel.Pin4Mode == "IO-Link") channel.Pin4Mode = "Disable";
+    set.unbind(ch);
     return 0;
   });
 }
 
 int cmd_mode(Context& c, const std::string& name, int port, const std::string& mode) {
-  return edit_port(c, name, port, [&](ChannelSet& set, int ch) {
-    set.Channels[static_cast<std::size_t>(ch)].Pin4Mode = mode;
-    return 0;
-  });
+  return edit_port(c, name, port, [&](ChannelSet& set, int ch) { return set.set_mode(ch, mode) ? 0 : kUsage; });
 }
 
 int cmd_check(Context& c, const std::string& name) {
@@ -237,11 +184,10 @@ int cmd_check(Context& c, const std::string& name) {
 int cmd_build(Context& c, const std::string& name) {
   const auto folder = configuration(c, name);
   if (!folder) return kRefused;
-  const BuildResult built = build_images(c.paths, *folder);
-  if (built.refusal) return c.refuse(*built.refusal);
-  if (const auto failure = write_bank_files(*folder, built.images)) return c.refuse(*failure);
-  c.out << "bin/bank1.bin: " << built.images.bank1.size() << " bytes, bin/bank2.bin: " << built.images.bank2.size()
-        << " bytes\n";
+  Images images;
+  if (const auto refusal = build_images(c.paths, *folder, images)) return c.refuse(*refusal);
+  if (const auto failure = write_bank_files(*folder, images)) return c.refuse(*failure);
+  c.out << "bin/bank1.bin: " << images.bank1.size() << " bytes, bin/bank2.bin: " << images.bank2.size() << " bytes\n";
   return 0;
 }
 

@@ -3,27 +3,28 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/file_util.h"
 #include "app/text_util.h"
+#include "lang/text_ids.h"
 
 namespace cf {
 
 namespace fs = std::filesystem;
 
-namespace ui {
-constexpr int name_not_valid = 105;
-constexpr int name_exists = 106;
-constexpr int name_empty = 107;
-}  // namespace ui
-
 std::optional<Message> create_configuration(const AppPaths& paths, const std::string& name) {
-  if (name.empty()) return error_message(ui::name_empty);
+  if (name.empty()) return error_message(ui::kProjectNameEmpty);
   // A name must never reach outside PROJECTS.
-  if (!is_plain_name(name)) return error_message(ui::name_not_valid);
+  if (!is_plain_name(name)) return error_message(ui::kProjectNameNotValid);
   const fs::path folder = paths.configuration_folder(name);
   std::error_code ec;
-  if (fs::is_directory(folder, ec)) return error_message(ui::name_exists);
-  if (!fs::create_directory(folder, ec) || ec) return error_message(ui::name_not_valid);
-  fs::create_directories(folder / "bin", ec);
+  if (fs::is_directory(folder, ec)) return error_message(ui::kProjectNameExists);
+  if (!fs::create_directory(folder, ec) || ec) return error_message(ui::kProjectNameNotValid);
+  // Without bin/ the build cannot write its images: undo, so the name can be used again.
+  if (!fs::create_directories(folder / "bin", ec) && ec) {
+    const std::string reason = ec.message();
+    fs::remove_all(folder, ec);
+    return write_failed_message(folder / "bin", reason);
+  }
   return std::nullopt;
 }
 

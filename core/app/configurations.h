@@ -11,7 +11,7 @@ namespace cf {
 
 // Creates PROJECTS/<name> and its bin folder. The name is used exactly as typed; a
 // name that is not a plain folder name is refused and nothing is created.
-// Returns the refusal (UiTexts 107, 106 or 105), or nothing on success.
+// Returns the refusal (empty name, not valid, exists; bin not created), or nothing.
 std::optional<Message> create_configuration(const AppPaths& paths, const std::string& name);
 
 // The sub-folders of PROJECTS in the order the file system lists them.

@@ -27,4 +27,11 @@ inline Message warning_message(int index, std::vector<MessageArg> args = {}) {
   return Message{index, std::move(args), Severity::Warning};
 }
 
+// True when one of the messages is an error (the rest are warnings to show first).
+inline bool has_error(const std::vector<Message>& messages) {
+  for (const Message& m : messages)
+    if (m.severity == Severity::Error) return true;
+  return false;
+}
+
 }  // namespace cf

@@ -22,10 +22,12 @@ void read_flag(pugi::xml_node root, const char* leaf, bool& flag) {
 
 }  // namespace
 
-Conf_Settings read_settings(const std::filesystem::path& file) {
+Conf_Settings read_settings(const std::filesystem::path& file, LoadStatus* status) {
   Conf_Settings s;
   pugi::xml_document doc;
-  if (!load_xml_file(file, doc)) return s;
+  const LoadStatus load = load_xml_file(file, doc);
+  if (status) *status = load;
+  if (!load) return s;
   const pugi::xml_node root = first_element(doc);
   lookup(root, "lastproj", "projectname", s.projectname);
   lookup(root, "lastipadd", "ipaddress", s.ipaddress);
@@ -37,7 +39,7 @@ Conf_Settings read_settings(const std::filesystem::path& file) {
   return s;
 }
 
-bool write_settings(const std::filesystem::path& file, const Conf_Settings& s, std::string* error) {
+std::optional<Message> write_settings(const std::filesystem::path& file, const Conf_Settings& s) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("Conf_Settings");
   auto leaf = [](pugi::xml_node group, const char* name, const std::string& value) {
@@ -52,7 +54,7 @@ bool write_settings(const std::filesystem::path& file, const Conf_Settings& s, s
   leaf(internet, "enable_update", flag(s.enable_update));
   leaf(internet, "enable_jump_field_tables", flag(s.enable_jump_field_tables));
   leaf(internet, "Double_Click_Auto_Size", flag(s.double_click_auto_size));
-  return save_xml_file(doc, file, error);
+  return save_xml_file(doc, file);
 }
 
 }  // namespace cf

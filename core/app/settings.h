@@ -1,7 +1,11 @@
 #pragma once
 // Application settings kept in Diredurave.xml beside the program.
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "app/load_status.h"
+#include "app/message.h"
 
 namespace cf {
 
@@ -19,10 +23,11 @@ struct Conf_Settings {
 
 // Every value is looked up on its own; whatever is missing, or a file that cannot be
 // loaded at all, gives that value's default.
-Conf_Settings read_settings(const std::filesystem::path& file);
+// `status`, when given, tells how the file read.
+Conf_Settings read_settings(const std::filesystem::path& file, LoadStatus* status = nullptr);
 
 // Rebuilds the document from scratch and replaces the file.
-bool write_settings(const std::filesystem::path& file, const Conf_Settings& s, std::string* error = nullptr);
+std::optional<Message> write_settings(const std::filesystem::path& file, const Conf_Settings& s);
 
 // The version-check timer runs only when both internet flags are on.
 inline bool timer_update_enabled(const Conf_Settings& s) { return s.enable_internet && s.enable_update; }

@@ -1,7 +1,9 @@
 #include "app/text_util.h"
 
 #include <charconv>
+#include <cmath>
 #include <limits>
+#include <system_error>
 
 namespace cf {
 
@@ -42,6 +44,62 @@ std::optional<std::int32_t> parse_int32(std::string_view s) {
     return std::nullopt;
   return static_cast<std::int32_t>(*v);
 }
+
+std::optional<double> parse_float(std::string_view text, char separator) {
+  if (text.empty() || text.find(separator == '.' ? ',' : '.') != std::string_view::npos) return std::nullopt;
+  std::string t(text);
+  for (char& c : t)
+    if (c == separator) c = '.';
+  const char* begin = t.data();
+  const char* end = begin + t.size();
+  if (*begin == '+') ++begin;
+  double v = 0;
+  const auto r = std::from_chars(begin, end, v);
+  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+  std::string t(text);
+  for (char& c : t)
+    if (c == ',') c = '.';
+  return parse_float(t, '.');
+}
+
+std::u16string utf16_units(std::string_view s) {
+  std::u16string units;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto lead = static_cast<unsigned char>(s[i]);
+    const int extra = lead >= 0xF0 && lead < 0xF8   ? 3
+                      : lead >= 0xE0 && lead < 0xF0 ? 2
+                      : lead >= 0xC0 && lead < 0xE0 ? 1
+                                                    : 0;
+    char32_t cp = lead & (0x7F >> extra);
+    bool valid = extra > 0 && i + static_cast<std::size_t>(extra) < s.size();
+    for (int k = 1; valid && k <= extra; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+      valid = (c & 0xC0) == 0x80;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (!valid) {
+      units.push_back(lead);
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      units.push_back(static_cast<char16_t>(cp));
+    }
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return units;
+}
+
+std::size_t utf16_length(std::string_view utf8) { return utf16_units(utf8).size(); }
 
 std::string upper(std::string_view s) {
   std::string r(s);

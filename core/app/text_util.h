@@ -17,6 +17,17 @@ std::optional<std::int64_t> parse_int64(std::string_view s);
 // The same, limited to the signed 32-bit range.
 std::optional<std::int32_t> parse_int32(std::string_view s);
 
+// A floating-point number written with `separator` as its decimal mark (the other
+// mark is refused); an optional sign, no blanks, finite.
+std::optional<double> parse_float(std::string_view text, char separator);
+// A gradient as the channel editor takes it: a point or a comma as the decimal mark.
+std::optional<double> parse_decimal(std::string_view text);
+
+// How many UTF-16 code units a UTF-8 text takes (the unit edit boxes count in and the
+// gateway stores one byte of); a byte that does not start a valid sequence counts as one.
+std::u16string utf16_units(std::string_view utf8);
+std::size_t utf16_length(std::string_view utf8);
+
 // ASCII upper-casing and case-insensitive equality.
 std::string upper(std::string_view s);
 bool equals_ignore_case(std::string_view a, std::string_view b);

@@ -6,43 +6,21 @@
 #include <optional>
 
 #include "app/text_util.h"
+#include "lang/text_ids.h"
 
 namespace cf {
 
 namespace {
 
-// A text that is not an integer reads as this, outside every range.
+// A text that is not an integer reads as this, outside every range the check uses.
 constexpr std::int64_t kNotANumber = 5000000000LL;
 
-std::int64_t number(std::string_view text) {
-  const auto v = parse_int64(text);
-  return v ? *v : kNotANumber;
-}
+std::int64_t int_or_outside(std::string_view text) { return parse_int64(text).value_or(kNotANumber); }
 
-std::int64_t event_number(std::string_view text) {
-  const auto v = parse_int64(text);
-  return v ? *v : -1;
-}
+// Event fields read a text that is not an integer as -1, also outside their ranges.
+std::int64_t int_or_minus_one(std::string_view text) { return parse_int64(text).value_or(-1); }
 
 bool in_range(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; }
-
-// Reads a floating-point number written with `separator` as the decimal mark.
-std::optional<double> read_float(const std::string& text, char separator) {
-  if (text.empty()) return std::nullopt;
-  std::string t = text;
-  if (t.find(separator == '.' ? ',' : '.') != std::string::npos) return std::nullopt;
-  for (char& c : t)
-    if (c == separator) c = '.';
-  const char* begin = t.data();
-  const char* end = begin + t.size();
-  if (*begin == '+') ++begin;
-  double v = 0;
-  const auto r = std::from_chars(begin, end, v);
-  if (r.ec != std::errc() || r.ptr != end || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
-bool reads_as_float(const std::string& text, char separator) { return read_float(text, separator).has_value(); }
 
 // Integers of any width the types allow, up to 64 bits unsigned.
 std::optional<__int128> parse_wide(std::string_view s) {
@@ -83,27 +61,26 @@ Message channel_message(int index, int c, const Args&... more) {
 struct Checker {
   const ChannelSet& set;
   const DecimalSeparator& separator;
-  CheckResult result;
+  std::vector<Message> result;
   std::int64_t next_in = 0;
   std::int64_t next_out = 0;
   std::int64_t span_in = 0;
 
   bool fail(Message m) {
     m.severity = Severity::Error;
-    result.messages.push_back(std::move(m));
-    result.passed = false;
+    result.push_back(std::move(m));
     return false;
   }
   void warn(Message m) {
     m.severity = Severity::Warning;
-    result.messages.push_back(std::move(m));
+    result.push_back(std::move(m));
   }
 
   bool pin2(const TChannel_IOLink& ch, int c) {
     if (!ch.TypeA || ch.ReadPin2 != "Y") return true;
-    if (!in_range(number(ch.Pin2_Pos), 0, kMaxDataPosition))
-      return fail(channel_message(1701, c, std::int64_t{kMaxDataPosition}));
-    if (!in_range(number(ch.Pin2_Bit), 0, 7)) return fail(channel_message(1702, c));
+    if (!in_range(int_or_outside(ch.Pin2_Pos), 0, kMaxDataPosition))
+      return fail(channel_message(ui::kPin2PositionInvalid, c, std::int64_t{kMaxDataPosition}));
+    if (!in_range(int_or_outside(ch.Pin2_Bit), 0, 7)) return fail(channel_message(ui::kPin2BitInvalid, c));
     return true;
   }
 
@@ -113,24 +90,25 @@ struct Checker {
       if (!v.Enable) continue;
       if (v.Access != "Read Only") {
         const std::string value = trim(v.Value);
-        if (value.empty()) return fail(channel_message(1282, c, v.Index, v.SubIndex));
-        Message error;
-        if (!VarInRange(set, value, ci, static_cast<int>(k), &error, separator)) return fail(error);
+        if (value.empty()) return fail(channel_message(ui::kVariableValueEmpty, c, v.Index, v.SubIndex));
+        if (auto error = VarInRange(set, value, ci, static_cast<int>(k), separator)) return fail(std::move(*error));
       }
       const std::string position = trim(v.Position);
       if (!position.empty()) {
         const auto p = parse_int64(position);
-        if (!p || *p < 0) return fail(channel_message(1727, c, v.Index, v.SubIndex));
-        if (*p <= 511) warn(channel_message(1728, c, v.Index, v.SubIndex));
+        if (!p || *p < 0) return fail(channel_message(ui::kVariablePositionInvalid, c, v.Index, v.SubIndex));
+        // The process data are placed from byte 0 on: a variable below 512 is allowed but
+        // likely to share bytes with them, so it is only a warning.
+        if (*p <= 511) warn(channel_message(ui::kVariablePositionLow, c, v.Index, v.SubIndex));
       }
       const std::string read_time = trim(v.ReadTime);
-      if (!read_time.empty() && !in_range(number(read_time), 0, 65535))
-        return fail(channel_message(1730, c, v.Index, v.SubIndex));
+      if (!read_time.empty() && !in_range(int_or_outside(read_time), 0, 65535))
+        return fail(channel_message(ui::kVariableReadTimeInvalid, c, v.Index, v.SubIndex));
       const std::string read_pos = trim(v.ReadPos);
       if (!read_pos.empty()) {
         const auto p = parse_int64(read_pos);
-        if (!p || *p < 0) return fail(channel_message(1735, c, v.Index, v.SubIndex));
-        if (*p <= 511) warn(channel_message(1736, c, v.Index, v.SubIndex));
+        if (!p || *p < 0) return fail(channel_message(ui::kVariableReadPosInvalid, c, v.Index, v.SubIndex));
+        if (*p <= 511) warn(channel_message(ui::kVariableReadPosLow, c, v.Index, v.SubIndex));
       }
     }
     // Items of one variable that the device cannot address one by one go together.
@@ -145,7 +123,7 @@ struct Checker {
         if (!v.SubindexAccSupPresent || v.subindexAccessSupported != "0" || (sub ? *sub : 0) == 0) continue;
         (v.Enable ? any_on : any_off) = true;
       }
-      if (any_on && any_off) return fail(channel_message(1293, c, ch.Var_List[start].Index));
+      if (any_on && any_off) return fail(channel_message(ui::kVariableAllOrNone, c, ch.Var_List[start].Index));
       start = end;
     }
     return true;
@@ -153,28 +131,34 @@ struct Checker {
 
   // Process data of one side; `next` is the first byte this channel may use.
   bool process_data(const ProcDataList& items, bool in, int c, std::int64_t& next, std::int64_t& span) {
-    const int base = in ? 1283 : 1288;
+    const ui::ProcessDataChecks& texts = in ? ui::kProcessDataInChecks : ui::kProcessDataOutChecks;
     std::int64_t minimum = 100000;
     span = 0;
     for (const TProcDataObjValue& p : items) {
-      if (!valid_decimal(p.gradient, separator())) return fail(channel_message(base, c, p.variableId, p.SubIndex));
-      if (!in_range(number(p.offset), -32768, 32767))
-        return fail(channel_message(base + 1, c, p.variableId, p.SubIndex));
-      const std::int64_t position = number(p.position);
+      // The gateway takes a gradient with either decimal mark, whatever the locale.
+      if (!parse_decimal(p.gradient)) return fail(channel_message(texts.gradient, c, p.variableId, p.SubIndex));
+      if (!in_range(int_or_outside(p.offset), -32768, 32767))
+        return fail(channel_message(texts.offset, c, p.variableId, p.SubIndex));
+      const std::int64_t position = int_or_outside(p.position);
       if (!in_range(position, 0, kMaxDataPosition))
-        return fail(channel_message(base + 3, c, p.variableId, p.SubIndex, std::int64_t{kMaxDataPosition}));
+        return fail(channel_message(texts.position, c, p.variableId, p.SubIndex, std::int64_t{kMaxDataPosition}));
       minimum = std::min(minimum, position);
       const auto bits = parse_int64(p.BitLength);
       span = std::max(span, position + ((bits ? *bits : 0) + 7) / 8);
-      if (!in_range(number(p.bit), 0, 7)) return fail(channel_message(base + 4, c, p.variableId, p.SubIndex));
+      if (!in_range(int_or_outside(p.bit), 0, 7))
+        return fail(channel_message(texts.start_bit, c, p.variableId, p.SubIndex));
     }
-    if (minimum < next) return fail(channel_message(in ? 1705 : 1706, c, next));
+    if (minimum < next)
+      return fail(channel_message(in ? ui::kProcessDataInOverlap : ui::kProcessDataOutOverlap, c, next));
     return true;
   }
 
   bool io_link(const TChannel_IOLink& ch, int ci, int c) {
-    if (ch.IODD_File.empty()) return fail(channel_message(1700, c));
-    if (!ch.TimeOut.empty() && !in_range(number(ch.TimeOut), 0, 65000)) return fail(channel_message(1732, c));
+    // A device that cannot be read now would be mapped from items nobody can check.
+    if (const auto& problem = set.device_problem(ci)) return fail(*problem);
+    if (ch.IODD_File.empty()) return fail(channel_message(ui::kNoIoddFile, c));
+    if (!ch.TimeOut.empty() && !in_range(int_or_outside(ch.TimeOut), 0, 65000))
+      return fail(channel_message(ui::kChannelTimeOutInvalid, c));
     if (!variables(ch, ci, c)) return false;
     if (ch.ProcDataIn_List && !process_data(*ch.ProcDataIn_List, true, c, next_in, span_in)) return false;
     if (ch.ProcDataOut_List) {
@@ -183,10 +167,11 @@ struct Checker {
       next_out = span_out;
     }
     for (const TEventObjValue& e : ch.Event_List) {
-      if (!in_range(event_number(e.TimeOut), 0, 100000000)) return fail(channel_message(1725, c, e.Code_));
-      const std::int64_t position = event_number(e.Position);
+      if (!in_range(int_or_minus_one(e.TimeOut), 0, 100000000))
+        return fail(channel_message(ui::kEventTimeOutInvalid, c, e.Code_));
+      const std::int64_t position = int_or_minus_one(e.Position);
       if (!in_range(position, 0, kMaxDataPosition))
-        return fail(channel_message(1726, c, e.Code_, std::int64_t{kMaxDataPosition}));
+        return fail(channel_message(ui::kEventPositionInvalid, c, e.Code_, std::int64_t{kMaxDataPosition}));
       const auto bit = parse_int64(e.Bit);
       span_in = std::max(span_in, position + ((bit ? *bit : 0) + 7) / 8);
     }
@@ -197,9 +182,9 @@ struct Checker {
 
   bool digital(const TChannel_IOLink& ch, int c) {
     if (!pin2(ch, c)) return false;
-    if (!in_range(number(ch.Pin4_Pos), 0, kMaxDataPosition))
-      return fail(channel_message(1703, c, std::int64_t{kMaxDataPosition}));
-    if (!in_range(number(ch.Pin4_Bit), 0, 7)) return fail(channel_message(1704, c));
+    if (!in_range(int_or_outside(ch.Pin4_Pos), 0, kMaxDataPosition))
+      return fail(channel_message(ui::kPin4PositionInvalid, c, std::int64_t{kMaxDataPosition}));
+    if (!in_range(int_or_outside(ch.Pin4_Bit), 0, 7)) return fail(channel_message(ui::kPin4BitInvalid, c));
     return true;
   }
 
@@ -211,15 +196,10 @@ struct Checker {
       const bool ok = ch.Pin4Mode == "IO-Link" ? io_link(ch, i, c) : digital(ch, c);
       if (!ok) return;
     }
-    Message m;
-    m.args.emplace_back(std::in_place_type<std::int64_t>, next_in > kMaxDataPosition ? next_in : next_out);
     if (next_in > kMaxDataPosition)
-      m.index = 1707;
+      fail(error_message(ui::kProcessDataInTooLong, {next_in}));
     else if (next_out > kMaxDataPosition)
-      m.index = 1708;
-    else
-      return;
-    fail(std::move(m));
+      fail(error_message(ui::kProcessDataOutTooLong, {next_out}));
   }
 };
 
@@ -236,15 +216,6 @@ DecimalSeparator system_decimal_separator() {
   };
 }
 
-std::optional<double> parse_decimal(const std::string& text, char separator) {
-  std::string t = text;
-  for (char& ch : t)
-    if (ch == ',' || ch == '.') ch = separator;
-  return read_float(t, separator);
-}
-
-bool valid_decimal(const std::string& text, char separator) { return parse_decimal(text, separator).has_value(); }
-
 bool Check_SimpleDataType(const TSimpleDataType& t, const std::string& Value, char separator) {
   switch (t.ActualSimpleDataType) {
     case asdtBooleanT:
@@ -260,71 +231,72 @@ bool Check_SimpleDataType(const TSimpleDataType& t, const std::string& Value, ch
       return value >= -std::ldexp(1.0L, n - 1) && value <= std::ldexp(1.0L, n - 1) - 1;
     }
     case asdtFloat32T:
-      return reads_as_float(Value, separator);
+      return parse_float(Value, separator).has_value();
     default:
       return true;
   }
 }
 
-bool VarInRange(const ChannelSet& set, const std::string& Value, int Ind_Chan, int Ind_Var, Message* error,
-                const DecimalSeparator& separator) {
+std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Value, int Ind_Chan, int Ind_Var,
+                                  const DecimalSeparator& separator) {
   const int c = Ind_Chan + 1;
   const TVarObjValue& item =
       set.Channels[static_cast<std::size_t>(Ind_Chan)].Var_List[static_cast<std::size_t>(Ind_Var)];
-  auto refuse = [&](Message m) {
-    if (error) *error = std::move(m);
-    return false;
-  };
+  auto refuse = [](Message m) { return std::optional<Message>(std::move(m)); };
   const TIODD* d = set.iodd(Ind_Chan);
-  if (!d) return refuse(channel_message(1281, c));
+  if (!d) return refuse(channel_message(ui::kChannelNotFound, c));
 
   const TVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.Get_Variables(item.Index, item.SubIndex, *d);
-  if (!v) return refuse(channel_message(1277, c, item.Index, item.SubIndex));
+  if (!v) return refuse(channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex));
   const bool standard = v->VarType == vtStdVarRef;
   if (standard) {
+    // The value must fit the last definition of this Id, while Get_Index_Var_Ref takes
+    // the first; the standard definitions list each Id once, so the two agree on them.
     const TVariable* last = nullptr;
     for (const auto& s : d->SD_VariableCollection().Var_List)
       if (s->Id == v->Id) last = s.get();
-    if (!last) return refuse(channel_message(1277, c, item.Index, item.SubIndex));
+    if (!last) return refuse(channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex));
     v = last;
   }
   const TDataType* type = v->resolved_type(*d, standard);
-  if (!type) return true;
+  if (!type) return std::nullopt;
   const char sep = separator();
   if (type->IsSimpleDataType) {
     if (type->SimpleDataType && !Check_SimpleDataType(*type->SimpleDataType, Value, sep))
-      return refuse(channel_message(1278, c, item.Index, item.SubIndex));
-    return true;
+      return refuse(channel_message(ui::kVariableValueError, c, item.Index, item.SubIndex));
+    return std::nullopt;
   }
   const TComplexDataType* cx = type->ComplexDataType.get();
-  if (!cx) return true;
+  if (!cx) return std::nullopt;
   const auto sub = parse_int64(item.SubIndex);
   if (cx->ActualComplexDataType == acdtArrayT) {
-    if (cx->ArrayElement.empty()) return refuse(channel_message(1280, c, item.Index, item.SubIndex));
+    if (cx->ArrayElement.empty()) return refuse(channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex));
     // Elements are numbered 1 ... count.
     const std::int64_t s = sub ? *sub : -1;
-    if (s < 1 || s > cx->Count) return refuse(channel_message(1279, c, item.Index, item.SubIndex));
+    if (s < 1 || s > cx->Count)
+      return refuse(channel_message(ui::kVariableSubIndexNotFound, c, item.Index, item.SubIndex));
     if (!Check_SimpleDataType(*cx->ArrayElement.front(), Value, sep))
-      return refuse(channel_message(1278, c, item.Index, item.SubIndex));
-    return true;
+      return refuse(channel_message(ui::kVariableValueError, c, item.Index, item.SubIndex));
+    return std::nullopt;
   }
   if (cx->ActualComplexDataType == acdtRecordT) {
-    if (cx->RecordItems.empty()) return refuse(channel_message(1280, c, item.Index, item.SubIndex));
+    if (cx->RecordItems.empty()) return refuse(channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex));
     const TRecordItem* found = nullptr;
     for (const auto& ri : cx->RecordItems)
       if (sub && ri->SubIndex == *sub) {
         found = ri.get();
         break;
       }
-    if (!found) return refuse(channel_message(1279, c, item.Index, item.SubIndex));
+    if (!found) return refuse(channel_message(ui::kVariableSubIndexNotFound, c, item.Index, item.SubIndex));
     const TSimpleDataType* t = found->SimpleTD->resolved(*d, standard);
-    if (t && !Check_SimpleDataType(*t, Value, sep)) return refuse(channel_message(1278, c, item.Index, item.SubIndex));
-    return true;
+    if (t && !Check_SimpleDataType(*t, Value, sep))
+      return refuse(channel_message(ui::kVariableValueError, c, item.Index, item.SubIndex));
+    return std::nullopt;
   }
-  return true;
+  return std::nullopt;
 }
 
-CheckResult Check_Configuration(const ChannelSet& set, const DecimalSeparator& separator) {
+std::vector<Message> Check_Configuration(const ChannelSet& set, const DecimalSeparator& separator) {
   Checker checker{set, separator, {}};
   checker.run();
   return std::move(checker.result);

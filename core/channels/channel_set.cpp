@@ -7,16 +7,13 @@
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "comm/comm_params.h"
+#include "lang/text_ids.h"
 
 namespace cf {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Messages added to the original texts for the channel editor.
-constexpr int kIoddUnreadable = 1244;
-constexpr int kIoddNotCopied = 1245;
 
 // Item counts are bounded: a subindex is one byte, and process data never exceed 32 octets.
 constexpr std::int32_t kMaxVariableElements = 255;
@@ -29,7 +26,7 @@ std::int64_t bytes_of(std::int64_t bits) { return bits <= 0 ? 0 : (bits + 7) / 8
 
 // Byte length of a bit length text; a text that is not a number counts as `fallback` bits.
 std::int64_t bytes_of_text(std::string_view bits, std::int64_t fallback) {
-  const auto v = text_int(bits);
+  const auto v = parse_int64(bits);
   return bytes_of(v ? *v : fallback);
 }
 
@@ -70,7 +67,7 @@ std::unordered_map<std::int64_t, Scaling> record_item_scalings(const TIODD& d, b
     for (const TMenuRef& ref : menu->MenuVariableRef_List)
       if (const auto* r = std::get_if<TMenuRecordItemRef>(&ref))
         if (r->VariableId == target && (!r->Gradient.empty() || !r->Offset.empty()))
-          if (const auto sub = text_int(trim(r->SubIndex))) found.emplace(*sub, scaling_of(*r));
+          if (const auto sub = parse_int64(trim(r->SubIndex))) found.emplace(*sub, scaling_of(*r));
   return found;
 }
 
@@ -150,6 +147,102 @@ std::vector<TVarObjValue> all_variable_items(const TIODD& d, bool names) {
   return items;
 }
 
+// The item of a process data side of a simple type, placed at P.
+TProcDataObjValue simple_process_data_item(const TProcessDataInOut& pd, const TSimpleDataType& type, const TIODD& d,
+                                           std::int64_t P, bool names) {
+  TProcDataObjValue v;
+  v.variableId = std::string(pd.Id);
+  const bool boolean = type.ActualSimpleDataType == asdtBooleanT;
+  v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
+  v.position = std::to_string(P);
+  if (names) {
+    v.Name = d.GetDesc_ExtTextCol(false, pd.Name);
+    v.VarType = pd.Get_DataTypeStr(d);
+  }
+  return v;
+}
+
+// Array elements numbered 1 ... count from P: booleans packed eight to a byte, others
+// one after the other; `end` receives the first byte after them.
+void array_process_data_items(const TProcessDataInOut& pd, const TComplexDataType& cx, bool in, const TIODD& d,
+                              std::int64_t P, std::int64_t& end, bool names, ProcDataList& items) {
+  if (cx.ArrayElement.size() != 1) return;
+  const TSimpleDataType& element = *cx.ArrayElement.front();
+  const Scaling s = variable_scaling(d, in);
+  const bool packed = element.ActualSimpleDataType == asdtBooleanT;
+  const std::string length = simple_length(element);
+  const std::string name = names ? d.GetDesc_ExtTextCol(false, pd.Name) : std::string();
+  const std::int32_t count = std::clamp(cx.Count, 0, kMaxProcessDataElements);
+  std::int64_t cursor = P;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    TProcDataObjValue v;
+    v.variableId = std::string(pd.Id);
+    v.SubIndex = std::to_string(k);
+    v.BitLength = length;
+    v.gradient = s.gradient;
+    v.offset = s.offset;
+    v.unitCode = s.unit;
+    if (packed) {
+      v.position = std::to_string(P + (k - 1) / 8);
+      v.bit = std::to_string((k - 1) % 8);
+    } else {
+      v.position = std::to_string(cursor);
+      cursor += bytes_of_text(length, 1);
+    }
+    if (names) {
+      v.Name = name;
+      v.VarType = simple_type_name(element.ActualSimpleDataType);
+    }
+    items.push_back(std::move(v));
+  }
+  end = packed ? P + bytes_of(count) : cursor;
+}
+
+// Record items from P: consecutive booleans share a byte, everything else starts on a
+// new byte; `end` receives the first byte after them.
+void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataType& cx, bool in, const TIODD& d,
+                               std::int64_t P, std::int64_t& end, bool names, ProcDataList& items) {
+  std::int64_t C = P;
+  std::int64_t L = 0;
+  int b = 0;
+  std::string T;
+  const auto scalings = record_item_scalings(d, in);
+  for (const auto& ri : cx.RecordItems) {
+    const std::string type = ri->SimpleTD->Get_ActualSimpleDataType(d, false);
+    std::string length = ri->SimpleTD->Get_Length(d, false);
+    if (type == "BooleanT" && length.empty()) length = "1";
+    if (type == T && type == "BooleanT") {
+      if (++b == 8) {
+        b = 0;
+        C += 1;
+      }
+    } else {
+      C += L;
+      b = 0;
+    }
+    const auto scaling = scalings.find(ri->SubIndex);
+    const Scaling s = scaling == scalings.end() ? Scaling{} : scaling->second;
+    TProcDataObjValue v;
+    v.variableId = std::string(pd.Id);
+    v.SubIndex = std::to_string(ri->SubIndex);
+    v.BitLength = length;
+    v.BitOffset = std::to_string(ri->BitOffset);
+    v.gradient = s.gradient;
+    v.offset = s.offset;
+    v.unitCode = s.unit;
+    v.position = std::to_string(C);
+    v.bit = std::to_string(b);
+    if (names) {
+      v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
+      v.VarType = type;
+    }
+    items.push_back(std::move(v));
+    L = bytes_of_text(length, 1);
+    T = type;
+  }
+  end = C + L;
+}
+
 // The items of one ProcessDataIn/Out placed from P (with `names`, their name and type
 // texts); `end` receives the first byte after them.
 ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIODD& d, std::int64_t P, std::int64_t& end,
@@ -158,108 +251,20 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
   end = P;
   const TDataType* t = pd.resolved_type(d);
   if (!t) return items;
-  const std::string pd_name = names ? d.GetDesc_ExtTextCol(false, pd.Name) : std::string();
-  const std::string id(pd.Id);
-
   if (t->IsSimpleDataType) {
     if (!t->SimpleDataType) return items;
-    TProcDataObjValue v;
-    v.variableId = id;
-    const bool boolean = t->SimpleDataType->ActualSimpleDataType == asdtBooleanT;
-    v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
-    v.position = std::to_string(P);
-    if (names) {
-      v.Name = pd_name;
-      v.VarType = pd.Get_DataTypeStr(d);
-    }
-    end = P + bytes_of_text(v.BitLength, 1);
-    items.push_back(std::move(v));
+    items.push_back(simple_process_data_item(pd, *t->SimpleDataType, d, P, names));
+    end = P + bytes_of_text(items.back().BitLength, 1);
     return items;
   }
   const TComplexDataType* cx = t->ComplexDataType.get();
   if (!cx) return items;
-
-  if (cx->ActualComplexDataType == acdtArrayT) {
-    if (cx->ArrayElement.size() != 1) return items;
-    const TSimpleDataType& element = *cx->ArrayElement.front();
-    const Scaling s = variable_scaling(d, in);
-    const bool packed = element.ActualSimpleDataType == asdtBooleanT;
-    const std::string length = simple_length(element);
-    const std::int32_t count = std::clamp(cx->Count, 0, kMaxProcessDataElements);
-    std::int64_t cursor = P;
-    for (std::int32_t k = 1; k <= count; ++k) {
-      TProcDataObjValue v;
-      v.variableId = id;
-      v.SubIndex = std::to_string(k);
-      v.BitLength = length;
-      v.gradient = s.gradient;
-      v.offset = s.offset;
-      v.unitCode = s.unit;
-      if (packed) {
-        v.position = std::to_string(P + (k - 1) / 8);
-        v.bit = std::to_string((k - 1) % 8);
-      } else {
-        v.position = std::to_string(cursor);
-        cursor += bytes_of_text(length, 1);
-      }
-      if (names) {
-        v.Name = pd_name;
-        v.VarType = simple_type_name(element.ActualSimpleDataType);
-      }
-      items.push_back(std::move(v));
-    }
-    end = packed ? P + bytes_of(count) : cursor;
-    return items;
-  }
-
-  if (cx->ActualComplexDataType == acdtRecordT) {
-    // Consecutive booleans share a byte; everything else starts on a new byte.
-    std::int64_t C = P;
-    std::int64_t L = 0;
-    int b = 0;
-    std::string T;
-    const auto scalings = record_item_scalings(d, in);
-    for (const auto& ri : cx->RecordItems) {
-      const std::string type = ri->SimpleTD->Get_ActualSimpleDataType(d, false);
-      std::string length = ri->SimpleTD->Get_Length(d, false);
-      if (type == "BooleanT" && length.empty()) length = "1";
-      if (type == T && type == "BooleanT") {
-        if (++b == 8) {
-          b = 0;
-          C += 1;
-        }
-      } else {
-        C += L;
-        b = 0;
-      }
-      const auto scaling = scalings.find(ri->SubIndex);
-      const Scaling s = scaling == scalings.end() ? Scaling{} : scaling->second;
-      TProcDataObjValue v;
-      v.variableId = id;
-      v.SubIndex = std::to_string(ri->SubIndex);
-      v.BitLength = length;
-      v.BitOffset = std::to_string(ri->BitOffset);
-      v.gradient = s.gradient;
-      v.offset = s.offset;
-      v.unitCode = s.unit;
-      v.position = std::to_string(C);
-      v.bit = std::to_string(b);
-      if (names) {
-        v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
-        v.VarType = type;
-      }
-      items.push_back(std::move(v));
-      L = bytes_of_text(length, 1);
-      T = type;
-    }
-    end = C + L;
-  }
+  if (cx->ActualComplexDataType == acdtArrayT) array_process_data_items(pd, *cx, in, d, P, end, names, items);
+  if (cx->ActualComplexDataType == acdtRecordT) record_process_data_items(pd, *cx, in, d, P, end, names, items);
   return items;
 }
 
 }  // namespace
-
-std::optional<std::int64_t> text_int(std::string_view text) { return parse_int64(text); }
 
 ChannelSet::ChannelSet(const AppPaths& paths, fs::path configuration_folder)
     : paths_(paths), folder_(std::move(configuration_folder)) {}
@@ -269,7 +274,7 @@ ChannelSet::~ChannelSet() = default;
 void ChannelSet::create_channels() {
   PortLayout layout;
   const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(folder_));
-  if (par_gen.status == ParGenFile::Status::Ok && par_gen[Comm::IOLink_SelectDevice])
+  if (par_gen.status && par_gen[Comm::IOLink_SelectDevice])
     layout = port_layout(device_variant_index(*par_gen[Comm::IOLink_SelectDevice]));
   Num_Channels = layout.ports;
   NChannelsA = layout.class_a;
@@ -281,23 +286,31 @@ void ChannelSet::create_channels() {
   }
   IODD_List.clear();
   IODD_List.resize(static_cast<std::size_t>(Num_Channels));
+  device_problems_.assign(static_cast<std::size_t>(Num_Channels), std::nullopt);
+  kept_items_.clear();
+  kept_items_.resize(static_cast<std::size_t>(Num_Channels));
 }
 
-std::vector<Message> ChannelSet::open() {
-  std::vector<Message> messages;
-  file_unreadable_ = false;
+LoadStatus ChannelSet::open() {
   create_channels();
-  Load_Configuration(messages);
+  Load_Configuration();
+  return file_status_;
+}
+
+std::vector<Message> ChannelSet::device_messages() const {
+  std::vector<Message> messages;
+  for (const auto& problem : device_problems_)
+    if (problem) messages.push_back(*problem);
   return messages;
 }
 
-std::unique_ptr<TIODD> ChannelSet::decode(int c, const fs::path& file, std::vector<Message>& messages) const {
+std::unique_ptr<TIODD> ChannelSet::decode(int c, const fs::path& file, std::optional<Message>& problem) const {
   auto d = std::make_unique<TIODD>();
   d->StandardDef_Path = paths_.iolink_stadef();
-  const DecodeResult r = d->Decode_IODD(file, false);
-  if (r.ok()) return d;
-  const std::string reason = r.status == DecodeResult::Status::Missing ? "the file is missing" : r.error;
-  messages.push_back(error_message(kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason}));
+  const LoadStatus decoded = d->Decode_IODD(file, false);
+  if (decoded) return d;
+  const std::string reason = decoded.is_missing() ? decoded.description() : decoded.what();
+  problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason});
   return nullptr;
 }
 
@@ -316,7 +329,7 @@ void ChannelSet::Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Nu
   auto span = [](const std::optional<ProcDataList>& list, std::int64_t& end) {
     if (!list) return;
     for (const TProcDataObjValue& p : *list) {
-      const auto pos = text_int(p.position);
+      const auto pos = parse_int64(p.position);
       end = std::max(end, (pos ? *pos : 0) + bytes_of_text(p.BitLength, 0));
     }
   };
@@ -416,44 +429,68 @@ void ChannelSet::place_new_device(int c) {
   Create_List_Event(c, in + 1);
 }
 
-ChannelSet::BindResult ChannelSet::bind(int c, const std::string& catalog_file_name, std::optional<Message>* failure) {
+std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_name) {
   std::error_code ec;
-  if (c < 0 || c >= Num_Channels || !is_plain_name(catalog_file_name)) return BindResult::NotInCatalog;
+  const auto not_in_catalog = [&] {
+    return error_message(ui::kIoddNotInCatalog, {catalog_file_name, path_utf8(paths_.iodd_catalog())});
+  };
+  if (c < 0 || c >= Num_Channels || !is_plain_name(catalog_file_name)) return not_in_catalog();
   const fs::path source = paths_.iodd_catalog() / utf8_path(catalog_file_name);
-  if (!fs::is_regular_file(source, ec)) return BindResult::NotInCatalog;
+  if (!fs::is_regular_file(source, ec)) return not_in_catalog();
 
   const fs::path target = iodd_folder() / utf8_path(catalog_file_name);
   fs::create_directories(iodd_folder(), ec);
   if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    // Binding a stale copy would map a device the user did not choose.
-    if (failure) *failure = error_message(kIoddNotCopied, {std::int64_t{c + 1}, catalog_file_name, ec.message()});
-    return BindResult::Failed;
-  }
+  // Binding a stale copy would map a device the user did not choose.
+  if (ec) return error_message(ui::kIoddNotCopied, {std::int64_t{c + 1}, catalog_file_name, ec.message()});
 
   TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
-  IODD_List[static_cast<std::size_t>(c)].reset();
-  std::vector<Message> messages;
-  auto d = decode(c, target, messages);
-  if (!d) {
-    ch.IODD_File.clear();
-    ch.Clear_Items();
-    if (failure && !messages.empty()) *failure = messages.front();
-    return BindResult::Failed;
-  }
+  std::optional<Message> problem;
+  auto d = decode(c, target, problem);
+  if (!d) return problem;  // the channel keeps what it had
+  forget_kept_items(c);
   IODD_List[static_cast<std::size_t>(c)] = std::move(d);
   ch.Clear_Items();
   ch.IODD_File = catalog_file_name;
   place_new_device(c);
-  return BindResult::Bound;
+  return std::nullopt;
 }
 
 void ChannelSet::remove_device(int c) {
   if (c < 0 || c >= Num_Channels) return;
   IODD_List[static_cast<std::size_t>(c)].reset();
+  forget_kept_items(c);
   TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
   ch.IODD_File.clear();
   ch.Clear_Items();
+}
+
+void ChannelSet::forget_kept_items(int c) {
+  kept_items_[static_cast<std::size_t>(c)].reset();
+  device_problems_[static_cast<std::size_t>(c)].reset();
+}
+
+std::optional<Message> ChannelSet::bind_io_link(int c, const std::string& catalog_file_name) {
+  if (auto refusal = bind(c, catalog_file_name)) return refusal;
+  set_mode(c, "IO-Link");
+  return std::nullopt;
+}
+
+void ChannelSet::unbind(int c) {
+  if (c < 0 || c >= Num_Channels) return;
+  remove_device(c);
+  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  if (ch.Pin4Mode == "IO-Link") ch.Pin4Mode = "Disable";
+}
+
+bool ChannelSet::is_mode(std::string_view mode) {
+  return mode == "Disable" || mode == "IO-Link" || mode == "DIn" || mode == "DOut";
+}
+
+bool ChannelSet::set_mode(int c, const std::string& mode) {
+  if (c < 0 || c >= Num_Channels || !is_mode(mode)) return false;
+  Channels[static_cast<std::size_t>(c)].Pin4Mode = mode;
+  return true;
 }
 
 bool ChannelSet::select_variant(int c, int index) {
@@ -500,9 +537,7 @@ std::string_view attr_or(pugi::xml_node n, const char* name, const char* fallbac
   return a ? a.value() : fallback;
 }
 
-std::string normalised_mode(std::string_view mode) {
-  return std::string(mode == "IO-Link" || mode == "DIn" || mode == "DOut" || mode == "Disable" ? mode : "Disable");
-}
+std::string normalised_mode(std::string_view mode) { return std::string(ChannelSet::is_mode(mode) ? mode : "Disable"); }
 
 void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item) {
   item.gradient = attr_or(record, "Gradient", "");
@@ -512,205 +547,257 @@ void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item) {
   item.bit = attr_or(record, "Bit", "");
 }
 
+void read_pins(pugi::xml_node f, TChannel_IOLink& ch) {
+  ch.Pin4Mode = normalised_mode(attr_or(f, "Pin4Mode", "Disable"));
+  ch.ReadPin2 = attr_or(f, "ReadPin2", "N");
+  ch.Pin2_Pos = attr_or(f, "Pin2Pos", "");
+  ch.Pin2_Bit = attr_or(f, "Pin2Bit", "");
+  ch.Pin2_Inv = attr_or(f, "Pin2Inv", "N");
+  ch.Pin2_In_Type = attr_or(f, "Pin2InType", "None");
+  ch.Pin2_Mne = attr_or(f, "Pin2Mne", "");
+  ch.Pin4_Pos = attr_or(f, "Pin4Pos", "");
+  ch.Pin4_Bit = attr_or(f, "Pin4Bit", "");
+  ch.Pin4_Inv = attr_or(f, "Pin4Inv", "N");
+  ch.Pin4_Mne = attr_or(f, "Pin4Mne", "");
+  ch.TimeOut = attr_or(f, "TimeOut", "");
+}
+
+// Stored variables find their items by (Index, SubIndex), the first match as Get_Index does.
+void apply_stored_variables(pugi::xml_node variables, TChannel_IOLink& ch) {
+  std::unordered_map<std::string, std::size_t> by_key;
+  by_key.reserve(ch.Var_List.size());
+  for (std::size_t k = 0; k < ch.Var_List.size(); ++k)
+    by_key.emplace(ch.Var_List[k].Index + '\n' + ch.Var_List[k].SubIndex, k);
+  for_each_element(variables, [&](pugi::xml_node v) {
+    std::string key(attr_or(v, "Index", ""));
+    key += '\n';
+    key += attr_or(v, "SubIndex", "");
+    const auto found = by_key.find(key);
+    if (found == by_key.end()) return;
+    TVarObjValue& item = ch.Var_List[found->second];
+    item.Value = attr_or(v, "Value", "");
+    item.Enable = attr_or(v, "Enable", "") == "True";
+    item.Position = attr_or(v, "Position", "");
+    item.Bit = attr_or(v, "Bit", "");
+    item.Time = attr_or(v, "Time", "");
+    item.On_CMD = attr_or(v, "On_CMD", "") == "True";
+    item.On_Change = attr_or(v, "On_Change", "") == "True";
+    item.On_Timer = attr_or(v, "On_Timer", "") == "True";
+    item.ReadTime = attr_or(v, "ReadTime", "");
+    item.ReadPos = attr_or(v, "ReadPos", "");
+    item.ReadBit = attr_or(v, "ReadBit", "");
+  });
+}
+
+// Stored events find their items by code.
+void apply_stored_events(pugi::xml_node events, TChannel_IOLink& ch) {
+  for_each_element(events, [&](pugi::xml_node e) {
+    const auto code = parse_int32(attr_or(e, "Code", ""));
+    const int k = ch.Event_Get_Index(code ? *code : -1);
+    if (k < 0) return;
+    TEventObjValue& item = ch.Event_List[static_cast<std::size_t>(k)];
+    item.Enable = attr_or(e, "Enable", "") == "True";
+    item.TimeOut = attr_or(e, "TimeOut", "1000");
+    item.Position = attr_or(e, "Position", "0");
+    item.Bit = attr_or(e, "Bit", "0");
+    item.Mnemonic = attr_or(e, "Mnemonic", "0");
+  });
+}
+
+constexpr const char* kItemElements[] = {"Variables", "ProcessData", "Events"};
+
 }  // namespace
 
-void ChannelSet::Load_Configuration(std::vector<Message>& messages) {
+void ChannelSet::Load_Configuration() {
   pugi::xml_document doc;
-  const XmlLoad load = load_xml_file(file(), doc);
-  if (load.status == XmlLoadStatus::Missing) return;
-  if (load.status == XmlLoadStatus::Malformed) {
-    file_unreadable_ = true;
-    messages.push_back(malformed_file_message(file(), load.reason));
-    return;
-  }
+  file_status_ = load_xml_file(file(), doc);
+  if (!file_status_) return;
   const pugi::xml_node list = first_element(doc).child("IO-Link_Channels");
   int i = 0;
   int counter = 0;  // provisional positions, over the bound channels in order
-  for (pugi::xml_node element = list.first_child(); element && i < Num_Channels; element = element.next_sibling()) {
-    if (element.type() != pugi::node_element) continue;
-    const int c = i++;
-    TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
-    ch.IODD_File.clear();
-    const pugi::xml_node f = element.child("IODD_File");
-    if (!f) continue;
+  for (pugi::xml_node element = list.first_child(); element && i < Num_Channels; element = element.next_sibling())
+    if (element.type() == pugi::node_element) load_channel(i++, element, counter);
+}
 
-    ch.IODD_File = attr_or(f, "FileName", "");
-    bool bound = false;
-    int s_in = 0;
-    int s_out = 0;
-    std::error_code ec;
-    // A stored name must never lead outside the configuration's IODD folder.
-    if (is_plain_name(ch.IODD_File) && fs::is_regular_file(iodd_folder() / utf8_path(ch.IODD_File), ec)) {
-      if (auto d = decode(c, iodd_folder() / utf8_path(ch.IODD_File), messages)) {
-        IODD_List[static_cast<std::size_t>(c)] = std::move(d);
-        bound = true;
-        Create_List_Variables(c);
-        s_in = counter;
-        counter = Create_List_ProcessDataIn(c, counter);
-        s_out = counter;
-        counter = Create_List_ProcessDataOut(c, counter);
-        counter = Create_List_Event(c, counter);
-      }
+void ChannelSet::load_channel(int c, pugi::xml_node element, int& counter) {
+  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  ch.IODD_File.clear();
+  const pugi::xml_node f = element.child("IODD_File");
+  if (!f) return;
+  ch.IODD_File = attr_or(f, "FileName", "");
+  int s_in = 0;
+  int s_out = 0;
+  const bool bound = load_device(c, counter, s_in, s_out);
+  read_pins(f, ch);
+  if (!bound) {
+    if (device_problems_[static_cast<std::size_t>(c)]) {
+      // The mapping of a device that cannot be read now is kept as stored, to be saved back.
+      auto kept = std::make_unique<pugi::xml_document>();
+      for (const char* name : kItemElements)
+        if (const pugi::xml_node n = element.child(name)) kept->append_copy(n);
+      kept_items_[static_cast<std::size_t>(c)] = std::move(kept);
     }
+    return;
+  }
+  apply_stored_variables(element.child("Variables"), ch);
+  if (const pugi::xml_node pd = element.child("ProcessData")) apply_stored_process_data(c, pd, s_in, s_out, counter);
+  apply_stored_events(element.child("Events"), ch);
+}
 
-    ch.Pin4Mode = normalised_mode(attr_or(f, "Pin4Mode", "Disable"));
-    ch.ReadPin2 = attr_or(f, "ReadPin2", "N");
-    ch.Pin2_Pos = attr_or(f, "Pin2Pos", "");
-    ch.Pin2_Bit = attr_or(f, "Pin2Bit", "");
-    ch.Pin2_Inv = attr_or(f, "Pin2Inv", "N");
-    ch.Pin2_In_Type = attr_or(f, "Pin2InType", "None");
-    ch.Pin2_Mne = attr_or(f, "Pin2Mne", "");
-    ch.Pin4_Pos = attr_or(f, "Pin4Pos", "");
-    ch.Pin4_Bit = attr_or(f, "Pin4Bit", "");
-    ch.Pin4_Inv = attr_or(f, "Pin4Inv", "N");
-    ch.Pin4_Mne = attr_or(f, "Pin4Mne", "");
-    ch.TimeOut = attr_or(f, "TimeOut", "");
-    if (!bound) continue;
+// Decodes the stored description of channel c and builds its items at the provisional
+// positions; false when the channel has none or it cannot be read (then noted).
+bool ChannelSet::load_device(int c, int& counter, int& s_in, int& s_out) {
+  const std::string& name = Channels[static_cast<std::size_t>(c)].IODD_File;
+  if (name.empty()) return false;
+  std::optional<Message>& problem = device_problems_[static_cast<std::size_t>(c)];
+  // A stored name must never lead outside the configuration's IODD folder.
+  if (!is_plain_name(name)) {
+    problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, name, "not a file name"});
+    return false;
+  }
+  auto d = decode(c, iodd_folder() / utf8_path(name), problem);
+  if (!d) return false;
+  IODD_List[static_cast<std::size_t>(c)] = std::move(d);
+  Create_List_Variables(c);
+  s_in = counter;
+  counter = Create_List_ProcessDataIn(c, counter);
+  s_out = counter;
+  counter = Create_List_ProcessDataOut(c, counter);
+  counter = Create_List_Event(c, counter);
+  return true;
+}
 
-    // Stored variables find their items by (Index, SubIndex), the first match as Get_Index does.
-    std::unordered_map<std::string, std::size_t> by_key;
-    by_key.reserve(ch.Var_List.size());
-    for (std::size_t k = 0; k < ch.Var_List.size(); ++k)
-      by_key.emplace(ch.Var_List[k].Index + '\n' + ch.Var_List[k].SubIndex, k);
-    for_each_element(element.child("Variables"), [&](pugi::xml_node v) {
-      std::string key(attr_or(v, "Index", ""));
-      key += '\n';
-      key += attr_or(v, "SubIndex", "");
-      const auto found = by_key.find(key);
-      if (found == by_key.end()) return;
-      TVarObjValue& item = ch.Var_List[found->second];
-      item.Value = attr_or(v, "Value", "");
-      item.Enable = attr_or(v, "Enable", "") == "True";
-      item.Position = attr_or(v, "Position", "");
-      item.Bit = attr_or(v, "Bit", "");
-      item.Time = attr_or(v, "Time", "");
-      item.On_CMD = attr_or(v, "On_CMD", "") == "True";
-      item.On_Change = attr_or(v, "On_Change", "") == "True";
-      item.On_Timer = attr_or(v, "On_Timer", "") == "True";
-      item.ReadTime = attr_or(v, "ReadTime", "");
-      item.ReadPos = attr_or(v, "ReadPos", "");
-      item.ReadBit = attr_or(v, "ReadBit", "");
-    });
+// The stored variant is rebuilt from the channel's provisional starts, then in records
+// are matched by position and out records by (VariableId, SubIndex): the stored in
+// records carry no key that every file writes the same way.
+void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter) {
+  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  const auto condition = parse_int32(pd.child("processDataCondition").child_value());
+  ch.ProcDataCondition = condition ? *condition : 0;
+  ch.ProcessData_Erase();
+  Create_List_ProcessDataIn(c, s_in);
+  counter = Create_List_ProcessDataOut(c, s_out);
+  std::size_t n = 0;
+  for_each_element(pd.child("ProcessDataIn"), [&](pugi::xml_node r) {
+    // Extra in records have no item to go to.
+    if (ch.ProcDataIn_List && n < ch.ProcDataIn_List->size()) apply_stored_pd(r, (*ch.ProcDataIn_List)[n]);
+    ++n;
+  });
+  for_each_element(pd.child("ProcessDataOut"), [&](pugi::xml_node r) {
+    const int k = ch.PD_Get_Index(false, attr_or(r, "VariableId", ""), attr_or(r, "SubIndex", ""));
+    if (k >= 0) apply_stored_pd(r, (*ch.ProcDataOut_List)[static_cast<std::size_t>(k)]);
+  });
+}
 
-    if (const pugi::xml_node pd = element.child("ProcessData")) {
-      const auto condition = parse_int32(pd.child("processDataCondition").child_value());
-      ch.ProcDataCondition = condition ? *condition : 0;
-      ch.ProcessData_Erase();
-      Create_List_ProcessDataIn(c, s_in);
-      counter = Create_List_ProcessDataOut(c, s_out);
-      std::size_t n = 0;
-      for_each_element(pd.child("ProcessDataIn"), [&](pugi::xml_node r) {
-        // Records of the in side are matched by position; extra ones have no item to go to.
-        if (ch.ProcDataIn_List && n < ch.ProcDataIn_List->size()) apply_stored_pd(r, (*ch.ProcDataIn_List)[n]);
-        ++n;
-      });
-      for_each_element(pd.child("ProcessDataOut"), [&](pugi::xml_node r) {
-        const int k = ch.PD_Get_Index(false, attr_or(r, "VariableId", ""), attr_or(r, "SubIndex", ""));
-        if (k >= 0) apply_stored_pd(r, (*ch.ProcDataOut_List)[static_cast<std::size_t>(k)]);
-      });
-    }
+namespace {
 
-    for_each_element(element.child("Events"), [&](pugi::xml_node e) {
-      const auto code = parse_int32(attr_or(e, "Code", ""));
-      const int k = ch.Event_Get_Index(code ? *code : -1);
-      if (k < 0) return;
-      TEventObjValue& item = ch.Event_List[static_cast<std::size_t>(k)];
-      item.Enable = attr_or(e, "Enable", "") == "True";
-      item.TimeOut = attr_or(e, "TimeOut", "1000");
-      item.Position = attr_or(e, "Position", "0");
-      item.Bit = attr_or(e, "Bit", "0");
-      item.Mnemonic = attr_or(e, "Mnemonic", "0");
-    });
+const char* flag_text(bool b) { return b ? "True" : "False"; }
+
+void set_attr(pugi::xml_node n, const char* name, const std::string& value) {
+  n.append_attribute(name).set_value(value.c_str());
+}
+
+void write_pins(pugi::xml_node f, const TChannel_IOLink& ch) {
+  set_attr(f, "FileName", ch.IODD_File);
+  set_attr(f, "Pin4Mode", ch.Pin4Mode);
+  set_attr(f, "ReadPin2", ch.ReadPin2);
+  set_attr(f, "Pin2Pos", ch.Pin2_Pos);
+  set_attr(f, "Pin2Bit", ch.Pin2_Bit);
+  set_attr(f, "Pin2Inv", ch.Pin2_Inv);
+  set_attr(f, "Pin2InType", ch.Pin2_In_Type);
+  set_attr(f, "Pin2Mne", ch.Pin2_Mne);
+  set_attr(f, "Pin4Pos", ch.Pin4_Pos);
+  set_attr(f, "Pin4Bit", ch.Pin4_Bit);
+  set_attr(f, "Pin4Inv", ch.Pin4_Inv);
+  set_attr(f, "Pin4Mne", ch.Pin4_Mne);
+  set_attr(f, "TimeOut", ch.TimeOut);
+}
+
+void write_variables(pugi::xml_node vars, const TChannel_IOLink& ch) {
+  for (const TVarObjValue& v : ch.Var_List) {
+    pugi::xml_node n = vars.append_child("Variable");
+    n.append_attribute("Enable").set_value(flag_text(v.Enable));
+    set_attr(n, "Index", v.Index);
+    set_attr(n, "SubIndex", v.SubIndex);
+    set_attr(n, "Value", v.Value);
+    set_attr(n, "Position", v.Position);
+    set_attr(n, "Bit", v.Bit);
+    set_attr(n, "Time", v.Time);
+    n.append_attribute("On_CMD").set_value(flag_text(v.On_CMD));
+    n.append_attribute("On_Change").set_value(flag_text(v.On_Change));
+    n.append_attribute("On_Timer").set_value(flag_text(v.On_Timer));
+    set_attr(n, "Length", v.Dimension);
+    set_attr(n, "Access", v.Access);
+    set_attr(n, "ReadTime", v.ReadTime);
+    set_attr(n, "ReadPos", v.ReadPos);
+    set_attr(n, "ReadBit", v.ReadBit);
+    set_attr(n, "Total_bit_length", v.total_bit_length);
+    set_attr(n, "SubindexAccessSupported", v.subindexAccessSupported);
+    set_attr(n, "Bit_offset", v.bit_offset);
+    set_attr(n, "Name", v.Name);
+    set_attr(n, "VarType", v.VarType);
   }
 }
 
-bool ChannelSet::Save_Configuration(std::string* error) {
+void write_process_data(pugi::xml_node pd, const TChannel_IOLink& ch) {
+  pd.append_child("processDataCondition").text().set(std::to_string(ch.ProcDataCondition).c_str());
+  for (bool in : {true, false}) {
+    const auto& items = ch.pd_list(in);
+    if (!items) continue;
+    pugi::xml_node side = pd.append_child(in ? "ProcessDataIn" : "ProcessDataOut");
+    for (const TProcDataObjValue& p : *items) {
+      pugi::xml_node n = side.append_child("PD_Record");
+      set_attr(n, "VariableId", p.variableId);
+      set_attr(n, "SubIndex", p.SubIndex);
+      set_attr(n, "BitLength", p.BitLength);
+      set_attr(n, "Gradient", p.gradient);
+      set_attr(n, "Offset", p.offset);
+      set_attr(n, "UnitCode", p.unitCode);
+      set_attr(n, "Position", p.position);
+      set_attr(n, "Bit", p.bit);
+      set_attr(n, "BitOffset", p.BitOffset);
+      set_attr(n, "Name", p.Name);
+      set_attr(n, "VarType", p.VarType);
+    }
+  }
+}
+
+void write_events(pugi::xml_node events, const TChannel_IOLink& ch) {
+  for (const TEventObjValue& e : ch.Event_List) {
+    pugi::xml_node n = events.append_child("Event");
+    n.append_attribute("Enable").set_value(flag_text(e.Enable));
+    set_attr(n, "Code", std::to_string(e.RealCode));
+    set_attr(n, "TimeOut", e.TimeOut);
+    set_attr(n, "Position", e.Position);
+    set_attr(n, "Bit", e.Bit);
+    set_attr(n, "Mnemonic", e.Mnemonic);
+    set_attr(n, "Name", e.Name);
+  }
+}
+
+}  // namespace
+
+std::optional<Message> ChannelSet::Save_Configuration() {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("IO-Link");
   doc.append_child(pugi::node_comment).set_value(ProductIdentity::version_comment);
   pugi::xml_node list = root.append_child("IO-Link_Channels");
-  auto flag = [](bool b) { return b ? "True" : "False"; };
-  auto set = [](pugi::xml_node n, const char* name, const std::string& value) {
-    n.append_attribute(name).set_value(value.c_str());
-  };
-  for (const TChannel_IOLink& ch : Channels) {
+  for (std::size_t c = 0; c < Channels.size(); ++c) {
+    const TChannel_IOLink& ch = Channels[c];
     pugi::xml_node element = list.append_child("Channel");
-    pugi::xml_node f = element.append_child("IODD_File");
-    set(f, "FileName", ch.IODD_File);
-    set(f, "Pin4Mode", ch.Pin4Mode);
-    set(f, "ReadPin2", ch.ReadPin2);
-    set(f, "Pin2Pos", ch.Pin2_Pos);
-    set(f, "Pin2Bit", ch.Pin2_Bit);
-    set(f, "Pin2Inv", ch.Pin2_Inv);
-    set(f, "Pin2InType", ch.Pin2_In_Type);
-    set(f, "Pin2Mne", ch.Pin2_Mne);
-    set(f, "Pin4Pos", ch.Pin4_Pos);
-    set(f, "Pin4Bit", ch.Pin4_Bit);
-    set(f, "Pin4Inv", ch.Pin4_Inv);
-    set(f, "Pin4Mne", ch.Pin4_Mne);
-    set(f, "TimeOut", ch.TimeOut);
+    write_pins(element.append_child("IODD_File"), ch);
     if (ch.IODD_File.empty()) continue;
-
-    pugi::xml_node vars = element.append_child("Variables");
-    for (const TVarObjValue& v : ch.Var_List) {
-      pugi::xml_node n = vars.append_child("Variable");
-      n.append_attribute("Enable").set_value(flag(v.Enable));
-      set(n, "Index", v.Index);
-      set(n, "SubIndex", v.SubIndex);
-      set(n, "Value", v.Value);
-      set(n, "Position", v.Position);
-      set(n, "Bit", v.Bit);
-      set(n, "Time", v.Time);
-      n.append_attribute("On_CMD").set_value(flag(v.On_CMD));
-      n.append_attribute("On_Change").set_value(flag(v.On_Change));
-      n.append_attribute("On_Timer").set_value(flag(v.On_Timer));
-      set(n, "Length", v.Dimension);
-      set(n, "Access", v.Access);
-      set(n, "ReadTime", v.ReadTime);
-      set(n, "ReadPos", v.ReadPos);
-      set(n, "ReadBit", v.ReadBit);
-      set(n, "Total_bit_length", v.total_bit_length);
-      set(n, "SubindexAccessSupported", v.subindexAccessSupported);
-      set(n, "Bit_offset", v.bit_offset);
-      set(n, "Name", v.Name);
-      set(n, "VarType", v.VarType);
+    if (const auto& kept = kept_items_[c]) {
+      for (pugi::xml_node n = kept->first_child(); n; n = n.next_sibling()) element.append_copy(n);
+      continue;
     }
-    pugi::xml_node pd = element.append_child("ProcessData");
-    pd.append_child("processDataCondition").text().set(std::to_string(ch.ProcDataCondition).c_str());
-    for (bool in : {true, false}) {
-      const auto& items = ch.pd_list(in);
-      if (!items) continue;
-      pugi::xml_node side = pd.append_child(in ? "ProcessDataIn" : "ProcessDataOut");
-      for (const TProcDataObjValue& p : *items) {
-        pugi::xml_node n = side.append_child("PD_Record");
-        set(n, "VariableId", p.variableId);
-        set(n, "SubIndex", p.SubIndex);
-        set(n, "BitLength", p.BitLength);
-        set(n, "Gradient", p.gradient);
-        set(n, "Offset", p.offset);
-        set(n, "UnitCode", p.unitCode);
-        set(n, "Position", p.position);
-        set(n, "Bit", p.bit);
-        set(n, "BitOffset", p.BitOffset);
-        set(n, "Name", p.Name);
-        set(n, "VarType", p.VarType);
-      }
-    }
-    pugi::xml_node events = element.append_child("Events");
-    for (const TEventObjValue& e : ch.Event_List) {
-      pugi::xml_node n = events.append_child("Event");
-      n.append_attribute("Enable").set_value(flag(e.Enable));
-      set(n, "Code", std::to_string(e.RealCode));
-      set(n, "TimeOut", e.TimeOut);
-      set(n, "Position", e.Position);
-      set(n, "Bit", e.Bit);
-      set(n, "Mnemonic", e.Mnemonic);
-      set(n, "Name", e.Name);
-    }
+    write_variables(element.append_child("Variables"), ch);
+    write_process_data(element.append_child("ProcessData"), ch);
+    write_events(element.append_child("Events"), ch);
   }
-  if (!save_xml_file(doc, file(), error)) return false;
-  file_unreadable_ = false;
-  return true;
+  if (auto failure = save_xml_file(doc, file())) return failure;
+  file_status_ = LoadStatus::success(file());
+  return std::nullopt;
 }
 
 }  // namespace cf

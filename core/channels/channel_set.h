@@ -6,9 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "app/app_paths.h"
+#include "app/load_status.h"
 #include "app/message.h"
 #include "channels/channel_model.h"
 #include "iodd/iodd_model.h"
@@ -30,25 +34,38 @@ class ChannelSet {
   std::vector<TChannel_IOLink> Channels;
   std::vector<std::unique_ptr<TIODD>> IODD_List;  // parallel to Channels; empty: no device
 
-  // Opening the editor: ports from ParGen.xml, then Load_Configuration. Returns what
-  // the user must be told (a file that is not well-formed, an IODD that cannot be read).
-  std::vector<Message> open();
-  // True when IOLink_SetAccess.xml could not be read and must not be overwritten unasked.
-  bool file_unreadable() const { return file_unreadable_; }
+  // Opening the editor: ports from ParGen.xml, then Load_Configuration. The status of
+  // IOLink_SetAccess.xml: a malformed file must not be overwritten unasked.
+  LoadStatus open();
+  const LoadStatus& file_status() const { return file_status_; }
+  // What the user must be told about the bound devices after opening: 1244 for every
+  // channel whose description cannot be read.
+  std::vector<Message> device_messages() const;
+  // The 1244 of channel c when its stored description cannot be read; such a channel
+  // keeps its stored items exactly as read until it is bound again or unbound.
+  const std::optional<Message>& device_problem(int c) const { return device_problems_[static_cast<std::size_t>(c)]; }
 
   // Binds a catalog file to channel c: copy into the IODD folder, decode, rebuild and
-  // place the items. Nothing when the file is not in the catalog; the refusal otherwise.
-  enum class BindResult { Bound, NotInCatalog, Failed };
-  BindResult bind(int c, const std::string& catalog_file_name, std::optional<Message>* failure = nullptr);
+  // place the items. The mode stays as it is. The refusal, or nothing when bound.
+  std::optional<Message> bind(int c, const std::string& catalog_file_name);
   // Removes the device of channel c; mode, pins and time-out stay.
   void remove_device(int c);
+  // One step of the command line: bind and make the port an IO-Link port.
+  std::optional<Message> bind_io_link(int c, const std::string& catalog_file_name);
+  // One step of the command line: remove the device; an IO-Link port becomes
+  // "Disable", since a port without a device cannot stay IO-Link.
+  void unbind(int c);
+  // The mode of a port; false when `mode` is not "Disable", "IO-Link", "DIn" or "DOut".
+  bool set_mode(int c, const std::string& mode);
+  static bool is_mode(std::string_view mode);
+
   // Chooses another process data variant of a bound channel: positions restart at 0.
   bool select_variant(int c, int index);
 
   // Names and type texts of every item of every bound channel, filled before saving.
   void fill_names();
-  // Writes IOLink_SetAccess.xml; false and the reason on failure.
-  bool Save_Configuration(std::string* error = nullptr);
+  // Writes IOLink_SetAccess.xml; the refusal when it cannot be written.
+  std::optional<Message> Save_Configuration();
 
   // The placement steps, usable on their own.
   void Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Num_Out) const;
@@ -67,16 +84,20 @@ class ChannelSet {
 
  private:
   void create_channels();
-  void Load_Configuration(std::vector<Message>& messages);
-  std::unique_ptr<TIODD> decode(int c, const std::filesystem::path& file, std::vector<Message>& messages) const;
+  void Load_Configuration();
+  void load_channel(int c, pugi::xml_node element, int& counter);
+  bool load_device(int c, int& counter, int& s_in, int& s_out);
+  void apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter);
+  std::unique_ptr<TIODD> decode(int c, const std::filesystem::path& file, std::optional<Message>& problem) const;
   void place_new_device(int c);
+  void forget_kept_items(int c);
 
   const AppPaths& paths_;
   std::filesystem::path folder_;
-  bool file_unreadable_ = false;
+  LoadStatus file_status_ = LoadStatus::missing_file({});
+  std::vector<std::optional<Message>> device_problems_;  // parallel to Channels
+  // Stored items of channels whose description cannot be read, saved back unchanged.
+  std::vector<std::unique_ptr<pugi::xml_document>> kept_items_;
 };
-
-// Integer reading of the model's texts: decimal only.
-std::optional<std::int64_t> text_int(std::string_view text);
 
 }  // namespace cf

@@ -3,32 +3,54 @@
 #include "app/app_paths.h"
 #include "app/file_util.h"
 #include "app/text_util.h"
+#include "lang/text_ids.h"
 
 namespace cf {
 
 namespace {
 
-constexpr const char* kElements[kCommCount] = {
-    "Eth_Conn_Device_Name",    "Eth_Conn_DHCP_Cable",
-    "Eth_Conn_DHCP_WiFi",      "Eth_Conn_Enable_DNS",
-    "Eth_Conn_Primary_DNS1",   "Eth_Conn_Primary_DNS2",
-    "Eth_Conn_Primary_DNS3",   "Eth_Conn_Primary_DNS4",
-    "Eth_Conn_Secondary_DNS1", "Eth_Conn_Secondary_DNS2",
-    "Eth_Conn_Secondary_DNS3", "Eth_Conn_Secondary_DNS4",
-    "IOLink_SelectDevice",     "Modbus_TCP_Slave_IP1",
-    "Modbus_TCP_Slave_IP2",    "Modbus_TCP_Slave_IP3",
-    "Modbus_TCP_Slave_IP4",    "Modbus_TCP_Slave_SM1",
-    "Modbus_TCP_Slave_SM2",    "Modbus_TCP_Slave_SM3",
-    "Modbus_TCP_Slave_SM4",    "Modbus_TCP_Slave_GAT1",
-    "Modbus_TCP_Slave_GAT2",   "Modbus_TCP_Slave_GAT3",
-    "Modbus_TCP_Slave_GAT4",   "Modbus_TCP_Slave_EN_GAT",
-    "Modbus_TCP_Slave_Port",   "Modbus_TCP_Slave_Read_Input_Register",
-    "WebServer_Username",      "WebServer_Password",
-};
+using enum CommKind;
 
-// Messages added to the original texts.
-constexpr int kMalformedFile = 1125;
-constexpr int kWriteFailed = 1126;
+constexpr CommField kFields[] = {
+    {Comm::Eth_Conn_Device_Name, "Eth_Conn_Device_Name", "", 31, Text},
+    {Comm::Eth_Conn_DHCP_Cable, "Eth_Conn_DHCP_Cable", "0", 0, Flag},
+    {Comm::Eth_Conn_DHCP_WiFi, "Eth_Conn_DHCP_WiFi", "0", 0, Flag},
+    {Comm::Eth_Conn_Enable_DNS, "Eth_Conn_Enable_DNS", "0", 0, Flag},
+    {Comm::Eth_Conn_Primary_DNS1, "Eth_Conn_Primary_DNS1", "8", 0, Text},
+    {Comm::Eth_Conn_Primary_DNS2, "Eth_Conn_Primary_DNS2", "8", 0, Text},
+    {Comm::Eth_Conn_Primary_DNS3, "Eth_Conn_Primary_DNS3", "8", 0, Text},
+    {Comm::Eth_Conn_Primary_DNS4, "Eth_Conn_Primary_DNS4", "8", 0, Text},
+    {Comm::Eth_Conn_Secondary_DNS1, "Eth_Conn_Secondary_DNS1", "8", 0, Text},
+    {Comm::Eth_Conn_Secondary_DNS2, "Eth_Conn_Secondary_DNS2", "8", 0, Text},
+    {Comm::Eth_Conn_Secondary_DNS3, "Eth_Conn_Secondary_DNS3", "4", 0, Text},
+    {Comm::Eth_Conn_Secondary_DNS4, "Eth_Conn_Secondary_DNS4", "4", 0, Text},
+    {Comm::IOLink_SelectDevice, "IOLink_SelectDevice", "", 0, Variant},  // the first variant
+    {Comm::Modbus_TCP_Slave_IP1, "Modbus_TCP_Slave_IP1", "192", 0, Text},
+    {Comm::Modbus_TCP_Slave_IP2, "Modbus_TCP_Slave_IP2", "168", 0, Text},
+    {Comm::Modbus_TCP_Slave_IP3, "Modbus_TCP_Slave_IP3", "0", 0, Text},
+    {Comm::Modbus_TCP_Slave_IP4, "Modbus_TCP_Slave_IP4", "5", 0, Text},
+    {Comm::Modbus_TCP_Slave_SM1, "Modbus_TCP_Slave_SM1", "255", 0, Text},
+    {Comm::Modbus_TCP_Slave_SM2, "Modbus_TCP_Slave_SM2", "255", 0, Text},
+    {Comm::Modbus_TCP_Slave_SM3, "Modbus_TCP_Slave_SM3", "255", 0, Text},
+    {Comm::Modbus_TCP_Slave_SM4, "Modbus_TCP_Slave_SM4", "0", 0, Text},
+    {Comm::Modbus_TCP_Slave_GAT1, "Modbus_TCP_Slave_GAT1", "192", 0, Text},
+    {Comm::Modbus_TCP_Slave_GAT2, "Modbus_TCP_Slave_GAT2", "168", 0, Text},
+    {Comm::Modbus_TCP_Slave_GAT3, "Modbus_TCP_Slave_GAT3", "0", 0, Text},
+    {Comm::Modbus_TCP_Slave_GAT4, "Modbus_TCP_Slave_GAT4", "1", 0, Text},
+    {Comm::Modbus_TCP_Slave_EN_GAT, "Modbus_TCP_Slave_EN_GAT", "0", 0, Flag},
+    {Comm::Modbus_TCP_Slave_Port, "Modbus_TCP_Slave_Port", "502", 0, Text},
+    {Comm::Modbus_TCP_Slave_Read_Input_Register, "Modbus_TCP_Slave_Read_Input_Register", "0", 0, Flag},
+    {Comm::WebServer_Username, "WebServer_Username", "", 7, Text},
+    {Comm::WebServer_Password, "WebServer_Password", "", 7, Text},
+};
+static_assert(std::size(kFields) == kCommCount);
+
+constexpr bool fields_in_enum_order() {
+  for (int i = 0; i < kCommCount; ++i)
+    if (static_cast<int>(kFields[i].field) != i) return false;
+  return true;
+}
+static_assert(fields_in_enum_order(), "one row per element, in file order");
 
 bool octet_ok(const std::string& text) {
   const auto v = parse_int64(text);
@@ -37,30 +59,19 @@ bool octet_ok(const std::string& text) {
 
 }  // namespace
 
-const char* comm_element(Comm c) { return kElements[static_cast<int>(c)]; }
+const CommField& comm_field(Comm c) { return kFields[static_cast<int>(c)]; }
+
+const char* comm_element(Comm c) { return comm_field(c).element; }
 
 std::optional<Comm> comm_from_element(const std::string& element) {
-  for (int i = 0; i < kCommCount; ++i)
-    if (element == kElements[i]) return static_cast<Comm>(i);
+  for (const CommField& f : kFields)
+    if (element == f.element) return f.field;
   return std::nullopt;
 }
 
-bool comm_is_flag(Comm c) {
-  return c == Comm::Eth_Conn_DHCP_Cable || c == Comm::Eth_Conn_DHCP_WiFi || c == Comm::Eth_Conn_Enable_DNS ||
-         c == Comm::Modbus_TCP_Slave_EN_GAT || c == Comm::Modbus_TCP_Slave_Read_Input_Register;
-}
+bool comm_is_flag(Comm c) { return comm_field(c).kind == Flag; }
 
-int comm_max_length(Comm c) {
-  switch (c) {
-    case Comm::Eth_Conn_Device_Name:
-      return 31;
-    case Comm::WebServer_Username:
-    case Comm::WebServer_Password:
-      return 7;
-    default:
-      return 0;
-  }
-}
+int comm_max_length(Comm c) { return comm_field(c).max_length; }
 
 CommParams comm_editor_defaults() {
   CommParams p;
@@ -101,17 +112,12 @@ PortLayout port_layout(int variant_index) {
 ParGenFile read_par_gen(const std::filesystem::path& file) {
   ParGenFile r;
   pugi::xml_document doc;
-  const XmlLoad load = load_xml_file(file, doc);
-  if (load.status == XmlLoadStatus::Missing) return r;
-  if (load.status == XmlLoadStatus::Malformed) {
-    r.status = ParGenFile::Status::Malformed;
-    r.reason = load.reason;
-    return r;
-  }
-  r.status = ParGenFile::Status::Ok;
+  r.status = load_xml_file(file, doc);
+  if (!r.status) return r;
   const pugi::xml_node root = first_element(doc);
   for (int i = 0; i < kCommCount; ++i)
-    if (const pugi::xml_node e = root.child(kElements[i])) r.elements[static_cast<std::size_t>(i)] = e.child_value();
+    if (const pugi::xml_node e = root.child(kFields[i].element))
+      r.elements[static_cast<std::size_t>(i)] = e.child_value();
   return r;
 }
 
@@ -128,62 +134,59 @@ CommParams editor_values(const ParGenFile& file) {
   return p;
 }
 
-bool write_par_gen(const std::filesystem::path& file, const CommParams& params, std::string* error) {
+std::optional<Message> write_par_gen(const std::filesystem::path& file, const CommParams& params) {
   pugi::xml_document doc;
   pugi::xml_node root = doc.append_child("Par_Gen");
   doc.append_child(pugi::node_comment).set_value(ProductIdentity::version_comment);
   for (int i = 0; i < kCommCount; ++i) {
     const Comm c = static_cast<Comm>(i);
     const std::string& value = c == Comm::Eth_Conn_DHCP_WiFi ? std::string("0") : params[c];
-    pugi::xml_node e = root.append_child(kElements[i]);
+    pugi::xml_node e = root.append_child(kFields[i].element);
     if (!value.empty()) e.text().set(value.c_str());
   }
-  return save_xml_file(doc, file, error);
+  return save_xml_file(doc, file);
 }
 
-std::optional<Message> Controllo_Dati(const CommParams& p) {
-  struct Rule {
-    Comm field;
-    int message;
-    Comm applies_when;  // a check box, or the field itself for "always"
-  };
-  static constexpr Rule kRules[] = {
-      {Comm::Eth_Conn_Primary_DNS1, 1113, Comm::Eth_Conn_Enable_DNS},
-      {Comm::Eth_Conn_Primary_DNS2, 1114, Comm::Eth_Conn_Enable_DNS},
-      {Comm::Eth_Conn_Primary_DNS3, 1115, Comm::Eth_Conn_Enable_DNS},
-      {Comm::Eth_Conn_Primary_DNS4, 1116, Comm::Eth_Conn_Enable_DNS},
-      {Comm::Eth_Conn_Secondary_DNS1, 1117, Comm::Eth_Conn_Enable_DNS},
-      {Comm::Eth_Conn_Secondary_DNS2, 1118, Comm::Eth_Conn_Enable_DNS},
-      {Comm::Eth_Conn_Secondary_DNS3, 1119, Comm::Eth_Conn_Enable_DNS},
-      {Comm::Eth_Conn_Secondary_DNS4, 1120, Comm::Eth_Conn_Enable_DNS},
-      {Comm::Modbus_TCP_Slave_IP1, 895, Comm::Modbus_TCP_Slave_IP1},
-      {Comm::Modbus_TCP_Slave_IP2, 896, Comm::Modbus_TCP_Slave_IP2},
-      {Comm::Modbus_TCP_Slave_IP3, 897, Comm::Modbus_TCP_Slave_IP3},
-      {Comm::Modbus_TCP_Slave_IP4, 898, Comm::Modbus_TCP_Slave_IP4},
-      {Comm::Modbus_TCP_Slave_SM1, 899, Comm::Modbus_TCP_Slave_SM1},
-      {Comm::Modbus_TCP_Slave_SM2, 900, Comm::Modbus_TCP_Slave_SM2},
-      {Comm::Modbus_TCP_Slave_SM3, 901, Comm::Modbus_TCP_Slave_SM3},
-      {Comm::Modbus_TCP_Slave_SM4, 902, Comm::Modbus_TCP_Slave_SM4},
-      {Comm::Modbus_TCP_Slave_GAT1, 903, Comm::Modbus_TCP_Slave_EN_GAT},
-      {Comm::Modbus_TCP_Slave_GAT2, 904, Comm::Modbus_TCP_Slave_EN_GAT},
-      {Comm::Modbus_TCP_Slave_GAT3, 905, Comm::Modbus_TCP_Slave_EN_GAT},
-      {Comm::Modbus_TCP_Slave_GAT4, 906, Comm::Modbus_TCP_Slave_EN_GAT},
-  };
-  for (const Rule& r : kRules) {
-    const bool applies = r.applies_when == r.field || p.flag(r.applies_when);
-    if (applies && !octet_ok(p[r.field])) return error_message(r.message);
+std::optional<Message> apply_comm_value(CommParams& params, const std::string& element, const std::string& value) {
+  const auto c = comm_from_element(element);
+  if (!c) return error_message(ui::kCommUnknownElement, {element});
+  const CommField& f = comm_field(*c);
+  if (*c == Comm::Eth_Conn_DHCP_WiFi && value != "0") return error_message(ui::kCommWifiDhcpAlwaysOff);
+  if (f.kind == Flag && value != "0" && value != "1") return error_message(ui::kCommFlagValue, {element});
+  if (f.kind == Variant) {
+    const int variant = device_variant_index(value);
+    if (variant < 0) return error_message(ui::kCommUnknownVariant, {value});
+    params[*c] = device_variants()[static_cast<std::size_t>(variant)];
+    return std::nullopt;
   }
-  const auto port = parse_int64(p[Comm::Modbus_TCP_Slave_Port]);
-  if (!port || *port < 0 || *port > 65535 || *port == 10000) return error_message(907);
+  if (f.max_length > 0 && utf16_length(value) > static_cast<std::size_t>(f.max_length))
+    return error_message(ui::kCommTooLong, {element, std::int64_t{f.max_length}});
+  params[*c] = value;
   return std::nullopt;
 }
 
-Message malformed_file_message(const std::filesystem::path& file, const std::string& reason) {
-  return error_message(kMalformedFile, {path_utf8(file), reason});
-}
-
-Message write_failed_message(const std::filesystem::path& file, const std::string& reason) {
-  return error_message(kWriteFailed, {path_utf8(file), reason});
+std::optional<Message> Controllo_Dati(const CommParams& p) {
+  struct OctetRule {
+    Comm first;                        // four octets from here, in field order
+    ui::TextRun errors;                // one message per octet
+    std::optional<Comm> applies_when;  // a check box; always when none
+  };
+  static constexpr OctetRule kRules[] = {
+      {Comm::Eth_Conn_Primary_DNS1, ui::kPrimaryDnsOctetInvalid, Comm::Eth_Conn_Enable_DNS},
+      {Comm::Eth_Conn_Secondary_DNS1, ui::kSecondaryDnsOctetInvalid, Comm::Eth_Conn_Enable_DNS},
+      {Comm::Modbus_TCP_Slave_IP1, ui::kSlaveIpOctetInvalid, std::nullopt},
+      {Comm::Modbus_TCP_Slave_SM1, ui::kSlaveMaskOctetInvalid, std::nullopt},
+      {Comm::Modbus_TCP_Slave_GAT1, ui::kSlaveGatewayOctetInvalid, Comm::Modbus_TCP_Slave_EN_GAT},
+  };
+  for (const OctetRule& r : kRules) {
+    if (r.applies_when && !p.flag(*r.applies_when)) continue;
+    for (int i = 0; i < 4; ++i)
+      if (!octet_ok(p[static_cast<Comm>(static_cast<int>(r.first) + i)])) return error_message(r.errors[i]);
+  }
+  // The gateway keeps port 10000 for its own update service (bank 1 stores it at 0x034).
+  const auto port = parse_int64(p[Comm::Modbus_TCP_Slave_Port]);
+  if (!port || *port < 0 || *port > 65535 || *port == 10000) return error_message(ui::kSlavePortInvalid);
+  return std::nullopt;
 }
 
 }  // namespace cf

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/load_status.h"
 #include "app/message.h"
 
 namespace cf {
@@ -44,13 +45,26 @@ enum class Comm : int {
   WebServer_Username,
   WebServer_Password,
 };
-constexpr int kCommCount = 30;
+constexpr int kCommCount = static_cast<int>(Comm::WebServer_Password) + 1;
+
+// How a value is edited: free text, a check box ("1" or "0"), or the variant list.
+enum class CommKind { Text, Flag, Variant };
+
+// One row per element of ParGen.xml, in file order.
+struct CommField {
+  Comm field;
+  const char* element;
+  const char* editor_default;  // what the editor shows where the file has nothing
+  int max_length;              // most UTF-16 units the edit box takes (0: no limit)
+  CommKind kind;
+};
+const CommField& comm_field(Comm c);
 
 const char* comm_element(Comm c);
 std::optional<Comm> comm_from_element(const std::string& element);
-// True for the four check boxes: their text is "1" or "0".
+// True for the five check boxes: their text is "1" or "0".
 bool comm_is_flag(Comm c);
-// Most characters the editor's edit box takes (0: no limit).
+// Most UTF-16 units the editor's edit box takes (0: no limit).
 int comm_max_length(Comm c);
 
 struct CommParams {
@@ -80,8 +94,7 @@ PortLayout port_layout(int variant_index);
 
 // ParGen.xml as read: every element's text, or nothing where it is missing.
 struct ParGenFile {
-  enum class Status { Missing, Ok, Malformed } status = Status::Missing;
-  std::string reason;  // the parser's reason when malformed
+  LoadStatus status = LoadStatus::missing_file({});
   std::array<std::optional<std::string>, kCommCount> elements;
 
   const std::optional<std::string>& operator[](Comm c) const { return elements[static_cast<std::size_t>(c)]; }
@@ -98,13 +111,15 @@ CommParams editor_values(const ParGenFile& file);
 
 // Rewrites the whole file: root Par_Gen, the version comment, the thirty elements.
 // The Wi-Fi DHCP element is always written "0".
-bool write_par_gen(const std::filesystem::path& file, const CommParams& params, std::string* error = nullptr);
+std::optional<Message> write_par_gen(const std::filesystem::path& file, const CommParams& params);
+
+// Sets one value by its element name, as the editor's controls would allow it: known
+// elements only, check boxes "1" or "0", the Wi-Fi box off, a variant from the list
+// (any letter case; stored as the list writes it), texts within the edit limits.
+// The refusal, or nothing when the value was taken. Controllo_Dati still runs on OK.
+std::optional<Message> apply_comm_value(CommParams& params, const std::string& element, const std::string& value);
 
 // The checks of OK in the editor, in order; the first failing rule's message.
 std::optional<Message> Controllo_Dati(const CommParams& params);
-
-// Message for a ParGen.xml that exists but cannot be parsed.
-Message malformed_file_message(const std::filesystem::path& file, const std::string& reason);
-Message write_failed_message(const std::filesystem::path& file, const std::string& reason);
 
 }  // namespace cf

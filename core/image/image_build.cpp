@@ -6,49 +6,13 @@
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "image/iolink_tables.h"
+#include "lang/text_ids.h"
 
 namespace cf {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int kImageTooLarge = 1443;
-
-// UTF-16 code units of a UTF-8 text; ASCII and any byte that does not start a valid
-// sequence stand for themselves.
-std::vector<char16_t> utf16_units(std::string_view s) {
-  std::vector<char16_t> units;
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    const int extra = lead >= 0xF0 && lead < 0xF8   ? 3
-                      : lead >= 0xE0 && lead < 0xF0 ? 2
-                      : lead >= 0xC0 && lead < 0xE0 ? 1
-                                                    : 0;
-    char32_t cp = lead & (0x7F >> extra);
-    bool valid = extra > 0 && i + static_cast<std::size_t>(extra) < s.size();
-    for (int k = 1; valid && k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-      valid = (c & 0xC0) == 0x80;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (!valid) {
-      units.push_back(lead);
-      ++i;
-      continue;
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      units.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      units.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      units.push_back(static_cast<char16_t>(cp));
-    }
-    i += static_cast<std::size_t>(extra) + 1;
-  }
-  return units;
-}
 
 // At most `max` characters, one byte each (the low 8 bits of the UTF-16 code).
 void put_text(std::uint8_t* at, std::string_view text, std::size_t max) {
@@ -86,9 +50,9 @@ void TGeneral_Parameters::reset() {
 }
 
 void TGeneral_Parameters::fill(const ParGenFile& f) {
-  if (f.status != ParGenFile::Status::Ok) return;  // no file: the initial values stay
+  if (!f.status) return;  // no file: the initial values stay
   std::uint8_t* b = bytes_.data();
-  auto number = [&](Comm c, std::int64_t fallback) {
+  auto number_or = [&](Comm c, std::int64_t fallback) {
     const auto& text = f[c];
     const auto v = text ? parse_int64(*text) : std::nullopt;
     return static_cast<std::uint64_t>(v ? *v : fallback);
@@ -97,7 +61,7 @@ void TGeneral_Parameters::fill(const ParGenFile& f) {
   auto octets = [&](std::uint8_t* at, Comm first, std::initializer_list<int> defaults) {
     int i = 0;
     for (int d : defaults) {
-      at[i] = static_cast<std::uint8_t>(number(static_cast<Comm>(static_cast<int>(first) + i), d));
+      at[i] = static_cast<std::uint8_t>(number_or(static_cast<Comm>(static_cast<int>(first) + i), d));
       ++i;
     }
   };
@@ -114,7 +78,7 @@ void TGeneral_Parameters::fill(const ParGenFile& f) {
   octets(b + 0x02C, Comm::Modbus_TCP_Slave_SM1, {255, 255, 255, 0});
   octets(b + 0x030, Comm::Modbus_TCP_Slave_GAT1, {192, 168, 0, 1});
   if (!flag(Comm::Modbus_TCP_Slave_EN_GAT)) put_ip(b + 0x030, {255, 255, 255, 255});
-  const std::uint64_t port = number(Comm::Modbus_TCP_Slave_Port, 502);
+  const std::uint64_t port = number_or(Comm::Modbus_TCP_Slave_Port, 502);
   put_le(b + 0x036, port, 2);
   put_le(b + 0x038, port, 2);
   const auto& read_mode = f[Comm::Modbus_TCP_Slave_Read_Input_Register];
@@ -137,39 +101,28 @@ std::uint32_t TGeneral_Parameters::compute_checksum() {
   return sum;
 }
 
-BuildResult build_images(const AppPaths& paths, const fs::path& configuration) {
-  BuildResult result;
+std::optional<Message> build_images(const AppPaths& paths, const fs::path& configuration, Images& images) {
   TGeneral_Parameters block;
   IOLinkTables tables;
   tables.reset();
 
-  const fs::path par_gen_file = AppPaths::par_gen_file(configuration);
-  const ParGenFile par_gen = read_par_gen(par_gen_file);
-  if (par_gen.status == ParGenFile::Status::Malformed) {
-    result.refusal = malformed_file_message(par_gen_file, par_gen.reason);
-    return result;
-  }
+  const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(configuration));
+  if (par_gen.status.is_malformed()) return malformed_file_message(par_gen.status);
   block.fill(par_gen);
-  if (auto refusal = tables.read(paths, configuration)) {
-    result.refusal = std::move(refusal);
-    return result;
-  }
-  if (tables.image_size() > kBank2Capacity) {
-    Message m;
-    m.index = kImageTooLarge;
-    m.args.emplace_back(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(tables.image_size()));
-    m.args.emplace_back(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(kBank2Capacity));
-    result.refusal = std::move(m);
-    return result;
-  }
+  if (auto refusal = tables.read(paths, configuration)) return refusal;
+  if (tables.image_size() > kBank2Capacity)
+    return error_message(ui::kImageTooLarge,
+                         {static_cast<std::int64_t>(tables.image_size()), static_cast<std::int64_t>(kBank2Capacity)});
   block.set_addresses(0);
   std::uint32_t channels = 0;
-  const std::size_t length = tables.layout(kBank2Address, 0, result.images.bank2, channels);
-  result.images.bank2.resize(length);
+  Images built;
+  const std::size_t length = tables.layout(kBank2Address, 0, built.bank2, channels);
+  built.bank2.resize(length);
   block.set_channel_count(channels);
   block.compute_checksum();  // after the bank-2 build: it covers the channel count
-  result.images.bank1.assign(block.bytes().begin(), block.bytes().end());
-  return result;
+  built.bank1.assign(block.bytes().begin(), block.bytes().end());
+  images = std::move(built);
+  return std::nullopt;
 }
 
 std::optional<Message> write_bank_files(const fs::path& configuration, const Images& images) {
@@ -182,11 +135,17 @@ std::optional<Message> write_bank_files(const fs::path& configuration, const Ima
   for (int i = 0; i < 2; ++i) {
     temps[i] = targets[i];
     temps[i] += ".new";
-    std::string error;
     const std::string_view bytes(reinterpret_cast<const char*>(data[i]->data()), data[i]->size());
-    if (!fs::is_directory(bin, ec) || !write_file_atomic(temps[i], bytes, &error)) {
+    std::optional<Message> failure;
+    if (!fs::is_directory(bin, ec))
+      failure = write_failed_message(targets[i], "the bin folder is missing");
+    else
+      failure = write_file_atomic(temps[i], bytes);
+    if (failure && failure->args.size() == 2)  // name the bank the user knows, not its temporary
+      failure = write_failed_message(targets[i], std::get<std::string>(failure->args[1]));
+    if (failure) {
       for (int k = 0; k <= i; ++k) fs::remove(temps[k], ec);
-      return write_failed_message(targets[i], error.empty() ? "the bin folder is missing" : error);
+      return failure;
     }
   }
   for (int i = 0; i < 2; ++i) {

@@ -49,13 +49,9 @@ struct Images {
   std::vector<std::uint8_t> bank2;
 };
 
-struct BuildResult {
-  Images images;
-  std::optional<Message> refusal;  // the build stopped: nothing may be written
-};
-
-// The whole build over a program folder and a configuration folder.
-BuildResult build_images(const AppPaths& paths, const std::filesystem::path& configuration);
+// The whole build over a program folder and a configuration folder: the refusal when
+// the build stopped (nothing may then be written), otherwise `images` holds both banks.
+std::optional<Message> build_images(const AppPaths& paths, const std::filesystem::path& configuration, Images& images);
 
 // Writes bin/bank1.bin and bin/bank2.bin; both are replaced together or not at all.
 std::optional<Message> write_bank_files(const std::filesystem::path& configuration, const Images& images);

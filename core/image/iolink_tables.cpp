@@ -6,9 +6,9 @@
 
 #include "app/file_util.h"
 #include "app/text_util.h"
-#include "channels/channel_check.h"
 #include "image/image_build.h"
 #include "iodd/iodd_model.h"
+#include "lang/text_ids.h"
 
 namespace cf {
 
@@ -16,82 +16,73 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Messages added to the original texts for the image build.
-constexpr int kTooManyParameters = 1440;
-constexpr int kTooManyPdIn = 1441;
-constexpr int kTooManyPdOut = 1442;
-constexpr int kIoddUnreadable = 1244;
-
 // The counts in a header are one byte wide.
 constexpr std::size_t kMaxRecords = 255;
 
 // A decimal integer attribute stored in the field's width as the low bytes of its
 // two's complement; empty or non-integer text gives `fallback`, a missing attribute 0.
-std::uint64_t number(pugi::xml_node n, const char* name, std::int64_t fallback = 0) {
+std::uint64_t stored_number(pugi::xml_node n, const char* name, std::int64_t fallback = 0) {
   const pugi::xml_attribute a = n.attribute(name);
   if (!a) return 0;
   const auto v = parse_int64(a.value());
   return static_cast<std::uint64_t>(v ? *v : fallback);
 }
 
-bool is(pugi::xml_node n, const char* name, const char* text) {
+// True when the attribute is there and reads exactly `text`.
+bool attribute_is(pugi::xml_node n, const char* name, const char* text) {
   const pugi::xml_attribute a = n.attribute(name);
   return a && std::strcmp(a.value(), text) == 0;
 }
 
 TIO_Link_Parameter parameter(pugi::xml_node v) {
   TIO_Link_Parameter p;
-  p.index = static_cast<std::uint16_t>(number(v, "Index"));
-  p.subindex = static_cast<std::uint8_t>(number(v, "SubIndex"));
+  p.index = static_cast<std::uint16_t>(stored_number(v, "Index"));
+  p.subindex = static_cast<std::uint8_t>(stored_number(v, "SubIndex"));
   const std::string access = upper(trim(v.attribute("Access").value()));
-  p.options = static_cast<std::uint8_t>((is(v, "On_Change", "True") ? 1 : 0) | (is(v, "On_CMD", "True") ? 2 : 0) |
-                                        (is(v, "On_Timer", "True") ? 4 : 0) |
-                                        (access == "READ WRITE" || access == "WRITE ONLY" ? 8 : 0));
-  p.value = static_cast<std::uint32_t>(number(v, "Value"));
-  p.position_read = static_cast<std::uint16_t>(number(v, "ReadPos"));
-  p.bit_address_read = static_cast<std::uint8_t>(number(v, "ReadBit"));
-  p.bit_address_write = static_cast<std::uint8_t>(number(v, "Bit"));
-  p.position_write = static_cast<std::uint16_t>(number(v, "Position"));
-  p.bit_length = static_cast<std::uint16_t>(number(v, "Length"));
-  p.time = static_cast<std::uint32_t>(number(v, "Time", 1000));
-  p.total_bit_length = static_cast<std::uint32_t>(number(v, "Total_bit_length"));
-  p.subindexAccessSupported = static_cast<std::uint8_t>(number(v, "SubindexAccessSupported"));
-  p.readtime = static_cast<std::uint16_t>(number(v, "ReadTime"));
-  p.bit_offset = static_cast<std::uint32_t>(number(v, "Bit_offset"));
+  p.options = static_cast<std::uint8_t>(
+      (attribute_is(v, "On_Change", "True") ? 1 : 0) | (attribute_is(v, "On_CMD", "True") ? 2 : 0) |
+      (attribute_is(v, "On_Timer", "True") ? 4 : 0) | (access == "READ WRITE" || access == "WRITE ONLY" ? 8 : 0));
+  p.value = static_cast<std::uint32_t>(stored_number(v, "Value"));
+  p.position_read = static_cast<std::uint16_t>(stored_number(v, "ReadPos"));
+  p.bit_address_read = static_cast<std::uint8_t>(stored_number(v, "ReadBit"));
+  p.bit_address_write = static_cast<std::uint8_t>(stored_number(v, "Bit"));
+  p.position_write = static_cast<std::uint16_t>(stored_number(v, "Position"));
+  p.bit_length = static_cast<std::uint16_t>(stored_number(v, "Length"));
+  p.time = static_cast<std::uint32_t>(stored_number(v, "Time", 1000));
+  p.total_bit_length = static_cast<std::uint32_t>(stored_number(v, "Total_bit_length"));
+  p.subindexAccessSupported = static_cast<std::uint8_t>(stored_number(v, "SubindexAccessSupported"));
+  p.readtime = static_cast<std::uint16_t>(stored_number(v, "ReadTime"));
+  p.bit_offset = static_cast<std::uint32_t>(stored_number(v, "Bit_offset"));
   return p;
 }
 
-TIO_Link_Process_Data process_data(pugi::xml_node r, char separator) {
+TIO_Link_Process_Data process_data(pugi::xml_node r) {
   TIO_Link_Process_Data p;
   if (const pugi::xml_attribute g = r.attribute("Gradient")) {
     // Read as the channel editor checks it: a point or a comma.
-    const auto v = parse_decimal(g.value(), separator);
+    const auto v = parse_decimal(g.value());
     p.gradient = v ? static_cast<float>(*v) : 1.0f;
   }
-  p.unit_code = static_cast<std::uint16_t>(number(r, "UnitCode"));
-  p.BitOffset = static_cast<std::uint32_t>(number(r, "BitOffset"));
-  p.offset = static_cast<std::uint32_t>(number(r, "Offset"));
-  p.bit_length = static_cast<std::uint32_t>(number(r, "BitLength", 1));
-  p.Position = static_cast<std::uint16_t>(number(r, "Position"));
-  p.Bit = static_cast<std::uint16_t>(number(r, "Bit"));
+  p.unit_code = static_cast<std::uint16_t>(stored_number(r, "UnitCode"));
+  p.BitOffset = static_cast<std::uint32_t>(stored_number(r, "BitOffset"));
+  p.offset = static_cast<std::uint32_t>(stored_number(r, "Offset"));
+  p.bit_length = static_cast<std::uint32_t>(stored_number(r, "BitLength", 1));
+  p.Position = static_cast<std::uint16_t>(stored_number(r, "Position"));
+  p.Bit = static_cast<std::uint16_t>(stored_number(r, "Bit"));
   return p;
 }
 
 TIO_Link_Event event(pugi::xml_node e) {
   TIO_Link_Event ev;
-  ev.time = static_cast<std::uint32_t>(number(e, "TimeOut"));
-  ev.code = static_cast<std::uint16_t>(number(e, "Code"));
-  ev.position = static_cast<std::uint16_t>(number(e, "Position"));
-  ev.bit_address = static_cast<std::uint8_t>(number(e, "Bit"));
+  ev.time = static_cast<std::uint32_t>(stored_number(e, "TimeOut"));
+  ev.code = static_cast<std::uint16_t>(stored_number(e, "Code"));
+  ev.position = static_cast<std::uint16_t>(stored_number(e, "Position"));
+  ev.bit_address = static_cast<std::uint8_t>(stored_number(e, "Bit"));
   return ev;
 }
 
 Message too_many(int index, int channel, std::size_t count) {
-  Message m;
-  m.index = index;
-  m.args.emplace_back(std::in_place_type<std::int64_t>, channel);
-  m.args.emplace_back(std::in_place_type<std::int64_t>, static_cast<std::int64_t>(count));
-  return m;
+  return error_message(index, {std::int64_t{channel}, static_cast<std::int64_t>(count)});
 }
 
 }  // namespace
@@ -168,14 +159,14 @@ void IOLinkTables::reset() {
 }
 
 std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path& configuration) {
+  // Nothing of an earlier read may stay behind in a slot that is inactive now.
+  reset();
   for (auto& h : headers) h.channel = -1;
-  const fs::path file = AppPaths::set_access_file(configuration);
   pugi::xml_document doc;
-  const XmlLoad load = load_xml_file(file, doc);
-  if (load.status == XmlLoadStatus::Missing) return std::nullopt;
-  if (load.status == XmlLoadStatus::Malformed) return malformed_file_message(file, load.reason);
+  const LoadStatus load = load_xml_file(AppPaths::set_access_file(configuration), doc);
+  if (load.is_missing()) return std::nullopt;
+  if (!load) return malformed_file_message(load);
 
-  const char separator = system_decimal_separator()();
   const pugi::xml_node list = first_element(doc).child("IO-Link_Channels");
   int i = 0;
   for (pugi::xml_node element = list.first_child(); element && i < kSlots; element = element.next_sibling()) {
@@ -196,51 +187,48 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     else
       continue;
     h.channel = slot + 1;
-    h.pin4_position = static_cast<std::uint16_t>(number(f, "Pin4Pos"));
-    h.pin4_bit = static_cast<std::uint16_t>(number(f, "Pin4Bit"));
-    h.pin2_position = static_cast<std::uint16_t>(number(f, "Pin2Pos"));
-    h.pin2_bit = static_cast<std::uint16_t>(number(f, "Pin2Bit"));
-    h.pin4_inverted = is(f, "Pin4Inv", "Y") ? 1 : 0;
-    h.read_pin2 = is(f, "ReadPin2", "Y") ? 1 : 0;
-    h.pin2_inverted = is(f, "Pin2Inv", "Y") ? 1 : 0;
-    h.pin2_in_type = is(f, "Pin2InType", "PNP (Pull Down)") ? 1 : is(f, "Pin2InType", "NPN (Pull UP)") ? 2 : 0;
+    h.pin4_position = static_cast<std::uint16_t>(stored_number(f, "Pin4Pos"));
+    h.pin4_bit = static_cast<std::uint16_t>(stored_number(f, "Pin4Bit"));
+    h.pin2_position = static_cast<std::uint16_t>(stored_number(f, "Pin2Pos"));
+    h.pin2_bit = static_cast<std::uint16_t>(stored_number(f, "Pin2Bit"));
+    h.pin4_inverted = attribute_is(f, "Pin4Inv", "Y") ? 1 : 0;
+    h.read_pin2 = attribute_is(f, "ReadPin2", "Y") ? 1 : 0;
+    h.pin2_inverted = attribute_is(f, "Pin2Inv", "Y") ? 1 : 0;
+    h.pin2_in_type = attribute_is(f, "Pin2InType", "PNP (Pull Down)") ? 1
+                     : attribute_is(f, "Pin2InType", "NPN (Pull UP)") ? 2
+                                                                      : 0;
     if (h.mode != 0) continue;
 
-    h.timeout = static_cast<std::uint16_t>(number(f, "TimeOut"));
+    h.timeout = static_cast<std::uint16_t>(stored_number(f, "TimeOut"));
     std::error_code ec;
     // A stored name must never lead outside the configuration's IODD folder.
     const fs::path iodd_file = configuration / "IODD" / utf8_path(name);
     if (!is_plain_name(name) || !fs::is_regular_file(iodd_file, ec)) continue;
     TIODD iodd;
     iodd.StandardDef_Path = paths.iolink_stadef();
-    const DecodeResult r = iodd.Decode_IODD(iodd_file, false);
-    if (!r.ok()) {
-      Message m;
-      m.index = kIoddUnreadable;
-      m.args.emplace_back(std::in_place_type<std::int64_t>, slot + 1);
-      m.args.emplace_back(std::in_place_type<std::string>, name);
-      m.args.emplace_back(std::in_place_type<std::string>, r.error);
-      return m;
-    }
+    const LoadStatus decoded = iodd.Decode_IODD(iodd_file, false);
+    if (!decoded) return error_message(ui::kIoddUnreadable, {std::int64_t{slot + 1}, name, decoded.what()});
     h.bit_rate = static_cast<std::uint8_t>(iodd.PhysicalLayer.Get_BitRate());
     h.min_cycle_time = static_cast<std::uint32_t>(iodd.PhysicalLayer.Get_MinCycleTime());
 
     for_each_element(element.child("Variables"), [&](pugi::xml_node v) {
-      if (is(v, "Enable", "True")) t.List_Param.push_back(parameter(v));
+      if (attribute_is(v, "Enable", "True")) t.List_Param.push_back(parameter(v));
     });
     if (const pugi::xml_node pd = element.child("ProcessData")) {
       for_each_element(pd.child("ProcessDataIn"),
-                       [&](pugi::xml_node r) { t.List_ProDataIn.push_back(process_data(r, separator)); });
+                       [&](pugi::xml_node r) { t.List_ProDataIn.push_back(process_data(r)); });
       for_each_element(pd.child("ProcessDataOut"),
-                       [&](pugi::xml_node r) { t.List_ProDataOut.push_back(process_data(r, separator)); });
+                       [&](pugi::xml_node r) { t.List_ProDataOut.push_back(process_data(r)); });
     }
     for_each_element(element.child("Events"), [&](pugi::xml_node e) {
-      if (is(e, "Enable", "True")) t.List_Events.push_back(event(e));
+      if (attribute_is(e, "Enable", "True")) t.List_Events.push_back(event(e));
     });
     // The one-byte counts cannot describe longer tables: refuse rather than corrupt.
-    if (t.List_Param.size() > kMaxRecords) return too_many(kTooManyParameters, slot + 1, t.List_Param.size());
-    if (t.List_ProDataIn.size() > kMaxRecords) return too_many(kTooManyPdIn, slot + 1, t.List_ProDataIn.size());
-    if (t.List_ProDataOut.size() > kMaxRecords) return too_many(kTooManyPdOut, slot + 1, t.List_ProDataOut.size());
+    if (t.List_Param.size() > kMaxRecords) return too_many(ui::kTooManyParameters, slot + 1, t.List_Param.size());
+    if (t.List_ProDataIn.size() > kMaxRecords)
+      return too_many(ui::kTooManyProcessDataIn, slot + 1, t.List_ProDataIn.size());
+    if (t.List_ProDataOut.size() > kMaxRecords)
+      return too_many(ui::kTooManyProcessDataOut, slot + 1, t.List_ProDataOut.size());
     h.param_count = static_cast<std::uint8_t>(t.List_Param.size());
     h.pd_in_count = static_cast<std::uint8_t>(t.List_ProDataIn.size());
     h.pd_out_count = static_cast<std::uint8_t>(t.List_ProDataOut.size());
@@ -292,6 +280,7 @@ std::size_t IOLinkTables::layout(std::uint32_t base, std::size_t start, std::vec
     p += TIO_Link_Channel_Header::kSize;
   }
   for (int i = 0; i < kSlots; ++i) {
+    if (h[i].channel <= 0) continue;  // image_size() counts active slots only
     const auto& t = tables[i];
     for (const auto& r : t.List_Param) {
       r.write(&image[p]);

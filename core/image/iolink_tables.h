@@ -95,16 +95,21 @@ class IOLinkTables {
 
   // All headers inactive, all tables empty.
   void reset();
-  // Fills the tables from IOLink_SetAccess.xml and the bound IODD files; the refusal
-  // when a file cannot be read or a table cannot be described in the image.
+  // Fills the tables from IOLink_SetAccess.xml and the bound IODD files, replacing
+  // whatever an earlier read left; the refusal when a file cannot be read or a table
+  // cannot be described in the image.
   std::optional<Message> read(const AppPaths& paths, const std::filesystem::path& configuration);
   // Lays bank 2 out from `start` in `image` (grown as needed): headers, then tables.
   // Returns the offset after the last byte; `channels` receives the active header count.
   std::size_t layout(std::uint32_t base, std::size_t start, std::vector<std::uint8_t>& image,
                      std::uint32_t& channels) const;
-  // The size the layout will have.
+  // The size the layout will have: the headers and tables of the active slots.
   std::size_t image_size() const;
 
+  const TIO_Link_Channel_Header& header(int slot) const { return headers[slot]; }
+  const TIO_Link_List_Param_ProcessData& table(int slot) const { return tables[slot]; }
+
+ private:
   TIO_Link_Channel_Header headers[kSlots];
   TIO_Link_List_Param_ProcessData tables[kSlots];
 };

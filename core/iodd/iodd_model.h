@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "app/load_status.h"
+
 namespace cf {
 
 // Texts of the model point into the decoded file, which the TIODD (or the shared
@@ -318,12 +320,6 @@ struct StandardDefinitions {
   TEventCollection EventCollection;
 };
 
-struct DecodeResult {
-  enum class Status { Ok, Missing, Error } status = Status::Ok;
-  std::string error;  // names the file and the reason
-  bool ok() const { return status == Status::Ok; }
-};
-
 class TIODD {
  public:
   TIODD();
@@ -336,8 +332,11 @@ class TIODD {
 
   // Decodes one file into this object: the simple decode reads the identity and the
   // texts only. A missing file leaves the object untouched; a file that is not
-  // well-formed or lacks a required part stops with an error, keeping what was read.
-  DecodeResult Decode_IODD(const std::filesystem::path& IODD_FileName, bool Simple_Decode);
+  // well-formed or lacks a required part is malformed (the status names the file at
+  // fault, which may be the standard definitions), keeping what was read.
+  LoadStatus Decode_IODD(const std::filesystem::path& IODD_FileName, bool Simple_Decode);
+  // The same for a description already in memory; `name` stands for its file.
+  LoadStatus Decode_IODD_Buffer(std::string_view bytes, const std::filesystem::path& name, bool Simple_Decode);
 
   const std::filesystem::path& IODD_FileName() const { return file_; }
 

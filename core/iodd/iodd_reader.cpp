@@ -24,7 +24,8 @@ namespace {
 // Stops the decode; what was read so far stays in the model.
 struct DecodeError {
   std::string reason;
-  std::string file;  // empty: the description being decoded
+  fs::path file;  // empty: the description being decoded
+  std::ptrdiff_t offset = -1;
 };
 
 // Element and attribute names are compared without their namespace prefix: real
@@ -38,11 +39,12 @@ const char* local_name(const char* name) {
 // Exact name comparison, cheap for the common mismatch.
 bool same(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
 
-bool is(pugi::xml_node n, const char* name) { return same(local_name(n.name()), name); }
+// True when the element is called `name`, whatever its prefix.
+bool named(pugi::xml_node n, const char* name) { return same(local_name(n.name()), name); }
 
 pugi::xml_node child(pugi::xml_node parent, const char* name) {
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-    if (c.type() == pugi::node_element && is(c, name)) return c;
+    if (c.type() == pugi::node_element && named(c, name)) return c;
   return {};
 }
 
@@ -442,7 +444,7 @@ void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool onl
   into.List_Ids.reserve(count);
   into.PriLang_Values.reserve(count);
   for_each_element(primary, [&](pugi::xml_node t) {
-    if (only_text_elements && !is(t, "Text")) return;
+    if (only_text_elements && !named(t, "Text")) return;
     const char *id = nullptr, *value = nullptr;
     read_attrs(t, {AttrField{"id", &id}, AttrField{"value", &value}});
     if (!id) required(t, "id");
@@ -464,25 +466,22 @@ struct XmlSource {
   }
 };
 
-// The loaded file, or nothing: `missing` tells a file that is not there from one that
-// cannot be read or parsed (`error`).
-std::shared_ptr<XmlSource> load_document(const fs::path& file, std::string& error, bool* missing = nullptr) {
+// Parses the bytes in place, so the document's texts point into them.
+LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& file) {
+  const pugi::xml_parse_result r = source.doc.load_buffer_inplace(source.bytes.get(), size, pugi::parse_default);
+  if (!r) return LoadStatus::malformed_file(file, r.description(), r.offset);
+  // Other encodings are converted into a buffer the document owns.
+  source.texts_in_bytes = r.encoding == pugi::encoding_utf8;
+  return LoadStatus::success(file);
+}
+
+// The loaded file; nothing, and why, when it is missing or cannot be read or parsed.
+std::shared_ptr<XmlSource> load_document(const fs::path& file, LoadStatus& status) {
   auto source = std::make_shared<XmlSource>();
   std::size_t size = 0;
-  const ReadStatus read = read_whole_file(file, source->bytes, size);
-  if (missing) *missing = read == ReadStatus::Missing;
-  if (read != ReadStatus::Ok) {
-    error = "the file cannot be read";
-    return nullptr;
-  }
-  const pugi::xml_parse_result r = source->doc.load_buffer_inplace(source->bytes.get(), size, pugi::parse_default);
-  if (!r) {
-    error = std::string(r.description()) + " at offset " + std::to_string(r.offset);
-    return nullptr;
-  }
-  // Other encodings are converted into a buffer the document owns.
-  source->texts_in_bytes = r.encoding == pugi::encoding_utf8;
-  return source;
+  status = read_whole_file(file, source->bytes, size);
+  if (status) status = parse_source(*source, size, file);
+  return status ? source : nullptr;
 }
 
 // Standard definitions are read once per file version and shared by every description;
@@ -501,12 +500,12 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
   }
 
-  std::string error;
-  const auto source = load_document(file, error);
-  if (!source) throw DecodeError{error, path_utf8(file)};
+  LoadStatus loaded;
+  const auto source = load_document(file, loaded);
+  if (!source) throw DecodeError{loaded.reason, file, loaded.offset};
   const pugi::xml_node root = first_element(source->doc);
-  if (!root || !is(root, "IODDStandardDefinitions"))
-    throw DecodeError{"the root element IODDStandardDefinitions is missing", path_utf8(file)};
+  if (!root || !named(root, "IODDStandardDefinitions"))
+    throw DecodeError{"the root element IODDStandardDefinitions is missing", file};
 
   auto sd = std::make_shared<StandardDefinitions>();
   sd->Xml2 = source;
@@ -523,7 +522,7 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
         if (upper_name(x) == "EVENT") read_own_event(x, sd->EventCollection);
       });
   } catch (const DecodeError& e) {
-    throw DecodeError{e.reason, path_utf8(file)};
+    throw DecodeError{e.reason, file};
   }
   sd->ExtTextCol.Find_ID("");  // build the lookup now: shared objects are never changed later
   source->release_tree();
@@ -538,6 +537,9 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
 class IoddReader {
  public:
   explicit IoddReader(TIODD& iodd) : m_(iodd) {}
+
+  // The description keeps the file its texts point into.
+  static void keep_source(TIODD& iodd, std::shared_ptr<const void> source) { iodd.Xml1 = std::move(source); }
 
   void decode(pugi::xml_node root, bool simple) {
     if (!simple) {
@@ -620,7 +622,7 @@ class IoddReader {
     child_text_id(x, "DeviceFamily", d.DeviceFamily);
     if (const pugi::xml_node variants = child(x, "DeviceVariantCollection"))
       for_each_element(variants, [&](pugi::xml_node v) {
-        if (!is(v, "DeviceVariant")) return;
+        if (!named(v, "DeviceVariant")) return;
         auto dv = std::make_unique_for_overwrite<TDeviceVariant>();
         guarded(v, "productId", dv->ProductId);
         guarded(v, "deviceSymbol", dv->DeviceSymbol);
@@ -699,13 +701,13 @@ class IoddReader {
     auto menu = std::make_unique_for_overwrite<TMenu>();
     menu->Id = text_or(x, "id");
     for_each_element(x, [&](pugi::xml_node c) {
-      if (is(c, "Name")) {
+      if (named(c, "Name")) {
         guarded(c, "textId", menu->Name);
-      } else if (is(c, "VariableRef")) {
+      } else if (named(c, "VariableRef")) {
         TMenuVariableRef& r =
             std::get<TMenuVariableRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuVariableRef>));
         read_ref_attributes(c, r, nullptr);
-      } else if (is(c, "RecordItemRef")) {
+      } else if (named(c, "RecordItemRef")) {
         TMenuRecordItemRef& r = std::get<TMenuRecordItemRef>(
             menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuRecordItemRef>));
         read_ref_attributes(c, r, &r.SubIndex);
@@ -740,33 +742,46 @@ class IoddReader {
   TIODD& m_;
 };
 
-DecodeResult TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode) {
-  DecodeResult result;
-  auto fail = [&](const std::string& reason) {
-    result.status = DecodeResult::Status::Error;
-    result.error = path_utf8(IODD_FileName) + ": " + reason;
-    return result;
-  };
-  std::string error;
-  bool missing = false;
-  const auto source = load_document(IODD_FileName, error, &missing);
-  if (missing) {
-    result.status = DecodeResult::Status::Missing;  // the object stays as it was
-    return result;
-  }
-  file_ = IODD_FileName;
-  if (!source) return fail(error);
-  Xml1 = source;
+namespace {
+
+// Decodes a parsed description into `iodd`; the model keeps the source its texts point into.
+LoadStatus decode_source(TIODD& iodd, const fs::path& file, const std::shared_ptr<XmlSource>& source,
+                         bool Simple_Decode) {
+  IoddReader::keep_source(iodd, source);
+  LoadStatus result = LoadStatus::success(file);
   const pugi::xml_node root = first_element(source->doc);
-  if (!root || !is(root, "IODevice")) return fail("the root element IODevice is missing");
-  try {
-    IoddReader(*this).decode(root, Simple_Decode);
-  } catch (const DecodeError& e) {
-    result.status = DecodeResult::Status::Error;
-    result.error = (e.file.empty() ? path_utf8(IODD_FileName) : e.file) + ": " + e.reason;
+  if (!root || !named(root, "IODevice")) {
+    result = LoadStatus::malformed_file(file, "the root element IODevice is missing");
+  } else {
+    try {
+      IoddReader(iodd).decode(root, Simple_Decode);
+    } catch (const DecodeError& e) {
+      result = LoadStatus::malformed_file(e.file.empty() ? file : e.file, e.reason, e.offset);
+    }
   }
   source->release_tree();
   return result;
+}
+
+}  // namespace
+
+LoadStatus TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode) {
+  LoadStatus loaded;
+  const auto source = load_document(IODD_FileName, loaded);
+  if (loaded.is_missing()) return loaded;  // the object stays as it was
+  file_ = IODD_FileName;
+  if (!source) return loaded;
+  return decode_source(*this, file_, source, Simple_Decode);
+}
+
+LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode) {
+  auto source = std::make_shared<XmlSource>();
+  source->bytes = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+  std::memcpy(source->bytes.get(), bytes.data(), bytes.size());
+  source->bytes[bytes.size()] = '\0';
+  file_ = name;
+  if (LoadStatus parsed = parse_source(*source, bytes.size(), name); !parsed) return parsed;
+  return decode_source(*this, file_, source, Simple_Decode);
 }
 
 }  // namespace cf

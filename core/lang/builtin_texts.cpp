@@ -331,10 +331,16 @@ constexpr Entry kBuiltin[] = {
 // Entries this program adds to the table (messages the original texts lack).
 // Keep every added entry here, with an index no dialog used before.
 const std::vector<AddedText> kAdded = {
+    {1121, "Unknown element '%s' of ParGen.xml"},
+    {1122, "Eth_Conn_DHCP_WiFi is always 0: this gateway has no Wi-Fi DHCP"},
+    {1123, "%s is a check box: give 1 or 0"},
+    {1124, "Unknown device variant '%s'"},
     {1125, "Error!! The file %s is not a valid XML file: %s"},
     {1126, "Error!! The file %s cannot be written: %s"},
+    {1127, "%s takes at most %d characters"},
     {1244, "Error in Channel #%.2d!! The IODD file %s cannot be read: %s"},
     {1245, "Error in Channel #%.2d!! The IODD file %s cannot be copied into the configuration: %s"},
+    {1246, "No file %s in the IODD catalog (%s)"},
     {1440, "Error in Channel #%.2d!! Too many enabled Variables (%d): the device takes at most 255"},
     {1441, "Error in Channel #%.2d!! Too many ProcessData In records (%d): the device takes at most 255"},
     {1442, "Error in Channel #%.2d!! Too many ProcessData Out records (%d): the device takes at most 255"},

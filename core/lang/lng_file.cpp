@@ -84,11 +84,12 @@ std::string decode_text_bytes(std::string_view bytes) {
   return decode_cp1252(bytes);
 }
 
-bool read_language_file(const std::filesystem::path& file, std::string& utf8_text) {
-  std::string bytes;
-  if (!read_file(file, bytes)) return false;
-  utf8_text = decode_text_bytes(bytes);
-  return true;
+LoadStatus read_language_file(const std::filesystem::path& file, std::string& utf8_text) {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  LoadStatus status = read_whole_file(file, bytes, size);
+  if (status) utf8_text = decode_text_bytes(std::string_view(bytes.get(), size));
+  return status;
 }
 
 void for_each_language_line(std::string_view text, const std::function<void(int, std::string)>& apply) {

@@ -18,11 +18,11 @@ void UiTexts::build_defaults() {
   for (int i = 0; i < kCount; ++i) entries_.push_back(builtin_text(i));
 }
 
-bool UiTexts::load_language_file(const fs::path& file) {
+LoadStatus UiTexts::load_language_file(const fs::path& file) {
   std::string text;
-  if (!read_language_file(file, text)) return false;
-  apply_language_text(text);
-  return true;
+  LoadStatus status = read_language_file(file, text);
+  if (status) apply_language_text(text);
+  return status;
 }
 
 void UiTexts::apply_language_text(std::string_view utf8_text) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/load_status.h"
 #include "app/message.h"
 
 namespace cf {
@@ -18,8 +19,8 @@ class UiTexts {
   // Empties the table and fills it with the built-in texts in index order.
   void build_defaults();
 
-  // Applies one .lng file over the table; false when it cannot be read.
-  bool load_language_file(const std::filesystem::path& file);
+  // Applies one .lng file over the table.
+  LoadStatus load_language_file(const std::filesystem::path& file);
   // Applies .lng text (already decoded to UTF-8 lines) over the table.
   void apply_language_text(std::string_view utf8_text);
 

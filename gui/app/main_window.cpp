@@ -13,10 +13,7 @@
 #include "common/hooks.h"
 #include "common/widgets.h"
 #include "image/image_build.h"
-
-namespace {
-constexpr int kProjectNotValid = 18;
-}
+#include "lang/text_ids.h"
 
 TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent)
     : QWidget(parent), state_(program_folder) {
@@ -140,27 +137,27 @@ void TFDireduraveeFirmWare::Update_Timer() {
 }
 
 void TFDireduraveeFirmWare::Set_Lang() {
-  L_Begin->setText(state_.text(0));
-  for (int i = 0; i < 8; ++i) L_Step[i]->setText(state_.text(i + 1));
-  Btn_Info->setToolTip(state_.text(12));
-  Btn_Opz->setToolTip(state_.text(13));
-  Btn_Close->setToolTip(state_.text(14));
-  Btn_New->setText(state_.text(15));
-  Btn_Open->setText(state_.text(16));
-  Btn_CreateBin->setText(state_.text(17));
-  Btn_Prm_Gen->setText(state_.text(20));
-  Btn_IOLink_Set_Access->setText(state_.text(21));
-  Btn_New->setToolTip(state_.text(22));
-  Btn_Open->setToolTip(state_.text(23));
-  Btn_Prm_Gen->setToolTip(state_.text(24));
-  Btn_IOLink_Set_Access->setToolTip(state_.text(25));
-  Btn_CreateBin->setToolTip(state_.text(26));
+  L_Begin->setText(state_.text(cf::ui::kBegin));
+  for (int i = 0; i < cf::ui::kStepLabels.count; ++i) L_Step[i]->setText(state_.text(cf::ui::kStepLabels[i]));
+  Btn_Info->setToolTip(state_.text(cf::ui::kInfoHint));
+  Btn_Opz->setToolTip(state_.text(cf::ui::kOptionsHint));
+  Btn_Close->setToolTip(state_.text(cf::ui::kCloseHint));
+  Btn_New->setText(state_.text(cf::ui::kNewConfigurationButton));
+  Btn_Open->setText(state_.text(cf::ui::kOpenConfigurationButton));
+  Btn_CreateBin->setText(state_.text(cf::ui::kUpdateDeviceButton));
+  Btn_Prm_Gen->setText(state_.text(cf::ui::kSetCommunicationButton));
+  Btn_IOLink_Set_Access->setText(state_.text(cf::ui::kIOLinkSetAccessButton));
+  Btn_New->setToolTip(state_.text(cf::ui::kNewConfigurationHint));
+  Btn_Open->setToolTip(state_.text(cf::ui::kOpenConfigurationHint));
+  Btn_Prm_Gen->setToolTip(state_.text(cf::ui::kSetCommunicationHint));
+  Btn_IOLink_Set_Access->setToolTip(state_.text(cf::ui::kIOLinkSetAccessHint));
+  Btn_CreateBin->setToolTip(state_.text(cf::ui::kUpdateDeviceHint));
   if (state_.project.active()) {
-    L_Name_Conf->setText(state_.text(11));
+    L_Name_Conf->setText(state_.text(cf::ui::kOpenedConfiguration));
     L_Name_Conf_L2->setText(qs(state_.project.name));
   } else {
-    L_Name_Conf->setText(state_.text(9));
-    L_Name_Conf_L2->setText(state_.text(10));
+    L_Name_Conf->setText(state_.text(cf::ui::kNoConfigurationLine1));
+    L_Name_Conf_L2->setText(state_.text(cf::ui::kNoConfigurationLine2));
   }
   for (QLabel* l : findChildren<QLabel*>()) l->adjustSize();
 }
@@ -174,7 +171,8 @@ void TFDireduraveeFirmWare::Change_Language() {
 
 void TFDireduraveeFirmWare::Save_Setting() {
   state_.settings.projectname = state_.project.name;
-  cf::write_settings(state_.paths.settings_file(), state_.settings);
+  if (const auto failure = cf::write_settings(state_.paths.settings_file(), state_.settings))
+    show_message(this, state_, *failure);
 }
 
 void TFDireduraveeFirmWare::closeEvent(QCloseEvent* event) {
@@ -193,7 +191,7 @@ void TFDireduraveeFirmWare::Btn_Click() {
   if (sender == Btn_Info) return Show_Info();
   if (sender == Btn_Opz) return Show_Options();
   if (!state_.project.active()) {
-    show_message(this, state_, cf::error_message(kProjectNotValid));
+    show_message(this, state_, cf::error_message(cf::ui::kProjectNotValid));
     return;
   }
   if (sender == Btn_Prm_Gen) return Show_Set_Communication();
@@ -207,9 +205,7 @@ void TFDireduraveeFirmWare::Create_New_Project() {
 
 void TFDireduraveeFirmWare::Open_Project() {
   if (open_conf_->exec() != QDialog::Accepted) return;
-  const std::string name = open_conf_->Name_Conf();
-  state_.project.name = name;
-  state_.project.folder = name.empty() ? std::filesystem::path() : state_.paths.configuration_folder(name);
+  cf::activate_configuration(state_.paths, state_.project, open_conf_->Name_Conf());
   Set_Lang();
 }
 
@@ -218,12 +214,12 @@ void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }
 // Compiles the configuration into bin/bank1.bin and bin/bank2.bin. A refused build or
 // a file that cannot be written is reported, and nothing is handed on.
 bool TFDireduraveeFirmWare::Build_Images() {
-  const cf::BuildResult built = cf::build_images(state_.paths, state_.project.folder);
-  if (built.refusal) {
-    show_message(this, state_, *built.refusal);
+  cf::Images images;
+  if (const auto refusal = cf::build_images(state_.paths, state_.project.folder, images)) {
+    show_message(this, state_, *refusal);
     return false;
   }
-  if (const auto failure = cf::write_bank_files(state_.project.folder, built.images)) {
+  if (const auto failure = cf::write_bank_files(state_.project.folder, images)) {
     show_message(this, state_, *failure);
     return false;
   }

@@ -6,6 +6,7 @@
 #include "app/configurations.h"
 #include "common/hooks.h"
 #include "common/widgets.h"
+#include "lang/text_ids.h"
 
 TFNew_Project::TFNew_Project(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFNew_Project");
@@ -29,14 +30,14 @@ TFNew_Project::TFNew_Project(AppState& state, QWidget* parent) : QDialog(parent)
 }
 
 void TFNew_Project::Set_Lang() {
-  setWindowTitle(state_.text(100));
-  L_SW_Desc->setText(state_.text(101));
-  Label1->setText(state_.text(102));
-  Btn_OK->setText(state_.text(103));
-  Btn_Cancel->setText(state_.text(104));
-  e_new_proj_->setToolTip(state_.text(108));
-  Btn_OK->setToolTip(state_.text(109));
-  Btn_Cancel->setToolTip(state_.text(110));
+  setWindowTitle(state_.text(cf::ui::kNewProjectTitle));
+  L_SW_Desc->setText(state_.text(cf::ui::kNewProjectDescription));
+  Label1->setText(state_.text(cf::ui::kNewProjectNameCaption));
+  Btn_OK->setText(state_.text(cf::ui::kNewProjectOk));
+  Btn_Cancel->setText(state_.text(cf::ui::kNewProjectCancel));
+  e_new_proj_->setToolTip(state_.text(cf::ui::kNewProjectNameHint));
+  Btn_OK->setToolTip(state_.text(cf::ui::kNewProjectOkHint));
+  Btn_Cancel->setToolTip(state_.text(cf::ui::kNewProjectCancelHint));
 }
 
 void TFNew_Project::showEvent(QShowEvent* event) {

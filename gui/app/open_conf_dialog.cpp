@@ -6,6 +6,7 @@
 #include "app/configurations.h"
 #include "common/hooks.h"
 #include "common/widgets.h"
+#include "lang/text_ids.h"
 
 TFOpenConf::TFOpenConf(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFOpenConf");
@@ -30,14 +31,14 @@ TFOpenConf::TFOpenConf(AppState& state, QWidget* parent) : QDialog(parent), stat
 }
 
 void TFOpenConf::Set_Lang() {
-  setWindowTitle(state_.text(200));
-  L_SW_Desc->setText(state_.text(201));
-  Label1->setText(state_.text(202));
-  Btn_OK->setText(state_.text(203));
-  Btn_Cancel->setText(state_.text(204));
-  list_->setToolTip(state_.text(205));
-  Btn_OK->setToolTip(state_.text(206));
-  Btn_Cancel->setToolTip(state_.text(207));
+  setWindowTitle(state_.text(cf::ui::kOpenConfTitle));
+  L_SW_Desc->setText(state_.text(cf::ui::kOpenConfDescription));
+  Label1->setText(state_.text(cf::ui::kOpenConfListCaption));
+  Btn_OK->setText(state_.text(cf::ui::kOpenConfOk));
+  Btn_Cancel->setText(state_.text(cf::ui::kOpenConfCancel));
+  list_->setToolTip(state_.text(cf::ui::kOpenConfListHint));
+  Btn_OK->setToolTip(state_.text(cf::ui::kOpenConfOkHint));
+  Btn_Cancel->setToolTip(state_.text(cf::ui::kOpenConfCancelHint));
 }
 
 void TFOpenConf::Load_Existing_Configuration() { names_ = cf::list_configurations(state_.paths); }

@@ -11,6 +11,7 @@
 #include "app/app_paths.h"
 #include "common/hooks.h"
 #include "common/widgets.h"
+#include "lang/text_ids.h"
 
 using cf::Comm;
 
@@ -65,19 +66,45 @@ QCheckBox* TFParGen::add_check(Comm c, const char* name, QWidget* parent) {
   return b;
 }
 
-QWidget* TFParGen::octet_row(QWidget* parent, const std::vector<Comm>& fields, const std::vector<const char*>& names) {
+// A row of four octet edits separated by dots; each octet gets its hint from `hints`.
+QWidget* TFParGen::octet_row(QWidget* parent, cf::Comm first, const char* name_prefix, cf::ui::TextRun hints) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  for (std::size_t i = 0; i < fields.size(); ++i) {
+  for (int i = 0; i < 4; ++i) {
     if (i > 0) layout->addWidget(new QLabel(".", row));
-    QLineEdit* e = add_edit(fields[i], names[i], row);
+    const std::string name = name_prefix + std::to_string(i + 1);
+    QLineEdit* e = add_edit(static_cast<Comm>(static_cast<int>(first) + i), name.c_str(), row);
     e->setFixedWidth(44);
     e->installEventFilter(this);
+    hints_.push_back({e, hints[i]});
     layout->addWidget(e);
   }
   layout->addStretch();
   return row;
+}
+
+QLabel* TFParGen::caption(const char* name, int text, QWidget* parent) {
+  QLabel* l = caption_label(name, parent);
+  captions_.push_back({l, text});
+  return l;
+}
+
+QCheckBox* TFParGen::captioned_check(Comm c, const char* name, int text, int hint, QWidget* parent) {
+  QCheckBox* b = add_check(c, name, parent);
+  captions_.push_back({b, text});
+  hints_.push_back({b, hint});
+  return b;
+}
+
+QFormLayout* TFParGen::add_section(QWidget* group, const char* name, const char* number, int title) {
+  // Section titles are set once, in the language active when the dialog is created.
+  auto* s = new CollapsibleSection(QString(number) + state_.text(title), group);
+  s->setObjectName(name);
+  group->layout()->addWidget(s);
+  auto* form = new QFormLayout(s->body());
+  form->setContentsMargins(12, 6, 12, 12);
+  return form;
 }
 
 TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
@@ -92,97 +119,12 @@ TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(s
   CPG->setWidget(group);
   outer->addWidget(CPG, 1);
 
-  auto section = [&](const char* name, const char* number, int title) {
-    // Section titles are set once, in the language active when the dialog is created.
-    auto* s = new CollapsibleSection(QString(number) + state_.text(title), group);
-    s->setObjectName(name);
-    sections->addWidget(s);
-    auto* form = new QFormLayout(s->body());
-    form->setContentsMargins(12, 6, 12, 12);
-    return std::make_pair(s, form);
-  };
-
-  // 1. Ethernet connection
-  auto [eth, eth_form] = section("CP_Ethernet_Connection", "1. ", 1085);
-  QWidget* b = eth->body();
-  auto* l_name = caption_label("L_EthConn_Device_Name", b);
-  eth_form->addRow(l_name, add_edit(Comm::Eth_Conn_Device_Name, "E_EthConn_Device_Name", b));
-  eth_form->addRow(add_check(Comm::Eth_Conn_DHCP_Cable, "CB_EthConn_En_DHCP_Cable", b));
-  eth_form->addRow(add_check(Comm::Eth_Conn_DHCP_WiFi, "CB_EthConn_En_DHCP_WiFi", b));
-  eth_form->addRow(add_check(Comm::Eth_Conn_Enable_DNS, "CB_EthConn_Enable_DNS", b));
-  auto* l_pri = caption_label("L_EthConn_Pri_DNS", b);
-  eth_form->addRow(l_pri, octet_row(b,
-                                    {Comm::Eth_Conn_Primary_DNS1, Comm::Eth_Conn_Primary_DNS2,
-                                     Comm::Eth_Conn_Primary_DNS3, Comm::Eth_Conn_Primary_DNS4},
-                                    {"E_EthConn_Pri_DNS_IP1", "E_EthConn_Pri_DNS_IP2", "E_EthConn_Pri_DNS_IP3",
-                                     "E_EthConn_Pri_DNS_IP4"}));
-  auto* l_sec = caption_label("L_EthConn_Sec_DNS", b);
-  eth_form->addRow(l_sec, octet_row(b,
-                                    {Comm::Eth_Conn_Secondary_DNS1, Comm::Eth_Conn_Secondary_DNS2,
-                                     Comm::Eth_Conn_Secondary_DNS3, Comm::Eth_Conn_Secondary_DNS4},
-                                    {"E_EthConn_Sec_DNS_IP1", "E_EthConn_Sec_DNS_IP2", "E_EthConn_Sec_DNS_IP3",
-                                     "E_EthConn_Sec_DNS_IP4"}));
-
-  // 2. IO-Link device variant
-  auto [iol, iol_form] = section("CP_IOLink", "2. ", 1040);
-  auto* l_sel = caption_label("L_IOLink_SelectDevice", iol->body());
-  select_device_ = new QComboBox(iol->body());
-  select_device_->setObjectName("CB_IOLink_SelectDevice");
-  for (const std::string& v : cf::device_variants()) select_device_->addItem(qs(v));
-  select_device_->setCurrentIndex(0);
-  select_device_->installEventFilter(this);
-  iol_form->addRow(l_sel, select_device_);
-
-  // 3. Modbus TCP slave
-  auto [mb, mb_form] = section("CP_Modbus_TCP_Slave", "3. ", 599);
-  b = mb->body();
-  auto* l_ip = caption_label("L_ModbusTCPSlave_IP", b);
-  mb_form->addRow(l_ip, octet_row(b,
-                                  {Comm::Modbus_TCP_Slave_IP1, Comm::Modbus_TCP_Slave_IP2, Comm::Modbus_TCP_Slave_IP3,
-                                   Comm::Modbus_TCP_Slave_IP4},
-                                  {"E_ModbusTCPSlave_IP1", "E_ModbusTCPSlave_IP2", "E_ModbusTCPSlave_IP3",
-                                   "E_ModbusTCPSlave_IP4"}));
-  auto* l_sm = caption_label("L_ModbusTCPSlave_SM", b);
-  mb_form->addRow(l_sm, octet_row(b,
-                                  {Comm::Modbus_TCP_Slave_SM1, Comm::Modbus_TCP_Slave_SM2, Comm::Modbus_TCP_Slave_SM3,
-                                   Comm::Modbus_TCP_Slave_SM4},
-                                  {"E_ModbusTCPSlave_SM1", "E_ModbusTCPSlave_SM2", "E_ModbusTCPSlave_SM3",
-                                   "E_ModbusTCPSlave_SM4"}));
-  QCheckBox* en_gat = add_check(Comm::Modbus_TCP_Slave_EN_GAT, "CB_ModbusTCPSlave_En_GAT", b);
-  mb_form->addRow(en_gat, octet_row(b,
-                                    {Comm::Modbus_TCP_Slave_GAT1, Comm::Modbus_TCP_Slave_GAT2,
-                                     Comm::Modbus_TCP_Slave_GAT3, Comm::Modbus_TCP_Slave_GAT4},
-                                    {"E_ModbusTCPSlave_GAT1", "E_ModbusTCPSlave_GAT2", "E_ModbusTCPSlave_GAT3",
-                                     "E_ModbusTCPSlave_GAT4"}));
-  auto* l_port = caption_label("L_ModbusTCPSlave_Port", b);
-  QLineEdit* port = add_edit(Comm::Modbus_TCP_Slave_Port, "E_ModbusTCPSlave_Port", b);
-  port->setFixedWidth(80);
-  mb_form->addRow(l_port, port);
-  mb_form->addRow(add_check(Comm::Modbus_TCP_Slave_Read_Input_Register, "CB_ModbusTCPSlave_ReadInput", b));
-
-  // 4. Web server
-  auto [web, web_form] = section("CP_WebServer", "4. ", 1070);
-  b = web->body();
-  auto* l_user = caption_label("L_WebServer_Username", b);
-  web_form->addRow(l_user, add_edit(Comm::WebServer_Username, "E_WebServer_Username", b));
-  auto* l_pass = caption_label("L_WebServer_Password", b);
-  QLineEdit* pass = add_edit(Comm::WebServer_Password, "E_WebServer_Password", b);
-  pass->setEchoMode(QLineEdit::Password);  // never shown on screen; stored as the gateway needs it
-  web_form->addRow(l_pass, pass);
+  build_ethernet_section(group);
+  build_iolink_section(group);
+  build_modbus_section(group);
+  build_webserver_section(group);
   sections->addStretch();
-
-  // "." walks the octet chains: DNS primary -> secondary; IP -> mask -> gateway.
-  const std::vector<std::vector<Comm>> chains = {
-      {Comm::Eth_Conn_Primary_DNS1, Comm::Eth_Conn_Primary_DNS2, Comm::Eth_Conn_Primary_DNS3,
-       Comm::Eth_Conn_Primary_DNS4, Comm::Eth_Conn_Secondary_DNS1, Comm::Eth_Conn_Secondary_DNS2,
-       Comm::Eth_Conn_Secondary_DNS3, Comm::Eth_Conn_Secondary_DNS4},
-      {Comm::Modbus_TCP_Slave_IP1, Comm::Modbus_TCP_Slave_IP2, Comm::Modbus_TCP_Slave_IP3, Comm::Modbus_TCP_Slave_IP4,
-       Comm::Modbus_TCP_Slave_SM1, Comm::Modbus_TCP_Slave_SM2, Comm::Modbus_TCP_Slave_SM3, Comm::Modbus_TCP_Slave_SM4,
-       Comm::Modbus_TCP_Slave_GAT1, Comm::Modbus_TCP_Slave_GAT2, Comm::Modbus_TCP_Slave_GAT3,
-       Comm::Modbus_TCP_Slave_GAT4}};
-  for (const auto& chain : chains)
-    for (std::size_t i = 0; i < chain.size(); ++i)
-      dot_next_[edits_.at(chain[i])] = i + 1 < chain.size() ? edits_.at(chain[i + 1]) : nullptr;
+  link_octet_chains();
 
   // The wheel scrolls the whole group, wherever the mouse is over it.
   CPG->viewport()->installEventFilter(this);
@@ -194,30 +136,6 @@ TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(s
   connect(checks_.at(Comm::Eth_Conn_DHCP_Cable), &QCheckBox::clicked, this, &TFParGen::Move_GroupBoxs);
   connect(checks_.at(Comm::Eth_Conn_DHCP_WiFi), &QCheckBox::clicked, this, &TFParGen::Move_GroupBoxs);
 
-  captions_ = {{l_name, 1086}, {l_pri, 1094}, {l_sec, 1099},  {l_sel, 1041}, {l_ip, 600},
-               {l_sm, 605},    {l_port, 616}, {l_user, 1071}, {l_pass, 1073}};
-  hints_ = {{edits_.at(Comm::Eth_Conn_Device_Name), 1087},
-            {select_device_, 1042},
-            {port, 617},
-            {edits_.at(Comm::WebServer_Username), 1072},
-            {pass, 1074}};
-  const std::pair<Comm, int> caption_hint_checks[] = {{Comm::Eth_Conn_DHCP_Cable, 1088},
-                                                      {Comm::Eth_Conn_DHCP_WiFi, 1090},
-                                                      {Comm::Eth_Conn_Enable_DNS, 1092},
-                                                      {Comm::Modbus_TCP_Slave_EN_GAT, 610},
-                                                      {Comm::Modbus_TCP_Slave_Read_Input_Register, 1075}};
-  for (const auto& [c, text] : caption_hint_checks) {
-    captions_.push_back({checks_.at(c), text});
-    hints_.push_back({checks_.at(c), text + 1});
-  }
-  const std::pair<Comm, int> octet_hints[] = {{Comm::Eth_Conn_Primary_DNS1, 1095},
-                                              {Comm::Eth_Conn_Secondary_DNS1, 1100},
-                                              {Comm::Modbus_TCP_Slave_IP1, 601},
-                                              {Comm::Modbus_TCP_Slave_SM1, 606},
-                                              {Comm::Modbus_TCP_Slave_GAT1, 612}};
-  for (const auto& [first, text] : octet_hints)
-    for (int i = 0; i < 4; ++i) hints_.push_back({edits_.at(static_cast<Comm>(static_cast<int>(first) + i)), text + i});
-
   resize(460, 700);
   setMinimumWidth(460);
   setMaximumWidth(460);
@@ -225,13 +143,87 @@ TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(s
   Set_Lang();
 }
 
+void TFParGen::build_ethernet_section(QWidget* group) {
+  using namespace cf::ui;
+  QFormLayout* form = add_section(group, "CP_Ethernet_Connection", "1. ", kEthernetSection);
+  QWidget* b = form->parentWidget();
+  QLineEdit* name = add_edit(Comm::Eth_Conn_Device_Name, "E_EthConn_Device_Name", b);
+  hints_.push_back({name, kDeviceNameHint});
+  form->addRow(caption("L_EthConn_Device_Name", kDeviceNameCaption, b), name);
+  form->addRow(
+      captioned_check(Comm::Eth_Conn_DHCP_Cable, "CB_EthConn_En_DHCP_Cable", kDhcpCableCaption, kDhcpCableHint, b));
+  form->addRow(
+      captioned_check(Comm::Eth_Conn_DHCP_WiFi, "CB_EthConn_En_DHCP_WiFi", kDhcpWifiCaption, kDhcpWifiHint, b));
+  form->addRow(
+      captioned_check(Comm::Eth_Conn_Enable_DNS, "CB_EthConn_Enable_DNS", kEnableDnsCaption, kEnableDnsHint, b));
+  form->addRow(caption("L_EthConn_Pri_DNS", kPrimaryDnsCaption, b),
+               octet_row(b, Comm::Eth_Conn_Primary_DNS1, "E_EthConn_Pri_DNS_IP", kPrimaryDnsOctetHints));
+  form->addRow(caption("L_EthConn_Sec_DNS", kSecondaryDnsCaption, b),
+               octet_row(b, Comm::Eth_Conn_Secondary_DNS1, "E_EthConn_Sec_DNS_IP", kSecondaryDnsOctetHints));
+}
+
+void TFParGen::build_iolink_section(QWidget* group) {
+  using namespace cf::ui;
+  QFormLayout* form = add_section(group, "CP_IOLink", "2. ", kIOLinkSection);
+  QWidget* b = form->parentWidget();
+  select_device_ = new QComboBox(b);
+  select_device_->setObjectName("CB_IOLink_SelectDevice");
+  for (const std::string& v : cf::device_variants()) select_device_->addItem(qs(v));
+  select_device_->setCurrentIndex(0);
+  select_device_->installEventFilter(this);
+  hints_.push_back({select_device_, kSelectDeviceHint});
+  form->addRow(caption("L_IOLink_SelectDevice", kSelectDeviceCaption, b), select_device_);
+}
+
+void TFParGen::build_modbus_section(QWidget* group) {
+  using namespace cf::ui;
+  QFormLayout* form = add_section(group, "CP_Modbus_TCP_Slave", "3. ", kModbusSlaveSection);
+  QWidget* b = form->parentWidget();
+  form->addRow(caption("L_ModbusTCPSlave_IP", kSlaveIpCaption, b),
+               octet_row(b, Comm::Modbus_TCP_Slave_IP1, "E_ModbusTCPSlave_IP", kSlaveIpOctetHints));
+  form->addRow(caption("L_ModbusTCPSlave_SM", kSlaveMaskCaption, b),
+               octet_row(b, Comm::Modbus_TCP_Slave_SM1, "E_ModbusTCPSlave_SM", kSlaveMaskOctetHints));
+  form->addRow(captioned_check(Comm::Modbus_TCP_Slave_EN_GAT, "CB_ModbusTCPSlave_En_GAT", kSlaveGatewayCaption,
+                               kSlaveGatewayHint, b),
+               octet_row(b, Comm::Modbus_TCP_Slave_GAT1, "E_ModbusTCPSlave_GAT", kSlaveGatewayOctetHints));
+  QLineEdit* port = add_edit(Comm::Modbus_TCP_Slave_Port, "E_ModbusTCPSlave_Port", b);
+  port->setFixedWidth(80);
+  hints_.push_back({port, kSlavePortHint});
+  form->addRow(caption("L_ModbusTCPSlave_Port", kSlavePortCaption, b), port);
+  form->addRow(captioned_check(Comm::Modbus_TCP_Slave_Read_Input_Register, "CB_ModbusTCPSlave_ReadInput",
+                               kReadInputRegisterCaption, kReadInputRegisterHint, b));
+}
+
+void TFParGen::build_webserver_section(QWidget* group) {
+  using namespace cf::ui;
+  QFormLayout* form = add_section(group, "CP_WebServer", "4. ", kWebServerSection);
+  QWidget* b = form->parentWidget();
+  QLineEdit* user = add_edit(Comm::WebServer_Username, "E_WebServer_Username", b);
+  hints_.push_back({user, kUsernameHint});
+  form->addRow(caption("L_WebServer_Username", kUsernameCaption, b), user);
+  QLineEdit* pass = add_edit(Comm::WebServer_Password, "E_WebServer_Password", b);
+  pass->setEchoMode(QLineEdit::Password);  // never shown on screen; stored as the gateway needs it
+  hints_.push_back({pass, kPasswordHint});
+  form->addRow(caption("L_WebServer_Password", kPasswordCaption, b), pass);
+}
+
+// "." walks the octet chains: DNS primary -> secondary; IP -> mask -> gateway.
+void TFParGen::link_octet_chains() {
+  const std::pair<Comm, Comm> chains[] = {{Comm::Eth_Conn_Primary_DNS1, Comm::Eth_Conn_Secondary_DNS4},
+                                          {Comm::Modbus_TCP_Slave_IP1, Comm::Modbus_TCP_Slave_GAT4}};
+  for (const auto& [first, last] : chains)
+    for (int i = static_cast<int>(first); i <= static_cast<int>(last); ++i)
+      dot_next_[edits_.at(static_cast<Comm>(i))] =
+          i < static_cast<int>(last) ? edits_.at(static_cast<Comm>(i + 1)) : nullptr;
+}
+
 void TFParGen::Set_Lang() {
-  setWindowTitle(state_.text(400));
-  L_SW_Desc->setText(state_.text(401));
-  Btn_OK->setText(state_.text(402));
-  Btn_Cancel->setText(state_.text(403));
-  Btn_OK->setToolTip(state_.text(404));
-  Btn_Cancel->setToolTip(state_.text(405));
+  setWindowTitle(state_.text(cf::ui::kParGenTitle));
+  L_SW_Desc->setText(state_.text(cf::ui::kParGenDescription));
+  Btn_OK->setText(state_.text(cf::ui::kParGenOk));
+  Btn_Cancel->setText(state_.text(cf::ui::kParGenCancel));
+  Btn_OK->setToolTip(state_.text(cf::ui::kParGenOkHint));
+  Btn_Cancel->setToolTip(state_.text(cf::ui::kParGenCancelHint));
   for (const auto& [w, index] : captions_) {
     if (auto* l = qobject_cast<QLabel*>(w))
       l->setText(state_.text(index));
@@ -253,7 +245,7 @@ std::filesystem::path TFParGen::file() const { return cf::AppPaths::par_gen_file
 
 std::optional<cf::Message> TFParGen::Load() {
   const cf::ParGenFile f = cf::read_par_gen(file());
-  if (f.status == cf::ParGenFile::Status::Malformed) return cf::malformed_file_message(file(), f.reason);
+  if (f.status.is_malformed()) return cf::malformed_file_message(f.status);
   show_values(cf::editor_values(f));
   Move_GroupBoxs();
   return std::nullopt;
@@ -296,9 +288,8 @@ bool TFParGen::Controllo_Dati() {
 
 void TFParGen::Btn_OKClick() {
   if (!Controllo_Dati()) return;
-  std::string error;
-  if (!cf::write_par_gen(file(), values(), &error)) {
-    show_message(this, state_, cf::write_failed_message(file(), error));
+  if (const auto failure = cf::write_par_gen(file(), values())) {
+    show_message(this, state_, *failure);
     return;  // the user's values stay in the dialog
   }
   accept();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include "comm/comm_params.h"
 #include "common/app_state.h"
+#include "lang/text_ids.h"
 
 // A titled section that the user can fold away.
 class CollapsibleSection : public QWidget {
@@ -58,7 +60,15 @@ class TFParGen : public QDialog {
   void show_values(const cf::CommParams& p);
   QLineEdit* add_edit(cf::Comm c, const char* name, QWidget* parent);
   QCheckBox* add_check(cf::Comm c, const char* name, QWidget* parent);
-  QWidget* octet_row(QWidget* parent, const std::vector<cf::Comm>& fields, const std::vector<const char*>& names);
+  QWidget* octet_row(QWidget* parent, cf::Comm first, const char* name_prefix, cf::ui::TextRun hints);
+  QLabel* caption(const char* name, int text, QWidget* parent);
+  QCheckBox* captioned_check(cf::Comm c, const char* name, int text, int hint, QWidget* parent);
+  QFormLayout* add_section(QWidget* group, const char* name, const char* number, int title);
+  void build_ethernet_section(QWidget* group);
+  void build_iolink_section(QWidget* group);
+  void build_modbus_section(QWidget* group);
+  void build_webserver_section(QWidget* group);
+  void link_octet_chains();
   std::filesystem::path file() const;
 
   AppState& state_;

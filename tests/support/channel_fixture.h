@@ -70,8 +70,12 @@ struct Workspace {
   }
   std::unique_ptr<ChannelSet> open(std::vector<Message>* messages = nullptr) const {
     auto set = std::make_unique<ChannelSet>(paths, conf);
-    auto m = set->open();
-    if (messages) *messages = m;
+    const LoadStatus status = set->open();
+    if (messages) {
+      messages->clear();
+      if (status.is_malformed()) messages->push_back(malformed_file_message(status));
+      for (const Message& m : set->device_messages()) messages->push_back(m);
+    }
     return set;
   }
   std::filesystem::path set_access() const { return conf / "IOLink_SetAccess.xml"; }

@@ -10,6 +10,17 @@ using namespace cf::test;
 
 namespace {
 
+struct CheckResult {
+  std::vector<Message> messages;
+  bool passed;
+};
+
+CheckResult run_check(const ChannelSet& set, const DecimalSeparator& sep) {
+  std::vector<Message> messages = Check_Configuration(set, sep);
+  const bool passed = !has_error(messages);
+  return {std::move(messages), passed};
+}
+
 const DecimalSeparator kPoint = [] { return '.'; };
 const DecimalSeparator kComma = [] { return ','; };
 
@@ -31,7 +42,7 @@ struct Bound {
     w.catalog("dev.xml", kDevice);
     set = w.open();
     for (int c = 0; c < devices; ++c) {
-      EXPECT_EQ(set->bind(c, "dev.xml"), ChannelSet::BindResult::Bound);
+      EXPECT_EQ(set->bind(c, "dev.xml"), std::nullopt);
       set->Channels[static_cast<std::size_t>(c)].Pin4Mode = "IO-Link";
     }
   }
@@ -39,7 +50,7 @@ struct Bound {
   TVarObjValue& var(int c, const std::string& index, const std::string& sub = "") {
     return ch(c).Var_List[static_cast<std::size_t>(ch(c).Get_Index(index, sub))];
   }
-  CheckResult check(const DecimalSeparator& sep = kPoint) { return Check_Configuration(*set, sep); }
+  CheckResult check(const DecimalSeparator& sep = kPoint) { return run_check(*set, sep); }
 };
 
 std::vector<int> indices(const CheckResult& r) {
@@ -171,12 +182,13 @@ TEST(Check, ArraySubindexRange) {
   TVarObjValue& last = b.var(0, "65", "3");
   last.Value = "1";
   last.SubIndex = "4";
-  Message error;
-  EXPECT_FALSE(VarInRange(*b.set, "1", 0, b.ch(0).Get_Index("65", "4"), &error, kPoint));
-  EXPECT_EQ(error.index, 1279);
+  auto error = VarInRange(*b.set, "1", 0, b.ch(0).Get_Index("65", "4"), kPoint);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->index, 1279);
   last.SubIndex = "0";
-  EXPECT_FALSE(VarInRange(*b.set, "1", 0, b.ch(0).Get_Index("65", "0"), &error, kPoint));
-  EXPECT_EQ(error.index, 1279);
+  error = VarInRange(*b.set, "1", 0, b.ch(0).Get_Index("65", "0"), kPoint);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->index, 1279);
 }
 
 TEST(Check, ChannelSettingsAndDigitalPorts) {
@@ -213,18 +225,18 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
     auto set = w.open();
     set->Channels[0].Pin4Mode = "DIn";
     set->Channels[0].ReadPin2 = "Y";
-    const CheckResult r = Check_Configuration(*set, kPoint);
+    const CheckResult r = run_check(*set, kPoint);
     EXPECT_EQ(indices(r), std::vector<int>{1703});
     EXPECT_EQ(UiTexts().render(r.messages[0]),
               "Error in Channel #01!! I/O Options, Pin 4, Position must be a valid value [0..1438]");
     set->Channels[0].Pin4_Pos = "0";
     set->Channels[0].Pin4_Bit = "7";
-    EXPECT_TRUE(Check_Configuration(*set, kPoint).passed);
+    EXPECT_TRUE(run_check(*set, kPoint).passed);
     set->Channels[2].Pin4Mode = "DOut";  // class A with pin 2 read
     set->Channels[2].ReadPin2 = "Y";
     set->Channels[2].Pin4_Pos = "1";
     set->Channels[2].Pin4_Bit = "0";
-    EXPECT_EQ(indices(Check_Configuration(*set, kPoint)), std::vector<int>{1701});
+    EXPECT_EQ(indices(run_check(*set, kPoint)), std::vector<int>{1701});
   }
 }
 
@@ -233,8 +245,8 @@ TEST(Check, DigitalChannelsDoNotMoveTheNextInputByte) {
   Workspace w;
   w.catalog("dev.xml", kDevice);
   auto set = w.open();
-  ASSERT_EQ(set->bind(0, "dev.xml"), ChannelSet::BindResult::Bound);
-  ASSERT_EQ(set->bind(2, "dev.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
+  ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
   set->Channels[0].Pin4Mode = set->Channels[2].Pin4Mode = "IO-Link";
   set->Channels[1].Pin4Mode = "DIn";
   set->Channels[1].Pin4_Pos = "3";
@@ -243,9 +255,9 @@ TEST(Check, DigitalChannelsDoNotMoveTheNextInputByte) {
   set->Channels[2].ProcDataIn_List->at(0).position = "3";
   set->Channels[2].ProcDataOut_List->at(0).position = "1";
   for (auto& e : set->Channels[2].Event_List) e.Position = "4";
-  EXPECT_TRUE(Check_Configuration(*set, kPoint).passed);
+  EXPECT_TRUE(run_check(*set, kPoint).passed);
   set->Channels[2].ProcDataIn_List->at(0).position = "2";
-  EXPECT_EQ(indices(Check_Configuration(*set, kPoint)), std::vector<int>{1705});
+  EXPECT_EQ(indices(run_check(*set, kPoint)), std::vector<int>{1705});
 }
 
 TEST(Check, DataAreaOverflow) {

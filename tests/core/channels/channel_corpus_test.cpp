@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/text_util.h"
 #include "channels/channel_set.h"
 #include "support/channel_fixture.h"
 
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::int64_t text_ll(const std::string& s) { return text_int(s).value_or(0); }
+std::int64_t text_ll(const std::string& s) { return parse_int64(s).value_or(0); }
 
 std::int64_t end_of(const std::optional<ProcDataList>& list) {
   std::int64_t end = 0;
@@ -34,8 +35,8 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     SCOPED_TRACE(first + " + " + second);
     fs::remove(w.set_access());
     auto set = w.open();
-    ASSERT_EQ(set->bind(0, first), ChannelSet::BindResult::Bound);
-    ASSERT_EQ(set->bind(1, second), ChannelSet::BindResult::Bound);
+    ASSERT_EQ(set->bind(0, first), std::nullopt);
+    ASSERT_EQ(set->bind(1, second), std::nullopt);
     set->Channels[0].Pin4Mode = set->Channels[1].Pin4Mode = "IO-Link";
 
     // The second device's data follow the first one's, its pins and events.
@@ -51,12 +52,12 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     if (!b.Event_List.empty()) EXPECT_EQ(text_ll(b.Event_List[0].Position), text_ll(b.Pin2_Pos) + 1);
 
     set->fill_names();
-    ASSERT_TRUE(set->Save_Configuration());
+    ASSERT_FALSE(set->Save_Configuration());
     const std::string saved = read_text(w.set_access());
     auto again = w.open();
     EXPECT_NE(again->iodd(0), nullptr);
     again->fill_names();
-    ASSERT_TRUE(again->Save_Configuration());
+    ASSERT_FALSE(again->Save_Configuration());
     EXPECT_EQ(read_text(w.set_access()), saved);
   }
 }

@@ -151,7 +151,7 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   Workspace w;
   w.catalog("dev.xml", kDevice);
   auto set = w.open();
-  ASSERT_EQ(set->bind(1, "dev.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(1, "dev.xml"), std::nullopt);
   set->Channels[1].Pin4Mode = "IO-Link";
   set->Channels[1].Var_List[0].Enable = true;
   set->Channels[1].Var_List[0].Value = "5";
@@ -159,7 +159,7 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   set->Channels[0].Pin4Mode = "DIn";
   set->Channels[0].Pin4_Pos = "12";
   set->fill_names();
-  ASSERT_TRUE(set->Save_Configuration());
+  ASSERT_FALSE(set->Save_Configuration());
   const std::string first = test::read_text(w.set_access());
   EXPECT_EQ(first.rfind("<IO-Link>", 0), 0u);
   EXPECT_NE(first.find("</IO-Link>\n<!--SW_VERSION = 1.016-->"), std::string::npos);
@@ -186,7 +186,7 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
 
   auto again = w.open();
   again->fill_names();
-  ASSERT_TRUE(again->Save_Configuration());
+  ASSERT_FALSE(again->Save_Configuration());
   EXPECT_EQ(test::read_text(w.set_access()), first);
 }
 
@@ -214,7 +214,7 @@ TEST(ChannelFile, ProblemsAreReportedAndNothingIsLost) {
   auto set = w.open(&messages);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].index, 1125);
-  EXPECT_TRUE(set->file_unreadable());
+  EXPECT_TRUE(set->file_status().is_malformed());
   EXPECT_EQ(test::read_text(w.set_access()), broken);
 
   // An IODD that cannot be decoded: that channel has no device, the others load.
@@ -234,5 +234,5 @@ TEST(ChannelFile, ProblemsAreReportedAndNothingIsLost) {
   EXPECT_EQ(std::get<std::string>(messages[0].args[1]), "bad.xml");
   EXPECT_EQ(partial->iodd(0), nullptr);
   EXPECT_NE(partial->iodd(1), nullptr);
-  EXPECT_FALSE(partial->file_unreadable());
+  EXPECT_TRUE(partial->file_status().ok());
 }

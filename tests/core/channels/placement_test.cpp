@@ -39,7 +39,7 @@ std::vector<Placed> places(const ProcDataList& items) {
 std::vector<Placed> placed_from(Workspace& w, const std::string& in_type, int bits, int P, int* end) {
   w.catalog("dev.xml", iodd_text(process_data(in_type, bits)));
   auto set = w.open();
-  EXPECT_EQ(set->bind(0, "dev.xml"), ChannelSet::BindResult::Bound);
+  EXPECT_EQ(set->bind(0, "dev.xml"), std::nullopt);
   set->Channels[0].ProcessData_Erase();
   *end = set->Insert_ProcessData(0, *set->selected_process_data(0)->ProcessDataIn, true, *set->iodd(0), P);
   return places(*set->Channels[0].ProcDataIn_List);
@@ -93,7 +93,7 @@ TEST(Placement, ArraysAndSimpleValues) {
   w3.catalog("b.xml", iodd_text("<ProcessDataCollection><ProcessData id=\"P\"><ProcessDataIn id=\"PI\"><Datatype "
                                 "xsi:type=\"BooleanT\"/></ProcessDataIn></ProcessData></ProcessDataCollection>"));
   auto set = w3.open();
-  ASSERT_EQ(set->bind(0, "b.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(0, "b.xml"), std::nullopt);
   const TProcDataObjValue& b = set->Channels[0].ProcDataIn_List->at(0);
   EXPECT_EQ(b.BitLength, "1");
   EXPECT_EQ(b.unitCode, "-1");
@@ -106,7 +106,7 @@ TEST(Placement, EventsEightToAByte) {
     Workspace w;
     w.catalog("e.xml", iodd_text(events(count)));
     auto set = w.open();
-    ASSERT_EQ(set->bind(0, "e.xml"), ChannelSet::BindResult::Bound);
+    ASSERT_EQ(set->bind(0, "e.xml"), std::nullopt);
     set->Channels[0].Event_List.clear();
     EXPECT_EQ(set->Create_List_Event(0, 20), next);
     const auto& ev = set->Channels[0].Event_List;
@@ -130,9 +130,9 @@ TEST(Placement, ThirdPortAfterADigitalOutputAndAnEmptyPort) {
                                               "<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/>", 8) +
                                  events(3)));
   auto set = w.open();
-  ASSERT_EQ(set->bind(0, "five.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(0, "five.xml"), std::nullopt);
   set->Channels[0].Pin4Mode = "DOut";
-  ASSERT_EQ(set->bind(2, "dev.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
   const TChannel_IOLink& port3 = set->Channels[2];
   EXPECT_EQ(port3.ProcDataIn_List->at(0).position, "7");   // 5, plus one pin byte for ports 1 and 2
   EXPECT_EQ(port3.ProcDataOut_List->at(0).position, "3");  // port 1's out end, plus one for DOut
@@ -161,7 +161,7 @@ TEST(Placement, VariableItems) {
                                "<Text id=\"T_Arr\" value=\"Limits\"/><Text id=\"T_Rec\" value=\"Setup\"/>"
                                "<Text id=\"T_R1\" value=\"Mode\"/>"));
   auto set = w.open();
-  ASSERT_EQ(set->bind(0, "v.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(0, "v.xml"), std::nullopt);
   const auto& v = set->Channels[0].Var_List;
   // 3 resolvable standard references, then 5 array rows and 4 record rows.
   ASSERT_EQ(v.size(), 12u);
@@ -214,7 +214,7 @@ TEST(Placement, ScalingFromTheMenus) {
   Workspace w;
   w.catalog("s.xml", iodd_text(process_data(in, 48) + menus));
   auto set = w.open();
-  ASSERT_EQ(set->bind(0, "s.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(0, "s.xml"), std::nullopt);
   const auto& items = *set->Channels[0].ProcDataIn_List;
   EXPECT_EQ(items[0].gradient, "0.01");
   EXPECT_EQ(items[0].offset, "0");
@@ -229,7 +229,7 @@ TEST(Placement, ScalingFromTheMenus) {
   Workspace none;
   none.catalog("n.xml", iodd_text(process_data(in, 48)));
   auto plain = none.open();
-  ASSERT_EQ(plain->bind(0, "n.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(plain->bind(0, "n.xml"), std::nullopt);
   EXPECT_EQ(plain->Channels[0].ProcDataIn_List->at(0).gradient, "1");
   EXPECT_EQ(plain->Channels[0].ProcDataIn_List->at(0).offset, "0");
   EXPECT_EQ(plain->Channels[0].ProcDataIn_List->at(0).unitCode, "");
@@ -246,8 +246,8 @@ TEST(Placement, VariantChangeRestartsAtZeroAndBindingKeepsAValidVariant) {
   w.catalog("one.xml", iodd_text(process_data("<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/>", 8)));
   w.catalog("two.xml", iodd_text(two));
   auto set = w.open();
-  ASSERT_EQ(set->bind(0, "one.xml"), ChannelSet::BindResult::Bound);
-  ASSERT_EQ(set->bind(1, "two.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(0, "one.xml"), std::nullopt);
+  ASSERT_EQ(set->bind(1, "two.xml"), std::nullopt);
   EXPECT_EQ(set->Channels[1].ProcDataIn_List->at(0).position, "2");
   EXPECT_TRUE(set->select_variant(1, 1));
   EXPECT_EQ(set->Channels[1].ProcDataIn_List->at(0).variableId, "PI1");
@@ -256,25 +256,25 @@ TEST(Placement, VariantChangeRestartsAtZeroAndBindingKeepsAValidVariant) {
   EXPECT_FALSE(set->select_variant(0, 1));
 
   // Binding a device with one variant to a channel that had variant 1 stores variant 0.
-  ASSERT_EQ(set->bind(1, "one.xml"), ChannelSet::BindResult::Bound);
+  ASSERT_EQ(set->bind(1, "one.xml"), std::nullopt);
   EXPECT_EQ(set->Channels[1].ProcDataCondition, 0);
-  EXPECT_EQ(set->bind(1, "absent.xml"), ChannelSet::BindResult::NotInCatalog);
-  EXPECT_EQ(set->bind(1, "../C/ParGen.xml"), ChannelSet::BindResult::NotInCatalog);
+  EXPECT_EQ(set->bind(1, "absent.xml")->index, 1246);
+  EXPECT_EQ(set->bind(1, "../C/ParGen.xml")->index, 1246);
   EXPECT_EQ(set->Channels[1].IODD_File, "one.xml");
 }
 
-TEST(Placement, UndecodableDeviceLeavesTheChannelEmptyAndSaysWhich) {
+TEST(Placement, UndecodableDeviceIsRefusedAndTheChannelKeepsItsDevice) {
   Workspace w;
   w.catalog("good.xml", iodd_text(events(1)));
   w.catalog("bad.xml", "<IODevice><ProfileBody>");
   auto set = w.open();
-  ASSERT_EQ(set->bind(0, "good.xml"), ChannelSet::BindResult::Bound);
-  std::optional<Message> failure;
-  EXPECT_EQ(set->bind(0, "bad.xml", &failure), ChannelSet::BindResult::Failed);
+  ASSERT_EQ(set->bind(0, "good.xml"), std::nullopt);
+  const std::optional<Message> failure = set->bind(0, "bad.xml");
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->index, 1244);
   EXPECT_EQ(std::get<std::string>(failure->args[1]), "bad.xml");
-  EXPECT_EQ(set->iodd(0), nullptr);
-  EXPECT_TRUE(set->Channels[0].IODD_File.empty());
-  EXPECT_TRUE(set->Channels[0].Event_List.empty());
+  // A refused bind must not cost the user the device that was there.
+  EXPECT_NE(set->iodd(0), nullptr);
+  EXPECT_EQ(set->Channels[0].IODD_File, "good.xml");
+  EXPECT_EQ(set->Channels[0].Event_List.size(), 1u);
 }

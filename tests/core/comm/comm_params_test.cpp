@@ -22,7 +22,7 @@ std::string element(Comm c, const std::string& value) {
 TEST(ParGen, MissingFileShowsEditorDefaults) {
   TempDir dir;
   const ParGenFile f = read_par_gen(dir / "ParGen.xml");
-  EXPECT_EQ(f.status, ParGenFile::Status::Missing);
+  EXPECT_TRUE(f.status.is_missing());
   const CommParams p = editor_values(f);
   EXPECT_EQ(p, comm_editor_defaults());
   EXPECT_EQ(p[Comm::IOLink_SelectDevice], "GW52816-A1-4A");
@@ -37,7 +37,7 @@ TEST(ParGen, WritesTheExactDocumentAndTwiceTheSameBytes) {
   CommParams p = comm_editor_defaults();
   p[Comm::Eth_Conn_Device_Name] = "gw-line4";
   p[Comm::Eth_Conn_DHCP_WiFi] = "1";  // never stored
-  ASSERT_TRUE(write_par_gen(dir / "ParGen.xml", p));
+  ASSERT_FALSE(write_par_gen(dir / "ParGen.xml", p));
   const std::string first = read_text(dir / "ParGen.xml");
   EXPECT_EQ(first.rfind("<Par_Gen>", 0), 0u) << first;
   EXPECT_NE(first.find("</Par_Gen>\n<!--SW_VERSION = 1.016-->"), std::string::npos) << first;
@@ -51,7 +51,7 @@ TEST(ParGen, WritesTheExactDocumentAndTwiceTheSameBytes) {
   EXPECT_NE(first.find(element(Comm::Eth_Conn_DHCP_WiFi, "0")), std::string::npos);
   EXPECT_NE(first.find("<WebServer_Password />"), std::string::npos);
 
-  ASSERT_TRUE(write_par_gen(dir / "ParGen.xml", editor_values(read_par_gen(dir / "ParGen.xml"))));
+  ASSERT_FALSE(write_par_gen(dir / "ParGen.xml", editor_values(read_par_gen(dir / "ParGen.xml"))));
   EXPECT_EQ(read_text(dir / "ParGen.xml"), first);
 }
 
@@ -68,7 +68,7 @@ TEST(ParGen, ReadingRules) {
                  element(Comm::Eth_Conn_DHCP_WiFi, "1") + element(Comm::Modbus_TCP_Slave_SM1, "999") +
                  element(Comm::Eth_Conn_Device_Name, "  spaced  ") + "</Whatever>");
   const ParGenFile f = read_par_gen(dir / "ParGen.xml");
-  ASSERT_EQ(f.status, ParGenFile::Status::Ok);
+  ASSERT_TRUE(f.status.ok());
   EXPECT_FALSE(f[Comm::Modbus_TCP_Slave_SM4]);
   const CommParams p = editor_values(f);
   EXPECT_EQ(p[Comm::Modbus_TCP_Slave_Port], "1502");
@@ -81,7 +81,7 @@ TEST(ParGen, ReadingRules) {
   EXPECT_EQ(p[Comm::Eth_Conn_Device_Name], "  spaced  ");
   EXPECT_EQ(p[Comm::IOLink_SelectDevice], "GW52816-A1-4A");
 
-  ASSERT_TRUE(write_par_gen(dir / "ParGen.xml", p));
+  ASSERT_FALSE(write_par_gen(dir / "ParGen.xml", p));
   EXPECT_EQ(*read_par_gen(dir / "ParGen.xml")[Comm::IOLink_SelectDevice], "GW52816-A1-4A");
   EXPECT_EQ(*read_par_gen(dir / "ParGen.xml")[Comm::Eth_Conn_Device_Name], "  spaced  ");
 }
@@ -96,11 +96,12 @@ TEST(ParGen, MalformedFileIsReportedWithItsNameAndReason) {
   TempDir dir;
   write_text(dir / "ParGen.xml", "<Par_Gen><Modbus_TCP_Slave_Port>502</Par_Gen>");
   const ParGenFile f = read_par_gen(dir / "ParGen.xml");
-  ASSERT_EQ(f.status, ParGenFile::Status::Malformed);
-  const std::string text = UiTexts().render(malformed_file_message(dir / "ParGen.xml", f.reason));
+  ASSERT_TRUE(f.status.is_malformed());
+  const std::string text = UiTexts().render(malformed_file_message(f.status));
   EXPECT_NE(text.find((dir / "ParGen.xml").string()), std::string::npos) << text;
-  EXPECT_NE(text.find(f.reason), std::string::npos) << text;
-  EXPECT_FALSE(f.reason.empty());
+  EXPECT_NE(text.find(f.status.description()), std::string::npos) << text;
+  EXPECT_FALSE(f.status.reason.empty());
+  EXPECT_GT(f.status.offset, 0);
 }
 
 TEST(ParGen, VariantsAndPorts) {

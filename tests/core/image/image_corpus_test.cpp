@@ -9,6 +9,7 @@
 #include "app/file_util.h"
 #include "channels/channel_set.h"
 #include "image/image_build.h"
+#include "support/build_result.h"
 #include "support/channel_fixture.h"
 
 using namespace cf;
@@ -39,8 +40,8 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
     fs::remove(w.set_access());
     auto set = w.open();
     // Four ports: two devices, a digital input and a digital output.
-    ASSERT_EQ(set->bind(0, names[i]), ChannelSet::BindResult::Bound);
-    ASSERT_EQ(set->bind(3, names[(i + 1) % names.size()]), ChannelSet::BindResult::Bound);
+    ASSERT_EQ(set->bind(0, names[i]), std::nullopt);
+    ASSERT_EQ(set->bind(3, names[(i + 1) % names.size()]), std::nullopt);
     set->Channels[0].Pin4Mode = set->Channels[3].Pin4Mode = "IO-Link";
     set->Channels[1].Pin4Mode = "DIn";
     set->Channels[2].Pin4Mode = "DOut";
@@ -56,11 +57,11 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
       for (std::size_t e = 0; e < ch.Event_List.size(); e += 2) ch.Event_List[e].Enable = true;
     }
     set->fill_names();
-    ASSERT_TRUE(set->Save_Configuration());
+    ASSERT_FALSE(set->Save_Configuration());
 
-    const BuildResult first = build_images(w.paths, w.conf);
+    const BuildResult first = build(w.paths, w.conf);
     ASSERT_FALSE(first.refusal);
-    const BuildResult again = build_images(w.paths, w.conf);
+    const BuildResult again = build(w.paths, w.conf);
     EXPECT_EQ(again.images.bank1, first.images.bank1);
     EXPECT_EQ(again.images.bank2, first.images.bank2);
 

@@ -9,6 +9,7 @@
 #include "image/image_build.h"
 #include "image/iolink_tables.h"
 #include "lang/ui_texts.h"
+#include "support/build_result.h"
 #include "support/channel_fixture.h"
 
 using namespace cf;
@@ -44,14 +45,14 @@ struct Config : Workspace {
     fs::create_directories(conf / "IODD");
     write_text(conf / "IODD" / "dev.xml", iodd_text(""));
   }
-  BuildResult build() const { return build_images(paths, conf); }
+  BuildResult build() const { return cf::test::build(paths, conf); }
 };
 
 }  // namespace
 
 TEST(Bank1, EditorDefaults) {
   Config c;
-  ASSERT_TRUE(write_par_gen(c.conf / "ParGen.xml", comm_editor_defaults()));
+  ASSERT_FALSE(write_par_gen(c.conf / "ParGen.xml", comm_editor_defaults()));
   const BuildResult r = c.build();
   ASSERT_FALSE(r.refusal);
   const Bytes& b = r.images.bank1;
@@ -94,7 +95,7 @@ TEST(Bank1, ValuesFromParGen) {
   p[Comm::Eth_Conn_DHCP_Cable] = "1";
   p[Comm::Modbus_TCP_Slave_Port] = "70000";
   p[Comm::Modbus_TCP_Slave_Read_Input_Register] = "1";
-  ASSERT_TRUE(write_par_gen(c.conf / "ParGen.xml", p));
+  ASSERT_FALSE(write_par_gen(c.conf / "ParGen.xml", p));
   Bytes b = c.build().images.bank1;
   EXPECT_EQ(at(b, 0x030, 4), (Bytes{192, 168, 0, 1}));
   EXPECT_EQ(at(b, 0x58C, 4), (Bytes{8, 8, 8, 8}));
@@ -207,7 +208,7 @@ TEST(Bank2, GradientIsReadAsTheEditorChecksIt) {
 
 TEST(BuildFiles, WrittenTwiceIdenticallyAndNeverHalfway) {
   Config c;
-  ASSERT_TRUE(write_par_gen(c.conf / "ParGen.xml", comm_editor_defaults()));
+  ASSERT_FALSE(write_par_gen(c.conf / "ParGen.xml", comm_editor_defaults()));
   write_text(c.set_access(), channels_file(channel("IO-Link", "dev.xml") + channel("DIn")));
   const BuildResult r = c.build();
   ASSERT_FALSE(write_bank_files(c.conf, r.images));

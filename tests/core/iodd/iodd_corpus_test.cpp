@@ -32,8 +32,8 @@ TEST(IoddCorpus, EveryFileDecodesAtBothDepths) {
     for (bool simple : {true, false}) {
       TIODD iodd;
       iodd.StandardDef_Path = kStandard;
-      const DecodeResult r = iodd.Decode_IODD(f, simple);
-      EXPECT_TRUE(r.ok()) << f.filename() << ": " << r.error;
+      const LoadStatus r = iodd.Decode_IODD(f, simple);
+      EXPECT_TRUE(r.ok()) << r.what();
       EXPECT_FALSE(iodd.ProfileBody.DeviceIdentity.VendorName.empty()) << f.filename();
       if (!simple) EXPECT_NE(iodd.PhysicalLayer.Get_BitRate(), 0) << f.filename();
     }

@@ -41,17 +41,17 @@ struct Fixture {
     write_text(dir / "std" / "IODD-StandardDefinitions1.0.1.xml", standard_file("hot 1.0.1"));
   }
   // Decodes `body` (the children of IODevice) written to a file.
-  std::unique_ptr<TIODD> decode(const std::string& body, bool simple = false, DecodeResult* result = nullptr,
+  std::unique_ptr<TIODD> decode(const std::string& body, bool simple = false, LoadStatus* result = nullptr,
                                 const std::string& root = "IODevice") {
     write_text(dir / "device.xml",
                "<" + root + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + body + "</" + root + ">");
     auto iodd = std::make_unique<TIODD>();
     iodd->StandardDef_Path = dir / "std";
-    const DecodeResult r = iodd->Decode_IODD(dir / "device.xml", simple);
+    const LoadStatus r = iodd->Decode_IODD(dir / "device.xml", simple);
     if (result)
       *result = r;
     else
-      EXPECT_TRUE(r.ok()) << r.error;
+      EXPECT_TRUE(r.ok()) << r.what();
     return iodd;
   }
   std::unique_ptr<TIODD> decode_function(const std::string& function, const std::string& revision = "1.1") {
@@ -396,30 +396,32 @@ TEST(IoddReader, ErrorsNameTheFileAndKeepWhatWasRead) {
       {"<ProfileBody/>", "NotAnIODevice", "the root element IODevice is missing"},
   };
   for (const Case& c : cases) {
-    DecodeResult r;
+    LoadStatus r;
     auto iodd = f.decode(c.body, false, &r, c.root);
-    EXPECT_EQ(r.status, DecodeResult::Status::Error) << c.reason;
-    EXPECT_NE(r.error.find((f.dir / "device.xml").string()), std::string::npos) << r.error;
-    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+    EXPECT_TRUE(r.is_malformed()) << c.reason;
+    EXPECT_NE(r.what().find((f.dir / "device.xml").string()), std::string::npos) << r.what();
+    EXPECT_NE(r.what().find(c.reason), std::string::npos) << r.what();
     if (c.root == "IODevice" && c.body.find("Kept") != std::string::npos)
       EXPECT_EQ(iodd->ProfileBody.DeviceIdentity.VendorName, "Kept");
   }
 
   write_text(f.dir / "broken.xml", "<IODevice><ProfileBody></IODevice>");
   TIODD broken;
-  const DecodeResult r = broken.Decode_IODD(f.dir / "broken.xml", true);
-  EXPECT_EQ(r.status, DecodeResult::Status::Error);
-  EXPECT_NE(r.error.find("broken.xml: "), std::string::npos) << r.error;
+  const LoadStatus r = broken.Decode_IODD(f.dir / "broken.xml", true);
+  EXPECT_TRUE(r.is_malformed());
+  EXPECT_NE(r.what().find("broken.xml: "), std::string::npos) << r.what();
+  EXPECT_GT(r.offset, 0);  // where the parser stopped
 
   TIODD missing;
-  EXPECT_EQ(missing.Decode_IODD(f.dir / "nothing.xml", false).status, DecodeResult::Status::Missing);
+  EXPECT_TRUE(missing.Decode_IODD(f.dir / "nothing.xml", false).is_missing());
   EXPECT_TRUE(missing.IODD_FileName().empty());
 
   // A malformed standard definitions file stops a full decode and is the file named.
   write_text(f.dir / "std" / "IODD-StandardDefinitions1.1.xml", "<IODDStandardDefinitions>");
-  DecodeResult sd;
+  LoadStatus sd;
   f.decode("<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>" + std::string(kPhysical), false,
            &sd);
-  EXPECT_EQ(sd.status, DecodeResult::Status::Error);
-  EXPECT_NE(sd.error.find("IODD-StandardDefinitions1.1.xml: "), std::string::npos) << sd.error;
+  EXPECT_TRUE(sd.is_malformed());
+  EXPECT_EQ(sd.file.filename(), "IODD-StandardDefinitions1.1.xml");
+  EXPECT_NE(sd.what().find("IODD-StandardDefinitions1.1.xml: "), std::string::npos) << sd.what();
 }
