@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   set.open();
   (void)cf::Check_Configuration(set, [] { return '.'; });
   set.fill_names();
-  const cf::BuildResult built = cf::build_images(program.paths, program.conf);
-  if (!built.refusal && built.images.bank1.size() != 2048) __builtin_trap();
+  cf::Images images;
+  if (!cf::build_images(program.paths, program.conf, images) && images.bank1.size() != 2048) __builtin_trap();
   return 0;
 }

@@ -1,33 +1,17 @@
 // Decodes arbitrary bytes as an IODD, at both depths: no crash, no leak, bounded memory.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
-#include <string>
+#include <string_view>
 
 #include "iodd/iodd_model.h"
 
-namespace {
-
-const std::filesystem::path& scratch_file() {
-  static const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("cf52816_fuzz_" + std::to_string(getpid()) + ".xml");
-  return path;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::FILE* f = std::fopen(scratch_file().c_str(), "wb");
-  if (!f) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   for (bool simple : {true, false}) {
     cf::TIODD iodd;
     iodd.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
-    const cf::DecodeResult r = iodd.Decode_IODD(scratch_file(), simple);
-    if (!r.ok() && r.error.empty()) __builtin_trap();  // every failure says why
+    const cf::LoadStatus r = iodd.Decode_IODD_Buffer(bytes, "fuzz.xml", simple);
+    if (!r && r.reason.empty()) __builtin_trap();  // every failure says why
     // Touch what the callers use, so lifetime faults show up here.
     for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.Var_List) {
       (void)v->Get_DataType(iodd, false);

@@ -1,6 +1,8 @@
 #include "gui_test_util.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <memory>
 
@@ -24,4 +26,18 @@ void when_modal(std::function<void(QDialog*)> act) {
     if (dialog) act(dialog);
   });
   timer->start(10);
+}
+
+QStringList clipped_widgets(QWidget& window) {
+  QStringList found;
+  const QRect inside = window.rect();
+  for (QWidget* w : window.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&window) || w->isWindow()) continue;
+    const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+    const QString name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName();
+    if (!inside.contains(r)) found << name + " outside the window";
+    const bool has_text = qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w);
+    if (has_text && w->width() < w->sizeHint().width()) found << name + " too narrow for its text";
+  }
+  return found;
 }

@@ -2,6 +2,7 @@
 // Helpers for driving the real dialogs offscreen.
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct MessageRecorder {
   ~MessageRecorder();
   QString last() const { return shown.empty() ? QString() : shown.back().text; }
 };
+
+// What a user would frown at: a visible widget that reaches outside its window, or a
+// label or button too narrow for its text. Empty when there is none.
+QStringList clipped_widgets(QWidget& window);
 
 // Runs `act` on the next modal dialog once it is shown (call before the code that opens it).
 void when_modal(std::function<void(QDialog*)> act);

@@ -44,7 +44,6 @@ class MainWindowTest : public QObject {
       for (const char* sub : {"MASTER", "PROJECTS", "LANGUAGE", "IODD_Catalog", "IOLink_StaDef"})
         QVERIFY2(fs::is_directory(program() / sub), sub);
       QCOMPARE(w.windowTitle(), QString("Korvex - Configurator CF52816 - IO-Link / Modbus TCP Slave "));
-      QCOMPARE(w.size(), QSize(694, 396));
       QCOMPARE(label(w, "L_SW_Code"), QString("CF52816"));
       QCOMPARE(label(w, "L_SW_Desc"), QString("IO-Link / Modbus TCP Slave - Converter"));
       QCOMPARE(label(w, "L_Begin"), QString("Begin"));
@@ -54,13 +53,13 @@ class MainWindowTest : public QObject {
       QCOMPARE(w.findChild<QPushButton*>("Btn_Prm_Gen")->text(), QString("Set Communication"));
       QCOMPARE(w.findChild<QPushButton*>("Btn_IOLink_Set_Access")->text(), QString("IO-Link Set Access"));
       QCOMPARE(w.findChild<QPushButton*>("Btn_CreateBin")->text(), QString("Update Device UDP"));
-      QCOMPARE(w.findChild<QPushButton*>("Btn_CreateBin")->geometry(), QRect(80, 244, 170, 36));
       QCOMPARE(w.findChild<QToolButton*>("Btn_Close")->toolTip(), QString("Close Configurator"));
       QCOMPARE(label(w, "L_Name_Conf"), QString("None Configuration Opened "));
       QCOMPARE(label(w, "L_Name_Conf_L2"), QString("Use Step1 to open or create new configuration"));
       QVERIFY(!w.Timer_Update().isActive());
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
+      QCOMPARE(clipped_widgets(w), QStringList());
       click(w, "Btn_Close");
       QVERIFY(!w.isVisible());
     }
@@ -185,6 +184,19 @@ class MainWindowTest : public QObject {
     QCOMPARE(int(messages.shown.size()), 1);
     QVERIFY(messages.last().contains("ParGen.xml is not a valid XML file"));
     QCOMPARE(fs::file_size(program() / "PROJECTS" / "Plant" / "bin" / "bank1.bin"), std::uintmax_t{2048});
+  }
+
+  void aSettingsFileThatCannotBeWrittenIsReported() {
+    fs::create_directories(program() / "Diredurave.xml" / "in_the_way");  // a folder where the file goes
+    MessageRecorder messages;
+    {
+      TFDireduraveeFirmWare w(program());
+      w.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&w));
+      click(w, "Btn_Close");
+    }
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.last().contains("Diredurave.xml cannot be written"), qPrintable(messages.last()));
   }
 
   void makerLinkOpensTheHomePage() {

@@ -61,7 +61,7 @@ class ParGenDialogTest : public QObject {
       auto* p = qobject_cast<TFParGen*>(d);
       QVERIFY(p);
       seen = true;
-      QCOMPARE(d->size(), QSize(460, 700));
+      QCOMPARE(clipped_widgets(*d), QStringList());
       QCOMPARE(p->edit(Comm::Eth_Conn_Device_Name)->text(), QString());
       QCOMPARE(p->edit(Comm::Eth_Conn_Primary_DNS1)->text(), QString("8"));
       QCOMPARE(p->edit(Comm::Eth_Conn_Secondary_DNS4)->text(), QString("4"));

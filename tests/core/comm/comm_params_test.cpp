@@ -155,3 +155,48 @@ TEST(ParGen, ValidationRulesInOrder) {
     EXPECT_EQ(failure ? failure->index : 0, c.expected) << (c.set.empty() ? "" : comm_element(c.set.back().first));
   }
 }
+
+TEST(ParGen, ValuesSetByNameFollowTheEditorsRules) {
+  // Texts count in UTF-16 units, as the edit box and the image builder do: seven "é"
+  // (14 bytes) fit a 7-unit field, four characters outside the BMP (8 units) do not.
+  const std::string e_acute = "\xC3\xA9";
+  const std::string emoji = "\xF0\x9F\x94\xA7";
+  std::string seven_e, four_emoji;
+  for (int i = 0; i < 7; ++i) seven_e += e_acute;
+  for (int i = 0; i < 4; ++i) four_emoji += emoji;
+  struct Case {
+    std::string element, value;
+    int refusal;           // 0: taken
+    std::string expected;  // the stored text when taken
+  };
+  const Case cases[] = {
+      {"Modbus_TCP_Slave_Port", "503", 0, "503"},
+      {"Modbus_TCP_Slave_Portt", "1", 1121, ""},
+      {"Eth_Conn_DHCP_WiFi", "1", 1122, ""},
+      {"Eth_Conn_DHCP_WiFi", "0", 0, "0"},
+      {"Eth_Conn_Enable_DNS", "true", 1123, ""},
+      {"Modbus_TCP_Slave_EN_GAT", "1", 0, "1"},
+      {"IOLink_SelectDevice", "gw52816-a1-2a-2b", 0, "GW52816-A1-2A-2B"},
+      {"IOLink_SelectDevice", "GW1", 1124, ""},
+      {"WebServer_Username", seven_e, 0, seven_e},
+      {"WebServer_Password", four_emoji, 1127, ""},
+      {"WebServer_Password", "12345678", 1127, ""},
+      {"Eth_Conn_Device_Name", std::string(31, 'n'), 0, std::string(31, 'n')},
+  };
+  for (const Case& c : cases) {
+    CommParams p = comm_editor_defaults();
+    const CommParams before = p;
+    const auto refusal = apply_comm_value(p, c.element, c.value);
+    if (c.refusal) {
+      ASSERT_TRUE(refusal) << c.element << "=" << c.value;
+      EXPECT_EQ(refusal->index, c.refusal) << c.element << "=" << c.value;
+      EXPECT_EQ(p, before);
+    } else {
+      ASSERT_FALSE(refusal) << c.element << "=" << c.value << ": " << UiTexts().render(*refusal);
+      EXPECT_EQ(p[*comm_from_element(c.element)], c.expected);
+    }
+  }
+  CommParams p;
+  EXPECT_EQ(UiTexts().render(*apply_comm_value(p, "WebServer_Password", "12345678")),
+            "WebServer_Password takes at most 7 characters");
+}

@@ -232,21 +232,24 @@ TEST(BuildFiles, Refusals) {
   struct Case {
     std::string par_gen, set_access;
     int expected;
+    std::string shown;  // part of the rendered message that names what is wrong
   };
   std::string many_vars, many_in, many_events;
   for (int i = 0; i < 256; ++i) many_vars += "<Variable Enable=\"True\" Index=\"" + std::to_string(i) + "\"/>";
   for (int i = 0; i < 256; ++i) many_in += "<PD_Record/>";
   for (int i = 0; i < 44000; ++i) many_events += "<Event Enable=\"True\"/>";
   const Case cases[] = {
-      {"<Par_Gen>", "", 1125},
-      {"", "<IO-Link>", 1125},
-      {"", channels_file(channel("IO-Link", "dev.xml", "<Variables>" + many_vars + "</Variables>")), 1440},
+      {"<Par_Gen>", "", 1125, "ParGen.xml is not a valid XML file: "},
+      {"", "<IO-Link>", 1125, "IOLink_SetAccess.xml is not a valid XML file: "},
+      {"", channels_file(channel("IO-Link", "dev.xml", "<Variables>" + many_vars + "</Variables>")), 1440,
+       "Channel #01!! Too many enabled Variables (256)"},
       {"",
        channels_file(
            channel("IO-Link", "dev.xml", "<ProcessData><ProcessDataIn>" + many_in + "</ProcessDataIn></ProcessData>")),
-       1441},
-      {"", channels_file(channel("IO-Link", "dev.xml", "<Events>" + many_events + "</Events>")), 1443},
-      {"", channels_file(channel("IO-Link", "broken.xml")), 1244},
+       1441, "Channel #01!! Too many ProcessData In records (256)"},
+      {"", channels_file(channel("IO-Link", "dev.xml", "<Events>" + many_events + "</Events>")), 1443,
+       "needs 528056 bytes, more than the 524288 bytes"},
+      {"", channels_file(channel("IO-Link", "broken.xml")), 1244, "Channel #01!! The IODD file broken.xml cannot"},
   };
   for (const Case& k : cases) {
     Config c;
@@ -256,7 +259,8 @@ TEST(BuildFiles, Refusals) {
     const BuildResult r = c.build();
     ASSERT_TRUE(r.refusal) << k.expected;
     EXPECT_EQ(r.refusal->index, k.expected);
-    EXPECT_FALSE(UiTexts().render(*r.refusal).empty());
+    const std::string text = UiTexts().render(*r.refusal);
+    EXPECT_NE(text.find(k.shown), std::string::npos) << text;
   }
   // 255 records still fit.
   Config c;
@@ -275,4 +279,27 @@ TEST(BuildFiles, StoredNamesStayInsideTheIoddFolder) {
   const BuildResult r = c.build();
   ASSERT_FALSE(r.refusal);
   EXPECT_EQ(r.images.bank2.size(), 56u);  // the header, no tables
+}
+
+TEST(Bank2, ASecondReadLeavesNothingOfTheFirstInAnInactiveSlot) {
+  // Port 1 mapped with records, then the same tables read again after port 1 was
+  // disabled: its old records must neither reach the image nor be written past its end.
+  Config c;
+  write_text(c.set_access(), channels_file(channel("IO-Link", "dev.xml",
+                                                   "<Variables><Variable Enable=\"True\" Index=\"64\"/></Variables>"
+                                                   "<Events><Event Enable=\"True\" Code=\"6144\"/></Events>")));
+  IOLinkTables tables;
+  tables.reset();
+  ASSERT_FALSE(tables.read(c.paths, c.conf));
+  ASSERT_EQ(tables.table(0).List_Param.size(), 1u);
+
+  write_text(c.set_access(), channels_file(channel("Disable", "dev.xml") + channel("DIn")));
+  ASSERT_FALSE(tables.read(c.paths, c.conf));
+  std::vector<std::uint8_t> image;
+  std::uint32_t channels = 0;
+  const std::size_t end = tables.layout(kBank2Address, 0, image, channels);
+  EXPECT_EQ(channels, 1u);
+  EXPECT_EQ(end, TIO_Link_Channel_Header::kSize);
+  EXPECT_EQ(image.size(), tables.image_size());
+  EXPECT_EQ(image, c.build().images.bank2);
 }

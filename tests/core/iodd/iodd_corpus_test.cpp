@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "iodd/iodd_model.h"
+#include "support/temp_dir.h"
 
 using namespace cf;
 namespace fs = std::filesystem;
@@ -38,6 +39,27 @@ TEST(IoddCorpus, EveryFileDecodesAtBothDepths) {
       if (!simple) EXPECT_NE(iodd.PhysicalLayer.Get_BitRate(), 0) << f.filename();
     }
   }
+}
+
+TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
+  for (const fs::path& f : corpus()) {
+    TIODD from_file, from_memory;
+    from_file.StandardDef_Path = from_memory.StandardDef_Path = kStandard;
+    ASSERT_TRUE(from_file.Decode_IODD(f, false).ok()) << f;
+    const std::string bytes = test::read_text(f);
+    ASSERT_TRUE(from_memory.Decode_IODD_Buffer(bytes, f, false).ok()) << f;
+    const auto& a = from_file.ProfileBody;
+    const auto& b = from_memory.ProfileBody;
+    EXPECT_EQ(a.DeviceIdentity.VendorName, b.DeviceIdentity.VendorName) << f;
+    EXPECT_EQ(a.DeviceFunction.VariableCollection.Var_List.size(), b.DeviceFunction.VariableCollection.Var_List.size());
+    EXPECT_EQ(a.DeviceFunction.ProcessDataCollection.ProcessData_List.size(),
+              b.DeviceFunction.ProcessDataCollection.ProcessData_List.size());
+    EXPECT_EQ(from_file.PhysicalLayer.Get_MinCycleTime(), from_memory.PhysicalLayer.Get_MinCycleTime()) << f;
+  }
+  TIODD broken;
+  const LoadStatus status = broken.Decode_IODD_Buffer("<IODevice><ProfileBody>", "mem.xml", true);
+  EXPECT_TRUE(status.is_malformed());
+  EXPECT_EQ(status.file, "mem.xml");
 }
 
 TEST(IoddCorpus, FactsReadByHand) {
