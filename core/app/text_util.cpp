@@ -15,26 +15,29 @@ std::string trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-std::optional<std::int64_t> parse_int64(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  bool negative = false;
-  std::size_t i = 0;
-  if (s[0] == '+' || s[0] == '-') {
-    negative = s[0] == '-';
-    i = 1;
+std::optional<SignedDigits> signed_digits(std::string_view s) {
+  SignedDigits r;
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
+    r.negative = s[0] == '-';
+    s.remove_prefix(1);
   }
-  if (i == s.size()) return std::nullopt;
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  r.digits = s;
+  return r;
+}
+
+std::optional<std::int64_t> parse_int64(std::string_view s) {
+  const auto number = signed_digits(s);
+  if (!number) return std::nullopt;
   std::uint64_t magnitude = 0;
-  for (; i < s.size(); ++i) {
-    const char c = s[i];
-    if (c < '0' || c > '9') return std::nullopt;
+  for (const char c : number->digits) {
     const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
     if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
     magnitude = magnitude * 10 + digit;
   }
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  const std::uint64_t limit = number->negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
   if (magnitude > limit) return std::nullopt;
-  if (negative) return static_cast<std::int64_t>(0 - magnitude);
+  if (number->negative) return static_cast<std::int64_t>(0 - magnitude);
   return static_cast<std::int64_t>(magnitude);
 }
 

@@ -12,7 +12,15 @@ namespace cf {
 // Removes blanks and control characters (every byte up to 0x20) at both ends.
 std::string trim(std::string_view s);
 
-// A decimal integer: an optional sign and digits, nothing else (no blanks, no hex).
+// A decimal integer's parts: an optional sign and one or more digits, nothing else
+// (no blanks, no hex); nothing when the text is not one.
+struct SignedDigits {
+  bool negative = false;
+  std::string_view digits;
+};
+std::optional<SignedDigits> signed_digits(std::string_view s);
+
+// A decimal integer in the signed 64-bit range.
 std::optional<std::int64_t> parse_int64(std::string_view s);
 // The same, limited to the signed 32-bit range.
 std::optional<std::int32_t> parse_int32(std::string_view s);

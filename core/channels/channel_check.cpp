@@ -24,20 +24,11 @@ bool in_range(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo
 
 // Integers of any width the types allow, up to 64 bits unsigned.
 std::optional<__int128> parse_wide(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  bool negative = false;
-  std::size_t i = 0;
-  if (s[0] == '+' || s[0] == '-') {
-    negative = s[0] == '-';
-    i = 1;
-  }
-  if (i == s.size() || s.size() - i > 30) return std::nullopt;
+  const auto number = signed_digits(s);
+  if (!number || number->digits.size() > 30) return std::nullopt;
   __int128 v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    v = v * 10 + (s[i] - '0');
-  }
-  return negative ? -v : v;
+  for (const char c : number->digits) v = v * 10 + (c - '0');
+  return number->negative ? -v : v;
 }
 
 void append_arg(std::vector<MessageArg>& args, const std::string& text) {

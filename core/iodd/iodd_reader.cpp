@@ -271,16 +271,16 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
     item->SubIndex = int_or(subindex, 1);
     item->BitOffset = int_or(bit_offset, 0);
     pugi::xml_node simple, ref, name, description;
-    for_each_element(x, [&](pugi::xml_node c) {
-      const char* n = local_name(c.name());
+    for_each_element(x, [&](pugi::xml_node part) {
+      const char* n = local_name(part.name());
       if (!simple && same(n, "SimpleDatatype"))
-        simple = c;
+        simple = part;
       else if (!ref && same(n, "DatatypeRef"))
-        ref = c;
+        ref = part;
       else if (!name && same(n, "Name"))
-        name = c;
+        name = part;
       else if (!description && same(n, "Description"))
-        description = c;
+        description = part;
     });
     bool keep = false;
     if (simple) {

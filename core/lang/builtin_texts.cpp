@@ -328,7 +328,7 @@ constexpr Entry kBuiltin[] = {
      "major of 512"},
     {1737, "Read Start Bit"},
 };
-// Entries this program adds to the table (messages the original texts lack).
+// Entries this program adds to the table: messages for failures the dialogs never reported.
 // Keep every added entry here, with an index no dialog used before.
 const std::vector<AddedText> kAdded = {
     {1121, "Unknown element '%s' of ParGen.xml"},

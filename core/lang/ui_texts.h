@@ -43,7 +43,7 @@ class UiTexts {
 // The built-in English text of an index (" " where none is defined).
 const std::string& builtin_text(int index);
 
-// Entries this program adds to the original table, each with its reason.
+// Entries this program adds to the table: messages for failures the dialogs never reported.
 struct AddedText {
   int index;
   const char* text;

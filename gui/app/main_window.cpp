@@ -45,13 +45,22 @@ QLabel* TFDireduraveeFirmWare::grey_label(const char* name, int left, int top, b
   return l;
 }
 
+// Layout of this model's steps; the buttons of other models do not exist here.
+constexpr int kCreateBinTop = 244;
+
 void TFDireduraveeFirmWare::FormCreate() {
   setObjectName("TFDireduraveeFirmWare");
-  // Layout of this model's steps; the buttons of other models do not exist here.
-  const int create_bin_top = 244;
-  setFixedSize(694, create_bin_top + 152);
+  setFixedSize(694, kCreateBinTop + 152);
   setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+  create_title_band();
+  create_steps();
+  start();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
+}
 
+// Product code and description, the update link and the three tool buttons.
+void TFDireduraveeFirmWare::create_title_band() {
   L_SW_Code = grey_label("L_SW_Code", 16, 8, false);
   QFont big = L_SW_Code->font();
   big.setPointSize(big.pointSize() + 10);
@@ -74,7 +83,10 @@ void TFDireduraveeFirmWare::FormCreate() {
   Btn_Info = tool("Btn_Info", 516, QStyle::SP_MessageBoxInformation);
   Btn_Opz = tool("Btn_Opz", 574, QStyle::SP_FileDialogDetailedView);
   Btn_Close = tool("Btn_Close", 632, QStyle::SP_DialogCloseButton);
+}
 
+// The active-configuration box, the step labels and buttons, the maker link.
+void TFDireduraveeFirmWare::create_steps() {
   L_Begin = grey_label("L_Begin", 16, 84, true);
   auto* shape2 = new QFrame(this);
   shape2->setObjectName("Shape2");
@@ -93,7 +105,7 @@ void TFDireduraveeFirmWare::FormCreate() {
   Btn_Open = step_button("Btn_Open", 258, 112);
   Btn_Prm_Gen = step_button("Btn_Prm_Gen", 80, 156);
   Btn_IOLink_Set_Access = step_button("Btn_IOLink_Set_Access", 80, 200);
-  Btn_CreateBin = step_button("Btn_CreateBin", 80, create_bin_top);
+  Btn_CreateBin = step_button("Btn_CreateBin", 80, kCreateBinTop);
 
   auto* link = new ClickableLabel(this);
   link->setObjectName("L_Korvex");
@@ -110,9 +122,11 @@ void TFDireduraveeFirmWare::FormCreate() {
   auto* shape1 = new QFrame(this);
   shape1->setObjectName("Shape1");
   shape1->setFrameShape(QFrame::HLine);
-  shape1->setGeometry(10, create_bin_top + 51, 674, 1);
+  shape1->setGeometry(10, kCreateBinTop + 51, 674, 1);
+}
 
-  // Start sequence.
+// Folders, settings, timer, language and the remembered configuration.
+void TFDireduraveeFirmWare::start() {
   state_.paths.ensure_folders();
   state_.project = {};
   state_.settings = cf::read_settings(state_.paths.settings_file());
@@ -124,9 +138,6 @@ void TFDireduraveeFirmWare::FormCreate() {
   state_.texts.select_language(state_.paths.language(), state_.settings.language);
   cf::activate_configuration(state_.paths, state_.project, state_.settings.projectname);
   Set_Lang();
-
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - rect().center());
 }
 
 void TFDireduraveeFirmWare::Update_Timer() {
@@ -226,10 +237,10 @@ bool TFDireduraveeFirmWare::Build_Images() {
   return true;
 }
 
-// The update dialog comes after the build once it exists.
+// Step 4: the images are built and written; handing them to the gateway is not here yet.
 void TFDireduraveeFirmWare::Update_Device() { Build_Images(); }
 
-// The steps below open the dialogs of their subsystems as those are built.
+// These buttons open nothing yet: the channel editor, the about box and the options.
 void TFDireduraveeFirmWare::Show_IOLink_Set_Access() {}
 void TFDireduraveeFirmWare::Show_Info() {}
 void TFDireduraveeFirmWare::Show_Options() {}

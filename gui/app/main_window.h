@@ -40,6 +40,9 @@ class TFDireduraveeFirmWare : public QWidget {
 
  private:
   void FormCreate();
+  void create_title_band();
+  void create_steps();
+  void start();
   void Create_New_Project();
   void Open_Project();
   void Update_Device();
