@@ -51,14 +51,58 @@ void decode_all(benchmark::State& state, bool simple) {
   }
 }
 
+// A description with `n` variables, each with its own data type and name text.
+std::string generated_description(int n) {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  cf::read_whole_file(fs::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-AH4-20261212-IODD1.1.xml", data, size);
+  std::string s(data.get(), size);
+  std::string types, vars, texts;
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    types += "<Datatype id=\"D_Big" + k + "\" xsi:type=\"UIntegerT\" bitLength=\"16\"/>";
+    vars += "<Variable id=\"V_Big" + k + "\" index=\"" + std::to_string(1000 + i) +
+            "\" accessRights=\"rw\"><DatatypeRef datatypeId=\"D_Big" + k + "\"/><Name textId=\"TN_Big" + k +
+            "\"/></Variable>";
+    texts += "<Text id=\"TN_Big" + k + "\" value=\"Big " + k + "\"/>";
+  }
+  s.insert(s.find("</DatatypeCollection>"), types);
+  s.insert(s.find("</VariableCollection>"), vars);
+  s.insert(s.find("</PrimaryLanguage>"), texts);
+  return s;
+}
+
+// Both decode 100k variables per iteration: ten descriptions of 10k, or one of 100k.
+// Their ratio is the cost per variable of the big one against the small one.
+void decode_generated(benchmark::State& state, int variables, int times) {
+  const std::string text = generated_description(variables);
+  const fs::path standard = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
+  for (auto _ : state) {
+    for (int k = 0; k < times; ++k) {
+      cf::TIODD iodd;
+      iodd.StandardDef_Path = standard;
+      benchmark::DoNotOptimize(iodd.Decode_IODD_Buffer(text, "generated.xml", false));
+      for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.Var_List)
+        benchmark::DoNotOptimize(v->Get_Length(iodd, false));
+    }
+  }
+}
+
+void BM_Decode10kVariablesTenTimes(benchmark::State& state) { decode_generated(state, 10000, 10); }
+void BM_Decode100kVariables(benchmark::State& state) { decode_generated(state, 100000, 1); }
+
 void BM_SimpleDecode(benchmark::State& state) { decode_all(state, true); }
 void BM_FullDecode(benchmark::State& state) { decode_all(state, false); }
 
 BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode10kVariablesTenTimes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode100kVariables)->Unit(benchmark::kMillisecond);
 
-const bool registered =
-    (cf::bench::report_ratios({{"BM_SimpleDecode", "BM_RawParse"}, {"BM_FullDecode", "BM_RawParse"}}), true);
+const bool registered = (cf::bench::report_ratios({{"BM_SimpleDecode", "BM_RawParse"},
+                                                   {"BM_FullDecode", "BM_RawParse"},
+                                                   {"BM_Decode100kVariables", "BM_Decode10kVariablesTenTimes"}}),
+                         true);
 
 }  // namespace

@@ -64,9 +64,20 @@ XmlText TDataType::id() const {
 }
 
 int TDataTypeCollection::GetDTIndex(XmlText id) const {
-  for (std::size_t i = 0; i < ListDataType.size(); ++i)
-    if (ListDataType[i]->id() == id) return static_cast<int>(i);
-  return -1;
+  if (indexed_ > ListDataType.size()) {
+    index_.clear();
+    indexed_ = 0;
+  }
+  for (; indexed_ < ListDataType.size(); ++indexed_)
+    index_.emplace(ListDataType[indexed_]->id(), static_cast<int>(indexed_));
+  const auto it = index_.find(id);
+  return it == index_.end() ? -1 : it->second;
+}
+
+void TDataTypeCollection::clear() {
+  ListDataType.clear();
+  index_.clear();
+  indexed_ = 0;
 }
 
 const TDataType* TDataTypeCollection::find(XmlText id) const {

@@ -121,8 +121,16 @@ struct TDataType {
 struct TDataTypeCollection {
   std::vector<std::unique_ptr<TDataType>> ListDataType;
 
+  // Position of the first type with that id; -1 when absent.
   int GetDTIndex(XmlText id) const;
   const TDataType* find(XmlText id) const;
+  void clear();
+
+ private:
+  // Built on first use and extended when types were appended since, so that resolving
+  // every variable of a big description stays linear.
+  mutable std::unordered_map<XmlText, int> index_;
+  mutable std::size_t indexed_ = 0;
 };
 
 struct TRecordItemInfo {

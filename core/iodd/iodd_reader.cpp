@@ -512,7 +512,7 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
   try {
     if (const pugi::xml_node texts = child(root, "ExternalTextCollection"))
       read_text_collection(texts, sd->ExtTextCol, true);
-    sd->DataTypeCollection.ListDataType.clear();
+    sd->DataTypeCollection.clear();
     if (const pugi::xml_node types = child(root, "DatatypeCollection"))
       read_datatype_collection(types, sd->DataTypeCollection);
     if (const pugi::xml_node vars = child(root, "VariableCollection"))
@@ -524,7 +524,9 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
   } catch (const DecodeError& e) {
     throw DecodeError{e.reason, file};
   }
-  sd->ExtTextCol.Find_ID("");  // build the lookup now: shared objects are never changed later
+  // Build the lookups now: shared objects are never changed later.
+  sd->ExtTextCol.Find_ID("");
+  sd->DataTypeCollection.GetDTIndex({});
   source->release_tree();
 
   std::lock_guard<std::mutex> lock(mutex);
