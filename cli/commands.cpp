@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/app_paths.h"
+#include "app/configuration_lock.h"
 #include "app/configurations.h"
 #include "app/settings.h"
 #include "app/text_util.h"
@@ -79,6 +80,8 @@ int cmd_show(Context& c, const std::string& name) {
 int cmd_set(Context& c, const std::string& name, const std::vector<std::string>& assignments) {
   const auto folder = configuration(c, name);
   if (!folder) return kRefused;
+  ConfigurationLock lock(*folder);
+  if (const auto busy = lock.acquire()) return c.refuse(*busy);
   auto params = load_comm(c, *folder);
   if (!params) return kRefused;
   for (const std::string& a : assignments) {
@@ -119,16 +122,19 @@ std::unique_ptr<ChannelSet> open_channels(Context& c, const fs::path& folder) {
     c.refuse(malformed_file_message(status));
     return nullptr;
   }
-  for (const Message& m : set->device_messages()) c.err << c.texts.render(m) << '\n';
+  // Devices that cannot be read are reported by the check (IO-Link ports) or kept
+  // silently with their stored items (other modes).
   return set;
 }
 
-int port_index(Context& c, const ChannelSet& set, int port) {
-  if (port < 1 || port > set.Num_Channels) {
+int port_index(Context& c, const ChannelSet& set, const std::string& port_text) {
+  // Decimal only: "0x1" or " 1" is not a port.
+  const auto port = parse_int32(port_text);
+  if (!port || *port < 1 || *port > set.Num_Channels) {
     c.err << "PORT must be from 1 to " << set.Num_Channels << " for this device variant\n";
     return -1;
   }
-  return port - 1;
+  return *port - 1;
 }
 
 // OK of the channel editor: check (warnings printed), fill the names, save.
@@ -144,9 +150,11 @@ int check_and_save(Context& c, ChannelSet& set, bool save) {
 
 // Opens the channels of a configuration and runs `edit` on one port, then OK.
 template <typename Edit>
-int edit_port(Context& c, const std::string& name, int port, Edit&& edit) {
+int edit_port(Context& c, const std::string& name, const std::string& port, Edit&& edit) {
   const auto folder = configuration(c, name);
   if (!folder) return kRefused;
+  ConfigurationLock lock(*folder);
+  if (const auto busy = lock.acquire()) return c.refuse(*busy);
   auto set = open_channels(c, *folder);
   if (!set) return kRefused;
   const int ch = port_index(c, *set, port);
@@ -155,21 +163,21 @@ int edit_port(Context& c, const std::string& name, int port, Edit&& edit) {
   return check_and_save(c, *set, true);
 }
 
-int cmd_bind(Context& c, const std::string& name, int port, const std::string& catalog_file) {
+int cmd_bind(Context& c, const std::string& name, const std::string& port, const std::string& catalog_file) {
   return edit_port(c, name, port, [&](ChannelSet& set, int ch) {
     const auto refusal = set.bind_io_link(ch, path_utf8(utf8_path(catalog_file).filename()));
     return refusal ? c.refuse(*refusal) : 0;
   });
 }
 
-int cmd_unbind(Context& c, const std::string& name, int port) {
+int cmd_unbind(Context& c, const std::string& name, const std::string& port) {
   return edit_port(c, name, port, [](ChannelSet& set, int ch) {
     set.unbind(ch);
     return 0;
   });
 }
 
-int cmd_mode(Context& c, const std::string& name, int port, const std::string& mode) {
+int cmd_mode(Context& c, const std::string& name, const std::string& port, const std::string& mode) {
   return edit_port(c, name, port, [&](ChannelSet& set, int ch) { return set.set_mode(ch, mode) ? 0 : kUsage; });
 }
 
@@ -184,6 +192,8 @@ int cmd_check(Context& c, const std::string& name) {
 int cmd_build(Context& c, const std::string& name) {
   const auto folder = configuration(c, name);
   if (!folder) return kRefused;
+  ConfigurationLock lock(*folder);
+  if (const auto busy = lock.acquire()) return c.refuse(*busy);
   Images images;
   if (const auto refusal = build_images(c.paths, *folder, images)) return c.refuse(*refusal);
   if (const auto failure = write_bank_files(*folder, images)) return c.refuse(*failure);
@@ -221,8 +231,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   CLI::App* set_cmd = app.add_subcommand("set", "Set communication parameters, validated like OK in the editor");
   set_cmd->add_option("NAME", name, "Configuration name")->required();
   set_cmd->add_option("ELEMENT=VALUE", assignments, "Values to set")->required();
-  int port = 0;
-  std::string catalog_file, mode;
+  std::string port, catalog_file, mode;
   CLI::App* bind_cmd = app.add_subcommand(
       "bind", "Bind a catalog IODD to a port, as the channel editor does (mode IO-Link), check and save");
   bind_cmd->add_option("NAME", name, "Configuration name")->required();

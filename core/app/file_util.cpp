@@ -1,52 +1,90 @@
 #include "app/file_util.h"
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <system_error>
 
 #include "app/text_util.h"
 #include "lang/text_ids.h"
 
-#ifndef _WIN32
+#if !defined(__unix__)
+#error "file_util.cpp: safe writes are written for POSIX systems; give this system its own branch"
+#endif
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#endif
 
 namespace cf {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+// Calls the test hook after a step; false: the write is to fail there.
+bool step_done(WriteStep step, const fs::path& path) {
+  const WriteStepHook& hook = write_step_hook();
+  return !hook || hook(step, path);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A new file keeps the permissions the replaced one had, or the usual ones.
+mode_t mode_for(const fs::path& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  return 0644;
+}
+
+}  // namespace
+
+WriteStepHook& write_step_hook() {
+  static WriteStepHook hook;
+  return hook;
+}
+
+bool is_temporary_name(std::string_view name) {
+  return !name.empty() && name.front() == '.' && name.find(kTemporaryMarker) != std::string_view::npos;
+}
+
+fs::path temporary_pattern(const fs::path& target) {
+  fs::path pattern = target.parent_path();
+  pattern /= "." + path_utf8(target.filename()) + std::string(kTemporaryMarker) + "XXXXXX";
+  return pattern;
+}
+
 std::optional<Message> write_file_atomic(const fs::path& target, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  fs::path temp = target;
-  temp += ".tmp" + std::to_string(stamp % 1000000) + "_" + std::to_string(counter++);
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return write_failed_message(target, "cannot create " + path_utf8(temp) + ": " + std::strerror(errno));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ignored;
-      fs::remove(temp, ignored);
-      return write_failed_message(target, "cannot write " + path_utf8(temp));
-    }
+  std::string temp = temporary_pattern(target).string();
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return write_failed_message(target, "cannot create a temporary file beside it: " + errno_text(errno));
+  const auto fail = [&](const std::string& reason) {
+    ::unlink(temp.c_str());
+    return write_failed_message(target, reason);
+  };
+  if (!step_done(WriteStep::TempCreated, temp)) {
+    ::close(fd);
+    return fail("stopped after creating " + temp);
   }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return write_failed_message(target, "cannot replace " + path_utf8(target) + ": " + ec.message());
-  }
+  const bool written = write_all(fd, bytes) && ::fchmod(fd, mode_for(target)) == 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  if (::close(fd) != 0 || !written) return fail("cannot write " + temp + ": " + errno_text(written ? errno : error));
+  if (!step_done(WriteStep::TempWritten, temp)) return fail("stopped after writing " + temp);
+  // rename() replaces the name itself: a link standing there is replaced, never followed.
+  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("cannot replace it: " + errno_text(errno));
+  step_done(WriteStep::Renamed, target);  // done: nothing can fail any more
   return std::nullopt;
 }
 
@@ -54,16 +92,97 @@ Message write_failed_message(const fs::path& file, const std::string& reason) {
   return error_message(ui::kFileNotWritten, {path_utf8(file), reason});
 }
 
+void remove_stale_temporaries(const fs::path& folder) {
+  std::error_code ec;
+  std::vector<fs::path> stale;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (is_temporary_name(path_utf8(it->path().filename()))) stale.push_back(it->path());
+  for (const fs::path& p : stale) {
+    std::error_code type_ec;
+    if (!fs::is_directory(fs::symlink_status(p, type_ec))) {
+      fs::remove(p, type_ec);
+      continue;
+    }
+    // A staging folder: its files are written images or second links of kept files.
+    // A folder inside it belonged to the user and was not moved back: keep all then.
+    bool has_folder = false;
+    for (fs::directory_iterator it(p, type_ec), end; !type_ec && it != end; it.increment(type_ec))
+      has_folder = has_folder || fs::is_directory(it->symlink_status());
+    if (!has_folder) fs::remove_all(p, type_ec);
+  }
+}
+
+std::optional<Message> replace_files_together(const fs::path& folder,
+                                              const std::vector<std::pair<std::string, std::string_view>>& files) {
+  const fs::path first = folder / utf8_path(files.front().first);
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) != 0)
+    return write_failed_message(first, "the " + path_utf8(folder.filename()) + " folder is missing");
+  if (!S_ISDIR(st.st_mode)) return write_failed_message(first, path_utf8(folder) + " is not a folder");
+  // A link to the folder is kept: the exchange happens where the folder really is.
+  std::error_code ec;
+  const fs::path real = fs::canonical(folder, ec);
+  if (ec) return write_failed_message(first, ec.message());
+  std::string staging = temporary_pattern(real).string();
+  if (!::mkdtemp(staging.data()))
+    return write_failed_message(first, "cannot create a folder beside it: " + errno_text(errno));
+  const fs::path staged(staging);
+  const auto fail = [&](const fs::path& file, const std::string& reason) {
+    std::error_code ignored;
+    fs::remove_all(staged, ignored);
+    return write_failed_message(file, reason);
+  };
+  for (const auto& [name, bytes] : files) {
+    if (auto failure = write_file_atomic(staged / utf8_path(name), bytes); failure && failure->args.size() == 2)
+      return fail(folder / utf8_path(name), std::get<std::string>(failure->args[1]));
+  }
+  // Whatever else the folder holds comes along: files as second links, folders after the exchange.
+  std::vector<fs::path> subfolders;
+  for (fs::directory_iterator it(real, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = path_utf8(it->path().filename());
+    const bool replaced = std::any_of(files.begin(), files.end(), [&](const auto& f) { return f.first == name; });
+    if (replaced || is_temporary_name(name)) continue;
+    std::error_code type_ec;
+    if (it->is_directory(type_ec) && !it->is_symlink(type_ec)) {
+      subfolders.push_back(it->path().filename());
+    } else if (::linkat(AT_FDCWD, it->path().c_str(), AT_FDCWD, (staged / it->path().filename()).c_str(), 0) != 0) {
+      return fail(it->path(), "cannot keep it beside the new files: " + errno_text(errno));
+    }
+  }
+  if (ec) return fail(folder, ec.message());
+  if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) != 0)
+    return fail(first, "cannot exchange the folder: " + errno_text(errno));
+  step_done(WriteStep::FolderExchanged, real);  // the new files are in place
+  for (const fs::path& sub : subfolders) fs::rename(staged / sub, real / sub, ec);
+  // The staging name now holds the old files; a folder that could not move back stays.
+  if (subfolders.empty() || !ec) {
+    std::error_code ignored;
+    fs::remove_all(staged, ignored);
+  }
+  return std::nullopt;
+}
+
 LoadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
   const auto unreadable = [&] { return LoadStatus::malformed_file(path, "the file cannot be read"); };
-#ifndef _WIN32
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? LoadStatus::missing_file(path) : unreadable();
+  // Without blocking: a FIFO standing where a file should be must not hang the program.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st {};
+    if ((error == ENOENT || error == ENOTDIR) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return LoadStatus::malformed_file(path, "it is a link to a file that does not exist");
+    if (error == ENOENT || error == ENOTDIR) return LoadStatus::missing_file(path);
+    return unreadable();
+  }
   struct stat st {};
-  LoadStatus status = LoadStatus::missing_file(path);
+  LoadStatus status = unreadable();
   if (::fstat(fd, &st) != 0) {
     status = unreadable();
-  } else if (S_ISREG(st.st_mode)) {
+  } else if (S_ISDIR(st.st_mode)) {
+    status = LoadStatus::malformed_file(path, "it is a folder, not a file");
+  } else if (!S_ISREG(st.st_mode)) {
+    status = LoadStatus::malformed_file(path, "it is not a regular file");
+  } else {
     size = static_cast<std::size_t>(st.st_size);
     bytes = std::make_unique_for_overwrite<char[]>(size + 1);  // no zero fill: it is read over
     std::size_t done = 0;
@@ -76,24 +195,10 @@ LoadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes,
     if (done == size) {
       bytes[size] = '\0';
       status = LoadStatus::success(path);
-    } else {
-      status = unreadable();
     }
   }
   ::close(fd);
   return status;
-#else
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) return LoadStatus::missing_file(path);
-  std::ifstream in(path, std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return unreadable();
-  size = text.size();
-  bytes = std::make_unique_for_overwrite<char[]>(size + 1);
-  std::memcpy(bytes.get(), text.data(), size);
-  bytes[size] = '\0';
-  return LoadStatus::success(path);
-#endif
 }
 
 LoadStatus load_xml_file(const fs::path& path, pugi::xml_document& doc) {
@@ -116,7 +221,15 @@ pugi::xml_node first_element(const pugi::xml_document& doc) {
 std::optional<Message> save_xml_file(const pugi::xml_document& doc, const fs::path& path) {
   std::ostringstream ss;
   doc.save(ss, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-  return write_file_atomic(path, ss.str());
+  const std::string text = ss.str();
+  // pugixml writes a control character as "&#NN;", which XML 1.0 forbids and other
+  // readers refuse: such a file is not written at all.
+  for (std::size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
+    const auto code = parse_int32(std::string_view(text).substr(at + 2, text.find(';', at) - at - 2));
+    if (code && *code < 0x20 && *code != 0x09 && *code != 0x0A && *code != 0x0D)
+      return write_failed_message(path, "a value holds a control character that XML cannot carry");
+  }
+  return write_file_atomic(path, text);
 }
 
 }  // namespace cf

@@ -1,10 +1,13 @@
 #pragma once
 // Safe file writing and the common way of reading the program's own XML files.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -14,16 +17,40 @@
 namespace cf {
 
 // Writes the bytes to a temporary file in the same folder and renames it over the
-// target, so an interrupted save never leaves a half-written file. On failure the
-// target is untouched and the message names it and the reason.
+// target, so an interrupted save never leaves a half-written file. A link standing at
+// the target is replaced, never written through. On failure the target is untouched
+// and the message names it and the reason.
 std::optional<Message> write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+
+// Replaces several files of one folder in one step: they are written into a new folder
+// beside it, which is then exchanged with it atomically, so a reader sees all old or
+// all new files, never a mix. Other entries of the folder are kept.
+std::optional<Message> replace_files_together(const std::filesystem::path& folder,
+                                              const std::vector<std::pair<std::string, std::string_view>>& files);
+
+// Temporary files and folders are named ".<target>.cf52816-tmp-XXXXXX", unique per write.
+inline constexpr std::string_view kTemporaryMarker = ".cf52816-tmp-";
+bool is_temporary_name(std::string_view file_name);
+// The mkstemp pattern for a temporary beside `target`.
+std::filesystem::path temporary_pattern(const std::filesystem::path& target);
+// Removes what interrupted writes left in the folder. Call it only while holding the
+// lock of the configuration the folder belongs to, so no other writer's file goes.
+void remove_stale_temporaries(const std::filesystem::path& folder);
+
+// The steps of a safe write. Tests set the hook to stop a writer after each step, or
+// to make the write fail there (return false; after the last step the file is already
+// replaced and the result is not looked at). The program never sets it.
+enum class WriteStep { TempCreated, TempWritten, Renamed, FolderExchanged };
+using WriteStepHook = std::function<bool(WriteStep, const std::filesystem::path&)>;
+WriteStepHook& write_step_hook();
 
 // Message for a file that cannot be written.
 Message write_failed_message(const std::filesystem::path& file, const std::string& reason);
 
 // Reads a whole regular file into a buffer one byte longer than the file (a zero ends
-// it), with as few system calls as the platform allows. A file that cannot be read is
-// reported as malformed, with the reason.
+// it), with as few system calls as the platform allows. Anything that stands there but
+// is not a readable regular file (a folder, a device, a FIFO, a dangling link) is
+// reported as malformed, with the reason; only a name that is not there is missing.
 LoadStatus read_whole_file(const std::filesystem::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
 
 // Loads a file into `doc` (comments kept). A missing file is not an error of its own.

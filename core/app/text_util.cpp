@@ -113,9 +113,15 @@ std::string upper(std::string_view s) {
 
 bool equals_ignore_case(std::string_view a, std::string_view b) { return a.size() == b.size() && upper(a) == upper(b); }
 
+bool has_control_character(std::string_view s) {
+  for (const char c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
 bool is_plain_name(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  if (name.empty() || name == "." || name == ".." || has_control_character(name)) return false;
+  return name.find_first_of("/\\") == std::string_view::npos;
 }
 
 std::filesystem::path utf8_path(std::string_view s) { return std::filesystem::path(std::u8string(s.begin(), s.end())); }

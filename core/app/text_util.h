@@ -40,7 +40,11 @@ std::size_t utf16_length(std::string_view utf8);
 std::string upper(std::string_view s);
 bool equals_ignore_case(std::string_view a, std::string_view b);
 
-// A name that becomes part of a path: no separator, not "." or "..", no NUL.
+// True when the text holds a control character (below 0x20, or 0x7F): XML 1.0 cannot
+// carry most of them, and none belongs in a one-line value or a name.
+bool has_control_character(std::string_view s);
+
+// A name that becomes part of a path: no separator, not "." or "..", no control character.
 bool is_plain_name(std::string_view name);
 
 // UTF-8 text <-> file system path.

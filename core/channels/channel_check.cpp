@@ -236,6 +236,9 @@ std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Valu
   auto refuse = [](Message m) { return std::optional<Message>(std::move(m)); };
   const TIODD* d = set.iodd(Ind_Chan);
   if (!d) return refuse(channel_message(ui::kChannelNotFound, c));
+  // The value is stored in IOLink_SetAccess.xml, which cannot carry control characters.
+  if (has_control_character(Value))
+    return refuse(channel_message(ui::kVariableValueError, c, item.Index, item.SubIndex));
 
   const TVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.Get_Variables(item.Index, item.SubIndex, *d);
   if (!v) return refuse(channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex));

@@ -439,10 +439,19 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   if (!fs::is_regular_file(source, ec)) return not_in_catalog();
 
   const fs::path target = iodd_folder() / utf8_path(catalog_file_name);
-  fs::create_directories(iodd_folder(), ec);
-  if (!ec) fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
   // Binding a stale copy would map a device the user did not choose.
-  if (ec) return error_message(ui::kIoddNotCopied, {std::int64_t{c + 1}, catalog_file_name, ec.message()});
+  const auto not_copied = [&](const std::string& reason) {
+    return error_message(ui::kIoddNotCopied, {std::int64_t{c + 1}, catalog_file_name, reason});
+  };
+  fs::create_directories(iodd_folder(), ec);
+  if (ec) return not_copied(ec.message());
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return not_copied(read.description());
+  // The copy replaces the configuration's file in one step (a link there is replaced,
+  // not written through), so a crash never leaves a cut-off description.
+  if (const auto failure = write_file_atomic(target, std::string_view(bytes.get(), size)))
+    return not_copied(std::get<std::string>(failure->args.back()));
 
   TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
   std::optional<Message> problem;

@@ -126,37 +126,12 @@ std::optional<Message> build_images(const AppPaths& paths, const fs::path& confi
 }
 
 std::optional<Message> write_bank_files(const fs::path& configuration, const Images& images) {
-  const fs::path bin = configuration / "bin";
-  const fs::path targets[2] = {bin / "bank1.bin", bin / "bank2.bin"};
-  const std::vector<std::uint8_t>* data[2] = {&images.bank1, &images.bank2};
-  fs::path temps[2];
-  std::error_code ec;
-  // Both images first, then both renames: the updater never sees a new bank 1 with an old bank 2.
-  for (int i = 0; i < 2; ++i) {
-    temps[i] = targets[i];
-    temps[i] += ".new";
-    const std::string_view bytes(reinterpret_cast<const char*>(data[i]->data()), data[i]->size());
-    std::optional<Message> failure;
-    if (!fs::is_directory(bin, ec))
-      failure = write_failed_message(targets[i], "the bin folder is missing");
-    else
-      failure = write_file_atomic(temps[i], bytes);
-    if (failure && failure->args.size() == 2)  // name the bank the user knows, not its temporary
-      failure = write_failed_message(targets[i], std::get<std::string>(failure->args[1]));
-    if (failure) {
-      for (int k = 0; k <= i; ++k) fs::remove(temps[k], ec);
-      return failure;
-    }
-  }
-  for (int i = 0; i < 2; ++i) {
-    fs::rename(temps[i], targets[i], ec);
-    if (ec) {
-      const std::string reason = ec.message();
-      for (int k = i; k < 2; ++k) fs::remove(temps[k], ec);
-      return write_failed_message(targets[i], reason);
-    }
-  }
-  return std::nullopt;
+  const auto bytes = [](const std::vector<std::uint8_t>& v) {
+    return std::string_view(reinterpret_cast<const char*>(v.data()), v.size());
+  };
+  // The updater must never get a new bank 1 with an old bank 2: both change in one step.
+  return replace_files_together(configuration / "bin",
+                                {{"bank1.bin", bytes(images.bank1)}, {"bank2.bin", bytes(images.bank2)}});
 }
 
 }  // namespace cf

@@ -262,8 +262,17 @@ std::unique_ptr<TSimpleDataType> read_simple_element(pugi::xml_node simple) {
   return t;
 }
 
+// A record's subindex is one byte: more items cannot be addressed, and a hostile
+// count would only exhaust memory further on.
+constexpr std::size_t kMaxRecordItems = 255;
+
 void read_record_items(pugi::xml_node record, TComplexDataType& c) {
   c.RecordItems.clear();
+  std::size_t items = 0;
+  for_each_element(record, [&](pugi::xml_node x) { items += named(x, "RecordItem") ? 1 : 0; });
+  if (items > kMaxRecordItems)
+    throw DecodeError{"a record type has " + std::to_string(items) + " items, more than the 255 a subindex can address",
+                      {}};
   for_each_element(record, [&](pugi::xml_node x) {
     auto item = std::make_unique_for_overwrite<TRecordItem>();
     const char *subindex = nullptr, *bit_offset = nullptr;

@@ -331,6 +331,8 @@ constexpr Entry kBuiltin[] = {
 // Entries this program adds to the table: messages for failures the dialogs never reported.
 // Keep every added entry here, with an index no dialog used before.
 const std::vector<AddedText> kAdded = {
+    {1104, "The file %s was changed by another program since it was opened here. Overwrite it with the values shown?"},
+    {1105, "Error!! %s must not contain control characters (such as tabs or line breaks)"},
     {1121, "Unknown element '%s' of ParGen.xml"},
     {1122, "Eth_Conn_DHCP_WiFi is always 0: this gateway has no Wi-Fi DHCP"},
     {1123, "%s is a check box: give 1 or 0"},
@@ -338,6 +340,7 @@ const std::vector<AddedText> kAdded = {
     {1125, "Error!! The file %s is not a valid XML file: %s"},
     {1126, "Error!! The file %s cannot be written: %s"},
     {1127, "%s takes at most %d characters"},
+    {1128, "Error!! The configuration %s cannot be changed now: %s. Try again in a moment."},
     {1244, "Error in Channel #%.2d!! The IODD file %s cannot be read: %s"},
     {1245, "Error in Channel #%.2d!! The IODD file %s cannot be copied into the configuration: %s"},
     {1246, "No file %s in the IODD catalog (%s)"},

@@ -118,6 +118,9 @@ inline constexpr int kCommTooLong = 1127;
 // Files
 inline constexpr int kFileMalformed = 1125;
 inline constexpr int kFileNotWritten = 1126;
+inline constexpr int kConfigurationLocked = 1128;
+inline constexpr int kFileChangedOnDisk = 1104;  // a question before overwriting
+inline constexpr int kControlCharacter = 1105;
 
 // IO-Link Set Access: the check of variable values
 inline constexpr int kVariableNotFound = 1277;

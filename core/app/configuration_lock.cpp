@@ -1,0 +1,50 @@
+#include "app/configuration_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "app/file_util.h"
+#include "app/text_util.h"
+#include "lang/text_ids.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+ConfigurationLock::ConfigurationLock(fs::path configuration_folder) : folder_(std::move(configuration_folder)) {}
+
+ConfigurationLock::~ConfigurationLock() { release(); }
+
+std::optional<Message> ConfigurationLock::acquire(std::chrono::milliseconds wait) {
+  if (held()) return std::nullopt;
+  const std::string name = path_utf8(folder_.filename());
+  const fs::path file = folder_ / kFileName;
+  // O_NOFOLLOW: a link planted as the lock file is not opened.
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return error_message(ui::kConfigurationLocked, {name, std::string(std::strerror(errno))});
+  const auto give_up = std::chrono::steady_clock::now() + wait;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= give_up) {
+      ::close(fd);
+      return error_message(ui::kConfigurationLocked, {name, std::string("another program is changing it")});
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  fd_ = fd;
+  for (const fs::path& f : {folder_, folder_ / "bin", folder_ / "IODD"}) remove_stale_temporaries(f);
+  return std::nullopt;
+}
+
+void ConfigurationLock::release() {
+  if (fd_ < 0) return;
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace cf
