@@ -14,6 +14,8 @@ class ConfigurationLock {
  public:
   static constexpr const char* kFileName = ".cf52816.lock";
   static constexpr std::chrono::milliseconds kCommandWait{10000};
+  // The editors wait less: the GUI thread must not stall for long.
+  static constexpr std::chrono::milliseconds kEditorWait{1500};
 
   explicit ConfigurationLock(std::filesystem::path configuration_folder);
   ~ConfigurationLock();

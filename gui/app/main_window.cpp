@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QStyle>
 
+#include "app/configuration_lock.h"
 #include "app/configurations.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
@@ -225,6 +226,11 @@ void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }
 // Compiles the configuration into bin/bank1.bin and bin/bank2.bin. A refused build or
 // a file that cannot be written is reported, and nothing is handed on.
 bool TFDireduraveeFirmWare::Build_Images() {
+  cf::ConfigurationLock lock(state_.project.folder);
+  if (const auto busy = lock.acquire(cf::ConfigurationLock::kEditorWait)) {
+    show_message(this, state_, *busy);
+    return false;
+  }
   cf::Images images;
   if (const auto refusal = cf::build_images(state_.paths, state_.project.folder, images)) {
     show_message(this, state_, *refusal);

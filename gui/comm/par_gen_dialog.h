@@ -70,8 +70,10 @@ class TFParGen : public QDialog {
   void build_webserver_section(QWidget* group);
   void link_octet_chains();
   std::filesystem::path file() const;
+  std::optional<std::string> bytes_on_disk() const;
 
   AppState& state_;
+  std::optional<std::string> loaded_;  // the file as it was when the values were loaded
   std::map<cf::Comm, QLineEdit*> edits_;
   std::map<cf::Comm, QCheckBox*> checks_;
   std::map<QObject*, QLineEdit*> dot_next_;  // "." moves along the octet chains

@@ -122,6 +122,35 @@ class ParGenDialogTest : public QObject {
     d->reject();
   }
 
+  void aFileChangedElsewhereIsOnlyOverwrittenWhenTheUserSaysSo() {
+    write_file("<Par_Gen><Modbus_TCP_Slave_Port>502</Modbus_TCP_Slave_Port></Par_Gen>");
+    TFParGen* d = open();
+    QVERIFY(d);
+    d->edit(Comm::Modbus_TCP_Slave_Port)->setText("1502");
+    const std::string elsewhere = "<Par_Gen><Modbus_TCP_Slave_Port>2502</Modbus_TCP_Slave_Port></Par_Gen>";
+    write_file(elsewhere);  // the command line, say, while the dialog was open
+
+    MessageRecorder messages;
+    messages.answer = QMessageBox::No;
+    click_ok(d);
+    QCOMPARE(int(messages.shown.size()), 1);
+    QCOMPARE(messages.shown[0].severity, cf::Severity::Question);
+    QVERIFY2(messages.last().contains("was changed by another program"), qPrintable(messages.last()));
+    QCOMPARE(read_file(), elsewhere);
+    QVERIFY(d->isVisible());  // the user's values stay
+
+    messages.answer = QMessageBox::Yes;
+    click_ok(d);
+    QVERIFY(read_file().find("<Modbus_TCP_Slave_Port>1502<") != std::string::npos);
+    QVERIFY(!d->isVisible());
+
+    // Unchanged on disk: no question.
+    d = open();
+    QVERIFY(d);
+    click_ok(d);
+    QCOMPARE(int(messages.shown.size()), 2);
+  }
+
   void validationThroughTheMessageHook() {
     struct Case {
       std::vector<std::pair<Comm, QString>> edits;

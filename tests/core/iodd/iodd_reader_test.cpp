@@ -425,3 +425,26 @@ TEST(IoddReader, ErrorsNameTheFileAndKeepWhatWasRead) {
   EXPECT_EQ(sd.file.filename(), "IODD-StandardDefinitions1.1.xml");
   EXPECT_NE(sd.what().find("IODD-StandardDefinitions1.1.xml: "), std::string::npos) << sd.what();
 }
+
+TEST(IoddReader, RecordsHoldAtMost255Items) {
+  // A subindex is one byte; a record beyond that is refused, like a hostile count.
+  Fixture f;
+  auto record = [](int items) {
+    std::string r = "<DatatypeCollection><Datatype id=\"D_Rec\" xsi:type=\"RecordT\" bitLength=\"8\">";
+    for (int i = 1; i <= items; ++i)
+      r += "<RecordItem subindex=\"" + std::to_string(i) +
+           "\" bitOffset=\"0\"><SimpleDatatype xsi:type=\"BooleanT\"/>"
+           "</RecordItem>";
+    return r + "</Datatype></DatatypeCollection>";
+  };
+  auto ok = f.decode_function(record(255));
+  ASSERT_EQ(function(*ok).DataTypeCollection.ListDataType.size(), 1u);
+  EXPECT_EQ(function(*ok).DataTypeCollection.ListDataType[0]->ComplexDataType->RecordItems.size(), 255u);
+
+  LoadStatus r;
+  f.decode("<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader><ProfileBody><DeviceFunction>" +
+               record(256) + "</DeviceFunction></ProfileBody>" + kPhysical,
+           false, &r);
+  EXPECT_TRUE(r.is_malformed());
+  EXPECT_NE(r.what().find("device.xml: a record type has 256 items"), std::string::npos) << r.what();
+}

@@ -1,0 +1,24 @@
+// The command-line program with a kill injected at one write step: the first argument
+// is the step number (counted from 1) at which the process stops dead, as if killed.
+// Exits 99 when it was stopped there; otherwise as the real program.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "app/file_util.h"
+#include "commands.h"
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  const int stop_at = std::atoi(argv[1]);
+  int steps = 0;
+  cf::write_step_hook() = [&](cf::WriteStep, const std::filesystem::path&) {
+    if (++steps == stop_at) _exit(99);  // no clean-up, no destructors: a kill
+    return true;
+  };
+  const std::vector<std::string> args(argv + 2, argv + argc);
+  return cf::run_cli(args, std::cout, std::cerr);
+}

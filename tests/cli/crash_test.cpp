@@ -1,0 +1,139 @@
+// The command-line program killed at every write step of bind, set and build: each
+// file is left old or new and whole, the bank files form a pair, and the next run
+// leaves no temporary behind.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "app/configuration_lock.h"
+#include "app/file_util.h"
+#include "commands.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+using namespace cf;
+using cf::test::read_text;
+using cf::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::string, std::string>;  // path in the configuration -> bytes
+
+int spawn(const std::vector<std::string>& args) {
+  std::vector<std::string> all = args;
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int cli(const fs::path& program, std::vector<std::string> args) {
+  args.insert(args.begin(), {"--program-dir", program.string()});
+  std::ostringstream out, err;
+  return run_cli(args, out, err);
+}
+
+Files files_of(const fs::path& conf) {
+  Files f;
+  for (const auto& e : fs::recursive_directory_iterator(conf))
+    if (e.is_regular_file() && e.path().filename() != ConfigurationLock::kFileName)
+      f[fs::relative(e.path(), conf).string()] = read_text(e.path());
+  return f;
+}
+
+// A program folder whose configuration "P" has port 1 bound and built, and changes
+// since the build, so that every command below writes something new.
+void prepare(const fs::path& program) {
+  fs::create_directories(program);
+  for (const char* sub : {"IOLink_StaDef", "IODD_Catalog"}) {
+    fs::create_directories(program / sub);
+    for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / sub))
+      fs::copy_file(e.path(), program / sub / e.path().filename());
+  }
+  ASSERT_EQ(cli(program, {"new", "P"}), 0);
+  ASSERT_EQ(cli(program, {"bind", "P", "1", "Demo-Devices-PS200-20261212-IODD1.1.xml"}), 0);
+  ASSERT_EQ(cli(program, {"build", "P"}), 0);
+  ASSERT_EQ(cli(program, {"set", "P", "Modbus_TCP_Slave_Port=503"}), 0);
+  ASSERT_EQ(cli(program, {"bind", "P", "2", "Demo-Devices-AH4-20261212-IODD1.1.xml"}), 0);
+}
+
+}  // namespace
+
+TEST(CrashConsistency, KilledAtEveryWriteStepLeavesOldOrNewAndAPair) {
+  TempDir work;
+  const fs::path base = work / "base";
+  prepare(base);
+  const std::vector<std::vector<std::string>> commands = {
+      {"set", "P", "Modbus_TCP_Slave_Port=504"},
+      {"bind", "P", "3", "Demo-Devices-AH4-20261212-IODD1.1.xml"},
+      {"build", "P"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const Files old_files = files_of(base / "PROJECTS" / "P");
+    const fs::path reference = work / "reference";
+    fs::remove_all(reference);
+    fs::copy(base, reference, fs::copy_options::recursive);
+    ASSERT_EQ(cli(reference, command), 0);
+    const Files new_files = files_of(reference / "PROJECTS" / "P");
+    ASSERT_NE(old_files, new_files);
+
+    int kills = 0;
+    for (int step = 1; step < 100; ++step) {
+      const fs::path program = work / "run";
+      fs::remove_all(program);
+      fs::copy(base, program, fs::copy_options::recursive);
+      std::vector<std::string> args = {CF_CRASH_CLI, std::to_string(step), "--program-dir", program.string()};
+      args.insert(args.end(), command.begin(), command.end());
+      const int code = spawn(args);
+      if (code == 0) break;  // the command ran to its end before this step
+      ASSERT_EQ(code, 99) << "step " << step;
+      ++kills;
+
+      const fs::path conf = program / "PROJECTS" / "P";
+      const Files left = files_of(conf);
+      for (const auto& [name, bytes] : left) {
+        if (is_temporary_name(fs::path(name).filename().string()) ||
+            is_temporary_name(fs::path(name).parent_path().filename().string()))
+          continue;  // a leftover, checked below
+        const auto o = old_files.find(name);
+        const auto n = new_files.find(name);
+        const bool is_old = o != old_files.end() && o->second == bytes;
+        const bool is_new = n != new_files.end() && n->second == bytes;
+        EXPECT_TRUE(is_old || is_new) << name << " is neither old nor new after a kill at step " << step;
+      }
+      for (const auto& [name, bytes] : old_files)
+        EXPECT_TRUE(left.count(name)) << name << " vanished after a kill at step " << step;
+      const bool old_pair = left.at("bin/bank1.bin") == old_files.at("bin/bank1.bin") &&
+                            left.at("bin/bank2.bin") == old_files.at("bin/bank2.bin");
+      const bool new_pair = left.at("bin/bank1.bin") == new_files.at("bin/bank1.bin") &&
+                            left.at("bin/bank2.bin") == new_files.at("bin/bank2.bin");
+      EXPECT_TRUE(old_pair || new_pair) << "mixed bank files after a kill at step " << step;
+
+      // The next run succeeds and leaves no temporary anywhere in the configuration.
+      ASSERT_EQ(cli(program, command), 0) << "step " << step;
+      EXPECT_EQ(files_of(conf), new_files) << "step " << step;
+      for (const auto& e : fs::recursive_directory_iterator(conf))
+        EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path() << " after step " << step;
+    }
+    EXPECT_GE(kills, 3) << "the command wrote fewer steps than expected";
+  }
+}

@@ -1,0 +1,305 @@
+// A user's work survives unreadable devices, links, odd files in odd places, and a
+// second writer.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "app/configuration_lock.h"
+#include "app/file_util.h"
+#include "commands.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+using namespace cf;
+using cf::test::read_text;
+using cf::test::TempDir;
+using cf::test::write_text;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPs200 = "Demo-Devices-PS200-20261212-IODD1.1.xml";
+constexpr const char* kAh4 = "Demo-Devices-AH4-20261212-IODD1.1.xml";
+
+struct CliRun {
+  int code;
+  std::string out;
+  std::string err;
+};
+
+// A program folder with the shipped standard definitions and demo catalog, and one
+// configuration "P".
+struct Program {
+  TempDir dir;
+  std::string pd = dir.path().string();
+  fs::path conf = dir / "PROJECTS" / "P";
+
+  Program() {
+    fs::create_directories(dir / "IODD_Catalog");
+    fs::create_directories(dir / "IOLink_StaDef");
+    for (const char* sub : {"IOLink_StaDef", "IODD_Catalog"})
+      for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / sub))
+        fs::copy_file(e.path(), dir / sub / e.path().filename());
+    EXPECT_EQ(run({"new", "P"}).code, 0);
+  }
+  CliRun run(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"--program-dir", pd});
+    std::ostringstream out, err;
+    const int code = run_cli(args, out, err);
+    return {code, out.str(), err.str()};
+  }
+  fs::path set_access() const { return conf / "IOLink_SetAccess.xml"; }
+  std::size_t stored_items() const {
+    const std::string s = read_text(set_access());
+    std::size_t n = 0;
+    for (const char* tag : {"<Variable ", "<PD_Record ", "<Event "})
+      for (std::size_t at = s.find(tag); at != std::string::npos; at = s.find(tag, at + 1)) ++n;
+    return n;
+  }
+};
+
+// The real command-line program, as a second process.
+int run_executable(const std::vector<std::string>& args) {
+  std::vector<std::string> all = {std::string(CF_DIST_DIR) + "/cf52816-cli"};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(KeepWork, AnUnreadableDeviceKeepsItsMappingUntilItReadsAgain) {
+  Program p;
+  ASSERT_EQ(p.run({"bind", "P", "1", kPs200}).code, 0);
+  ASSERT_EQ(p.run({"bind", "P", "2", kAh4}).code, 0);
+  ASSERT_EQ(p.run({"build", "P"}).code, 0);
+  const std::string bank2 = read_text(p.conf / "bin" / "bank2.bin");
+  const std::string mapped = read_text(p.set_access());
+  const std::size_t items = p.stored_items();
+  ASSERT_GT(items, 90u);
+
+  const fs::path copy = p.conf / "IODD" / kPs200;
+  const std::string device = read_text(copy);
+  write_text(copy, device.substr(0, device.size() / 2));  // cut off
+
+  CliRun r = p.run({"check", "P"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Error in Channel #01!! The IODD file " + std::string(kPs200) + " cannot be read"),
+            std::string::npos)
+      << r.err;
+  // Another port's edit is refused while port 1 cannot be checked, and nothing is written.
+  r = p.run({"mode", "P", "4", "Disable"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(read_text(p.set_access()), mapped);
+  EXPECT_EQ(p.run({"build", "P"}).code, 1);
+  EXPECT_EQ(read_text(p.conf / "bin" / "bank2.bin"), bank2);
+
+  // Not an IO-Link port any more: its stored items are kept as they were.
+  ASSERT_EQ(p.run({"mode", "P", "1", "Disable"}).code, 0);
+  EXPECT_EQ(p.stored_items(), items);
+  ASSERT_EQ(p.run({"mode", "P", "3", "Disable"}).code, 0);  // a save with port 1 still unreadable
+  EXPECT_EQ(p.stored_items(), items);
+
+  write_text(copy, device);
+  ASSERT_EQ(p.run({"mode", "P", "1", "IO-Link"}).code, 0);
+  ASSERT_EQ(p.run({"build", "P"}).code, 0);
+  EXPECT_EQ(read_text(p.conf / "bin" / "bank2.bin"), bank2);
+}
+
+TEST(KeepWork, BindReplacesTheCopyInOneStepAndNeverWritesThroughALink) {
+  Program p;
+  ASSERT_EQ(p.run({"bind", "P", "1", kPs200}).code, 0);
+  const fs::path copy = p.conf / "IODD" / kPs200;
+  write_text(copy, "old copy");
+
+  // Stopped after writing the temporary: the old copy stays whole, no temporary stays.
+  write_step_hook() = [](WriteStep step, const fs::path&) { return step != WriteStep::TempWritten; };
+  const CliRun r = p.run({"bind", "P", "1", kPs200});
+  write_step_hook() = nullptr;
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot be copied into the configuration"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(copy), "old copy");
+  for (const auto& e : fs::directory_iterator(p.conf / "IODD"))
+    EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path();
+
+  // A link where the copy goes is replaced; the file it pointed to is untouched.
+  write_text(p.dir / "outside.xml", "outside");
+  fs::remove(copy);
+  fs::create_symlink(p.dir / "outside.xml", copy);
+  ASSERT_EQ(p.run({"bind", "P", "1", kPs200}).code, 0);
+  EXPECT_EQ(read_text(p.dir / "outside.xml"), "outside");
+  EXPECT_FALSE(fs::is_symlink(copy));
+  EXPECT_EQ(read_text(copy), read_text(p.dir / "IODD_Catalog" / kPs200));
+}
+
+TEST(KeepWork, SomethingElseWhereAFileShouldBeIsAnError) {
+  Program p;
+  ASSERT_EQ(p.run({"build", "P"}).code, 0);
+  const std::string bank1 = read_text(p.conf / "bin" / "bank1.bin");
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+  };
+  const Case kinds[] = {
+      {"folder", [](const fs::path& f) { fs::create_directories(f / "sub"); }},
+      {"dangling link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "nowhere.xml", f); }},
+      {"FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
+  };
+  for (const char* name : {"ParGen.xml", "IOLink_SetAccess.xml"}) {
+    for (const Case& k : kinds) {
+      SCOPED_TRACE(std::string(name) + " as a " + k.what);
+      const fs::path file = p.conf / name;
+      fs::remove_all(file);
+      k.plant(file);
+      for (const char* command : {"check", "build"}) {
+        const CliRun r = p.run({command, "P"});
+        if (std::string(name) == "ParGen.xml" && std::string(command) == "check")
+          continue;  // check reads no ParGen.xml
+        EXPECT_EQ(r.code, 1) << command;
+        EXPECT_NE(r.err.find(name), std::string::npos) << r.err;
+      }
+      EXPECT_EQ(read_text(p.conf / "bin" / "bank1.bin"), bank1);
+      fs::remove_all(file);
+    }
+  }
+  // A bin that is a file, and descriptions that are not files.
+  fs::remove_all(p.conf / "bin");
+  write_text(p.conf / "bin", "not a folder");
+  CliRun r = p.run({"build", "P"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is not a folder"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(p.conf / "bin"), "not a folder");
+  ASSERT_EQ(mkfifo((p.dir / "pipe.xml").c_str(), 0644), 0);
+  for (const fs::path& f : {p.dir.path(), fs::path("/dev/zero"), p.dir / "pipe.xml"}) {
+    r = p.run({"iodd", f.string()});
+    EXPECT_EQ(r.code, 1) << f;
+    EXPECT_NE(r.err.find("not"), std::string::npos) << r.err;
+  }
+}
+
+TEST(KeepWork, BankFilesChangeTogetherAndKeepWhatElseIsInBin) {
+  Program p;
+  ASSERT_EQ(p.run({"build", "P"}).code, 0);
+  const std::string old1 = read_text(p.conf / "bin" / "bank1.bin");
+  const std::string old2 = read_text(p.conf / "bin" / "bank2.bin");
+  write_text(p.conf / "bin" / "notes.txt", "mine");
+  fs::create_directories(p.conf / "bin" / "archive");
+  write_text(p.conf / "bin" / "archive" / "old.bin", "kept");
+  ASSERT_EQ(p.run({"bind", "P", "1", kPs200}).code, 0);
+
+  // Stopped at any step before the exchange: both old.
+  for (WriteStep stop : {WriteStep::TempCreated, WriteStep::TempWritten}) {
+    int steps = 0;
+    write_step_hook() = [&](WriteStep step, const fs::path&) { return !(step == stop && ++steps == 2); };
+    EXPECT_EQ(p.run({"build", "P"}).code, 1);
+    write_step_hook() = nullptr;
+    EXPECT_EQ(read_text(p.conf / "bin" / "bank1.bin"), old1);
+    EXPECT_EQ(read_text(p.conf / "bin" / "bank2.bin"), old2);
+  }
+  ASSERT_EQ(p.run({"build", "P"}).code, 0);
+  EXPECT_NE(read_text(p.conf / "bin" / "bank2.bin"), old2);
+  EXPECT_EQ(read_text(p.conf / "bin" / "notes.txt"), "mine");
+  EXPECT_EQ(read_text(p.conf / "bin" / "archive" / "old.bin"), "kept");
+  for (const auto& e : fs::directory_iterator(p.conf))
+    EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path();
+}
+
+TEST(KeepWork, StaleTemporariesGoWithTheNextWriteUnderTheLock) {
+  Program p;
+  write_text(p.conf / ".ParGen.xml.cf52816-tmp-Ab12Cd", "half");
+  write_text(p.conf / "bin" / ".bank1.bin.cf52816-tmp-Zz99Yy", "half");
+  fs::create_directories(p.conf / ".bin.cf52816-tmp-Qq11Ww");
+  write_text(p.conf / ".bin.cf52816-tmp-Qq11Ww" / "bank1.bin", "half");
+  write_text(p.conf / "mine.tmp1", "not ours");
+  ASSERT_EQ(p.run({"set", "P", "Modbus_TCP_Slave_Port=503"}).code, 0);
+  EXPECT_FALSE(fs::exists(p.conf / ".ParGen.xml.cf52816-tmp-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(p.conf / "bin" / ".bank1.bin.cf52816-tmp-Zz99Yy"));
+  EXPECT_FALSE(fs::exists(p.conf / ".bin.cf52816-tmp-Qq11Ww"));
+  EXPECT_TRUE(fs::exists(p.conf / "mine.tmp1"));
+}
+
+TEST(KeepWork, ASecondWriterWaitsForTheLock) {
+  Program p;
+  {
+    // Held elsewhere: a command gives up after its wait and says which configuration.
+    ConfigurationLock holder(p.conf);
+    ASSERT_FALSE(holder.acquire());
+    ConfigurationLock second(p.conf);
+    const auto refused = second.acquire(std::chrono::milliseconds(50));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->index, 1128);
+    EXPECT_EQ(std::get<std::string>(refused->args[0]), "P");
+  }
+  // Two real processes changing one configuration at once: no change is lost.
+  ASSERT_EQ(p.run({"set", "P", "IOLink_SelectDevice=GW52816-A1-8A"}).code, 0);
+  for (int round = 0; round < 3; ++round) {
+    const std::string port = std::to_string(600 + round);
+    const std::string name = "line" + std::to_string(round);
+    int codes[2] = {-1, -1};
+    std::thread a([&] {
+      codes[0] = run_executable({"--program-dir", p.pd, "set", "P", "Modbus_TCP_Slave_Port=" + port});
+    });
+    std::thread b([&] {
+      codes[1] = run_executable({"--program-dir", p.pd, "set", "P", "Eth_Conn_Device_Name=" + name});
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(codes[1], 0);
+    const std::string saved = read_text(p.conf / "ParGen.xml");
+    EXPECT_NE(saved.find("<Modbus_TCP_Slave_Port>" + port + "<"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("<Eth_Conn_Device_Name>" + name + "<"), std::string::npos) << saved;
+  }
+  // Binds of ports 7 and 8 at once: whichever order they run in, a bind that reports
+  // success is stored (the later port first may push the earlier one onto its bytes,
+  // which the check refuses with a message).
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(p.run({"unbind", "P", "7"}).code, 0);
+    ASSERT_EQ(p.run({"unbind", "P", "8"}).code, 0);
+    int codes[2] = {-1, -1};
+    std::thread a([&] { codes[0] = run_executable({"--program-dir", p.pd, "bind", "P", "7", kPs200}); });
+    std::thread b([&] { codes[1] = run_executable({"--program-dir", p.pd, "bind", "P", "8", kAh4}); });
+    a.join();
+    b.join();
+    const std::string saved = read_text(p.set_access());
+    EXPECT_TRUE(codes[0] == 0 || codes[1] == 0);
+    if (codes[0] == 0) EXPECT_NE(saved.find(std::string("FileName=\"") + kPs200), std::string::npos) << round;
+    if (codes[1] == 0) EXPECT_NE(saved.find(std::string("FileName=\"") + kAh4), std::string::npos) << round;
+  }
+}
+
+TEST(KeepWork, OddInputIsRefused) {
+  Program p;
+  const std::string before = read_text(p.conf / "ParGen.xml");
+  CliRun r = p.run({"set", "P", std::string("Eth_Conn_Device_Name=a") + '\x01' + "b"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Eth_Conn_Device_Name must not contain control characters"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(p.conf / "ParGen.xml"), before);
+  r = p.run({"new", "two\nlines"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(fs::exists(p.dir / "PROJECTS" / "two\nlines"));
+  for (const char* port : {"0x1", "+1 ", "1.0", "one"})
+    EXPECT_EQ(p.run({"mode", "P", port, "Disable"}).code, 2) << port;
+  EXPECT_EQ(p.run({"mode", "P", "1", "Disable"}).code, 0);
+}
