@@ -271,7 +271,7 @@ ChannelSet::ChannelSet(const AppPaths& paths, fs::path configuration_folder)
 
 ChannelSet::~ChannelSet() = default;
 
-void ChannelSet::create_channels() {
+LoadStatus ChannelSet::create_channels() {
   PortLayout layout;
   const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(folder_));
   if (par_gen.status && par_gen[Comm::IOLink_SelectDevice])
@@ -289,10 +289,13 @@ void ChannelSet::create_channels() {
   device_problems_.assign(static_cast<std::size_t>(Num_Channels), std::nullopt);
   kept_items_.clear();
   kept_items_.resize(static_cast<std::size_t>(Num_Channels));
+  return par_gen.status;
 }
 
 LoadStatus ChannelSet::open() {
-  create_channels();
+  // The ports come from the device variant: a ParGen.xml that cannot be read would
+  // give the wrong ports, and the channel file must not be saved over them.
+  if (LoadStatus par_gen = create_channels(); par_gen.is_malformed()) return file_status_ = par_gen;
   Load_Configuration();
   return file_status_;
 }

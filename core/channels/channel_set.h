@@ -34,7 +34,8 @@ class ChannelSet {
   std::vector<TChannel_IOLink> Channels;
   std::vector<std::unique_ptr<TIODD>> IODD_List;  // parallel to Channels; empty: no device
 
-  // Opening the editor: ports from ParGen.xml, then Load_Configuration. The status of
+  // Opening the editor: ports from ParGen.xml, then Load_Configuration. A malformed
+  // ParGen.xml is returned (nothing is loaded then); otherwise the status of
   // IOLink_SetAccess.xml: a malformed file must not be overwritten unasked.
   LoadStatus open();
   const LoadStatus& file_status() const { return file_status_; }
@@ -83,7 +84,7 @@ class ChannelSet {
   const TProcessData* selected_process_data(int c) const;
 
  private:
-  void create_channels();
+  LoadStatus create_channels();
   void Load_Configuration();
   void load_channel(int c, pugi::xml_node element, int& counter);
   bool load_device(int c, int& counter, int& s_in, int& s_out);
