@@ -292,11 +292,25 @@ LoadStatus ChannelSet::create_channels() {
   return par_gen.status;
 }
 
+namespace {
+
+std::optional<std::string> bytes_of_file(const fs::path& file) {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  if (!read_whole_file(file, bytes, size)) return std::nullopt;
+  return std::string(bytes.get(), size);
+}
+
+}  // namespace
+
+bool ChannelSet::changed_on_disk() const { return bytes_of_file(file()) != opened_bytes_; }
+
 LoadStatus ChannelSet::open() {
   // The ports come from the device variant: a ParGen.xml that cannot be read would
   // give the wrong ports, and the channel file must not be saved over them.
   if (LoadStatus par_gen = create_channels(); par_gen.is_malformed()) return file_status_ = par_gen;
   Load_Configuration();
+  opened_bytes_ = bytes_of_file(file());
   return file_status_;
 }
 
@@ -809,6 +823,7 @@ std::optional<Message> ChannelSet::Save_Configuration() {
   }
   if (auto failure = save_xml_file(doc, file())) return failure;
   file_status_ = LoadStatus::success(file());
+  opened_bytes_ = bytes_of_file(file());
   return std::nullopt;
 }
 

@@ -39,6 +39,9 @@ class ChannelSet {
   // IOLink_SetAccess.xml: a malformed file must not be overwritten unasked.
   LoadStatus open();
   const LoadStatus& file_status() const { return file_status_; }
+  // True when IOLink_SetAccess.xml on disk is no longer what was opened or last saved:
+  // another program changed it meanwhile.
+  bool changed_on_disk() const;
   // What the user must be told about the bound devices after opening: 1244 for every
   // channel whose description cannot be read.
   std::vector<Message> device_messages() const;
@@ -96,6 +99,7 @@ class ChannelSet {
   const AppPaths& paths_;
   std::filesystem::path folder_;
   LoadStatus file_status_ = LoadStatus::missing_file({});
+  std::optional<std::string> opened_bytes_;              // the file as opened or last saved; none: no file
   std::vector<std::optional<Message>> device_problems_;  // parallel to Channels
   // Stored items of channels whose description cannot be read, saved back unchanged.
   std::vector<std::unique_ptr<pugi::xml_document>> kept_items_;

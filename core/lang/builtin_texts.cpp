@@ -344,6 +344,8 @@ const std::vector<AddedText> kAdded = {
     {1244, "Error in Channel #%.2d!! The IODD file %s cannot be read: %s"},
     {1245, "Error in Channel #%.2d!! The IODD file %s cannot be copied into the configuration: %s"},
     {1246, "No file %s in the IODD catalog (%s)"},
+    {1299, "The file %s cannot be read (%s). Replace it with the configuration shown here?"},
+    {1312, "Error!! The file %s cannot be copied into the IODD catalog: %s"},
     {1440, "Error in Channel #%.2d!! Too many enabled Variables (%d): the device takes at most 255"},
     {1441, "Error in Channel #%.2d!! Too many ProcessData In records (%d): the device takes at most 255"},
     {1442, "Error in Channel #%.2d!! Too many ProcessData Out records (%d): the device takes at most 255"},

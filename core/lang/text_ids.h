@@ -145,6 +145,57 @@ inline constexpr int kIoddUnreadable = 1244;
 inline constexpr int kIoddNotCopied = 1245;
 inline constexpr int kIoddNotInCatalog = 1246;
 
+// IODD catalog
+inline constexpr int kCatalogTitle = 1300;
+inline constexpr int kCatalogDescription = 1301;
+inline constexpr int kCatalogOk = 1302;
+inline constexpr int kCatalogCancel = 1303;
+inline constexpr int kCatalogAdd = 1304;
+inline constexpr int kCatalogOkHint = 1305;
+inline constexpr int kCatalogCancelHint = 1306;
+inline constexpr int kCatalogAddHint = 1307;
+inline constexpr TextRun kCatalogHeaders{1308, 3};  // vendor, device name, file name
+inline constexpr int kCatalogOverwrite = 1311;
+inline constexpr int kCatalogCopyFailed = 1312;
+
+// IO-Link Set Access: frame
+inline constexpr int kSetAccessTitle = 1200;
+inline constexpr int kSetAccessDescription = 1201;
+inline constexpr int kSetAccessOk = 1202;
+inline constexpr int kSetAccessCancel = 1203;
+inline constexpr int kInsertIodd = 1204;
+inline constexpr int kDeleteIodd = 1205;
+inline constexpr int kSetAccessOkHint = 1206;
+inline constexpr int kSetAccessCancelHint = 1207;
+inline constexpr int kInsertIoddHint = 1208;
+inline constexpr int kDeleteIoddHint = 1209;
+inline constexpr int kPortListTitle = 1210;
+inline constexpr int kPortChannelHeader = 1211;
+inline constexpr int kPortVendorHeader = 1212;
+inline constexpr int kPortDeviceHeader = 1213;
+inline constexpr int kPortFileHeader = 1214;
+inline constexpr int kPortModeHeader = 1297;
+inline constexpr int kPortReadPin2Header = 1298;
+inline constexpr int kPortTimeOutHeader = 1731;
+inline constexpr int kVariablesTab = 1215;
+inline constexpr int kIdentityTab = 1216;
+inline constexpr int kTransportTab = 1217;
+inline constexpr int kProcessDataTab = 1248;
+inline constexpr int kProcessDataInTab = 1249;
+inline constexpr int kProcessDataOutTab = 1250;
+inline constexpr int kIoOptionsTab = 1709;
+inline constexpr int kEventsTab = 1716;
+inline constexpr TextRun kIdentityLabels{1228, 7};  // vendor id ... device family
+inline constexpr int kVariantsTitle = 1235;
+inline constexpr TextRun kVariantHeaders{1236, 3};   // product id, name, description
+inline constexpr TextRun kTransportLabels{1239, 4};  // bit rate ... M-sequence capability
+inline constexpr int kRemoveDeviceQuestion = 1243;
+inline constexpr int kReplaceUnreadableChannelFile = 1299;  // a question before overwriting
+// The I/O options grid: name, access, position, start bit, invert, then input type and mnemonic.
+inline constexpr TextRun kIoOptionsHeaders{1710, 5};
+inline constexpr int kIoOptionsInputTypeHeader = 1733;
+inline constexpr int kIoOptionsMnemonicHeader = 1715;
+
 // The configuration check
 inline constexpr int kNoIoddFile = 1700;
 inline constexpr int kPin2PositionInvalid = 1701;

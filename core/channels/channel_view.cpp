@@ -1,0 +1,138 @@
+#include "channels/channel_view.h"
+
+#include <cstdio>
+
+namespace cf {
+
+namespace {
+
+TChannel_IOLink& channel(ChannelSet& set, int c) { return set.Channels[static_cast<std::size_t>(c)]; }
+const TChannel_IOLink& channel(const ChannelSet& set, int c) { return set.Channels[static_cast<std::size_t>(c)]; }
+
+std::string yes_no(bool on) { return on ? "Y" : "N"; }
+
+}  // namespace
+
+PortRow port_row(const ChannelSet& set, int c) {
+  const TChannel_IOLink& ch = channel(set, c);
+  PortRow r;
+  char label[32];
+  std::snprintf(label, sizeof label, "Channel #%02d", c + 1);
+  r.channel = label;
+  r.mode = ch.Pin4Mode;
+  r.read_pin2 = ch.ReadPin2 == "Y";
+  r.read_pin2_editable = ch.TypeA;
+  r.file = ch.IODD_File;
+  r.timeout = ch.TimeOut;
+  r.problem = set.device_problem(c);
+  if (const TIODD* d = set.iodd(c)) {
+    r.vendor = d->GetDesc_ExtTextCol(false, d->ProfileBody.DeviceIdentity.VendorName);
+    r.device = d->GetDesc_ExtTextCol(false, d->ProfileBody.DeviceIdentity.DeviceName);
+  }
+  return r;
+}
+
+const std::vector<std::string>& port_modes() {
+  static const std::vector<std::string> modes = {"Disable", "IO-Link", "DIn", "DOut"};
+  return modes;
+}
+
+bool set_read_pin2(ChannelSet& set, int c, bool on) {
+  TChannel_IOLink& ch = channel(set, c);
+  if (!ch.TypeA) return false;  // class B ports have no pin 2 to read
+  ch.ReadPin2 = yes_no(on);
+  return true;
+}
+
+void set_timeout(ChannelSet& set, int c, const std::string& text) { channel(set, c).TimeOut = text; }
+
+const std::vector<std::string>& start_bits() {
+  static const std::vector<std::string> bits = {"0", "1", "2", "3", "4", "5", "6", "7"};
+  return bits;
+}
+
+const std::vector<std::string>& input_types() {
+  static const std::vector<std::string> types = {"None", "PNP (Pull Down)", "NPN (Pull UP)"};
+  return types;
+}
+
+std::array<IoRow, 2> io_options(const ChannelSet& set, int c) {
+  const TChannel_IOLink& ch = channel(set, c);
+  std::array<IoRow, 2> rows;
+  auto fill = [](IoRow& row, const char* name, const char* access, const std::string& pos, const std::string& bit,
+                 const std::string& inv, const std::string& type, const std::string& mne) {
+    row.visible = true;
+    const std::string texts[kIoColumns] = {name, access, pos, bit, inv, type, mne};
+    for (int k = 0; k < kIoColumns; ++k) row.cells[static_cast<std::size_t>(k)] = {texts[k], k >= 2};
+  };
+  const bool digital = ch.Pin4Mode == "DIn" || ch.Pin4Mode == "DOut";
+  const bool pin2 = ch.ReadPin2 == "Y";
+  // A device that cannot be read: nothing of the channel is shown or edited.
+  if (!set.device_problem(c) && (digital || (ch.Pin4Mode == "IO-Link" && pin2))) {
+    fill(rows[0], "Pin 2", "Read Only", ch.Pin2_Pos, ch.Pin2_Bit, ch.Pin2_Inv, ch.Pin2_In_Type, ch.Pin2_Mne);
+    // A digital port shows pin 2 only where it can be read: a class A port reading it.
+    if (digital) rows[0].visible = ch.TypeA && pin2;
+  }
+  if (!set.device_problem(c) && digital) {
+    const bool in = ch.Pin4Mode == "DIn";
+    fill(rows[1], "Pin 4", in ? "Read" : "Write", ch.Pin4_Pos, ch.Pin4_Bit, ch.Pin4_Inv, in ? "PNP (Pull Down)" : "",
+         ch.Pin4_Mne);
+    rows[1].cells[static_cast<std::size_t>(IoColumn::InputType)].editable = false;
+  }
+  if (!rows[0].visible && !rows[1].visible) {
+    // Nothing to set: one empty, read-only pin 2 row.
+    rows[0] = IoRow{};
+    rows[0].visible = true;
+    rows[0].cells[static_cast<std::size_t>(IoColumn::Invert)].text = "N";
+  }
+  return rows;
+}
+
+bool edit_io_option(ChannelSet& set, int c, int row, IoColumn column, const std::string& value) {
+  if (row < 0 || row > 1) return false;
+  const auto rows = io_options(set, c);
+  const IoRow& shown = rows[static_cast<std::size_t>(row)];
+  if (!shown.visible || !shown.cells[static_cast<std::size_t>(column)].editable) return false;
+  TChannel_IOLink& ch = channel(set, c);
+  if (row == 0 && !ch.TypeA) return false;  // pin 2 values are kept on class A ports only
+  const bool p2 = row == 0;
+  switch (column) {
+    case IoColumn::Position:
+      (p2 ? ch.Pin2_Pos : ch.Pin4_Pos) = value;
+      return true;
+    case IoColumn::StartBit:
+      (p2 ? ch.Pin2_Bit : ch.Pin4_Bit) = value;
+      return true;
+    case IoColumn::Invert:
+      (p2 ? ch.Pin2_Inv : ch.Pin4_Inv) = value == "Y" ? "Y" : "N";
+      return true;
+    case IoColumn::InputType:
+      if (!p2) return false;
+      ch.Pin2_In_Type = value;
+      return true;
+    case IoColumn::Mnemonic:
+      (p2 ? ch.Pin2_Mne : ch.Pin4_Mne) = value;
+      return true;
+    default:
+      return false;
+  }
+}
+
+IdentityView identity_view(const TIODD& d) {
+  const TDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
+  auto text = [&](XmlText t) { return d.GetDesc_ExtTextCol(false, t); };
+  IdentityView v;
+  v.values = {std::string(id.VendorId), text(id.VendorName), std::string(id.DeviceId), text(id.VendorText),
+              text(id.VendorUrl),       text(id.DeviceName), text(id.DeviceFamily)};
+  for (const auto& variant : id.DeviceVariant_List)
+    v.variants.push_back({std::string(variant->ProductId), text(variant->Name), text(variant->Description)});
+  return v;
+}
+
+std::array<std::string, 4> transport_view(const TIODD& d) {
+  const TPhysicalLayer& p = d.PhysicalLayer;
+  return {std::string(p.BitRate), std::string(p.MinCycleTime), p.SIOSupported ? "True" : "False",
+          std::string(p.MSequenceCapability)};
+}
+
+}  // namespace cf

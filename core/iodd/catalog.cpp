@@ -1,0 +1,71 @@
+#include "iodd/catalog.h"
+
+#include <memory>
+#include <system_error>
+
+#include "app/file_util.h"
+#include "app/text_util.h"
+#include "iodd/iodd_model.h"
+#include "lang/text_ids.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> catalog_files(const AppPaths& paths) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (fs::directory_iterator it(paths.iodd_catalog(), ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().extension() == ".xml") files.push_back(it->path());
+  return files;
+}
+
+CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
+  CatalogEntry e;
+  e.file = path_utf8(file.filename());
+  TIODD iodd;
+  iodd.StandardDef_Path = paths.iolink_stadef();
+  const LoadStatus decoded = iodd.Decode_IODD(file, true);
+  if (!decoded) {
+    e.problem = decoded.description();
+    return e;
+  }
+  const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+  e.vendor = iodd.GetDesc_ExtTextCol(false, id.VendorName);
+  e.device = iodd.GetDesc_ExtTextCol(false, id.DeviceName);
+  return e;
+}
+
+std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
+                                       const std::function<bool(const CatalogEntry&, std::size_t)>& each) {
+  const std::vector<fs::path> files = catalog_files(paths);
+  std::vector<CatalogEntry> entries;
+  entries.reserve(files.size());
+  for (const fs::path& f : files) {
+    entries.push_back(read_catalog_entry(paths, f));
+    if (each && !each(entries.back(), files.size())) break;
+  }
+  return entries;
+}
+
+CatalogAdd catalog_target(const AppPaths& paths, const fs::path& source) {
+  CatalogAdd add;
+  add.target = paths.iodd_catalog() / source.filename();
+  std::error_code ec;
+  add.exists = fs::exists(fs::symlink_status(add.target, ec));
+  return add;
+}
+
+std::optional<Message> copy_into_catalog(const fs::path& source, const fs::path& target) {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  const auto refuse = [&](const std::string& reason) {
+    return error_message(ui::kCatalogCopyFailed, {path_utf8(source.filename()), reason});
+  };
+  if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return refuse(read.description());
+  if (auto failure = write_file_atomic(target, std::string_view(bytes.get(), size)))
+    return refuse(std::get<std::string>(failure->args.back()));
+  return std::nullopt;
+}
+
+}  // namespace cf

@@ -1,0 +1,43 @@
+#pragma once
+// The IODD catalog: the program-wide folder of device descriptions the user picks from.
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_paths.h"
+#include "app/message.h"
+
+namespace cf {
+
+struct CatalogEntry {
+  std::string vendor;   // the vendor name text, primary language
+  std::string device;   // the device name text, primary language
+  std::string file;     // file name without folder
+  std::string problem;  // why the file cannot be decoded; empty when it can
+};
+
+// The "*.xml" files of the catalog folder in the order the file system lists them.
+std::vector<std::filesystem::path> catalog_files(const AppPaths& paths);
+
+// One file read with the simple decode. A file that cannot be decoded is listed with
+// empty names and the reason, so one broken file never hides the others.
+CatalogEntry read_catalog_entry(const AppPaths& paths, const std::filesystem::path& file);
+
+// Every file in order; `each` gets every entry as soon as it is read and the count of
+// files, and returns false to stop the listing (the entries so far are returned).
+std::vector<CatalogEntry> list_catalog(
+    const AppPaths& paths, const std::function<bool(const CatalogEntry&, std::size_t total)>& each = nullptr);
+
+// Adding a file to the catalog (Add IODD).
+struct CatalogAdd {
+  std::filesystem::path target;  // where it goes: the catalog folder and its file name
+  bool exists = false;           // the user is asked before it is replaced
+};
+CatalogAdd catalog_target(const AppPaths& paths, const std::filesystem::path& source);
+// Copies the file byte for byte over the target in one step; the refusal when it cannot.
+std::optional<Message> copy_into_catalog(const std::filesystem::path& source, const std::filesystem::path& target);
+
+}  // namespace cf

@@ -1,0 +1,160 @@
+// What the channel editor shows and what its cell edits change.
+#include "channels/channel_view.h"
+
+#include <gtest/gtest.h>
+
+#include "support/channel_fixture.h"
+
+using namespace cf;
+using namespace cf::test;
+
+namespace {
+
+constexpr int kPin2 = 0;
+constexpr int kPin4 = 1;
+
+// Visible rows, and for each its texts and which columns can be edited ("E" / "-").
+std::string shown(const std::array<IoRow, 2>& rows) {
+  std::string s;
+  for (const IoRow& r : rows) {
+    if (!r.visible) continue;
+    for (const IoCell& c : r.cells) s += c.text + (c.editable ? "[E]" : "[-]") + "|";
+    s += "\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST(ChannelView, PortRowsFollowTheClassAndTheDevice) {
+  Workspace w;
+  w.variant("GW52816-A1-2A-2B");  // ports 1 and 2 class B
+  w.catalog("dev.xml", iodd_text(""));
+  auto set = w.open();
+  ASSERT_EQ(set->Num_Channels, 4);
+  ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
+  const PortRow b = port_row(*set, 0);
+  EXPECT_EQ(b.channel, "Channel #01");
+  EXPECT_FALSE(b.read_pin2_editable);
+  EXPECT_FALSE(set_read_pin2(*set, 0, true));
+  EXPECT_EQ(set->Channels[0].ReadPin2, "N");
+
+  const PortRow a = port_row(*set, 2);
+  EXPECT_TRUE(a.read_pin2_editable);
+  EXPECT_EQ(a.vendor, "Demo Devices");
+  EXPECT_EQ(a.device, "Test device");
+  EXPECT_EQ(a.file, "dev.xml");
+  EXPECT_EQ(a.mode, "Disable");  // binding does not change the mode
+  EXPECT_TRUE(set_read_pin2(*set, 2, true));
+  EXPECT_TRUE(port_row(*set, 2).read_pin2);
+  set_timeout(*set, 2, "250");
+  EXPECT_EQ(set->Channels[2].TimeOut, "250");
+}
+
+TEST(ChannelView, IoOptionRowsPerModeAndClass) {
+  Workspace w;
+  w.variant("GW52816-A1-2A-2B");
+  auto set = w.open();
+  TChannel_IOLink& a = set->Channels[2];
+  a.Pin2_Pos = "5";
+  a.Pin2_Bit = "1";
+  a.Pin4_Pos = "6";
+  a.Pin4_Bit = "2";
+  a.Pin2_In_Type = "None";
+  const std::string empty_row = "[-]|[-]|[-]|[-]|N[-]|[-]|[-]|\n";
+  const std::string pin2 = "Pin 2[-]|Read Only[-]|5[E]|1[E]|N[E]|None[E]|[E]|\n";
+  struct Case {
+    int port;
+    const char* mode;
+    const char* read_pin2;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {2, "Disable", "Y", empty_row},
+      {2, "IO-Link", "N", empty_row},
+      {2, "IO-Link", "Y", pin2},
+      {2, "DIn", "N", "Pin 4[-]|Read[-]|6[E]|2[E]|N[E]|PNP (Pull Down)[-]|[E]|\n"},
+      {2, "DOut", "Y", pin2 + "Pin 4[-]|Write[-]|6[E]|2[E]|N[E]|[-]|[E]|\n"},
+      // A class B port has no pin 2 to show beside pin 4.
+      {0, "DIn", "Y", "Pin 4[-]|Read[-]|[E]|[E]|N[E]|PNP (Pull Down)[-]|[E]|\n"},
+  };
+  for (const Case& k : cases) {
+    TChannel_IOLink& ch = set->Channels[static_cast<std::size_t>(k.port)];
+    ch.Pin4Mode = k.mode;
+    ch.ReadPin2 = k.read_pin2;
+    EXPECT_EQ(shown(io_options(*set, k.port)), k.expected) << k.port << " " << k.mode << " " << k.read_pin2;
+  }
+}
+
+TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
+  Workspace w;
+  w.variant("GW52816-A1-2A-2B");
+  auto set = w.open();
+  TChannel_IOLink& a = set->Channels[2];
+  a.Pin4Mode = "DIn";
+  a.ReadPin2 = "N";
+  // Only the pin 4 row shows: its invert box and position change pin 4.
+  EXPECT_TRUE(edit_io_option(*set, 2, kPin4, IoColumn::Invert, "Y"));
+  EXPECT_EQ(a.Pin4_Inv, "Y");
+  EXPECT_TRUE(edit_io_option(*set, 2, kPin4, IoColumn::Position, "12"));
+  EXPECT_EQ(a.Pin4_Pos, "12");
+  EXPECT_FALSE(edit_io_option(*set, 2, kPin4, IoColumn::InputType, "NPN (Pull UP)"));
+  EXPECT_FALSE(edit_io_option(*set, 2, kPin2, IoColumn::Position, "3"));  // the row is hidden
+  EXPECT_FALSE(edit_io_option(*set, 2, kPin4, IoColumn::Name, "x"));
+  EXPECT_EQ(a.Pin2_Pos, "");
+
+  a.ReadPin2 = "Y";
+  EXPECT_TRUE(edit_io_option(*set, 2, kPin2, IoColumn::InputType, "NPN (Pull UP)"));
+  EXPECT_TRUE(edit_io_option(*set, 2, kPin2, IoColumn::StartBit, "7"));
+  EXPECT_TRUE(edit_io_option(*set, 2, kPin2, IoColumn::Mnemonic, "door"));
+  EXPECT_EQ(a.Pin2_In_Type, "NPN (Pull UP)");
+  EXPECT_EQ(a.Pin2_Bit, "7");
+  EXPECT_EQ(a.Pin2_Mne, "door");
+
+  // A class B port in IO-Link mode with a stored "Y" shows pin 2 but never stores it.
+  TChannel_IOLink& b = set->Channels[0];
+  b.Pin4Mode = "IO-Link";
+  b.ReadPin2 = "Y";
+  EXPECT_FALSE(edit_io_option(*set, 0, kPin2, IoColumn::Position, "9"));
+  EXPECT_EQ(b.Pin2_Pos, "");
+  // Disabled: nothing to edit.
+  a.Pin4Mode = "Disable";
+  EXPECT_FALSE(edit_io_option(*set, 2, kPin2, IoColumn::Position, "1"));
+}
+
+TEST(ChannelView, IdentityAndTransport) {
+  TIODD d;
+  d.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
+  ASSERT_TRUE(
+      d.Decode_IODD(std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml",
+                    false)
+          .ok());
+  const IdentityView id = identity_view(d);
+  EXPECT_EQ(id.values[0], "65534");
+  EXPECT_EQ(id.values[1], "Demo Devices");
+  EXPECT_EQ(id.values[5], "PS200 pressure sensor (demo)");
+  ASSERT_EQ(id.variants.size(), 2u);
+  EXPECT_EQ(id.variants[0][0], "PS200-10");
+  EXPECT_EQ(transport_view(d), (std::array<std::string, 4>{"COM2", "2500", "True", "11"}));
+}
+
+TEST(ChannelView, AnUnreadableDeviceShowsNothingToEdit) {
+  Workspace w;
+  w.catalog("dev.xml", iodd_text(""));
+  {
+    auto set = w.open();
+    ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
+    set->Channels[0].Pin4Mode = "IO-Link";
+    set->Channels[0].ReadPin2 = "Y";
+    ASSERT_FALSE(set->Save_Configuration());
+  }
+  write_text(w.conf / "IODD" / "dev.xml", "<IODevice>");
+  auto set = w.open();
+  const PortRow r = port_row(*set, 0);
+  ASSERT_TRUE(r.problem);
+  EXPECT_EQ(r.problem->index, 1244);
+  EXPECT_EQ(r.file, "dev.xml");
+  const auto rows = io_options(*set, 0);
+  EXPECT_EQ(shown(rows), "[-]|[-]|[-]|[-]|N[-]|[-]|[-]|\n");
+  EXPECT_FALSE(edit_io_option(*set, 0, kPin2, IoColumn::Position, "1"));
+}

@@ -1,0 +1,60 @@
+// The IODD catalog: listing, a broken file among good ones, adding a file.
+#include "iodd/catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/channel_fixture.h"
+
+using namespace cf;
+using namespace cf::test;
+namespace fs = std::filesystem;
+
+TEST(Catalog, ListsEveryXmlFileInFolderOrderAndABrokenOneWithItsReason) {
+  Workspace w;
+  w.catalog("b.xml", iodd_text(""));
+  w.catalog("broken.xml", "<IODevice><ProfileBody>");
+  w.catalog("a.xml", iodd_text(""));
+  write_text(w.paths.iodd_catalog() / "picture.png", "not a description");
+  std::vector<std::string> order;
+  for (const fs::path& f : catalog_files(w.paths)) order.push_back(f.filename().string());
+  ASSERT_EQ(order.size(), 3u);  // the picture is not listed
+
+  const std::vector<CatalogEntry> entries = list_catalog(w.paths);
+  ASSERT_EQ(entries.size(), 3u);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].file, order[i]);  // the order the file system gives
+    if (entries[i].file == "broken.xml") {
+      EXPECT_TRUE(entries[i].vendor.empty());
+      EXPECT_NE(entries[i].problem.find("at offset"), std::string::npos) << entries[i].problem;
+    } else {
+      EXPECT_EQ(entries[i].vendor, "Demo Devices");
+      EXPECT_EQ(entries[i].device, "Test device");
+      EXPECT_TRUE(entries[i].problem.empty());
+    }
+  }
+  // Stopped after the first entry, as a cancelled listing is.
+  int seen = 0;
+  const auto partial = list_catalog(w.paths, [&](const CatalogEntry&, std::size_t total) {
+    EXPECT_EQ(total, 3u);
+    return ++seen < 1;
+  });
+  EXPECT_EQ(partial.size(), 1u);
+}
+
+TEST(Catalog, AddingAFileAsksBeforeReplacingAndCopiesByteForByte) {
+  Workspace w;
+  write_text(w.dir / "download" / "dev.xml", "new bytes");
+  CatalogAdd add = catalog_target(w.paths, w.dir / "download" / "dev.xml");
+  EXPECT_EQ(add.target, w.paths.iodd_catalog() / "dev.xml");
+  EXPECT_FALSE(add.exists);
+  ASSERT_EQ(copy_into_catalog(w.dir / "download" / "dev.xml", add.target), std::nullopt);
+  EXPECT_EQ(read_text(add.target), "new bytes");
+  EXPECT_TRUE(catalog_target(w.paths, w.dir / "download" / "dev.xml").exists);
+
+  const auto failure = copy_into_catalog(w.dir / "download" / "missing.xml", add.target);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->index, 1312);
+  EXPECT_EQ(read_text(add.target), "new bytes");
+}
