@@ -117,9 +117,12 @@ int cmd_iodd(const std::string& file, const fs::path& standard_definitions, std:
 // edited safely (reported).
 std::unique_ptr<ChannelSet> open_channels(Context& c, const fs::path& folder) {
   auto set = std::make_unique<ChannelSet>(c.paths, folder);
-  // A channel file that cannot be read would be overwritten by an empty one.
-  if (const LoadStatus status = set->open(); status.is_malformed()) {
-    c.refuse(malformed_file_message(status));
+  // A channel file that cannot be read would be overwritten by an empty one, and a
+  // ParGen.xml that cannot be read gives the wrong ports.
+  const LoadStatus status = set->open();
+  for (const LoadStatus& s : {set->par_gen_status(), status}) {
+    if (!s.is_malformed()) continue;
+    c.refuse(malformed_file_message(s));
     return nullptr;
   }
   // Devices that cannot be read are reported by the check (IO-Link ports) or kept

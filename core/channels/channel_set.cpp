@@ -306,9 +306,7 @@ std::optional<std::string> bytes_of_file(const fs::path& file) {
 bool ChannelSet::changed_on_disk() const { return bytes_of_file(file()) != opened_bytes_; }
 
 LoadStatus ChannelSet::open() {
-  // The ports come from the device variant: a ParGen.xml that cannot be read would
-  // give the wrong ports, and the channel file must not be saved over them.
-  if (LoadStatus par_gen = create_channels(); par_gen.is_malformed()) return file_status_ = par_gen;
+  par_gen_status_ = create_channels();
   Load_Configuration();
   opened_bytes_ = bytes_of_file(file());
   return file_status_;

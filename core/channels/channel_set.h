@@ -34,10 +34,12 @@ class ChannelSet {
   std::vector<TChannel_IOLink> Channels;
   std::vector<std::unique_ptr<TIODD>> IODD_List;  // parallel to Channels; empty: no device
 
-  // Opening the editor: ports from ParGen.xml, then Load_Configuration. A malformed
-  // ParGen.xml is returned (nothing is loaded then); otherwise the status of
-  // IOLink_SetAccess.xml: a malformed file must not be overwritten unasked.
+  // Opening the editor: ports from ParGen.xml (8 class A ports when it is missing or
+  // cannot be read), then Load_Configuration. The status of IOLink_SetAccess.xml: a
+  // malformed file must not be overwritten unasked.
   LoadStatus open();
+  // How ParGen.xml read: a command that would save over wrong ports refuses on it.
+  const LoadStatus& par_gen_status() const { return par_gen_status_; }
   const LoadStatus& file_status() const { return file_status_; }
   // True when IOLink_SetAccess.xml on disk is no longer what was opened or last saved:
   // another program changed it meanwhile.
@@ -99,6 +101,7 @@ class ChannelSet {
   const AppPaths& paths_;
   std::filesystem::path folder_;
   LoadStatus file_status_ = LoadStatus::missing_file({});
+  LoadStatus par_gen_status_ = LoadStatus::missing_file({});
   std::optional<std::string> opened_bytes_;              // the file as opened or last saved; none: no file
   std::vector<std::optional<Message>> device_problems_;  // parallel to Channels
   // Stored items of channels whose description cannot be read, saved back unchanged.
