@@ -10,10 +10,12 @@
 #include "app/configurations.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
+#include "channels/set_access_dialog.h"
 #include "comm/par_gen_dialog.h"
 #include "common/hooks.h"
 #include "common/widgets.h"
 #include "image/image_build.h"
+#include "iodd/catalog_dialog.h"
 #include "lang/text_ids.h"
 
 TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent)
@@ -23,6 +25,8 @@ TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& progra
   new_project_ = new TFNew_Project(state_, this);
   open_conf_ = new TFOpenConf(state_, this);
   par_gen_ = new TFParGen(state_, this);
+  catalog_ = new TFIOLink_IODD_Catalog(state_, this);
+  set_access_ = new TFIO_Link_Set_Access(state_, catalog_, this);
 }
 
 TFDireduraveeFirmWare::~TFDireduraveeFirmWare() = default;
@@ -179,6 +183,8 @@ void TFDireduraveeFirmWare::Change_Language() {
   new_project_->Set_Lang();
   open_conf_->Set_Lang();
   par_gen_->Set_Lang();
+  catalog_->Set_Lang();
+  set_access_->Set_Lang();
 }
 
 void TFDireduraveeFirmWare::Save_Setting() {
@@ -246,8 +252,9 @@ bool TFDireduraveeFirmWare::Build_Images() {
 // Step 4: the images are built and written; handing them to the gateway is not here yet.
 void TFDireduraveeFirmWare::Update_Device() { Build_Images(); }
 
-// These buttons open nothing yet: the channel editor, the about box and the options.
-void TFDireduraveeFirmWare::Show_IOLink_Set_Access() {}
+void TFDireduraveeFirmWare::Show_IOLink_Set_Access() { set_access_->Open(); }
+
+// These buttons open nothing yet: the about box and the options.
 void TFDireduraveeFirmWare::Show_Info() {}
 void TFDireduraveeFirmWare::Show_Options() {}
 

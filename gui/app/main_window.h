@@ -13,6 +13,9 @@ class TFNew_Project;
 class TFOpenConf;
 class TFParGen;
 
+class TFIOLink_IODD_Catalog;
+class TFIO_Link_Set_Access;
+
 class TFDireduraveeFirmWare : public QWidget {
   Q_OBJECT
  public:
@@ -31,6 +34,8 @@ class TFDireduraveeFirmWare : public QWidget {
   TFNew_Project* newProjectDialog() const { return new_project_; }
   TFOpenConf* openConfDialog() const { return open_conf_; }
   TFParGen* parGenDialog() const { return par_gen_; }
+  TFIOLink_IODD_Catalog* catalogDialog() const { return catalog_; }
+  TFIO_Link_Set_Access* setAccessDialog() const { return set_access_; }
 
  public slots:
   void Btn_Click();
@@ -79,4 +84,6 @@ class TFDireduraveeFirmWare : public QWidget {
   TFNew_Project* new_project_ = nullptr;
   TFOpenConf* open_conf_ = nullptr;
   TFParGen* par_gen_ = nullptr;
+  TFIOLink_IODD_Catalog* catalog_ = nullptr;
+  TFIO_Link_Set_Access* set_access_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "common/hooks.h"
 
 #include <QDesktopServices>
+#include <QFileDialog>
 
 QString AppState::text(int index) const { return QString::fromStdString(texts.get(index)); }
 
@@ -24,6 +25,9 @@ GuiHooks make_default() {
   GuiHooks h;
   h.message = default_message;
   h.open_url = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  h.open_file = [](QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+  };
   return h;
 }
 

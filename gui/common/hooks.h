@@ -14,6 +14,8 @@ struct GuiHooks {
                                             QMessageBox::StandardButtons buttons)>
       message;
   std::function<void(const QUrl&)> open_url;
+  // A file-open dialog: the chosen file, or an empty text when the user cancels.
+  std::function<QString(QWidget* parent, const QString& title, const QString& filter)> open_file;
 };
 
 // The process-wide hooks; defaults show real message boxes and open the browser.

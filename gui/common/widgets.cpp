@@ -42,7 +42,7 @@ QVBoxLayout* make_dialog_frame(QWidget* dialog, QLabel** code, QLabel** desc) {
   return frame;
 }
 
-void add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel) {
+QHBoxLayout* add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel) {
   auto* band = new QHBoxLayout;
   band->addStretch();
   *ok = new QPushButton(dialog);
@@ -55,4 +55,5 @@ void add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** ok, QPus
   band->addWidget(*cancel);
   band->addSpacing(12);
   layout->addLayout(band);
+  return band;
 }

@@ -19,7 +19,9 @@ class QBoxLayout;
 class QPushButton;
 
 // The OK / Cancel band at the bottom of a dialog, added to `layout`.
-void add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel);
+class QHBoxLayout;
+// Returns the band, so a dialog can put its own buttons at its left end.
+QHBoxLayout* add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** ok, QPushButton** cancel);
 
 class QVBoxLayout;
 

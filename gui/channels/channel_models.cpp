@@ -1,0 +1,198 @@
+#include "channels/channel_models.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QComboBox>
+
+#include "common/hooks.h"
+#include "lang/text_ids.h"
+
+namespace {
+
+// A port whose device cannot be read stands out.
+const QColor kUnreadable(0xFF, 0xE0, 0xB2);
+
+}  // namespace
+
+void PortListModel::set_channels(cf::ChannelSet* set) {
+  beginResetModel();
+  set_ = set;
+  endResetModel();
+}
+
+void PortListModel::refresh_row(int c) { emit dataChanged(index(c, 0), index(c, Count - 1)); }
+
+int PortListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() || !set_ ? 0 : set_->Num_Channels;
+}
+
+int PortListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count; }
+
+QVariant PortListModel::data(const QModelIndex& index, int role) const {
+  if (!set_ || !index.isValid()) return {};
+  const cf::PortRow r = cf::port_row(*set_, index.row());
+  if (role == Qt::DisplayRole || role == Qt::EditRole) {
+    switch (index.column()) {
+      case Channel:
+        return qs(r.channel);
+      case Mode:
+        return qs(r.mode);
+      case Vendor:
+        return qs(r.vendor);
+      case Device:
+        return qs(r.device);
+      case File:
+        return qs(r.file);
+      case TimeOut:
+        return qs(r.timeout);
+      default:
+        return {};
+    }
+  }
+  if (role == Qt::CheckStateRole && index.column() == ReadPin2) return r.read_pin2 ? Qt::Checked : Qt::Unchecked;
+  if (r.problem && role == Qt::BackgroundRole) return QBrush(kUnreadable);
+  if (r.problem && role == Qt::ToolTipRole) return qs(state_.texts.render(*r.problem));
+  return {};
+}
+
+bool PortListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!set_ || !index.isValid()) return false;
+  const int c = index.row();
+  bool changed = false;
+  if (index.column() == Mode && role == Qt::EditRole) changed = set_->set_mode(c, value.toString().toStdString());
+  if (index.column() == ReadPin2 && role == Qt::CheckStateRole)
+    changed = cf::set_read_pin2(*set_, c, value.toInt() == Qt::Checked);
+  if (index.column() == TimeOut && role == Qt::EditRole) {
+    cf::set_timeout(*set_, c, value.toString().toStdString());
+    changed = true;
+  }
+  if (changed) emit dataChanged(index, index);
+  return changed;
+}
+
+Qt::ItemFlags PortListModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (!set_ || !index.isValid()) return f;
+  if (index.column() == Mode || index.column() == TimeOut) f |= Qt::ItemIsEditable;
+  if (index.column() == ReadPin2) {
+    f |= Qt::ItemIsUserCheckable;
+    if (!cf::port_row(*set_, index.row()).read_pin2_editable) f &= ~Qt::ItemIsEnabled;  // class B
+  }
+  return f;
+}
+
+QVariant PortListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  using namespace cf::ui;
+  static constexpr int kHeaders[Count] = {kPortChannelHeader, kPortModeHeader, kPortReadPin2Header, kPortVendorHeader,
+                                          kPortDeviceHeader,  kPortFileHeader, kPortTimeOutHeader};
+  return section >= 0 && section < Count ? state_.text(kHeaders[section]) : QVariant();
+}
+
+void IoOptionsModel::show_channel(cf::ChannelSet* set, int c) {
+  beginResetModel();
+  set_ = set;
+  channel_ = c;
+  rows_ = set && c >= 0 ? cf::io_options(*set, c) : std::array<cf::IoRow, 2>{};
+  endResetModel();
+}
+
+bool IoOptionsModel::row_visible(int row) const {
+  return row >= 0 && row < 2 && rows_[static_cast<std::size_t>(row)].visible;
+}
+
+int IoOptionsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
+
+int IoOptionsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cf::kIoColumns; }
+
+const cf::IoCell* IoOptionsModel::cell(const QModelIndex& index) const {
+  if (!index.isValid() || index.row() > 1 || index.column() >= cf::kIoColumns) return nullptr;
+  return &rows_[static_cast<std::size_t>(index.row())].cells[static_cast<std::size_t>(index.column())];
+}
+
+QVariant IoOptionsModel::data(const QModelIndex& index, int role) const {
+  const cf::IoCell* c = cell(index);
+  if (!c) return {};
+  const bool invert = index.column() == static_cast<int>(cf::IoColumn::Invert);
+  if (invert && role == Qt::CheckStateRole) return c->text == "Y" ? Qt::Checked : Qt::Unchecked;
+  if (!invert && (role == Qt::DisplayRole || role == Qt::EditRole)) return qs(c->text);
+  return {};
+}
+
+bool IoOptionsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  const cf::IoCell* c = cell(index);
+  if (!c || !set_ || channel_ < 0) return false;
+  const auto column = static_cast<cf::IoColumn>(index.column());
+  std::string text;
+  if (column == cf::IoColumn::Invert && role == Qt::CheckStateRole)
+    text.assign(1, value.toInt() == Qt::Checked ? 'Y' : 'N');
+  else if (role == Qt::EditRole)
+    text = value.toString().toStdString();
+  else
+    return false;
+  if (!cf::edit_io_option(*set_, channel_, index.row(), column, text)) return false;
+  rows_ = cf::io_options(*set_, channel_);
+  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), cf::kIoColumns - 1));
+  return true;
+}
+
+Qt::ItemFlags IoOptionsModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  const cf::IoCell* c = cell(index);
+  if (!c) return f;
+  const bool invert = index.column() == static_cast<int>(cf::IoColumn::Invert);
+  if (invert) {
+    f |= Qt::ItemIsUserCheckable;
+    if (!c->editable) f &= ~Qt::ItemIsEnabled;
+  } else if (c->editable) {
+    f |= Qt::ItemIsEditable;
+  }
+  return f;
+}
+
+QVariant IoOptionsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= cf::kIoColumns) return {};
+  using namespace cf::ui;
+  if (section < kIoOptionsHeaders.count) return state_.text(kIoOptionsHeaders[section]);
+  return state_.text(section == 5 ? kIoOptionsInputTypeHeader : kIoOptionsMnemonicHeader);
+}
+
+void VariantsModel::set_variants(std::vector<std::array<std::string, 3>> rows) {
+  beginResetModel();
+  rows_ = std::move(rows);
+  endResetModel();
+}
+
+int VariantsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int VariantsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant VariantsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount()) return {};
+  return qs(rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
+}
+
+QVariant VariantsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 2) return {};
+  return state_.text(cf::ui::kVariantHeaders[section]);
+}
+
+QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
+  auto* combo = new QComboBox(parent);
+  for (const std::string& c : choices_(index)) combo->addItem(qs(c));
+  // A choice is taken as soon as it is made, not when the cell loses the focus.
+  connect(combo, &QComboBox::activated, this,
+          [this, combo] { emit const_cast<ChoiceDelegate*>(this)->commitData(combo); });
+  return combo;
+}
+
+void ChoiceDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* combo = static_cast<QComboBox*>(editor);
+  combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+}
+
+void ChoiceDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+}

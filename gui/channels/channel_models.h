@@ -1,0 +1,89 @@
+#pragma once
+// Grids of the channel editor as models over the core channel set: the set stays the
+// only copy of the data, and every cell edit is a call into core.
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <functional>
+
+#include "channels/channel_view.h"
+#include "common/app_state.h"
+
+// The port list: channel, mode, read pin 2, vendor, device, file name, time-out.
+class PortListModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  enum Column { Channel, Mode, ReadPin2, Vendor, Device, File, TimeOut, Count };
+
+  PortListModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  void set_channels(cf::ChannelSet* set);
+  void refresh_row(int c);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, Count - 1); }
+
+ private:
+  const AppState& state_;
+  cf::ChannelSet* set_ = nullptr;
+};
+
+// The I/O options grid of one channel: row 0 pin 2, row 1 pin 4.
+class IoOptionsModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  IoOptionsModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  void show_channel(cf::ChannelSet* set, int c);
+  bool row_visible(int row) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, cf::kIoColumns - 1); }
+
+ private:
+  const cf::IoCell* cell(const QModelIndex& index) const;
+
+  const AppState& state_;
+  cf::ChannelSet* set_ = nullptr;
+  int channel_ = -1;
+  std::array<cf::IoRow, 2> rows_{};
+};
+
+// The device variants of the identity tab: product id, name, description.
+class VariantsModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  VariantsModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  void set_variants(std::vector<std::array<std::string, 3>> rows);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 2); }
+
+ private:
+  const AppState& state_;
+  std::vector<std::array<std::string, 3>> rows_;
+};
+
+// A drop-down editor whose choices depend on the cell.
+class ChoiceDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  ChoiceDelegate(std::function<std::vector<std::string>(const QModelIndex&)> choices, QObject* parent)
+      : QStyledItemDelegate(parent), choices_(std::move(choices)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+ private:
+  std::function<std::vector<std::string>(const QModelIndex&)> choices_;
+};

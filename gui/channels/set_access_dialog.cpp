@@ -1,0 +1,334 @@
+#include "channels/set_access_dialog.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "app/configuration_lock.h"
+#include "app/text_util.h"
+#include "channels/channel_check.h"
+#include "common/hooks.h"
+#include "common/widgets.h"
+#include "iodd/catalog_dialog.h"
+#include "lang/text_ids.h"
+
+namespace {
+
+QTableView* grid(const char* name, QWidget* parent) {
+  auto* v = new QTableView(parent);
+  v->setObjectName(name);
+  v->setSelectionBehavior(QAbstractItemView::SelectRows);
+  v->setSelectionMode(QAbstractItemView::SingleSelection);
+  v->verticalHeader()->hide();
+  v->horizontalHeader()->setHighlightSections(false);
+  return v;
+}
+
+QLabel* value_label(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return l;
+}
+
+}  // namespace
+
+TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalog* catalog, QWidget* parent)
+    : QDialog(parent), state_(state), catalog_(catalog) {
+  setObjectName("TFIO_Link_Set_Access");
+  setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+  resize(1270, 700);
+  QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
+
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setObjectName("Splitter");
+  splitter_->setChildrenCollapsible(false);
+  build_port_list(splitter_);
+  PageControl = new QTabWidget(splitter_);
+  PageControl->setObjectName("PageControl");
+  PageControl->addTab(build_process_data_page(), QString());
+  variables_page_ = new QWidget(PageControl);
+  variables_page_->setObjectName("TS_Variables");
+  PageControl->addTab(variables_page_, QString());
+  PageControl->addTab(build_io_options_page(), QString());
+  events_page_ = new QWidget(PageControl);
+  events_page_->setObjectName("TS_Events");
+  PageControl->addTab(events_page_, QString());
+  PageControl->addTab(build_identity_page(), QString());
+  PageControl->addTab(build_transport_page(), QString());
+  splitter_->addWidget(port_box_);
+  splitter_->addWidget(PageControl);
+  splitter_->setStretchFactor(0, 2);  // the port list keeps its share when the window grows
+  splitter_->setStretchFactor(1, 3);
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(12, 4, 12, 4);
+  body->addWidget(splitter_, 1);
+  layout->addLayout(body, 1);
+
+  QHBoxLayout* band = add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
+  Btn_Insert_IODD = new QPushButton(this);
+  Btn_Insert_IODD->setObjectName("Btn_Insert_IODD");
+  Btn_Insert_IODD->setAutoDefault(false);
+  Btn_Delete_IODD = new QPushButton(this);
+  Btn_Delete_IODD->setObjectName("Btn_Delete_IODD");
+  Btn_Delete_IODD->setAutoDefault(false);
+  band->insertSpacing(0, 12);
+  band->insertWidget(1, Btn_Insert_IODD);
+  band->insertWidget(2, Btn_Delete_IODD);
+
+  connect(Btn_OK, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Btn_OKClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Btn_Insert_IODD, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Insert_IODD_File);
+  connect(Btn_Delete_IODD, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Btn_Delete_IODDClick);
+  Set_Lang();
+}
+
+TFIO_Link_Set_Access::~TFIO_Link_Set_Access() = default;
+
+void TFIO_Link_Set_Access::build_port_list(QWidget* parent) {
+  port_box_ = new QGroupBox(parent);
+  port_box_->setObjectName("GB_Channels");
+  auto* box = new QVBoxLayout(port_box_);
+  ports_ = new PortListModel(state_, this);
+  ACG_IODD = grid("ACG_IODD", port_box_);
+  ACG_IODD->setModel(ports_);
+  // A double click binds a device, so editing starts on a click of the selected cell.
+  ACG_IODD->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  ACG_IODD->setItemDelegateForColumn(PortListModel::Mode,
+                                     new ChoiceDelegate([](const QModelIndex&) { return cf::port_modes(); }, this));
+  const int widths[PortListModel::Count] = {110, 110, 90, 220, 220, 330, 90};
+  for (int k = 0; k < PortListModel::Count; ++k) ACG_IODD->setColumnWidth(k, widths[k]);
+  ACG_IODD->horizontalHeader()->setStretchLastSection(true);
+  box->addWidget(ACG_IODD);
+  connect(ACG_IODD, &QTableView::clicked, this, [this](const QModelIndex& i) { show_channel(i.row()); });
+  connect(ACG_IODD, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { bind_to(i.row()); });
+}
+
+QWidget* TFIO_Link_Set_Access::build_process_data_page() {
+  auto* page = new QWidget(PageControl);
+  page->setObjectName("TS_ProcessData");
+  auto* layout = new QVBoxLayout(page);
+  // The condition selector shows only for devices with two or more process data variants.
+  condition_ = new QComboBox(page);
+  condition_->setObjectName("CB_Condition");
+  condition_->hide();
+  layout->addWidget(condition_);
+  process_data_tabs_ = new QTabWidget(page);
+  process_data_tabs_->setObjectName("PC_ProcessData");
+  auto* in = new QWidget(process_data_tabs_);
+  in->setObjectName("TS_ProcessDataIn");
+  auto* out = new QWidget(process_data_tabs_);
+  out->setObjectName("TS_ProcessDataOut");
+  process_data_tabs_->addTab(in, QString());
+  process_data_tabs_->addTab(out, QString());
+  layout->addWidget(process_data_tabs_, 1);
+  return page;
+}
+
+QWidget* TFIO_Link_Set_Access::build_io_options_page() {
+  auto* page = new QWidget(PageControl);
+  page->setObjectName("TS_IO_Options");
+  auto* layout = new QVBoxLayout(page);
+  io_model_ = new IoOptionsModel(state_, this);
+  ACG_IO_Options = grid("ACG_IO_Options", page);
+  ACG_IO_Options->setModel(io_model_);
+  ACG_IO_Options->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  ACG_IO_Options->setSelectionMode(QAbstractItemView::NoSelection);
+  const auto choices = [](const QModelIndex& i) {
+    return i.column() == static_cast<int>(cf::IoColumn::StartBit) ? cf::start_bits() : cf::input_types();
+  };
+  ACG_IO_Options->setItemDelegateForColumn(static_cast<int>(cf::IoColumn::StartBit), new ChoiceDelegate(choices, this));
+  ACG_IO_Options->setItemDelegateForColumn(static_cast<int>(cf::IoColumn::InputType),
+                                           new ChoiceDelegate(choices, this));
+  const int widths[cf::kIoColumns] = {90, 90, 90, 90, 70, 150, 200};
+  for (int k = 0; k < cf::kIoColumns; ++k) ACG_IO_Options->setColumnWidth(k, widths[k]);
+  layout->addWidget(ACG_IO_Options);
+  return page;
+}
+
+QWidget* TFIO_Link_Set_Access::build_identity_page() {
+  auto* page = new QWidget(PageControl);
+  page->setObjectName("TS_Identity");
+  auto* layout = new QHBoxLayout(page);
+  auto* form = new QFormLayout;
+  for (std::size_t k = 0; k < identity_captions_.size(); ++k) {
+    identity_captions_[k] = new QLabel(page);
+    identity_values_[k] = value_label(page);
+    identity_values_[k]->setObjectName(QString("L_Identity_%1").arg(k));
+    form->addRow(identity_captions_[k], identity_values_[k]);
+  }
+  layout->addLayout(form, 2);
+  auto* variants = new QVBoxLayout;
+  variants_title_ = new QLabel(page);
+  variants_model_ = new VariantsModel(state_, this);
+  variants_ = grid("ASG_Variants", page);
+  variants_->setModel(variants_model_);
+  variants_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  variants_->horizontalHeader()->setStretchLastSection(true);
+  variants_->setColumnWidth(0, 120);
+  variants_->setColumnWidth(1, 200);
+  variants->addWidget(variants_title_);
+  variants->addWidget(variants_, 1);
+  layout->addLayout(variants, 3);
+  return page;
+}
+
+QWidget* TFIO_Link_Set_Access::build_transport_page() {
+  auto* page = new QWidget(PageControl);
+  page->setObjectName("TS_Transport");
+  auto* form = new QFormLayout(page);
+  for (std::size_t k = 0; k < transport_captions_.size(); ++k) {
+    transport_captions_[k] = new QLabel(page);
+    transport_values_[k] = value_label(page);
+    transport_values_[k]->setObjectName(QString("L_Transport_%1").arg(k));
+    form->addRow(transport_captions_[k], transport_values_[k]);
+  }
+  return page;
+}
+
+void TFIO_Link_Set_Access::Set_Lang() {
+  using namespace cf::ui;
+  setWindowTitle(state_.text(kSetAccessTitle));
+  L_SW_Desc->setText(state_.text(kSetAccessDescription));
+  Btn_OK->setText(state_.text(kSetAccessOk));
+  Btn_Cancel->setText(state_.text(kSetAccessCancel));
+  Btn_Insert_IODD->setText(state_.text(kInsertIodd));
+  Btn_Delete_IODD->setText(state_.text(kDeleteIodd));
+  Btn_OK->setToolTip(state_.text(kSetAccessOkHint));
+  Btn_Cancel->setToolTip(state_.text(kSetAccessCancelHint));
+  Btn_Insert_IODD->setToolTip(state_.text(kInsertIoddHint));
+  Btn_Delete_IODD->setToolTip(state_.text(kDeleteIoddHint));
+  port_box_->setTitle(state_.text(kPortListTitle));
+  const int tabs[] = {kProcessDataTab, kVariablesTab, kIoOptionsTab, kEventsTab, kIdentityTab, kTransportTab};
+  for (int k = 0; k < PageControl->count(); ++k) PageControl->setTabText(k, state_.text(tabs[k]));
+  process_data_tabs_->setTabText(0, state_.text(kProcessDataInTab));
+  process_data_tabs_->setTabText(1, state_.text(kProcessDataOutTab));
+  for (int k = 0; k < kIdentityLabels.count; ++k)
+    identity_captions_[static_cast<std::size_t>(k)]->setText(state_.text(kIdentityLabels[k]));
+  variants_title_->setText(state_.text(kVariantsTitle));
+  for (int k = 0; k < kTransportLabels.count; ++k)
+    transport_captions_[static_cast<std::size_t>(k)]->setText(state_.text(kTransportLabels[k]));
+  ports_->retranslate();
+  io_model_->retranslate();
+  variants_model_->retranslate();
+}
+
+bool TFIO_Link_Set_Access::Load() {
+  // Locked only while reading: never while the dialog is open.
+  cf::ConfigurationLock lock(state_.project.folder);
+  if (const auto busy = lock.acquire(cf::ConfigurationLock::kEditorWait)) {
+    show_message(parentWidget(), state_, *busy);
+    return false;
+  }
+  ports_->set_channels(nullptr);
+  io_model_->show_channel(nullptr, -1);
+  set_ = std::make_unique<cf::ChannelSet>(state_.paths, state_.project.folder);
+  const cf::LoadStatus status = set_->open();
+  lock.release();
+  ports_->set_channels(set_.get());
+  // A channel file that cannot be read: said now, replaced only with consent at OK.
+  if (status.is_malformed()) show_message(parentWidget(), state_, cf::malformed_file_message(status));
+  for (const cf::Message& m : set_->device_messages()) show_message(parentWidget(), state_, m);
+  PageControl->setCurrentIndex(0);
+  process_data_tabs_->setCurrentIndex(0);
+  select_channel(0);
+  return true;
+}
+
+int TFIO_Link_Set_Access::Open() {
+  if (!Load()) return QDialog::Rejected;
+  return exec();
+}
+
+int TFIO_Link_Set_Access::selected_channel() const {
+  const QModelIndexList rows = ACG_IODD->selectionModel()->selectedRows();
+  return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+void TFIO_Link_Set_Access::select_channel(int c) {
+  if (!set_ || c < 0 || c >= set_->Num_Channels) return;
+  ACG_IODD->selectRow(c);
+  show_channel(c);
+}
+
+void TFIO_Link_Set_Access::show_channel(int c) {
+  if (!set_ || c < 0 || c >= set_->Num_Channels) return;
+  io_model_->show_channel(set_.get(), c);
+  for (int row = 0; row < 2; ++row) ACG_IO_Options->setRowHidden(row, !io_model_->row_visible(row));
+  // A device that cannot be read shows nothing: its stored items are kept, not edited.
+  const cf::TIODD* d = set_->iodd(c);
+  const cf::IdentityView identity = d ? cf::identity_view(*d) : cf::IdentityView{};
+  for (std::size_t k = 0; k < identity_values_.size(); ++k) identity_values_[k]->setText(qs(identity.values[k]));
+  variants_model_->set_variants(identity.variants);
+  variants_title_->setVisible(!identity.variants.empty());
+  variants_->setVisible(!identity.variants.empty());
+  const std::array<std::string, 4> transport = d ? cf::transport_view(*d) : std::array<std::string, 4>{};
+  for (std::size_t k = 0; k < transport_values_.size(); ++k) transport_values_[k]->setText(qs(transport[k]));
+}
+
+void TFIO_Link_Set_Access::Insert_IODD_File() {
+  const int c = selected_channel();
+  if (c >= 0) bind_to(c);
+}
+
+void TFIO_Link_Set_Access::bind_to(int c) {
+  if (!set_ || c < 0 || c >= set_->Num_Channels || !catalog_) return;
+  if (catalog_->exec() != QDialog::Accepted) return;
+  const std::string file = catalog_->selected_file();
+  if (file.empty()) return;  // an empty row: nothing to bind
+  if (const auto refusal = set_->bind(c, file)) {
+    // Not in the catalog (any more) ends silently; a failed copy or decode is said.
+    if (refusal->index != cf::ui::kIoddNotInCatalog) show_message(this, state_, *refusal);
+    return;
+  }
+  ports_->refresh_row(c);
+  select_channel(c);
+}
+
+void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
+  const int c = selected_channel();
+  if (!set_ || c < 0 || cf::trim(set_->Channels[static_cast<std::size_t>(c)].IODD_File).empty()) return;
+  const cf::Message question{cf::ui::kRemoveDeviceQuestion, {}, cf::Severity::Question};
+  if (show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) !=
+      QMessageBox::Yes)
+    return;
+  set_->remove_device(c);
+  ports_->refresh_row(c);
+  show_channel(c);
+}
+
+// Before a file is replaced that the user may not want replaced: one that could not be
+// read when the editor opened, or one another program changed since.
+bool TFIO_Link_Set_Access::confirm_overwrite() {
+  const cf::LoadStatus& status = set_->file_status();
+  cf::Message question{0, {}, cf::Severity::Question};
+  if (status.is_malformed())
+    question = {cf::ui::kReplaceUnreadableChannelFile,
+                {cf::path_utf8(set_->file()), status.description()},
+                cf::Severity::Question};
+  else if (set_->changed_on_disk())
+    question = {cf::ui::kFileChangedOnDisk, {cf::path_utf8(set_->file())}, cf::Severity::Question};
+  else
+    return true;
+  return show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TFIO_Link_Set_Access::Btn_OKClick() {
+  if (!set_) return;
+  // Warnings one by one, then the error that stops the check.
+  const std::vector<cf::Message> check = cf::Check_Configuration(*set_);
+  for (const cf::Message& m : check) show_message(this, state_, m);
+  if (cf::has_error(check)) return;
+  cf::ConfigurationLock lock(state_.project.folder);
+  if (const auto busy = lock.acquire(cf::ConfigurationLock::kEditorWait)) {
+    show_message(this, state_, *busy);
+    return;
+  }
+  if (!confirm_overwrite()) return;
+  set_->fill_names();
+  if (const auto failure = set_->Save_Configuration()) {
+    show_message(this, state_, *failure);
+    return;  // the user's edits stay in the dialog
+  }
+  accept();
+}

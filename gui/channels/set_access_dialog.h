@@ -1,0 +1,84 @@
+#pragma once
+// Step 3: the channel editor. One row per port; below it the tabs of the selected
+// channel. Everything it shows and changes is the core channel set.
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableView>
+#include <array>
+#include <memory>
+
+#include "channels/channel_models.h"
+#include "channels/channel_set.h"
+#include "common/app_state.h"
+
+class TFIOLink_IODD_Catalog;
+
+class TFIO_Link_Set_Access : public QDialog {
+  Q_OBJECT
+ public:
+  TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalog* catalog, QWidget* parent);
+  ~TFIO_Link_Set_Access() override;
+
+  // Loads the channels of the active configuration and shows the dialog modally.
+  int Open();
+  // Loads without showing: ports, channels, stored items, the problems reported.
+  // False when the configuration could not be locked for reading (reported).
+  bool Load();
+  void Set_Lang();
+
+  cf::ChannelSet* channels() const { return set_.get(); }
+  int selected_channel() const;
+  void select_channel(int c);
+  QTableView* port_list() const { return ACG_IODD; }
+  QTableView* io_options() const { return ACG_IO_Options; }
+  QTabWidget* pages() const { return PageControl; }
+
+ public slots:
+  void Btn_OKClick();
+  void Insert_IODD_File();
+  void Btn_Delete_IODDClick();
+  void show_channel(int c);
+
+ private:
+  void build_port_list(QWidget* parent);
+  QWidget* build_process_data_page();
+  QWidget* build_io_options_page();
+  QWidget* build_identity_page();
+  QWidget* build_transport_page();
+  void bind_to(int c);
+  bool confirm_overwrite();
+
+  AppState& state_;
+  TFIOLink_IODD_Catalog* catalog_;
+  std::unique_ptr<cf::ChannelSet> set_;
+
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  QGroupBox* port_box_ = nullptr;
+  QTableView* ACG_IODD = nullptr;
+  PortListModel* ports_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  QTabWidget* PageControl = nullptr;
+  QTabWidget* process_data_tabs_ = nullptr;
+  QComboBox* condition_ = nullptr;
+  QWidget* variables_page_ = nullptr;
+  QWidget* events_page_ = nullptr;
+  QTableView* ACG_IO_Options = nullptr;
+  IoOptionsModel* io_model_ = nullptr;
+  std::array<QLabel*, 7> identity_captions_{};
+  std::array<QLabel*, 7> identity_values_{};
+  QLabel* variants_title_ = nullptr;
+  QTableView* variants_ = nullptr;
+  VariantsModel* variants_model_ = nullptr;
+  std::array<QLabel*, 4> transport_captions_{};
+  std::array<QLabel*, 4> transport_values_{};
+  QPushButton* Btn_OK = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QPushButton* Btn_Insert_IODD = nullptr;
+  QPushButton* Btn_Delete_IODD = nullptr;
+};

@@ -1,0 +1,83 @@
+#pragma once
+// The IODD catalog: the device descriptions the user picks a port's device from.
+#include <QAbstractTableModel>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "common/app_state.h"
+#include "iodd/catalog.h"
+
+// The catalog grid: vendor, device name, file name; rows as the listing delivers them.
+class CatalogModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  CatalogModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  void clear();
+  void append(cf::CatalogEntry entry);
+  const cf::CatalogEntry* entry(int row) const;
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 2); }
+
+ private:
+  const AppState& state_;
+  std::vector<cf::CatalogEntry> entries_;
+};
+
+class TFIOLink_IODD_Catalog : public QDialog {
+  Q_OBJECT
+ public:
+  TFIOLink_IODD_Catalog(AppState& state, QWidget* parent);
+  ~TFIOLink_IODD_Catalog() override;
+
+  void Set_Lang();
+  // The file name of the selected row: empty when no row or an empty row is selected.
+  std::string selected_file() const;
+  // Lists the folder again (in the background); rows appear as they are read.
+  void Read_Catalog();
+  bool listing() const { return worker_.joinable() && !finished_; }
+  CatalogModel* model() const { return model_; }
+  QTableView* grid() const { return ASG_IODD_Cat; }
+
+ signals:
+  void listingFinished();
+
+ public slots:
+  void Btn_Add_IODDClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
+ private:
+  void stop_listing();
+  void choose();
+
+  AppState& state_;
+  CatalogModel* model_ = nullptr;
+  QTableView* ASG_IODD_Cat = nullptr;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  QPushButton* Btn_OK = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QPushButton* Btn_Add_IODD = nullptr;
+  QProgressBar* progress_ = nullptr;
+  QToolButton* stop_ = nullptr;
+  QTimer show_progress_;  // a listing shows its progress only when it takes a while
+  std::thread worker_;
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  bool finished_ = true;
+  int generation_ = 0;  // rows of an older listing are dropped
+};

@@ -1,0 +1,322 @@
+// The IODD catalog and the channel editor, driven through their real widgets on a
+// temporary program folder with the demo catalog.
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "app/configurations.h"
+#include "app/main_window.h"
+#include "channels/set_access_dialog.h"
+#include "commands.h"
+#include "gui_test_util.h"
+#include "iodd/catalog_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPs200 = "Demo-Devices-PS200-20261212-IODD1.1.xml";
+constexpr const char* kAh4 = "Demo-Devices-AH4-20261212-IODD1.1.xml";
+
+std::string read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// Saves a picture of the widget when CF52816_SCREENSHOTS names a folder (for looking at).
+void screenshot(QWidget* w, const char* name) {
+  const QByteArray dir = qgetenv("CF52816_SCREENSHOTS");
+  if (!dir.isEmpty()) w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
+}  // namespace
+
+class SetAccessDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TFDireduraveeFirmWare> window_;
+
+  fs::path program() const { return fs::path(dir_->path().toStdString()); }
+  fs::path conf() const { return program() / "PROJECTS" / "Plant"; }
+  fs::path set_access_file() const { return conf() / "IOLink_SetAccess.xml"; }
+  TFIO_Link_Set_Access* editor() { return window_->setAccessDialog(); }
+  TFIOLink_IODD_Catalog* catalog() { return window_->catalogDialog(); }
+  QTableView* ports() { return editor()->port_list(); }
+  QModelIndex cell(int row, int column) { return ports()->model()->index(row, column); }
+  void click(QWidget* d, const char* name) { QTest::mouseClick(d->findChild<QPushButton*>(name), Qt::LeftButton); }
+
+  // Opens the editor without a nested event loop.
+  TFIO_Link_Set_Access* open() {
+    if (!editor()->Load()) return nullptr;
+    editor()->show();
+    return QTest::qWaitForWindowExposed(editor()) ? editor() : nullptr;
+  }
+  // The next catalog shown picks `file` (or nothing with an empty name) and answers `ok`.
+  void pick_in_catalog(const std::string& file, bool ok = true) {
+    when_modal([this, file, ok](QDialog* d) {
+      auto* c = qobject_cast<TFIOLink_IODD_Catalog*>(d);
+      if (!c) return d->reject();
+      if (!QTest::qWaitFor([c] { return !c->listing(); }, 5000)) return d->reject();
+      for (int r = 0; r < c->model()->rowCount(); ++r)
+        if (c->model()->entry(r)->file == file) c->grid()->selectRow(r);
+      if (file.empty()) c->grid()->clearSelection();
+      ok ? c->accept() : c->reject();
+    });
+  }
+  void bind(int row, const std::string& file) {
+    pick_in_catalog(file);
+    ports()->selectRow(row);
+    click(editor(), "Btn_Insert_IODD");
+  }
+  void set_mode(int row, const char* mode) {
+    QVERIFY(ports()->model()->setData(cell(row, PortListModel::Mode), mode, Qt::EditRole));
+  }
+  int cli(std::vector<std::string> args) {
+    args.insert(args.begin(), {"--program-dir", program().string()});
+    std::ostringstream out, err;
+    return cf::run_cli(args, out, err);
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    for (const char* sub : {"IOLink_StaDef", "IODD_Catalog"}) {
+      fs::create_directories(program() / sub);
+      for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / sub))
+        fs::copy_file(e.path(), program() / sub / e.path().filename());
+    }
+    window_ = std::make_unique<TFDireduraveeFirmWare>(program());
+    QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
+    cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
+  }
+  void cleanup() {
+    window_.reset();
+    reset_gui_hooks();
+    dir_.reset();
+  }
+
+  void catalogListsEveryFileAndAddsWithEachAnswer() {
+    write(program() / "IODD_Catalog" / "broken.xml", "<IODevice><ProfileBody>");
+    catalog()->show();
+    QTRY_VERIFY(!catalog()->listing());
+    CatalogModel* m = catalog()->model();
+    QCOMPARE(m->rowCount(), 3);
+    int broken = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+      if (m->entry(r)->file == "broken.xml") broken = r;
+    QVERIFY(broken >= 0);
+    QCOMPARE(m->data(m->index(broken, 0), Qt::DisplayRole).toString(), QString());
+    QVERIFY(m->data(m->index(broken, 0), Qt::ToolTipRole).toString().contains("at offset"));
+    QCOMPARE(m->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Device Name"));
+    screenshot(catalog(), "catalog");
+    QCOMPARE(clipped_widgets(*catalog()), QStringList());
+
+    // Add IODD: a new file is copied; an existing one only with Yes.
+    write(program() / "download" / kPs200, "changed");
+    write(program() / "download" / "new.xml", read(program() / "IODD_Catalog" / kAh4));
+    QString chosen;
+    gui_hooks().open_file = [&](QWidget*, const QString&, const QString& filter) {
+      [&] { QCOMPARE(filter, QString("IODD File (*.xml)")); }();
+      return chosen;
+    };
+    MessageRecorder messages;
+    chosen = QString::fromStdString((program() / "download" / "new.xml").string());
+    click(catalog(), "Btn_Add_IODD");
+    QVERIFY(messages.shown.empty());
+    QTRY_VERIFY(!catalog()->listing());
+    QCOMPARE(m->rowCount(), 4);
+    chosen = QString::fromStdString((program() / "download" / kPs200).string());
+    for (auto answer : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Yes}) {
+      messages.answer = answer;
+      click(catalog(), "Btn_Add_IODD");
+      QCOMPARE(messages.last(), QString("IODD File already exists in Catalog, Do you want to overwrite file?"));
+      QCOMPARE(read(program() / "IODD_Catalog" / kPs200) == "changed", answer == QMessageBox::Yes);
+      QTRY_VERIFY(!catalog()->listing());
+      QCOMPARE(m->rowCount(), 4);
+    }
+    chosen.clear();  // cancelled: nothing copied, the list is read again
+    click(catalog(), "Btn_Add_IODD");
+    QTRY_VERIFY(!catalog()->listing());
+    QCOMPARE(int(messages.shown.size()), 3);
+    catalog()->reject();
+  }
+
+  void bindModesPinsDeleteAndOk() {
+    write(conf() / "ParGen.xml", "<Par_Gen><IOLink_SelectDevice>GW52816-A1-2A-2B</IOLink_SelectDevice></Par_Gen>");
+    MessageRecorder messages;
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    QCOMPARE(ports()->model()->rowCount(), 4);
+    QCOMPARE(d->pages()->currentIndex(), 0);
+    // Read pin 2 cannot be ticked on the class B ports 1 and 2.
+    QVERIFY(!(ports()->model()->flags(cell(0, PortListModel::ReadPin2)) & Qt::ItemIsEnabled));
+    QVERIFY(ports()->model()->flags(cell(2, PortListModel::ReadPin2)) & Qt::ItemIsEnabled);
+
+    bind(0, kPs200);
+    bind(2, kAh4);
+    QCOMPARE(ports()->model()->data(cell(0, PortListModel::Device)).toString(),
+             QString("PS200 pressure sensor (demo)"));
+    QCOMPARE(ports()->model()->data(cell(2, PortListModel::File)).toString(), QString(kAh4));
+    QCOMPARE(d->findChild<QLabel*>("L_Identity_1")->text(), QString("Demo Devices"));
+    QCOMPARE(d->findChild<QLabel*>("L_Transport_0")->text(), QString("COM3"));
+    set_mode(0, "IO-Link");
+    set_mode(2, "IO-Link");
+    QVERIFY(ports()->model()->setData(cell(2, PortListModel::ReadPin2), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(!ports()->model()->setData(cell(0, PortListModel::ReadPin2), Qt::Checked, Qt::CheckStateRole));
+
+    // Port 4 digital in: its I/O options take a place for pin 4.
+    set_mode(3, "DIn");
+    ports()->selectRow(3);
+    d->show_channel(3);
+    QAbstractItemModel* io = d->io_options()->model();
+    QVERIFY(d->io_options()->isRowHidden(0));
+    QVERIFY(!d->io_options()->isRowHidden(1));
+    QVERIFY(io->setData(io->index(1, 2), "40", Qt::EditRole));
+    QVERIFY(io->setData(io->index(1, 3), "3", Qt::EditRole));
+    QVERIFY(io->setData(io->index(1, 4), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(d->channels()->Channels[3].Pin4_Pos, std::string("40"));
+    QCOMPARE(d->channels()->Channels[3].Pin4_Inv, std::string("Y"));
+    screenshot(d, "editor");
+    QCOMPARE(clipped_widgets(*d), QStringList());
+    d->pages()->setCurrentIndex(2);
+    screenshot(d, "editor_io_options");
+    ports()->selectRow(0);
+    d->show_channel(0);
+    d->pages()->setCurrentIndex(4);
+    screenshot(d, "editor_identity");
+    d->pages()->setCurrentIndex(5);
+    screenshot(d, "editor_transport");
+    QCOMPARE(clipped_widgets(*d), QStringList());
+    d->pages()->setCurrentIndex(0);
+
+    // Delete IODD on port 3: No and Cancel keep the device, Yes removes it.
+    ports()->selectRow(2);
+    for (auto answer : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Yes}) {
+      messages.answer = answer;
+      click(d, "Btn_Delete_IODD");
+      QCOMPARE(messages.last(), QString("Do you really want to remove the IO-Link device?"));
+      QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Yes);
+    }
+    QCOMPARE(d->channels()->Channels[2].Pin4Mode, std::string("IO-Link"));  // the mode stays
+    messages.shown.clear();
+    messages.answer = QMessageBox::Ok;
+    click(d, "Btn_OK");
+    QVERIFY(messages.last().contains("Error in Channel #03!! Must Select an IODD file"));
+    QVERIFY(d->isVisible());
+    QVERIFY(!fs::exists(set_access_file()));
+
+    // Port 3 disabled: OK writes what the command line writes for the same actions.
+    set_mode(2, "Disable");
+    QVERIFY(ports()->model()->setData(cell(2, PortListModel::ReadPin2), Qt::Unchecked, Qt::CheckStateRole));
+    messages.shown.clear();
+    click(d, "Btn_OK");
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.last()));
+    QVERIFY(!d->isVisible());
+    const std::string saved = read(set_access_file());
+
+    QVERIFY(!cf::create_configuration(window_->state().paths, "Cli"));
+    write(program() / "PROJECTS" / "Cli" / "ParGen.xml", read(conf() / "ParGen.xml"));
+    QCOMPARE(cli({"bind", "Cli", "1", kPs200}), 0);
+    QCOMPARE(cli({"bind", "Cli", "3", kAh4}), 0);
+    QCOMPARE(cli({"unbind", "Cli", "3"}), 0);
+    const std::string expected = read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml");
+    // The editor also stored port 4's pin options; the command line has no pin editing.
+    QVERIFY(saved.find("Pin4Mode=\"DIn\"") != std::string::npos);
+    const auto port4 = [](const std::string& s) { return s.substr(s.rfind("<Channel>")); };
+    QCOMPARE(saved.substr(0, saved.rfind("<Channel>")), expected.substr(0, expected.rfind("<Channel>")));
+    QVERIFY(port4(saved).find("Pin4Pos=\"40\" Pin4Bit=\"3\" Pin4Inv=\"Y\"") != std::string::npos);
+    QVERIFY(port4(expected).find("Pin4Mode=\"Disable\"") != std::string::npos);
+  }
+
+  void cancelWritesNothingAndOkAsksBeforeReplacing() {
+    MessageRecorder messages;
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kPs200);
+    click(d, "Btn_Cancel");
+    QVERIFY(!fs::exists(set_access_file()));
+
+    // A hand-edited file that is not well-formed: said at opening, replaced only with consent.
+    write(set_access_file(), "<IO-Link><IO-Link_Channels>");
+    d = open();
+    QVERIFY(d);
+    QVERIFY(messages.last().contains("IOLink_SetAccess.xml is not a valid XML file"));
+    QCOMPARE(d->channels()->Channels[0].IODD_File, std::string());
+    messages.answer = QMessageBox::No;
+    click(d, "Btn_OK");
+    QVERIFY(messages.last().contains("cannot be read"));
+    QCOMPARE(read(set_access_file()), std::string("<IO-Link><IO-Link_Channels>"));
+    messages.answer = QMessageBox::Yes;
+    click(d, "Btn_OK");
+    QVERIFY(!d->isVisible());
+    QVERIFY(read(set_access_file()).find("<IO-Link_Channels>") != std::string::npos);
+
+    // Changed by another program while the editor was open: asked before overwriting.
+    d = open();
+    QVERIFY(d);
+    QCOMPARE(cli({"mode", "Plant", "2", "DOut"}), 1);  // refused: no place for pin 4
+    QCOMPARE(cli({"set", "Plant", "Eth_Conn_Device_Name=x"}), 0);
+    const std::string before = read(set_access_file());
+    write(set_access_file(), before + "\n");
+    messages.shown.clear();
+    messages.answer = QMessageBox::No;
+    click(d, "Btn_OK");
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY(messages.last().contains("was changed by another program"));
+    QCOMPARE(read(set_access_file()), before + "\n");
+    d->reject();
+  }
+
+  void anUnreadableDeviceIsMarkedAndKept() {
+    MessageRecorder messages;
+    QCOMPARE(cli({"bind", "Plant", "1", kPs200}), 0);
+    QCOMPARE(cli({"bind", "Plant", "2", kAh4}), 0);
+    write(conf() / "IODD" / kPs200, "<IODevice>");
+    const std::string stored = read(set_access_file());
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY(messages.last().contains("Error in Channel #01!! The IODD file"));
+    QAbstractItemModel* m = ports()->model();
+    QVERIFY(m->data(cell(0, PortListModel::File), Qt::ToolTipRole).toString().contains("cannot be read"));
+    QVERIFY(m->data(cell(0, PortListModel::File), Qt::BackgroundRole).isValid());
+    QVERIFY(!m->data(cell(1, PortListModel::File), Qt::BackgroundRole).isValid());
+    QCOMPARE(d->findChild<QLabel*>("L_Identity_1")->text(), QString());
+    // OK is refused while it is an IO-Link port; Delete IODD is the way out.
+    messages.shown.clear();
+    click(d, "Btn_OK");
+    QVERIFY(messages.last().contains("Error in Channel #01!! The IODD file"));
+    QCOMPARE(read(set_access_file()), stored);
+    d->reject();
+  }
+
+  void languageChangeRelabelsTheDialogs() {
+    write(program() / "LANGUAGE" / "Deutsch.lng",
+          "STR1204 = IODD einfuegen\nSTR1210 = Liste der IO-Link Kanaele\nSTR1297 = Pin-4-Modus\n"
+          "STR1308 = Hersteller\n");
+    std::string language = "Deutsch";
+    window_->state().texts.select_language(program() / "LANGUAGE", language);
+    window_->Change_Language();
+    QCOMPARE(editor()->findChild<QPushButton*>("Btn_Insert_IODD")->text(), QString("IODD einfuegen"));
+    QCOMPARE(editor()->findChild<QGroupBox*>("GB_Channels")->title(), QString("Liste der IO-Link Kanaele"));
+    QCOMPARE(ports()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Pin-4-Modus"));
+    QCOMPARE(catalog()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Hersteller"));
+  }
+};
+
+QTEST_MAIN(SetAccessDialogTest)
+#include "set_access_dialog_test.moc"
