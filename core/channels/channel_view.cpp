@@ -13,7 +13,7 @@ std::string yes_no(bool on) { return on ? "Y" : "N"; }
 
 }  // namespace
 
-PortRow port_row(const ChannelSet& set, int c) {
+PortRow port_row(const ChannelSet& set, int c, bool names) {
   const TChannel_IOLink& ch = channel(set, c);
   PortRow r;
   char label[32];
@@ -25,7 +25,7 @@ PortRow port_row(const ChannelSet& set, int c) {
   r.file = ch.IODD_File;
   r.timeout = ch.TimeOut;
   r.problem = set.device_problem(c);
-  if (const TIODD* d = set.iodd(c)) {
+  if (const TIODD* d = set.iodd(c); d && names) {
     r.vendor = d->GetDesc_ExtTextCol(false, d->ProfileBody.DeviceIdentity.VendorName);
     r.device = d->GetDesc_ExtTextCol(false, d->ProfileBody.DeviceIdentity.DeviceName);
   }

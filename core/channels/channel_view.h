@@ -22,7 +22,9 @@ struct PortRow {
   std::string timeout;
   std::optional<Message> problem;  // the device cannot be read: the row is marked
 };
-PortRow port_row(const ChannelSet& set, int c);
+// Without `names`, vendor and device stay empty: a grid looks them up once per binding,
+// not on every repaint.
+PortRow port_row(const ChannelSet& set, int c, bool names = true);
 
 // The modes of the drop-down, in list order.
 const std::vector<std::string>& port_modes();

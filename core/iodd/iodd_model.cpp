@@ -179,16 +179,28 @@ bool TExtTextCol::CaseInsensitiveEqual::operator()(std::string_view a, std::stri
 }
 
 int TExtTextCol::Find_ID(std::string_view ID) const {
-  // The index is built on first use and extended when texts were appended since; the
-  // ids it holds point into the loaded file, like the list itself.
+  // A few lookups (the catalog reads two names per file) are cheaper as a scan than
+  // hashing thousands of ids; after that the index pays for itself.
+  if (indexed_ == 0 && ++scans_ <= kScansBeforeIndex) {
+    const CaseInsensitiveEqual equal;
+    for (std::size_t i = 0; i < List_Ids.size(); ++i)
+      if (equal(List_Ids[i], ID)) return static_cast<int>(i);
+    return -1;
+  }
+  build_index();
+  const auto it = index_.find(ID);
+  return it == index_.end() ? -1 : it->second;
+}
+
+void TExtTextCol::build_index() const {
+  // Built once and extended when texts were appended since; the ids it holds point
+  // into the loaded file, like the list itself.
   if (indexed_ > List_Ids.size()) {
     index_.clear();
     indexed_ = 0;
   }
   if (indexed_ < List_Ids.size()) index_.reserve(List_Ids.size());
   for (; indexed_ < List_Ids.size(); ++indexed_) index_.emplace(List_Ids[indexed_], static_cast<int>(indexed_));
-  const auto it = index_.find(ID);
-  return it == index_.end() ? -1 : it->second;
 }
 
 bool TExtTextCol::Get_Value_From_ID(std::string_view ID, std::string& Value) const {
@@ -207,6 +219,7 @@ void TExtTextCol::Erase_All() {
   OtherLang.clear();
   index_.clear();
   indexed_ = 0;
+  scans_ = 0;
 }
 
 std::int32_t TPhysicalLayer::Get_BitRate() const {

@@ -249,6 +249,8 @@ class TExtTextCol {
 
   // Position of the id, letter case ignored; -1 when absent.
   int Find_ID(std::string_view ID) const;
+  // Builds the lookup now (a collection shared between threads is never changed later).
+  void build_index() const;
   bool Get_Value_From_ID(std::string_view ID, std::string& Value) const;
   void Erase_All();
 
@@ -263,6 +265,8 @@ class TExtTextCol {
   mutable std::unordered_map<std::string_view, int, CaseInsensitiveHash, CaseInsensitiveEqual>
       index_;  // id -> first position
   mutable std::size_t indexed_ = 0;
+  mutable std::size_t scans_ = 0;
+  static constexpr std::size_t kScansBeforeIndex = 4;
 };
 
 struct TPhysicalLayer {

@@ -534,7 +534,7 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
     throw DecodeError{e.reason, file};
   }
   // Build the lookups now: shared objects are never changed later.
-  sd->ExtTextCol.Find_ID("");
+  sd->ExtTextCol.build_index();
   sd->DataTypeCollection.GetDTIndex({});
   source->release_tree();
 

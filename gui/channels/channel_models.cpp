@@ -17,10 +17,20 @@ const QColor kUnreadable(0xFF, 0xE0, 0xB2);
 void PortListModel::set_channels(cf::ChannelSet* set) {
   beginResetModel();
   set_ = set;
+  names_.assign(set ? static_cast<std::size_t>(set->Num_Channels) : 0, {});
+  for (int c = 0; set && c < set->Num_Channels; ++c) read_names(c);
   endResetModel();
 }
 
-void PortListModel::refresh_row(int c) { emit dataChanged(index(c, 0), index(c, Count - 1)); }
+void PortListModel::read_names(int c) {
+  const cf::PortRow r = cf::port_row(*set_, c);
+  names_[static_cast<std::size_t>(c)] = {qs(r.vendor), qs(r.device)};
+}
+
+void PortListModel::refresh_row(int c) {
+  read_names(c);
+  emit dataChanged(index(c, 0), index(c, Count - 1));
+}
 
 int PortListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !set_ ? 0 : set_->Num_Channels;
@@ -30,7 +40,7 @@ int PortListModel::columnCount(const QModelIndex& parent) const { return parent.
 
 QVariant PortListModel::data(const QModelIndex& index, int role) const {
   if (!set_ || !index.isValid()) return {};
-  const cf::PortRow r = cf::port_row(*set_, index.row());
+  const cf::PortRow r = cf::port_row(*set_, index.row(), false);
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
     switch (index.column()) {
       case Channel:
@@ -38,9 +48,9 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const {
       case Mode:
         return qs(r.mode);
       case Vendor:
-        return qs(r.vendor);
+        return names_[static_cast<std::size_t>(index.row())][0];
       case Device:
-        return qs(r.device);
+        return names_[static_cast<std::size_t>(index.row())][1];
       case File:
         return qs(r.file);
       case TimeOut:
@@ -76,7 +86,7 @@ Qt::ItemFlags PortListModel::flags(const QModelIndex& index) const {
   if (index.column() == Mode || index.column() == TimeOut) f |= Qt::ItemIsEditable;
   if (index.column() == ReadPin2) {
     f |= Qt::ItemIsUserCheckable;
-    if (!cf::port_row(*set_, index.row()).read_pin2_editable) f &= ~Qt::ItemIsEnabled;  // class B
+    if (!cf::port_row(*set_, index.row(), false).read_pin2_editable) f &= ~Qt::ItemIsEnabled;  // class B
   }
   return f;
 }

@@ -3,7 +3,9 @@
 // only copy of the data, and every cell edit is a call into core.
 #include <QAbstractTableModel>
 #include <QStyledItemDelegate>
+#include <array>
 #include <functional>
+#include <vector>
 
 #include "channels/channel_view.h"
 #include "common/app_state.h"
@@ -27,8 +29,11 @@ class PortListModel : public QAbstractTableModel {
   void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, Count - 1); }
 
  private:
+  void read_names(int c);
+
   const AppState& state_;
   cf::ChannelSet* set_ = nullptr;
+  std::vector<std::array<QString, 2>> names_;  // vendor and device of each row's device
 };
 
 // The I/O options grid of one channel: row 0 pin 2, row 1 pin 4.

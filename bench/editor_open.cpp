@@ -1,0 +1,93 @@
+// Opening the channel editor on a configuration with the eight largest real devices
+// bound, the port list and the first channel's tabs drawn, against the core open alone.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QTableView>
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include "app/configurations.h"
+#include "bench_main.h"
+#include "channels/channel_set.h"
+#include "channels/set_access_dialog.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Setup {
+  fs::path dir = fs::temp_directory_path() / ("cf52816_bench_editor_" + std::to_string(std::random_device{}()));
+  std::unique_ptr<AppState> state;
+  fs::path conf;
+
+  Setup() {
+    // Widgets need an application; offscreen, so the benchmark runs without a display.
+    static int argc = 1;
+    static char name[] = "editor_open";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    fs::create_directories(dir);
+    state = std::make_unique<AppState>(dir);
+    state->paths.ensure_folders();
+    for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IOLink_StaDef"))
+      fs::copy_file(e.path(), state->paths.iolink_stadef() / e.path().filename());
+    std::vector<fs::path> corpus;
+    for (const auto& e : fs::directory_iterator(fs::path(CF_TEST_IODD_DIR)))
+      if (e.path().extension() == ".xml") corpus.push_back(e.path());
+    std::sort(corpus.begin(), corpus.end(),
+              [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
+    cf::create_configuration(state->paths, "Bench");
+    conf = state->paths.configuration_folder("Bench");
+    cf::ChannelSet set(state->paths, conf);
+    set.open();
+    for (int c = 0; c < 8; ++c) {
+      const fs::path& f = corpus[static_cast<std::size_t>(c)];
+      fs::copy_file(f, state->paths.iodd_catalog() / f.filename());
+      set.bind(c, f.filename().string());
+      set.Channels[static_cast<std::size_t>(c)].Pin4Mode = "IO-Link";
+    }
+    set.fill_names();
+    set.Save_Configuration();
+    cf::activate_configuration(state->paths, state->project, "Bench");
+  }
+  ~Setup() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+void BM_CoreOpen(benchmark::State& state) {
+  for (auto _ : state) {
+    cf::ChannelSet set(setup().state->paths, setup().conf);
+    benchmark::DoNotOptimize(set.open());
+  }
+}
+
+void BM_EditorOpen(benchmark::State& state) {
+  TFIO_Link_Set_Access dialog(*setup().state, nullptr, nullptr);
+  dialog.resize(1270, 700);
+  // Drawn into one image, as a window draws into its one backing store.
+  QImage screen(dialog.size(), QImage::Format_ARGB32_Premultiplied);
+  for (auto _ : state) {
+    if (!dialog.Load()) state.SkipWithError("not loaded");
+    // What the user waits for: the port list and the selected channel's tabs drawn.
+    dialog.render(&screen);
+    benchmark::DoNotOptimize(screen.constBits());
+  }
+}
+
+BENCHMARK(BM_CoreOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorOpen)->Unit(benchmark::kMillisecond);
+
+const bool registered = (cf::bench::report_ratios({{"BM_EditorOpen", "BM_CoreOpen"}}), true);
+
+}  // namespace
