@@ -76,7 +76,7 @@ void BM_EditorOpen(benchmark::State& state) {
   TFIO_Link_Set_Access dialog(*setup().state, nullptr, nullptr);
   dialog.resize(1270, 700);
   // Drawn into one image, as a window draws into its one backing store.
-  QImage screen(dialog.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage screen(dialog.size(), QImage::Format_RGB32);
   for (auto _ : state) {
     if (!dialog.Load()) state.SkipWithError("not loaded");
     // What the user waits for: the port list and the selected channel's tabs drawn.

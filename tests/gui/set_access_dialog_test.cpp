@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -81,6 +82,12 @@ class SetAccessDialogTest : public QObject {
     pick_in_catalog(file);
     ports()->selectRow(row);
     click(editor(), "Btn_Insert_IODD");
+  }
+  // A press and release first, as a real double click brings: the view reacts to a
+  // double click on the cell it saw pressed.
+  void double_click(QPoint at) {
+    QTest::mouseClick(ports()->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(ports()->viewport(), Qt::LeftButton, {}, at);
   }
   void set_mode(int row, const char* mode) {
     QVERIFY(ports()->model()->setData(cell(row, PortListModel::Mode), mode, Qt::EditRole));
@@ -302,6 +309,42 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(messages.last().contains("Error in Channel #01!! The IODD file"));
     QCOMPARE(read(set_access_file()), stored);
     d->reject();
+  }
+
+  void doubleClickBindsAndTheTimeOutIsText() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    pick_in_catalog(kAh4);
+    const QRect r = ports()->visualRect(cell(1, PortListModel::Vendor));
+    double_click(r.center());
+    QCOMPARE(d->channels()->Channels[1].IODD_File, std::string(kAh4));
+    // A catalog closed with Cancel binds nothing.
+    pick_in_catalog(kPs200, false);
+    double_click(r.center());
+    QCOMPARE(d->channels()->Channels[1].IODD_File, std::string(kAh4));
+    QVERIFY(ports()->model()->setData(cell(1, PortListModel::TimeOut), "1500", Qt::EditRole));
+    QCOMPARE(d->channels()->Channels[1].TimeOut, std::string("1500"));
+    QVERIFY(!(ports()->model()->flags(cell(1, PortListModel::File)) & Qt::ItemIsEditable));
+    d->reject();
+  }
+
+  void aLongListingCanBeStopped() {
+    // Copies of a big real description: slow enough to offer the stop button.
+    const fs::path one = fs::path(CF_TEST_IODD_DIR) / "Pepperl-Fuchs_OBD1000_R10x-20180815-IODD1.1.xml";
+    for (int i = 0; i < 400; ++i)
+      fs::copy_file(one, program() / "IODD_Catalog" / ("copy" + std::to_string(i) + ".xml"));
+    catalog()->show();
+    QVERIFY(catalog()->listing());
+    // The stop button (shown once the listing takes a while) ends it; the rows read stay.
+    catalog()->findChild<QToolButton*>("StopListing")->click();
+    QTRY_VERIFY(!catalog()->listing());
+    QVERIFY(catalog()->model()->rowCount() < 402);
+    QVERIFY(!catalog()->findChild<QToolButton*>("StopListing")->isVisible());
+    // Shown again, it lists everything.
+    catalog()->Read_Catalog();
+    QTRY_VERIFY_WITH_TIMEOUT(!catalog()->listing(), 20000);
+    QCOMPARE(catalog()->model()->rowCount(), 402);
+    catalog()->reject();
   }
 
   void languageChangeRelabelsTheDialogs() {
