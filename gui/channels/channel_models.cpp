@@ -62,6 +62,8 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::CheckStateRole && index.column() == ReadPin2) return r.read_pin2 ? Qt::Checked : Qt::Unchecked;
   if (r.problem && role == Qt::BackgroundRole) return QBrush(kUnreadable);
   if (r.problem && role == Qt::ToolTipRole) return qs(state_.texts.render(*r.problem));
+  if (role == Qt::ToolTipRole && index.column() >= Vendor && index.column() <= File)
+    return data(index, Qt::DisplayRole);
   return {};
 }
 

@@ -22,6 +22,9 @@ QTableView* grid(const char* name, QWidget* parent) {
   v->setSelectionMode(QAbstractItemView::SingleSelection);
   v->verticalHeader()->hide();
   v->horizontalHeader()->setHighlightSections(false);
+  // One line a row: long names end in "…" (the whole text is in the cell's tooltip).
+  v->setWordWrap(false);
+  v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 8);
   return v;
 }
 
@@ -60,6 +63,7 @@ TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalo
   splitter_->addWidget(PageControl);
   splitter_->setStretchFactor(0, 2);  // the port list keeps its share when the window grows
   splitter_->setStretchFactor(1, 3);
+  splitter_->setSizes({270, 330});  // eight ports fit without scrolling
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 4, 12, 4);
   body->addWidget(splitter_, 1);

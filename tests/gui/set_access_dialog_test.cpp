@@ -347,6 +347,25 @@ class SetAccessDialogTest : public QObject {
     catalog()->reject();
   }
 
+  void realDevicesShowInFullAndStepThreeOpensTheEditor() {
+    for (const char* name : {"ifm-SD1540-20200506-IODD1.1.xml", "Balluff-BNI_IOL-314-S52-P071-20211206-IODD1.1.xml"})
+      fs::copy_file(fs::path(CF_TEST_IODD_DIR) / name, program() / "IODD_Catalog" / name);
+    QCOMPARE(cli({"bind", "Plant", "1", "ifm-SD1540-20200506-IODD1.1.xml"}), 0);
+    QCOMPARE(cli({"bind", "Plant", "2", "Balluff-BNI_IOL-314-S52-P071-20211206-IODD1.1.xml"}), 0);
+    bool opened = false;
+    when_modal([&](QDialog* d) {
+      opened = d == editor();
+      const QModelIndex device = ports()->model()->index(1, PortListModel::Device);
+      [&] { QVERIFY(!ports()->model()->data(device).toString().isEmpty()); }();
+      editor()->pages()->setCurrentIndex(4);
+      screenshot(d, "real_devices_identity");
+      [&] { QCOMPARE(clipped_widgets(*d), QStringList()); }();
+      d->reject();
+    });
+    QTest::mouseClick(window_->findChild<QPushButton*>("Btn_IOLink_Set_Access"), Qt::LeftButton);
+    QVERIFY(opened);
+  }
+
   void languageChangeRelabelsTheDialogs() {
     write(program() / "LANGUAGE" / "Deutsch.lng",
           "STR1204 = IODD einfuegen\nSTR1210 = Liste der IO-Link Kanaele\nSTR1297 = Pin-4-Modus\n"
