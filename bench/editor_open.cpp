@@ -72,6 +72,26 @@ void BM_CoreOpen(benchmark::State& state) {
   }
 }
 
+// Every cell the port list and the I/O options grid show, read as a view reads them.
+void read_cells(QAbstractItemModel* m) {
+  for (int r = 0; r < m->rowCount(); ++r)
+    for (int c = 0; c < m->columnCount(); ++c)
+      for (int role : {Qt::DisplayRole, Qt::CheckStateRole, Qt::ToolTipRole, Qt::BackgroundRole})
+        benchmark::DoNotOptimize(m->data(m->index(r, c), role));
+}
+
+// Opened with the port list and the first channel's tabs filled (what the models hold
+// and the labels show), before Qt draws the window.
+void BM_EditorOpenFilled(benchmark::State& state) {
+  TFIO_Link_Set_Access dialog(*setup().state, nullptr, nullptr);
+  for (auto _ : state) {
+    if (!dialog.Load()) state.SkipWithError("not loaded");
+    read_cells(dialog.port_list()->model());
+    read_cells(dialog.io_options()->model());
+  }
+}
+
+// The same, and the whole 1270 x 700 window drawn.
 void BM_EditorOpen(benchmark::State& state) {
   TFIO_Link_Set_Access dialog(*setup().state, nullptr, nullptr);
   dialog.resize(1270, 700);
@@ -86,8 +106,10 @@ void BM_EditorOpen(benchmark::State& state) {
 }
 
 BENCHMARK(BM_CoreOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorOpenFilled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorOpen)->Unit(benchmark::kMillisecond);
 
-const bool registered = (cf::bench::report_ratios({{"BM_EditorOpen", "BM_CoreOpen"}}), true);
+const bool registered =
+    (cf::bench::report_ratios({{"BM_EditorOpenFilled", "BM_CoreOpen"}, {"BM_EditorOpen", "BM_CoreOpen"}}), true);
 
 }  // namespace

@@ -266,7 +266,7 @@ class TExtTextCol {
       index_;  // id -> first position
   mutable std::size_t indexed_ = 0;
   mutable std::size_t scans_ = 0;
-  static constexpr std::size_t kScansBeforeIndex = 4;
+  static constexpr std::size_t kScansBeforeIndex = 16;
 };
 
 struct TPhysicalLayer {
