@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
@@ -12,6 +13,7 @@
 #include "app/text_util.h"
 #include "channels/channel_check.h"
 #include "channels/channel_set.h"
+#include "channels/data_map.h"
 #include "comm/comm_params.h"
 #include "image/image_build.h"
 #include "iodd/iodd_model.h"
@@ -192,6 +194,45 @@ int cmd_check(Context& c, const std::string& name) {
   return check_and_save(c, *set, false);
 }
 
+// Where an item lies: "10.0" for one bit, "11.0-12.7" for whole bytes.
+std::string place(const MapItem& m) {
+  std::string s = std::to_string(m.byte) + "." + std::to_string(m.bit);
+  if (m.bytes == 0) return s;
+  const std::int64_t last = m.byte * 8 + m.bit + m.bytes * 8 - 1;
+  return s + "-" + std::to_string(last / 8) + "." + std::to_string(last % 8);
+}
+
+int cmd_map(Context& c, const std::string& name) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  auto set = open_channels(c, *folder);
+  if (!set) return kRefused;
+  set->fill_names();
+  const DataMap map = build_data_map(*set);
+  for (const DataArea area : {DataArea::Input, DataArea::Output}) {
+    c.out << (area == DataArea::Input ? "Input area" : "Output area") << " (byte.bit)\n";
+    std::vector<const MapItem*> items;
+    for (const MapItem& m : map.items)
+      if (m.area == area) items.push_back(&m);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const MapItem* a, const MapItem* b) { return a->byte * 8 + a->bit < b->byte * 8 + b->bit; });
+    for (const MapItem* m : items) {
+      std::string where = place(*m);
+      where.resize(std::max<std::size_t>(where.size(), 14), ' ');
+      c.out << "  " << where << describe(*m) << '\n';
+    }
+  }
+  if (map.overlaps.empty()) {
+    c.out << "No overlaps\n";
+    return 0;
+  }
+  c.out << "Overlaps:\n";
+  for (const MapOverlap& o : map.overlaps)
+    c.out << "  " << (o.area == DataArea::Input ? "input " : "output ") << o.byte << "." << o.bit << ": "
+          << describe(map.items[o.first]) << " and " << describe(map.items[o.second]) << '\n';
+  return kRefused;
+}
+
 int cmd_build(Context& c, const std::string& name) {
   const auto folder = configuration(c, name);
   if (!folder) return kRefused;
@@ -252,6 +293,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       ->check(CLI::IsMember({"Disable", "IO-Link", "DIn", "DOut"}));
   CLI::App* check_cmd = app.add_subcommand("check", "Run the configuration check: warnings and the first error");
   check_cmd->add_option("NAME", name, "Configuration name")->required();
+  CLI::App* map_cmd = app.add_subcommand("map", "Print which bits of both data areas the items take, and the overlaps");
+  map_cmd->add_option("NAME", name, "Configuration name")->required();
   CLI::App* build_cmd = app.add_subcommand("build", "Compile bin/bank1.bin and bin/bank2.bin");
   build_cmd->add_option("NAME", name, "Configuration name")->required();
   std::string iodd_file, standard_dir;
@@ -296,6 +339,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (*mode_cmd) return cmd_mode(ctx, name, port, mode);
   if (*check_cmd) return cmd_check(ctx, name);
   if (*build_cmd) return cmd_build(ctx, name);
+  if (*map_cmd) return cmd_map(ctx, name);
   if (*set_cmd) return cmd_set(ctx, name, assignments);
   return kUsage;
 }

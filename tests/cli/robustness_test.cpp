@@ -303,3 +303,29 @@ TEST(KeepWork, OddInputIsRefused) {
     EXPECT_EQ(p.run({"mode", "P", port, "Disable"}).code, 2) << port;
   EXPECT_EQ(p.run({"mode", "P", "1", "Disable"}).code, 0);
 }
+
+TEST(MapCommand, ListsBothAreasAndFailsOnAnOverlap) {
+  Program p;
+  ASSERT_EQ(p.run({"bind", "P", "1", kAh4}).code, 0);
+  ASSERT_EQ(p.run({"bind", "P", "2", kPs200}).code, 0);
+  CliRun r = p.run({"map", "P"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("  11.0-12.7     Channel #02 process data in PI_Standard/3 \"Pressure\"\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("No overlaps"), std::string::npos);
+
+  // Port 2's pressure moved by hand onto port 1's first analog input.
+  std::string s = read_text(p.set_access());
+  const std::string from =
+      "SubIndex=\"3\" BitLength=\"16\" Gradient=\"0.01\" Offset=\"0\" UnitCode=\"1137\" Position=\"11\"";
+  ASSERT_NE(s.find(from), std::string::npos) << s;
+  s.replace(s.find(from), from.size(),
+            "SubIndex=\"3\" BitLength=\"16\" Gradient=\"0.01\" Offset=\"0\" UnitCode=\"1137\" Position=\"1\"");
+  write_text(p.set_access(), s);
+  r = p.run({"map", "P"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("input 1.0: Channel #01 process data in PI_Analog/1 \"Analog inputs\" and Channel #02 process "
+                       "data in PI_Standard/3 \"Pressure\""),
+            std::string::npos)
+      << r.out;
+}

@@ -1,0 +1,197 @@
+#include "channels/data_map.h"
+
+#include <cstdio>
+#include <set>
+#include <utility>
+
+#include "app/text_util.h"
+
+namespace cf {
+
+namespace {
+
+constexpr std::int64_t kBits = (kMaxDataPosition + 1) * 8;
+
+std::int64_t linear(std::int64_t byte, int bit) { return byte * 8 + bit; }
+
+// Whole bytes an item of `bits` takes; 0 for a single bit (packed booleans, pins, events).
+std::int64_t bytes_for(const std::string& bits) {
+  const auto n = parse_int64(trim(bits));
+  if (n && *n == 1) return 0;
+  return n && *n > 1 ? (*n + 7) / 8 : 1;
+}
+
+struct Builder {
+  const ChannelSet& set;
+  DataMap map;
+
+  // Adds the item when its place is a position of the area; false otherwise.
+  void add(MapItem item, const std::string& position, const std::string& bit) {
+    const auto p = parse_int64(trim(position));
+    const auto b = parse_int64(trim(bit));
+    if (!p || *p < 0 || *p > kMaxDataPosition) return;
+    item.byte = *p;
+    item.bit = b && *b >= 0 && *b <= 7 ? static_cast<int>(*b) : 0;
+    map.items.push_back(std::move(item));
+  }
+
+  void process_data(int c, const TChannel_IOLink& ch, bool in) {
+    const auto& list = ch.pd_list(in);
+    if (!list) return;
+    for (std::size_t k = 0; k < list->size(); ++k) {
+      const TProcDataObjValue& p = (*list)[k];
+      MapItem m;
+      m.area = in ? DataArea::Input : DataArea::Output;
+      m.channel = c;
+      m.row = k;
+      m.id = p.variableId;
+      m.subindex = p.SubIndex;
+      m.name = p.Name;
+      m.bytes = bytes_for(p.BitLength);
+      add(std::move(m), p.position, p.bit);
+    }
+  }
+
+  void pin(int c, DataArea area, bool pin2, const std::string& position, const std::string& bit) {
+    MapItem m;
+    m.area = area;
+    m.channel = c;
+    m.kind = pin2 ? MapItemKind::Pin2 : MapItemKind::Pin4;
+    m.id = pin2 ? "Pin 2" : "Pin 4";
+    m.name =
+        pin2 ? set.Channels[static_cast<std::size_t>(c)].Pin2_Mne : set.Channels[static_cast<std::size_t>(c)].Pin4_Mne;
+    m.bytes = 0;
+    add(std::move(m), position, bit);
+  }
+
+  void events(int c, const TChannel_IOLink& ch) {
+    for (std::size_t k = 0; k < ch.Event_List.size(); ++k) {
+      const TEventObjValue& e = ch.Event_List[k];
+      MapItem m;
+      m.channel = c;
+      m.kind = MapItemKind::Event;
+      m.row = k;
+      m.id = e.Code_;
+      m.name = e.Name;
+      m.bytes = 0;
+      m.active = e.Enable;
+      add(std::move(m), e.Position, e.Bit);
+    }
+  }
+
+  void variables(int c, const TChannel_IOLink& ch) {
+    for (std::size_t k = 0; k < ch.Var_List.size(); ++k) {
+      const TVarObjValue& v = ch.Var_List[k];
+      for (bool read : {true, false}) {
+        const std::string& position = read ? v.ReadPos : v.Position;
+        if (trim(position).empty()) continue;
+        MapItem m;
+        m.area = read ? DataArea::Input : DataArea::Output;
+        m.channel = c;
+        m.kind = read ? MapItemKind::VariableRead : MapItemKind::VariableWrite;
+        m.row = k;
+        m.id = v.Index;
+        m.subindex = v.SubIndex;
+        m.name = v.Name;
+        m.bytes = bytes_for(v.Dimension);
+        m.active = v.Enable;
+        add(std::move(m), position, read ? v.ReadBit : v.Bit);
+      }
+    }
+  }
+
+  void channel(int c) {
+    const TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(c)];
+    const bool io_link = ch.Pin4Mode == "IO-Link";
+    const bool digital = ch.Pin4Mode == "DIn" || ch.Pin4Mode == "DOut";
+    if (!io_link && !digital) return;  // a disabled port takes nothing
+    if (io_link) {
+      process_data(c, ch, true);
+      process_data(c, ch, false);
+    }
+    // Pin 2 is read on a class A port that reads it, whatever the mode.
+    if (ch.TypeA && ch.ReadPin2 == "Y") pin(c, DataArea::Input, true, ch.Pin2_Pos, ch.Pin2_Bit);
+    if (digital) pin(c, ch.Pin4Mode == "DIn" ? DataArea::Input : DataArea::Output, false, ch.Pin4_Pos, ch.Pin4_Bit);
+    if (io_link) {
+      events(c, ch);
+      variables(c, ch);
+    }
+  }
+
+  void find_overlaps() {
+    std::vector<std::vector<std::size_t>> taken(static_cast<std::size_t>(2 * kBits));
+    for (std::size_t i = 0; i < map.items.size(); ++i) {
+      const MapItem& m = map.items[i];
+      if (!m.active) continue;
+      const std::int64_t from = linear(m.byte, m.bit);
+      const std::int64_t count = m.bytes == 0 ? 1 : m.bytes * 8;
+      const std::int64_t base = m.area == DataArea::Input ? 0 : kBits;
+      for (std::int64_t b = from; b < from + count && b < kBits; ++b)
+        taken[static_cast<std::size_t>(base + b)].push_back(i);
+    }
+    std::set<std::pair<std::size_t, std::size_t>> seen;
+    for (std::size_t at = 0; at < taken.size(); ++at) {
+      const auto& on = taken[at];
+      for (std::size_t x = 0; x < on.size(); ++x)
+        for (std::size_t y = x + 1; y < on.size(); ++y) {
+          if (!seen.insert({on[x], on[y]}).second) continue;
+          const std::int64_t bit = static_cast<std::int64_t>(at) % kBits;
+          map.overlaps.push_back({at < static_cast<std::size_t>(kBits) ? DataArea::Input : DataArea::Output, bit / 8,
+                                  static_cast<int>(bit % 8), on[x], on[y]});
+        }
+    }
+  }
+};
+
+}  // namespace
+
+bool MapItem::covers(std::int64_t at, int b) const {
+  const std::int64_t from = linear(byte, bit);
+  const std::int64_t count = bytes == 0 ? 1 : bytes * 8;
+  const std::int64_t x = linear(at, b);
+  return x >= from && x < from + count;
+}
+
+std::vector<std::size_t> DataMap::items_at(DataArea area, std::int64_t byte, int bit) const {
+  std::vector<std::size_t> found;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i].area == area && items[i].covers(byte, bit)) found.push_back(i);
+  return found;
+}
+
+DataMap build_data_map(const ChannelSet& set) {
+  Builder b{set, {}};
+  for (int c = 0; c < set.Num_Channels; ++c) b.channel(c);
+  b.find_overlaps();
+  return std::move(b.map);
+}
+
+std::string describe(const MapItem& item) {
+  char channel[24];
+  std::snprintf(channel, sizeof channel, "Channel #%02d ", item.channel + 1);
+  std::string s = channel;
+  switch (item.kind) {
+    case MapItemKind::ProcessData:
+      s += item.area == DataArea::Input ? "process data in " : "process data out ";
+      break;
+    case MapItemKind::Pin2:
+    case MapItemKind::Pin4:
+      break;
+    case MapItemKind::Event:
+      s += "event ";
+      break;
+    case MapItemKind::VariableRead:
+      s += "variable read ";
+      break;
+    case MapItemKind::VariableWrite:
+      s += "variable write ";
+      break;
+  }
+  s += item.id;
+  if (!item.subindex.empty()) s += "/" + item.subindex;
+  if (!item.name.empty()) s += " \"" + item.name + "\"";
+  if (!item.active) s += " (disabled)";
+  return s;
+}
+
+}  // namespace cf
