@@ -271,6 +271,11 @@ ChannelSet::ChannelSet(const AppPaths& paths, fs::path configuration_folder)
 
 ChannelSet::~ChannelSet() = default;
 
+ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, bool in) {
+  std::int64_t end = 0;
+  return process_data_items(pd, in, d, 0, end, true);
+}
+
 LoadStatus ChannelSet::create_channels() {
   PortLayout layout;
   const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(folder_));

@@ -108,4 +108,8 @@ class ChannelSet {
   std::vector<std::unique_ptr<pugi::xml_document>> kept_items_;
 };
 
+// The items one ProcessDataIn/Out gives, with their name and type texts, placed from 0:
+// what the process data grids list.
+ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, bool in);
+
 }  // namespace cf

@@ -1,0 +1,103 @@
+#include "channels/process_data_view.h"
+
+namespace cf {
+
+std::vector<std::string> condition_entries(const TIODD& d) {
+  std::vector<std::string> entries;
+  const auto& list = d.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+  if (list.size() < 2) return entries;
+  const TVariableCollection& vars = d.ProfileBody.DeviceFunction.VariableCollection;
+  for (const auto& pd : list) {
+    const TCondition* cond = pd->Condition.get();
+    if (!cond) {
+      entries.push_back(std::string(pd->Id));
+      continue;
+    }
+    const std::string sub = std::to_string(cond->SubIndex);
+    const std::string value = std::to_string(cond->Value);
+    // Standard variable references first, then the device's own variables, by Id.
+    const TVariable* v = vars.Get_Variables_IDs(cond->VariableId);
+    if (!v) {
+      entries.push_back(std::string(cond->VariableId) + " " + sub + " " + value);
+      continue;
+    }
+    const bool standard = v->VarType == vtStdVarRef;
+    const TVariable* named = standard ? v->Get_Index_Var_Ref(d) : v;
+    const std::string name = named ? d.GetDesc_ExtTextCol(standard, named->Name) : std::string(cond->VariableId);
+    entries.push_back("Var Name : " + name + ", SubIndex : " + sub + ", Value : " + value);
+  }
+  return entries;
+}
+
+namespace {
+
+const TProcessDataInOut* side(const ChannelSet& set, int c, bool in) {
+  const TProcessData* pd = set.selected_process_data(c);
+  if (!pd) return nullptr;
+  return in ? pd->ProcessDataIn.get() : pd->ProcessDataOut.get();
+}
+
+}  // namespace
+
+bool has_process_data_side(const ChannelSet& set, int c, bool in) { return side(set, c, in) != nullptr; }
+
+std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool in) {
+  std::vector<ProcessDataRow> rows;
+  const TIODD* d = set.iodd(c);
+  const TProcessDataInOut* s = side(set, c, in);
+  if (!d || !s) return rows;
+  const TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(c)];
+  const ProcDataList described = describe_process_data(*d, *s, in);
+  const TDataType* type = s->resolved_type(*d);
+  // Array elements are looked up by their place in the list, as the editor always has.
+  const bool array = type && !type->IsSimpleDataType && type->ComplexDataType &&
+                     type->ComplexDataType->ActualComplexDataType == acdtArrayT;
+  for (std::size_t k = 0; k < described.size(); ++k) {
+    const TProcDataObjValue& p = described[k];
+    ProcessDataRow r;
+    r.id = p.variableId;
+    r.subindex = p.SubIndex;
+    r.name = p.Name;
+    r.type = p.VarType;
+    r.length = p.BitLength;
+    // A missing item shows the defaults of a fresh one.
+    const int found = ch.PD_Get_Index(in, r.id, r.subindex);
+    r.gradient = found < 0 ? "1" : ch.PD_Get_Gradient(in, r.id, r.subindex);
+    r.offset = found < 0 ? "0" : ch.PD_Get_Offset(in, r.id, r.subindex);
+    if (array) {
+      r.position = ch.PD_Get_Position_Arr(in, static_cast<int>(k));
+      r.bit = ch.PD_Get_Bit_Arr(in, static_cast<int>(k));
+    } else {
+      r.position = ch.PD_Get_Position(in, r.id, r.subindex);
+      r.bit = ch.PD_Get_Bit(in, r.id, r.subindex);
+    }
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+bool edit_process_data(ChannelSet& set, int c, bool in, const std::string& id, const std::string& subindex,
+                       PdColumn column, const std::string& value) {
+  TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(c)];
+  auto& list = ch.pd_list(in);
+  const int k = ch.PD_Get_Index(in, id, subindex);
+  if (!list || k < 0) return false;
+  TProcDataObjValue& p = (*list)[static_cast<std::size_t>(k)];
+  switch (column) {
+    case PdColumn::Gradient:
+      p.gradient = value;
+      break;
+    case PdColumn::Offset:
+      p.offset = value;
+      break;
+    case PdColumn::Position:
+      p.position = value;
+      break;
+    case PdColumn::StartBit:
+      p.bit = value;
+      break;
+  }
+  return true;
+}
+
+}  // namespace cf
