@@ -190,7 +190,18 @@ inline constexpr int kVariantsTitle = 1235;
 inline constexpr TextRun kVariantHeaders{1236, 3};   // product id, name, description
 inline constexpr TextRun kTransportLabels{1239, 4};  // bit rate ... M-sequence capability
 inline constexpr int kRemoveDeviceQuestion = 1243;
-inline constexpr int kReplaceUnreadableChannelFile = 1299;  // a question before overwriting
+inline constexpr int kReplaceUnreadableChannelFile = 1299;
+// The process data grids: Id, SubIndex, Name, Type, Length, Gradient, Offset, then (after
+// an unused entry) Position and Start Bit.
+inline constexpr TextRun kProcessDataInHeaders{1251, 7};
+inline constexpr TextRun kProcessDataInPlaceHeaders{1259, 2};
+inline constexpr TextRun kProcessDataOutHeaders{1261, 7};
+inline constexpr TextRun kProcessDataOutPlaceHeaders{1269, 2};
+// The events grid: Enable, Code, Name, Type, TimeOut, Position, Start Bit, Mnemonic.
+inline constexpr TextRun kEventHeaders{1717, 8};
+inline constexpr int kDataMapTab = 1738;
+inline constexpr int kInputAreaTitle = 1739;
+inline constexpr int kOutputAreaTitle = 1740;  // a question before overwriting
 // The I/O options grid: name, access, position, start bit, invert, then input type and mnemonic.
 inline constexpr TextRun kIoOptionsHeaders{1710, 5};
 inline constexpr int kIoOptionsInputTypeHeader = 1733;

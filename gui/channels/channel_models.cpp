@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <algorithm>
 
 #include "common/hooks.h"
 #include "lang/text_ids.h"
@@ -189,6 +190,119 @@ QVariant VariantsModel::data(const QModelIndex& index, int role) const {
 QVariant VariantsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 2) return {};
   return state_.text(cf::ui::kVariantHeaders[section]);
+}
+
+void ProcessDataModel::show_channel(cf::ChannelSet* set, int c) {
+  beginResetModel();
+  set_ = set;
+  channel_ = c;
+  rows_ = set && c >= 0 ? cf::process_data_rows(*set, c, in_) : std::vector<cf::ProcessDataRow>{};
+  endResetModel();
+}
+
+int ProcessDataModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ProcessDataModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 9; }
+
+QVariant ProcessDataModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  const cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
+  const std::string* cells[9] = {&r.id,       &r.subindex, &r.name,     &r.type, &r.length,
+                                 &r.gradient, &r.offset,   &r.position, &r.bit};
+  return qs(*cells[index.column()]);
+}
+
+bool ProcessDataModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!set_ || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
+  cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
+  if (!cf::edit_process_data(*set_, channel_, in_, r.id, r.subindex, static_cast<cf::PdColumn>(index.column()),
+                             value.toString().toStdString()))
+    return false;
+  // Only this row is read again from core: a big device is never rebuilt per edit.
+  r = cf::process_data_rows(*set_, channel_, in_)[static_cast<std::size_t>(index.row())];
+  emit dataChanged(index, index);
+  emit edited();
+  return true;
+}
+
+Qt::ItemFlags ProcessDataModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.column() >= static_cast<int>(cf::PdColumn::Gradient)) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+QVariant ProcessDataModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 8) return {};
+  using namespace cf::ui;
+  const TextRun names = in_ ? kProcessDataInHeaders : kProcessDataOutHeaders;
+  const TextRun places = in_ ? kProcessDataInPlaceHeaders : kProcessDataOutPlaceHeaders;
+  return state_.text(section < names.count ? names[section] : places[section - names.count]);
+}
+
+void EventsModel::show_channel(cf::ChannelSet* set, int c) {
+  beginResetModel();
+  set_ = set;
+  channel_ = c;
+  endResetModel();
+}
+
+cf::TEventObjValue* EventsModel::event(int row) const {
+  if (!set_ || channel_ < 0 || row < 0) return nullptr;
+  auto& list = set_->Channels[static_cast<std::size_t>(channel_)].Event_List;
+  return row < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(row)] : nullptr;
+}
+
+int EventsModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid()) return 0;
+  const std::size_t n =
+      set_ && channel_ >= 0 ? set_->Channels[static_cast<std::size_t>(channel_)].Event_List.size() : 0;
+  return std::max<int>(1, static_cast<int>(n));  // without events: one empty row
+}
+
+int EventsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 8; }
+
+QVariant EventsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const cf::TEventObjValue* e = event(index.row());
+  if (index.column() == 0) {
+    if (role == Qt::CheckStateRole) return e && e->Enable ? Qt::Checked : Qt::Unchecked;
+    return {};
+  }
+  if (!e || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  const std::string* cells[8] = {nullptr,     &e->Code_,    &e->Name, &e->EventType,
+                                 &e->TimeOut, &e->Position, &e->Bit,  &e->Mnemonic};
+  return qs(*cells[index.column()]);
+}
+
+bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  cf::TEventObjValue* e = event(index.row());
+  if (!e || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
+  if (index.column() == 0 && role == Qt::CheckStateRole) {
+    e->Enable = value.toInt() == Qt::Checked;
+  } else if (index.column() >= 4 && role == Qt::EditRole) {
+    std::string* cells[4] = {&e->TimeOut, &e->Position, &e->Bit, &e->Mnemonic};
+    *cells[index.column() - 4] = value.toString().toStdString();  // stored as typed, checked at OK
+  } else {
+    return false;
+  }
+  emit dataChanged(index, index);
+  emit edited();
+  return true;
+}
+
+Qt::ItemFlags EventsModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (!index.isValid() || !event(index.row())) return f;
+  if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
+  if (index.column() >= 4) f |= Qt::ItemIsEditable;
+  return f;
+}
+
+QVariant EventsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 7) return {};
+  return state_.text(cf::ui::kEventHeaders[section]);
 }
 
 QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {

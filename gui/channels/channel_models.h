@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "channels/channel_view.h"
+#include "channels/process_data_view.h"
 #include "common/app_state.h"
 
 // The port list: channel, mode, read pin 2, vendor, device, file name, time-out.
@@ -77,6 +78,61 @@ class VariantsModel : public QAbstractTableModel {
  private:
   const AppState& state_;
   std::vector<std::array<std::string, 3>> rows_;
+};
+
+// One side of the process data of the selected channel: nine columns, the last four
+// editable. Rows are read from core when the channel is shown and after an edit.
+class ProcessDataModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  ProcessDataModel(const AppState& state, bool in, QObject* parent)
+      : QAbstractTableModel(parent), state_(state), in_(in) {}
+  void show_channel(cf::ChannelSet* set, int c);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 8); }
+
+ signals:
+  void edited();
+
+ private:
+  const AppState& state_;
+  const bool in_;
+  cf::ChannelSet* set_ = nullptr;
+  int channel_ = -1;
+  std::vector<cf::ProcessDataRow> rows_;
+};
+
+// The events of the selected channel: Enable, Code, Name, Type, TimeOut, Position,
+// Start Bit, Mnemonic; one empty row when there are none.
+class EventsModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  EventsModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  void show_channel(cf::ChannelSet* set, int c);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 7); }
+
+ signals:
+  void edited();
+
+ private:
+  cf::TEventObjValue* event(int row) const;
+
+  const AppState& state_;
+  cf::ChannelSet* set_ = nullptr;
+  int channel_ = -1;
 };
 
 // A drop-down editor whose choices depend on the cell.

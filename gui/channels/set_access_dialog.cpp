@@ -3,6 +3,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/configuration_lock.h"
@@ -54,11 +55,13 @@ TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalo
   variables_page_->setObjectName("TS_Variables");
   PageControl->addTab(variables_page_, QString());
   PageControl->addTab(build_io_options_page(), QString());
-  events_page_ = new QWidget(PageControl);
-  events_page_->setObjectName("TS_Events");
-  PageControl->addTab(events_page_, QString());
+  PageControl->addTab(build_events_page(), QString());
   PageControl->addTab(build_identity_page(), QString());
   PageControl->addTab(build_transport_page(), QString());
+  PageControl->addTab(build_map_page(), QString());
+  connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+    if (map_stale_) refresh_map();
+  });
   splitter_->addWidget(port_box_);
   splitter_->addWidget(PageControl);
   splitter_->setStretchFactor(0, 2);  // the port list keeps its share when the window grows
@@ -113,20 +116,48 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
   page->setObjectName("TS_ProcessData");
   auto* layout = new QVBoxLayout(page);
   // The condition selector shows only for devices with two or more process data variants.
-  condition_ = new QComboBox(page);
+  condition_panel_ = new QWidget(page);
+  condition_panel_->setObjectName("P_Condition");
+  auto* panel = new QHBoxLayout(condition_panel_);
+  panel->setContentsMargins(0, 0, 0, 0);
+  condition_caption_ = new QLabel("Condition", condition_panel_);
+  condition_ = new QComboBox(condition_panel_);
   condition_->setObjectName("CB_Condition");
-  condition_->hide();
-  layout->addWidget(condition_);
+  condition_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  panel->addWidget(condition_caption_);
+  panel->addWidget(condition_);
+  panel->addStretch();
+  condition_panel_->hide();
+  layout->addWidget(condition_panel_);
+  connect(condition_, &QComboBox::activated, this, &TFIO_Link_Set_Access::condition_chosen);
   process_data_tabs_ = new QTabWidget(page);
   process_data_tabs_->setObjectName("PC_ProcessData");
-  auto* in = new QWidget(process_data_tabs_);
-  in->setObjectName("TS_ProcessDataIn");
-  auto* out = new QWidget(process_data_tabs_);
-  out->setObjectName("TS_ProcessDataOut");
-  process_data_tabs_->addTab(in, QString());
-  process_data_tabs_->addTab(out, QString());
+  const int widths[9] = {150, 70, 220, 100, 60, 80, 80, 70, 70};
+  for (int side = 0; side < 2; ++side) {
+    process_data_models_[side] = new ProcessDataModel(state_, side == 0, this);
+    QTableView* g = grid(side == 0 ? "ACG_ProcessDataIn" : "ACG_ProcessDataOut", process_data_tabs_);
+    g->setModel(process_data_models_[side]);
+    g->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    g->setItemDelegateForColumn(static_cast<int>(cf::PdColumn::StartBit),
+                                new ChoiceDelegate([](const QModelIndex&) { return cf::start_bits(); }, this));
+    for (int k = 0; k < 9; ++k) g->setColumnWidth(k, widths[k]);
+    process_data_grids_[side] = g;
+    process_data_tabs_->addTab(g, QString());
+  }
   layout->addWidget(process_data_tabs_, 1);
   return page;
+}
+
+QWidget* TFIO_Link_Set_Access::build_events_page() {
+  events_model_ = new EventsModel(state_, this);
+  ACG_Events = grid("ACG_Events", PageControl);
+  ACG_Events->setModel(events_model_);
+  ACG_Events->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  ACG_Events->setItemDelegateForColumn(6,
+                                       new ChoiceDelegate([](const QModelIndex&) { return cf::start_bits(); }, this));
+  const int widths[8] = {55, 60, 300, 90, 80, 70, 70, 200};
+  for (int k = 0; k < 8; ++k) ACG_Events->setColumnWidth(k, widths[k]);
+  return ACG_Events;
 }
 
 QWidget* TFIO_Link_Set_Access::build_io_options_page() {
@@ -148,6 +179,61 @@ QWidget* TFIO_Link_Set_Access::build_io_options_page() {
   for (int k = 0; k < cf::kIoColumns; ++k) ACG_IO_Options->setColumnWidth(k, widths[k]);
   layout->addWidget(ACG_IO_Options);
   return page;
+}
+
+QWidget* TFIO_Link_Set_Access::build_map_page() {
+  auto* scroll = new QScrollArea(PageControl);
+  scroll->setObjectName("TS_DataMap");
+  map_view_ = new DataMapView(scroll);
+  map_view_->setMinimumSize(map_view_->sizeHint());
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(map_view_);
+  connect(map_view_, &DataMapView::itemClicked, this, &TFIO_Link_Set_Access::show_map_item);
+  // Every edit that can move an item redraws the map (at once when it is on screen).
+  const auto changed = [this] {
+    map_stale_ = true;
+    if (PageControl->currentWidget() == map_view_->parentWidget()->parentWidget()) refresh_map();
+  };
+  connect(ports_, &QAbstractItemModel::dataChanged, this, changed);
+  connect(io_model_, &QAbstractItemModel::dataChanged, this, changed);
+  for (ProcessDataModel* m : process_data_models_) connect(m, &ProcessDataModel::edited, this, changed);
+  connect(events_model_, &EventsModel::edited, this, changed);
+  connect(condition_, &QComboBox::activated, this, changed);
+  return scroll;
+}
+
+void TFIO_Link_Set_Access::refresh_map() {
+  map_stale_ = false;
+  if (!set_) return map_view_->set_map({});
+  set_->fill_names();  // the tooltips name the items as the file will
+  map_view_->set_map(cf::build_data_map(*set_));
+}
+
+// A click on an item of the map: its channel, and its page and row.
+void TFIO_Link_Set_Access::show_map_item(const cf::MapItem& item) {
+  select_channel(item.channel);
+  const int row = static_cast<int>(item.row);
+  switch (item.kind) {
+    case cf::MapItemKind::ProcessData: {
+      const bool in = item.area == cf::DataArea::Input;
+      PageControl->setCurrentIndex(0);
+      process_data_tabs_->setCurrentIndex(in ? 0 : 1);
+      process_data_grid(in)->selectRow(row);
+      break;
+    }
+    case cf::MapItemKind::Event:
+      PageControl->setCurrentIndex(3);
+      ACG_Events->selectRow(row);
+      break;
+    case cf::MapItemKind::Pin2:
+    case cf::MapItemKind::Pin4:
+      PageControl->setCurrentIndex(2);
+      break;
+    case cf::MapItemKind::VariableRead:
+    case cf::MapItemKind::VariableWrite:
+      PageControl->setCurrentIndex(1);
+      break;
+  }
 }
 
 QWidget* TFIO_Link_Set_Access::build_identity_page() {
@@ -203,7 +289,8 @@ void TFIO_Link_Set_Access::Set_Lang() {
   Btn_Insert_IODD->setToolTip(state_.text(kInsertIoddHint));
   Btn_Delete_IODD->setToolTip(state_.text(kDeleteIoddHint));
   port_box_->setTitle(state_.text(kPortListTitle));
-  const int tabs[] = {kProcessDataTab, kVariablesTab, kIoOptionsTab, kEventsTab, kIdentityTab, kTransportTab};
+  const int tabs[] = {kProcessDataTab, kVariablesTab, kIoOptionsTab, kEventsTab,
+                      kIdentityTab,    kTransportTab, kDataMapTab};
   for (int k = 0; k < PageControl->count(); ++k) PageControl->setTabText(k, state_.text(tabs[k]));
   process_data_tabs_->setTabText(0, state_.text(kProcessDataInTab));
   process_data_tabs_->setTabText(1, state_.text(kProcessDataOutTab));
@@ -214,6 +301,9 @@ void TFIO_Link_Set_Access::Set_Lang() {
     transport_captions_[static_cast<std::size_t>(k)]->setText(state_.text(kTransportLabels[k]));
   ports_->retranslate();
   io_model_->retranslate();
+  for (ProcessDataModel* m : process_data_models_) m->retranslate();
+  events_model_->retranslate();
+  map_view_->set_titles(state_.text(kInputAreaTitle), state_.text(kOutputAreaTitle));
   variants_model_->retranslate();
 }
 
@@ -236,6 +326,7 @@ bool TFIO_Link_Set_Access::Load() {
   PageControl->setCurrentIndex(0);
   process_data_tabs_->setCurrentIndex(0);
   select_channel(0);
+  map_stale_ = true;
   return true;
 }
 
@@ -259,6 +350,8 @@ void TFIO_Link_Set_Access::show_channel(int c) {
   if (!set_ || c < 0 || c >= set_->Num_Channels) return;
   io_model_->show_channel(set_.get(), c);
   for (int row = 0; row < 2; ++row) ACG_IO_Options->setRowHidden(row, !io_model_->row_visible(row));
+  show_process_data(c);
+  events_model_->show_channel(set_.get(), c);
   // A device that cannot be read shows nothing: its stored items are kept, not edited.
   const cf::TIODD* d = set_->iodd(c);
   const cf::IdentityView identity = d ? cf::identity_view(*d) : cf::IdentityView{};
@@ -268,6 +361,31 @@ void TFIO_Link_Set_Access::show_channel(int c) {
   variants_->setVisible(!identity.variants.empty());
   const std::array<std::string, 4> transport = d ? cf::transport_view(*d) : std::array<std::string, 4>{};
   for (std::size_t k = 0; k < transport_values_.size(); ++k) transport_values_[k]->setText(qs(transport[k]));
+}
+
+void TFIO_Link_Set_Access::show_process_data(int c) {
+  const cf::TIODD* d = set_->iodd(c);
+  const std::vector<std::string> entries = d ? cf::condition_entries(*d) : std::vector<std::string>{};
+  condition_->clear();
+  if (entries.empty()) {
+    condition_->addItem("x");  // the placeholder of a single entry
+  } else {
+    for (const std::string& e : entries) condition_->addItem(qs(e));
+    condition_->setCurrentIndex(set_->Channels[static_cast<std::size_t>(c)].ProcDataCondition);
+  }
+  condition_panel_->setVisible(!entries.empty());
+  for (int side = 0; side < 2; ++side) {
+    process_data_models_[side]->show_channel(set_.get(), c);
+    // Without a device both sub-tabs show (empty); with one, only the sides it has.
+    const bool shown = !d || cf::has_process_data_side(*set_, c, side == 0);
+    process_data_tabs_->setTabVisible(side, shown);
+  }
+}
+
+void TFIO_Link_Set_Access::condition_chosen(int index) {
+  const int c = selected_channel();
+  if (!set_ || c < 0 || !set_->select_variant(c, index)) return;  // both lists rebuilt from position 0
+  show_process_data(c);
 }
 
 void TFIO_Link_Set_Access::Insert_IODD_File() {
@@ -287,6 +405,7 @@ void TFIO_Link_Set_Access::bind_to(int c) {
   }
   ports_->refresh_row(c);
   select_channel(c);
+  map_stale_ = true;
 }
 
 void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
@@ -299,6 +418,7 @@ void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
   set_->remove_device(c);
   ports_->refresh_row(c);
   show_channel(c);
+  map_stale_ = true;
 }
 
 // Before a file is replaced that the user may not want replaced: one that could not be

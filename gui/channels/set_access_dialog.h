@@ -14,6 +14,7 @@
 
 #include "channels/channel_models.h"
 #include "channels/channel_set.h"
+#include "channels/data_map_view.h"
 #include "common/app_state.h"
 
 class TFIOLink_IODD_Catalog;
@@ -36,6 +37,13 @@ class TFIO_Link_Set_Access : public QDialog {
   void select_channel(int c);
   QTableView* port_list() const { return ACG_IODD; }
   QTableView* io_options() const { return ACG_IO_Options; }
+  QTableView* process_data_grid(bool in) const { return process_data_grids_[in ? 0 : 1]; }
+  QTabWidget* process_data_tabs() const { return process_data_tabs_; }
+  QComboBox* condition() const { return condition_; }
+  QTableView* events() const { return ACG_Events; }
+  DataMapView* data_map() const { return map_view_; }
+  // Draws the data map again from the channels as they are now.
+  void refresh_map();
   QTabWidget* pages() const { return PageControl; }
 
  public slots:
@@ -47,6 +55,11 @@ class TFIO_Link_Set_Access : public QDialog {
  private:
   void build_port_list(QWidget* parent);
   QWidget* build_process_data_page();
+  QWidget* build_events_page();
+  QWidget* build_map_page();
+  void show_map_item(const cf::MapItem& item);
+  void show_process_data(int c);
+  void condition_chosen(int index);
   QWidget* build_io_options_page();
   QWidget* build_identity_page();
   QWidget* build_transport_page();
@@ -66,8 +79,15 @@ class TFIO_Link_Set_Access : public QDialog {
   QTabWidget* PageControl = nullptr;
   QTabWidget* process_data_tabs_ = nullptr;
   QComboBox* condition_ = nullptr;
+  QWidget* condition_panel_ = nullptr;
+  QLabel* condition_caption_ = nullptr;
+  std::array<QTableView*, 2> process_data_grids_{};  // in, out
+  std::array<ProcessDataModel*, 2> process_data_models_{};
   QWidget* variables_page_ = nullptr;
-  QWidget* events_page_ = nullptr;
+  QTableView* ACG_Events = nullptr;
+  DataMapView* map_view_ = nullptr;
+  bool map_stale_ = true;
+  EventsModel* events_model_ = nullptr;
   QTableView* ACG_IO_Options = nullptr;
   IoOptionsModel* io_model_ = nullptr;
   std::array<QLabel*, 7> identity_captions_{};

@@ -366,6 +366,57 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(opened);
   }
 
+  void processDataEventsAndTheDataMap() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kAh4);
+    bind(1, kPs200);
+    set_mode(0, "IO-Link");
+    set_mode(1, "IO-Link");
+    ports()->selectRow(1);
+    d->show_channel(1);
+    // Two variants: the condition panel shows both, the in grid the selected one's rows.
+    QCOMPARE(d->condition()->count(), 2);
+    QVERIFY(d->condition()->isVisibleTo(d));
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
+    QCOMPARE(in->rowCount(), 4);
+    QCOMPARE(in->data(in->index(2, 2)).toString(), QString("Pressure"));
+    QVERIFY(!(in->flags(in->index(2, 4)) & Qt::ItemIsEditable));
+    QVERIFY(in->setData(in->index(2, 7), "30", Qt::EditRole));
+    QCOMPARE(d->channels()->Channels[1].PD_Get_Position(true, "PI_Standard", "3"), std::string("30"));
+    d->pages()->setCurrentIndex(0);
+    screenshot(d, "editor_process_data");
+
+    QAbstractItemModel* ev = d->events()->model();
+    QVERIFY(ev->setData(ev->index(0, 0), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(ev->setData(ev->index(0, 4), "250", Qt::EditRole));
+    QVERIFY(!(ev->flags(ev->index(0, 2)) & Qt::ItemIsEditable));
+    QVERIFY(d->channels()->Channels[1].Event_List[0].Enable);
+    QCOMPARE(d->channels()->Channels[1].Event_List[0].TimeOut, std::string("250"));
+    d->pages()->setCurrentIndex(3);
+    screenshot(d, "editor_events");
+
+    // The other variant of port 2 starts at 0 again: the map shows it on port 1's bytes.
+    d->pages()->setCurrentIndex(6);
+    QVERIFY(d->data_map()->map().overlaps.empty());
+    d->condition()->setCurrentIndex(1);
+    emit d->condition()->activated(1);
+    QCOMPARE(in->data(in->index(0, 0)).toString(), QString("PI_Extended"));
+    QCOMPARE(in->data(in->index(0, 7)).toString(), QString("0"));
+    const cf::DataMap& map = d->data_map()->map();
+    QVERIFY(!map.overlaps.empty());
+    QCOMPARE(map.items[map.overlaps[0].first].channel, 0);
+    QCOMPARE(map.items[map.overlaps[0].second].channel, 1);
+    screenshot(d, "editor_data_map");
+    // A click on an item shows its channel, page and row: port 2's first event at 15.0.
+    ports()->selectRow(0);
+    QTest::mouseClick(d->data_map(), Qt::LeftButton, {}, d->data_map()->point_of(cf::DataArea::Input, 15, 0));
+    QCOMPARE(d->selected_channel(), 1);
+    QCOMPARE(d->pages()->currentIndex(), 3);
+    QCOMPARE(d->events()->selectionModel()->selectedRows().value(0).row(), 0);
+    d->reject();
+  }
+
   void languageChangeRelabelsTheDialogs() {
     write(program() / "LANGUAGE" / "Deutsch.lng",
           "STR1204 = IODD einfuegen\nSTR1210 = Liste der IO-Link Kanaele\nSTR1297 = Pin-4-Modus\n"
