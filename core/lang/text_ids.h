@@ -199,6 +199,9 @@ inline constexpr TextRun kProcessDataOutHeaders{1261, 7};
 inline constexpr TextRun kProcessDataOutPlaceHeaders{1269, 2};
 // The events grid: Enable, Code, Name, Type, TimeOut, Position, Start Bit, Mnemonic.
 inline constexpr TextRun kEventHeaders{1717, 8};
+// The variables grid headers, in column order (Enable, Index, SubIndex ... Description).
+inline constexpr int kVariableHeaders[23] = {1247, 1218, 1219, 1220, 1221, 1222, 1223, 1224, 1294, 1295, 1296, 1225,
+                                             1226, 1271, 1272, 1273, 1274, 1275, 1276, 1734, 1737, 1729, 1227};
 inline constexpr int kDataMapTab = 1738;
 inline constexpr int kInputAreaTitle = 1739;
 inline constexpr int kOutputAreaTitle = 1740;  // a question before overwriting

@@ -305,6 +305,182 @@ QVariant EventsModel::headerData(int section, Qt::Orientation orientation, int r
   return state_.text(cf::ui::kEventHeaders[section]);
 }
 
+namespace {
+
+enum VarColumn {
+  kEnable = 0,
+  kIndex,
+  kSubIndex,
+  kId,
+  kName,
+  kType,
+  kAccess,
+  kLength,
+  kSindAcc,
+  kTotBitLen,
+  kBitOff,
+  kDefault,
+  kValue,
+  kPosition,
+  kStartBit,
+  kOnCmd,
+  kOnChange,
+  kOnTimer,
+  kTime,
+  kReadPos,
+  kReadBit,
+  kReadTime,
+  kDescription
+};
+// Editable cells and the others, in the two schemes variables alternate between.
+const QColor kSchemes[2][2] = {{QColor(0xB9, 0xFF, 0xFF), QColor(0xBB, 0xFF, 0xBB)},
+                               {QColor(0xFF, 0xE7, 0xCE), QColor(0xFF, 0xFF, 0xCC)}};
+
+bool is_check(int column) { return column == kEnable || (column >= kOnCmd && column <= kOnTimer); }
+bool is_editable(int column) { return column == kEnable || (column >= kValue && column <= kReadTime); }
+
+}  // namespace
+
+const int VariablesModel::kWidths[kColumns] = {45, 40, 64, 150, 200, 90, 70, 50, 80, 80, 80, 80,
+                                               64, 55, 55, 50,  70,  60, 50, 55, 55, 70, 100};
+
+void VariablesModel::show_channel(cf::ChannelSet* set, int c) {
+  beginResetModel();
+  set_ = set;
+  channel_ = c;
+  if (set && c >= 0)
+    rows_.reset(*set, c);
+  else
+    rows_ = cf::VariableRows{};
+  endResetModel();
+}
+
+cf::TVarObjValue* VariablesModel::item(int row) const {
+  if (!set_ || channel_ < 0 || row < 0) return nullptr;
+  auto& list = set_->Channels[static_cast<std::size_t>(channel_)].Var_List;
+  return row < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(row)] : nullptr;
+}
+
+int VariablesModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(rows_.size()));  // the empty layout: one row
+}
+
+int VariablesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+
+QVariant VariablesModel::data(const QModelIndex& index, int role) const {
+  const cf::TVarObjValue* v = item(index.row());
+  if (!v || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
+  const int col = index.column();
+  if (role == Qt::BackgroundRole)
+    return QBrush(kSchemes[rows_.scheme(static_cast<std::size_t>(index.row()))][is_editable(col) ? 0 : 1]);
+  if (is_check(col)) {
+    if (role != Qt::CheckStateRole) return {};
+    const bool on = col == kEnable     ? v->Enable && !v->SubIndex_Present
+                    : col == kOnCmd    ? v->On_CMD
+                    : col == kOnChange ? v->On_Change
+                                       : v->On_Timer;
+    return on ? Qt::Checked : Qt::Unchecked;
+  }
+  if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+  switch (col) {
+    case kIndex:
+      return qs(v->Index);
+    case kSubIndex:
+      return qs(v->SubIndex);
+    case kAccess:
+      return qs(v->Access);
+    case kLength:
+      return qs(v->Dimension);
+    case kSindAcc:
+      return v->subindexAccessSupported == "1" ? "True" : "False";
+    case kTotBitLen:
+      return qs(v->total_bit_length);
+    case kBitOff:
+      return qs(v->bit_offset.empty() ? std::string("0") : v->bit_offset);
+    case kValue:
+      return qs(v->Value);
+    case kPosition:
+      return qs(v->Position);
+    case kStartBit:
+      return qs(v->Bit);
+    case kTime:
+      return qs(v->Time);
+    case kReadPos:
+      return qs(v->ReadPos);
+    case kReadBit:
+      return qs(v->ReadBit);
+    case kReadTime:
+      return qs(v->ReadTime);
+    default:
+      break;
+  }
+  const cf::VariableTexts& t = rows_.texts(static_cast<std::size_t>(index.row()));
+  switch (col) {
+    case kId:
+      return qs(t.id);
+    case kName:
+      return qs(t.name);
+    case kType:
+      return qs(t.type);
+    case kDefault:
+      return qs(t.default_value);
+    case kDescription:
+      return qs(t.description);
+    default:
+      return {};
+  }
+}
+
+bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  cf::TVarObjValue* v = item(index.row());
+  const int col = index.column();
+  if (!v || !is_editable(col)) return false;
+  if (is_check(col)) {
+    if (role != Qt::CheckStateRole) return false;
+    const bool on = value.toInt() == Qt::Checked;
+    if (col == kEnable) {
+      if (v->SubIndex_Present) return false;  // a head row with subindexes stays disabled
+      v->Enable = on;
+    } else {
+      (col == kOnCmd ? v->On_CMD : col == kOnChange ? v->On_Change : v->On_Timer) = on;
+    }
+  } else {
+    if (role != Qt::EditRole) return false;
+    std::string* fields[] = {&v->Value, &v->Position, &v->Bit,     nullptr,     nullptr,
+                             nullptr,   &v->Time,     &v->ReadPos, &v->ReadBit, &v->ReadTime};
+    std::string* field = fields[col - kValue];
+    if (!field) return false;
+    *field = value.toString().toStdString();  // stored as typed, checked at OK
+  }
+  emit dataChanged(index, index);  // that cell only: a big device is never rebuilt per edit
+  emit edited();
+  return true;
+}
+
+Qt::ItemFlags VariablesModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  const cf::TVarObjValue* v = item(index.row());
+  if (!v || !is_editable(index.column())) return f;
+  if (is_check(index.column())) {
+    f |= Qt::ItemIsUserCheckable;
+    if (index.column() == kEnable && v->SubIndex_Present) f &= ~Qt::ItemIsEnabled;
+  } else {
+    f |= Qt::ItemIsEditable;
+  }
+  return f;
+}
+
+QVariant VariablesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
+  if (role == Qt::DisplayRole) return state_.text(cf::ui::kVariableHeaders[section]);
+  if (role == Qt::FontRole) {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+  }
+  return {};
+}
+
 QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
   auto* combo = new QComboBox(parent);
   for (const std::string& c : choices_(index)) combo->addItem(qs(c));

@@ -9,6 +9,7 @@
 
 #include "channels/channel_view.h"
 #include "channels/process_data_view.h"
+#include "channels/variable_view.h"
 #include "common/app_state.h"
 
 // The port list: channel, mode, read pin 2, vendor, device, file name, time-out.
@@ -133,6 +134,36 @@ class EventsModel : public QAbstractTableModel {
   const AppState& state_;
   cf::ChannelSet* set_ = nullptr;
   int channel_ = -1;
+};
+
+// The variables of the selected channel: 23 columns, one row per item of Var_List.
+class VariablesModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  static constexpr int kColumns = 23;
+  static const int kWidths[kColumns];
+
+  VariablesModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  void show_channel(cf::ChannelSet* set, int c);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1); }
+
+ signals:
+  void edited();
+
+ private:
+  cf::TVarObjValue* item(int row) const;
+
+  const AppState& state_;
+  cf::ChannelSet* set_ = nullptr;
+  int channel_ = -1;
+  cf::VariableRows rows_;
 };
 
 // A drop-down editor whose choices depend on the cell.

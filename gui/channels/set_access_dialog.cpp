@@ -29,6 +29,18 @@ QTableView* grid(const char* name, QWidget* parent) {
   return v;
 }
 
+// A column is at least as wide as its header (in the header's own font): longer
+// translations widen it instead of being cut off.
+void fit_headers(QTableView* v) {
+  QFont font = v->horizontalHeader()->font();
+  if (const QVariant f = v->model()->headerData(0, Qt::Horizontal, Qt::FontRole); f.isValid()) font = f.value<QFont>();
+  const QFontMetrics fm(font);
+  for (int k = 0; k < v->model()->columnCount(); ++k) {
+    const int needed = fm.horizontalAdvance(v->model()->headerData(k, Qt::Horizontal).toString()) + 16;
+    if (v->columnWidth(k) < needed) v->setColumnWidth(k, needed);
+  }
+}
+
 QLabel* value_label(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -51,9 +63,7 @@ TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalo
   PageControl = new QTabWidget(splitter_);
   PageControl->setObjectName("PageControl");
   PageControl->addTab(build_process_data_page(), QString());
-  variables_page_ = new QWidget(PageControl);
-  variables_page_->setObjectName("TS_Variables");
-  PageControl->addTab(variables_page_, QString());
+  PageControl->addTab(build_variables_page(), QString());
   PageControl->addTab(build_io_options_page(), QString());
   PageControl->addTab(build_events_page(), QString());
   PageControl->addTab(build_identity_page(), QString());
@@ -148,6 +158,15 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
   return page;
 }
 
+QWidget* TFIO_Link_Set_Access::build_variables_page() {
+  variables_model_ = new VariablesModel(state_, this);
+  ASG_Var = grid("ASG_Var", PageControl);
+  ASG_Var->setModel(variables_model_);
+  ASG_Var->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  for (int k = 0; k < VariablesModel::kColumns; ++k) ASG_Var->setColumnWidth(k, VariablesModel::kWidths[k]);
+  return ASG_Var;
+}
+
 QWidget* TFIO_Link_Set_Access::build_events_page() {
   events_model_ = new EventsModel(state_, this);
   ACG_Events = grid("ACG_Events", PageControl);
@@ -198,6 +217,7 @@ QWidget* TFIO_Link_Set_Access::build_map_page() {
   connect(io_model_, &QAbstractItemModel::dataChanged, this, changed);
   for (ProcessDataModel* m : process_data_models_) connect(m, &ProcessDataModel::edited, this, changed);
   connect(events_model_, &EventsModel::edited, this, changed);
+  connect(variables_model_, &VariablesModel::edited, this, changed);
   connect(condition_, &QComboBox::activated, this, changed);
   return scroll;
 }
@@ -232,6 +252,7 @@ void TFIO_Link_Set_Access::show_map_item(const cf::MapItem& item) {
     case cf::MapItemKind::VariableRead:
     case cf::MapItemKind::VariableWrite:
       PageControl->setCurrentIndex(1);
+      ASG_Var->selectRow(row);
       break;
   }
 }
@@ -303,6 +324,9 @@ void TFIO_Link_Set_Access::Set_Lang() {
   io_model_->retranslate();
   for (ProcessDataModel* m : process_data_models_) m->retranslate();
   events_model_->retranslate();
+  variables_model_->retranslate();
+  for (QTableView* v : {ACG_IODD, ACG_IO_Options, process_data_grids_[0], process_data_grids_[1], ACG_Events, ASG_Var})
+    fit_headers(v);
   map_view_->set_titles(state_.text(kInputAreaTitle), state_.text(kOutputAreaTitle));
   variants_model_->retranslate();
 }
@@ -352,6 +376,7 @@ void TFIO_Link_Set_Access::show_channel(int c) {
   for (int row = 0; row < 2; ++row) ACG_IO_Options->setRowHidden(row, !io_model_->row_visible(row));
   show_process_data(c);
   events_model_->show_channel(set_.get(), c);
+  variables_model_->show_channel(set_.get(), c);
   // A device that cannot be read shows nothing: its stored items are kept, not edited.
   const cf::TIODD* d = set_->iodd(c);
   const cf::IdentityView identity = d ? cf::identity_view(*d) : cf::IdentityView{};

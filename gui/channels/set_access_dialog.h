@@ -41,6 +41,7 @@ class TFIO_Link_Set_Access : public QDialog {
   QTabWidget* process_data_tabs() const { return process_data_tabs_; }
   QComboBox* condition() const { return condition_; }
   QTableView* events() const { return ACG_Events; }
+  QTableView* variables() const { return ASG_Var; }
   DataMapView* data_map() const { return map_view_; }
   // Draws the data map again from the channels as they are now.
   void refresh_map();
@@ -56,6 +57,7 @@ class TFIO_Link_Set_Access : public QDialog {
   void build_port_list(QWidget* parent);
   QWidget* build_process_data_page();
   QWidget* build_events_page();
+  QWidget* build_variables_page();
   QWidget* build_map_page();
   void show_map_item(const cf::MapItem& item);
   void show_process_data(int c);
@@ -83,7 +85,8 @@ class TFIO_Link_Set_Access : public QDialog {
   QLabel* condition_caption_ = nullptr;
   std::array<QTableView*, 2> process_data_grids_{};  // in, out
   std::array<ProcessDataModel*, 2> process_data_models_{};
-  QWidget* variables_page_ = nullptr;
+  QTableView* ASG_Var = nullptr;
+  VariablesModel* variables_model_ = nullptr;
   QTableView* ACG_Events = nullptr;
   DataMapView* map_view_ = nullptr;
   bool map_stale_ = true;

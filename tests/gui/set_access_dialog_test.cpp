@@ -417,6 +417,43 @@ class SetAccessDialogTest : public QObject {
     d->reject();
   }
 
+  void variablesGridEditsCellsAndAlternatesColours() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kPs200);
+    d->show_channel(0);
+    QAbstractItemModel* m = d->variables()->model();
+    const auto& items = d->channels()->Channels[0].Var_List;
+    QCOMPARE(m->rowCount(), int(items.size()));
+    QCOMPARE(m->columnCount(), 23);
+    QCOMPARE(m->headerData(12, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Value"));
+    QVERIFY(m->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    // The array head row's Enable cannot be ticked; its elements can.
+    const int head = d->channels()->Channels[0].Get_Index("65", "");
+    QVERIFY(head >= 0);
+    QVERIFY(!(m->flags(m->index(head, 0)) & Qt::ItemIsEnabled));
+    QVERIFY(!m->setData(m->index(head, 0), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(m->setData(m->index(head + 1, 0), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(m->setData(m->index(head + 1, 12), "3", Qt::EditRole));
+    QVERIFY(m->setData(m->index(head + 1, 19), "600", Qt::EditRole));
+    QVERIFY(!m->setData(m->index(head + 1, 4), "renamed", Qt::EditRole));
+    QVERIFY(items[static_cast<std::size_t>(head) + 1].Enable);
+    QCOMPARE(items[static_cast<std::size_t>(head) + 1].Value, std::string("3"));
+    QCOMPARE(items[static_cast<std::size_t>(head) + 1].ReadPos, std::string("600"));
+    // Editable and read-only cells of one variable, and the next variable in the other scheme.
+    const QColor editable = m->data(m->index(head, 12), Qt::BackgroundRole).value<QBrush>().color();
+    const QColor fixed = m->data(m->index(head, 4), Qt::BackgroundRole).value<QBrush>().color();
+    QVERIFY(editable != fixed);
+    int next = head + 1;
+    while (next < m->rowCount() && !items[static_cast<std::size_t>(next)].SubIndex.empty()) ++next;
+    QVERIFY(next < m->rowCount());
+    QVERIFY(m->data(m->index(next, 12), Qt::BackgroundRole).value<QBrush>().color() != editable);
+    d->pages()->setCurrentIndex(1);
+    screenshot(d, "editor_variables");
+    QCOMPARE(clipped_widgets(*d), QStringList());
+    d->reject();
+  }
+
   void languageChangeRelabelsTheDialogs() {
     write(program() / "LANGUAGE" / "Deutsch.lng",
           "STR1204 = IODD einfuegen\nSTR1210 = Liste der IO-Link Kanaele\nSTR1297 = Pin-4-Modus\n"

@@ -1,0 +1,45 @@
+#pragma once
+// What the variables grid shows of a channel: one row per item of Var_List, with the
+// texts the device description gives it. The texts of a row are worked out the first
+// time the row is looked at, so showing a device with thousands of rows costs no more
+// than walking its variables.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channels/channel_set.h"
+
+namespace cf {
+
+struct VariableTexts {
+  std::string id, name, type, default_value, description;
+};
+
+class VariableRows {
+ public:
+  // Rows for channel c; none when it has no readable device.
+  void reset(const ChannelSet& set, int c);
+  std::size_t size() const { return rows_.size(); }
+  const VariableTexts& texts(std::size_t row) const;
+  // Rows of one variable share a colour scheme; variables alternate between two.
+  int scheme(std::size_t row) const { return rows_[row].group % 2; }
+  bool head(std::size_t row) const { return rows_[row].part == Part::Head; }
+
+ private:
+  enum class Part { Head, Element, RecordItem };
+  struct Row {
+    const TVariable* variable = nullptr;   // the variable the texts come from
+    const TVariable* reference = nullptr;  // the standard variable reference, for its default
+    bool standard = false;
+    Part part = Part::Head;
+    const TSimpleDataType* element = nullptr;
+    const TRecordItem* item = nullptr;
+    int group = 0;
+  };
+  const TIODD* iodd_ = nullptr;
+  std::vector<Row> rows_;
+  mutable std::vector<std::optional<VariableTexts>> texts_;
+};
+
+}  // namespace cf
