@@ -10,14 +10,15 @@
 #include "app/text_util.h"
 #include "channels/channel_check.h"
 #include "common/hooks.h"
+#include "common/table_view.h"
 #include "common/widgets.h"
 #include "iodd/catalog_dialog.h"
 #include "lang/text_ids.h"
 
 namespace {
 
-QTableView* grid(const char* name, QWidget* parent) {
-  auto* v = new QTableView(parent);
+QTableView* grid(const AppState& state, const char* name, QWidget* parent) {
+  auto* v = new SettingsTableView(state, parent);
   v->setObjectName(name);
   v->setSelectionBehavior(QAbstractItemView::SelectRows);
   v->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -107,7 +108,7 @@ void TFIO_Link_Set_Access::build_port_list(QWidget* parent) {
   port_box_->setObjectName("GB_Channels");
   auto* box = new QVBoxLayout(port_box_);
   ports_ = new PortListModel(state_, this);
-  ACG_IODD = grid("ACG_IODD", port_box_);
+  ACG_IODD = grid(state_, "ACG_IODD", port_box_);
   ACG_IODD->setModel(ports_);
   // A double click binds a device, so editing starts on a click of the selected cell.
   ACG_IODD->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
@@ -145,7 +146,7 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
   const int widths[9] = {150, 70, 220, 100, 60, 80, 80, 70, 70};
   for (int side = 0; side < 2; ++side) {
     process_data_models_[side] = new ProcessDataModel(state_, side == 0, this);
-    QTableView* g = grid(side == 0 ? "ACG_ProcessDataIn" : "ACG_ProcessDataOut", process_data_tabs_);
+    QTableView* g = grid(state_, side == 0 ? "ACG_ProcessDataIn" : "ACG_ProcessDataOut", process_data_tabs_);
     g->setModel(process_data_models_[side]);
     g->setEditTriggers(QAbstractItemView::AllEditTriggers);
     g->setItemDelegateForColumn(static_cast<int>(cf::PdColumn::StartBit),
@@ -160,7 +161,7 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
 
 QWidget* TFIO_Link_Set_Access::build_variables_page() {
   variables_model_ = new VariablesModel(state_, this);
-  ASG_Var = grid("ASG_Var", PageControl);
+  ASG_Var = grid(state_, "ASG_Var", PageControl);
   ASG_Var->setModel(variables_model_);
   ASG_Var->setEditTriggers(QAbstractItemView::AllEditTriggers);
   for (int k = 0; k < VariablesModel::kColumns; ++k) ASG_Var->setColumnWidth(k, VariablesModel::kWidths[k]);
@@ -169,7 +170,7 @@ QWidget* TFIO_Link_Set_Access::build_variables_page() {
 
 QWidget* TFIO_Link_Set_Access::build_events_page() {
   events_model_ = new EventsModel(state_, this);
-  ACG_Events = grid("ACG_Events", PageControl);
+  ACG_Events = grid(state_, "ACG_Events", PageControl);
   ACG_Events->setModel(events_model_);
   ACG_Events->setEditTriggers(QAbstractItemView::AllEditTriggers);
   ACG_Events->setItemDelegateForColumn(6,
@@ -184,7 +185,7 @@ QWidget* TFIO_Link_Set_Access::build_io_options_page() {
   page->setObjectName("TS_IO_Options");
   auto* layout = new QVBoxLayout(page);
   io_model_ = new IoOptionsModel(state_, this);
-  ACG_IO_Options = grid("ACG_IO_Options", page);
+  ACG_IO_Options = grid(state_, "ACG_IO_Options", page);
   ACG_IO_Options->setModel(io_model_);
   ACG_IO_Options->setEditTriggers(QAbstractItemView::AllEditTriggers);
   ACG_IO_Options->setSelectionMode(QAbstractItemView::NoSelection);
@@ -272,7 +273,7 @@ QWidget* TFIO_Link_Set_Access::build_identity_page() {
   auto* variants = new QVBoxLayout;
   variants_title_ = new QLabel(page);
   variants_model_ = new VariantsModel(state_, this);
-  variants_ = grid("ASG_Variants", page);
+  variants_ = grid(state_, "ASG_Variants", page);
   variants_->setModel(variants_model_);
   variants_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   variants_->horizontalHeader()->setStretchLastSection(true);

@@ -2,6 +2,7 @@
 // temporary program folder with the demo catalog.
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -451,6 +452,59 @@ class SetAccessDialogTest : public QObject {
     d->pages()->setCurrentIndex(1);
     screenshot(d, "editor_variables");
     QCOMPARE(clipped_widgets(*d), QStringList());
+    d->reject();
+  }
+
+  void enterJumpAndAutoSizeFollowTheSettings() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kPs200);
+    d->show_channel(0);
+    d->pages()->setCurrentIndex(0);
+    QTableView* in = d->process_data_grid(true);
+    d->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(d));
+    in->setFocus();
+    in->setCurrentIndex(in->model()->index(0, 5));  // gradient of the first row
+
+    // Keys go where a user's keys go: to the open editor, or to the grid.
+    const auto enter = [in] {
+      QWidget* focus = QApplication::focusWidget();
+      QTest::keyClick(focus && in->isAncestorOf(focus) ? focus : in, Qt::Key_Return);
+      QApplication::processEvents();  // the delegate closes its editor through the event queue
+    };
+    // Off: Enter does not move on.
+    window_->state().settings.enable_jump_field_tables = false;
+    enter();
+    enter();
+    QCOMPARE(in->currentIndex(), in->model()->index(0, 5));
+    // On: Enter goes to the next editable cell of the row, then to the next row.
+    window_->state().settings.enable_jump_field_tables = true;
+    enter();
+    QCOMPARE(in->currentIndex(), in->model()->index(0, 6));
+    enter();
+    enter();
+    QCOMPARE(in->currentIndex(), in->model()->index(0, 8));
+    enter();
+    QCOMPARE(in->currentIndex(), in->model()->index(1, 5));
+    // A value typed into the open editor is stored with Enter, and the next cell opens.
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->setText("0,25");
+    enter();
+    QCOMPARE(in->model()->index(1, 5).data().toString(), QString("0,25"));
+    QCOMPARE(in->currentIndex(), in->model()->index(1, 6));
+
+    // A double click on a header divider fits the column only with the setting on.
+    QHeaderView* header = in->horizontalHeader();
+    in->setColumnWidth(2, 40);
+    const int narrow = in->columnWidth(2);
+    window_->state().settings.double_click_auto_size = false;
+    emit header->sectionHandleDoubleClicked(2);
+    QCOMPARE(in->columnWidth(2), narrow);
+    window_->state().settings.double_click_auto_size = true;
+    emit header->sectionHandleDoubleClicked(2);
+    QVERIFY(in->columnWidth(2) > narrow);
     d->reject();
   }
 
