@@ -105,11 +105,39 @@ void BM_EditorOpen(benchmark::State& state) {
   }
 }
 
+// Building the core item lists of the two largest devices (ports 1 and 2).
+void BM_BuildItemsOfTheTwoLargest(benchmark::State& state) {
+  cf::ChannelSet set(setup().state->paths, setup().conf);
+  set.open();
+  for (auto _ : state) {
+    for (int c : {0, 1}) {
+      set.Channels[static_cast<std::size_t>(c)].Clear_Items();
+      set.Create_List_Variables(c);
+      set.Create_List_ProcessDataIn(c, 0);
+      set.Create_List_ProcessDataOut(c, 0);
+      set.Create_List_Event(c, 0);
+    }
+    benchmark::DoNotOptimize(set.Channels[1].Var_List.size());
+  }
+}
+
+// Showing those two channels in the editor: every grid's model reset to the channel.
+void BM_ShowTheTwoLargest(benchmark::State& state) {
+  TFIO_Link_Set_Access dialog(*setup().state, nullptr, nullptr);
+  if (!dialog.Load()) state.SkipWithError("not loaded");
+  for (auto _ : state)
+    for (int c : {0, 1}) dialog.show_channel(c);
+}
+
 BENCHMARK(BM_CoreOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildItemsOfTheTwoLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowTheTwoLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorOpenFilled)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EditorOpen)->Unit(benchmark::kMillisecond);
 
-const bool registered =
-    (cf::bench::report_ratios({{"BM_EditorOpenFilled", "BM_CoreOpen"}, {"BM_EditorOpen", "BM_CoreOpen"}}), true);
+const bool registered = (cf::bench::report_ratios({{"BM_EditorOpenFilled", "BM_CoreOpen"},
+                                                   {"BM_EditorOpen", "BM_CoreOpen"},
+                                                   {"BM_ShowTheTwoLargest", "BM_BuildItemsOfTheTwoLargest"}}),
+                         true);
 
 }  // namespace

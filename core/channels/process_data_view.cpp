@@ -60,16 +60,22 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
     r.name = p.Name;
     r.type = p.VarType;
     r.length = p.BitLength;
-    // A missing item shows the defaults of a fresh one.
-    const int found = ch.PD_Get_Index(in, r.id, r.subindex);
-    r.gradient = found < 0 ? "1" : ch.PD_Get_Gradient(in, r.id, r.subindex);
-    r.offset = found < 0 ? "0" : ch.PD_Get_Offset(in, r.id, r.subindex);
+    // The list is built in the same order, so the k-th item is the one almost always;
+    // otherwise it is looked up by (Id, SubIndex), and a missing one shows the defaults.
+    const auto& list = ch.pd_list(in);
+    const TProcDataObjValue* item = nullptr;
+    if (list && k < list->size() && (*list)[k].variableId == r.id && (*list)[k].SubIndex == r.subindex)
+      item = &(*list)[k];
+    else if (const int found = ch.PD_Get_Index(in, r.id, r.subindex); found >= 0)
+      item = &(*list)[static_cast<std::size_t>(found)];
+    r.gradient = item ? item->gradient : "1";
+    r.offset = item ? item->offset : "0";
     if (array) {
       r.position = ch.PD_Get_Position_Arr(in, static_cast<int>(k));
       r.bit = ch.PD_Get_Bit_Arr(in, static_cast<int>(k));
     } else {
-      r.position = ch.PD_Get_Position(in, r.id, r.subindex);
-      r.bit = ch.PD_Get_Bit(in, r.id, r.subindex);
+      r.position = item ? item->position : std::string();
+      r.bit = item ? item->bit : std::string();
     }
     rows.push_back(std::move(r));
   }

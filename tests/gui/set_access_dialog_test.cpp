@@ -508,6 +508,43 @@ class SetAccessDialogTest : public QObject {
     d->reject();
   }
 
+  void okAfterEditsWritesWhatTheCoreWritesForTheSameEdits() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kPs200);
+    set_mode(0, "IO-Link");
+    d->show_channel(0);
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
+    QVERIFY(in->setData(in->index(3, 7), "20", Qt::EditRole));
+    QAbstractItemModel* ev = d->events()->model();
+    QVERIFY(ev->setData(ev->index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    QAbstractItemModel* vars = d->variables()->model();
+    const int row = d->channels()->Channels[0].Get_Index("67", "");
+    QVERIFY(row >= 0);
+    QVERIFY(vars->setData(vars->index(row, 0), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(vars->setData(vars->index(row, 12), "1.5", Qt::EditRole));
+    QVERIFY(vars->setData(vars->index(row, 13), "700", Qt::EditRole));
+    MessageRecorder messages;
+    click(d, "Btn_OK");
+    QVERIFY2(!d->isVisible(), qPrintable(messages.last()));
+    const std::string saved = read(set_access_file());
+
+    // The same edits straight on the core model, in another configuration.
+    QVERIFY(!cf::create_configuration(window_->state().paths, "Core"));
+    cf::ChannelSet set(window_->state().paths, program() / "PROJECTS" / "Core");
+    set.open();
+    QCOMPARE(set.bind_io_link(0, kPs200), std::nullopt);
+    QVERIFY(cf::edit_process_data(set, 0, true, "PI_Standard", "4", cf::PdColumn::Position, "20"));
+    set.Channels[0].Event_List[1].Enable = true;
+    cf::TVarObjValue& v = set.Channels[0].Var_List[static_cast<std::size_t>(row)];
+    v.Enable = true;
+    v.Value = "1.5";
+    v.Position = "700";
+    set.fill_names();
+    QCOMPARE(set.Save_Configuration(), std::nullopt);
+    QCOMPARE(saved, read(program() / "PROJECTS" / "Core" / "IOLink_SetAccess.xml"));
+  }
+
   void languageChangeRelabelsTheDialogs() {
     write(program() / "LANGUAGE" / "Deutsch.lng",
           "STR1204 = IODD einfuegen\nSTR1210 = Liste der IO-Link Kanaele\nSTR1297 = Pin-4-Modus\n"
