@@ -1,6 +1,7 @@
 #include "gui_test_util.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLabel>
 #include <QTimer>
@@ -31,8 +32,15 @@ void when_modal(std::function<void(QDialog*)> act) {
 QStringList clipped_widgets(QWidget& window) {
   QStringList found;
   const QRect inside = window.rect();
+  // Content scrolled inside a scroll area may reach beyond the window by design.
+  const auto scrolled = [](QWidget* w) {
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+      if (auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+        return true;
+    return false;
+  };
   for (QWidget* w : window.findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(&window) || w->isWindow()) continue;
+    if (!w->isVisibleTo(&window) || w->isWindow() || scrolled(w)) continue;
     const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
     const QString name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName();
     if (!inside.contains(r)) found << name + " outside the window";

@@ -360,6 +360,13 @@ class SetAccessDialogTest : public QObject {
       [&] { QVERIFY(!ports()->model()->data(device).toString().isEmpty()); }();
       editor()->pages()->setCurrentIndex(4);
       screenshot(d, "real_devices_identity");
+      const char* names[] = {"real_process_data", "real_variables", "real_io_options", "real_events",
+                             "real_identity",     "real_transport", "real_data_map"};
+      for (int page = 0; page < 7; ++page) {
+        editor()->pages()->setCurrentIndex(page);
+        screenshot(d, names[page]);
+        [&] { QCOMPARE(clipped_widgets(*d), QStringList()); }();
+      }
       [&] { QCOMPARE(clipped_widgets(*d), QStringList()); }();
       d->reject();
     });
