@@ -201,13 +201,18 @@ void ProcessDataModel::show_channel(cf::ChannelSet* set, int c) {
 }
 
 int ProcessDataModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  if (parent.isValid()) return 0;
+  // A port without a device shows one empty row; a device without this side none.
+  const bool unbound = !set_ || channel_ < 0 || !set_->iodd(channel_);
+  return unbound ? 1 : static_cast<int>(rows_.size());
 }
 
 int ProcessDataModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 9; }
 
 QVariant ProcessDataModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+  if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()) ||
+      (role != Qt::DisplayRole && role != Qt::EditRole))
+    return {};
   const cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
   const std::string* cells[9] = {&r.id,       &r.subindex, &r.name,     &r.type, &r.length,
                                  &r.gradient, &r.offset,   &r.position, &r.bit};
@@ -229,7 +234,9 @@ bool ProcessDataModel::setData(const QModelIndex& index, const QVariant& value, 
 
 Qt::ItemFlags ProcessDataModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  if (index.isValid() && index.column() >= static_cast<int>(cf::PdColumn::Gradient)) f |= Qt::ItemIsEditable;
+  if (index.isValid() && index.row() < static_cast<int>(rows_.size()) &&
+      index.column() >= static_cast<int>(cf::PdColumn::Gradient))
+    f |= Qt::ItemIsEditable;
   return f;
 }
 

@@ -404,6 +404,15 @@ class SetAccessDialogTest : public QObject {
     d->pages()->setCurrentIndex(3);
     screenshot(d, "editor_events");
 
+    // A port without a device: one empty, read-only row in each grid.
+    d->show_channel(2);
+    QCOMPARE(in->rowCount(), 1);
+    QVERIFY(!(in->flags(in->index(0, 7)) & Qt::ItemIsEditable));
+    QCOMPARE(ev->rowCount(), 1);
+    QCOMPARE(d->variables()->model()->rowCount(), 1);
+    ports()->selectRow(1);
+    d->show_channel(1);
+
     // The other variant of port 2 starts at 0 again: the map shows it on port 1's bytes.
     d->pages()->setCurrentIndex(6);
     QVERIFY(d->data_map()->map().overlaps.empty());
