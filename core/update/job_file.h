@@ -1,0 +1,33 @@
+#pragma once
+// The job file Ethernet_Update.xml: what the external updater is to write into the
+// gateway, and where from.
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/app_paths.h"
+#include "app/message.h"
+
+namespace cf {
+
+// The choices of the update dialog, in its list order.
+enum class UpdateOption { FirmwareAndConfiguration = 0, Firmware = 1, Configuration = 2 };
+
+struct UpdateJob {
+  std::array<std::string, 4> ip;  // the four parts as typed
+  UpdateOption option = UpdateOption::FirmwareAndConfiguration;
+  bool read_back = false;
+};
+
+// The job file's document: the firmware operations (1, 2) and the configuration ones
+// (3, 4) the option asks for, the last of them sending the gateway back to its
+// application. Paths are absolute, with the platform's separators.
+std::string job_file_text(const AppPaths& paths, const std::filesystem::path& configuration, const UpdateJob& job);
+
+// Ethernet_Update.xml in the program folder, replaced in one step.
+std::filesystem::path job_file(const AppPaths& paths);
+std::optional<Message> write_job_file(const AppPaths& paths, const std::filesystem::path& configuration,
+                                      const UpdateJob& job);
+
+}  // namespace cf
