@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <random>
 
-#include "app/configurations.h"
 #include "bench_main.h"
 #include "channels/channel_set.h"
+#include "eight_largest.h"
 
 namespace fs = std::filesystem;
 
@@ -23,29 +23,8 @@ struct Setup {
     dir = fs::temp_directory_path() / ("cf52816_bench_" + std::to_string(std::random_device{}()));
     paths = cf::AppPaths(dir);
     fs::create_directories(dir);
-    paths.ensure_folders();
-    for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IOLink_StaDef"))
-      fs::copy_file(e.path(), paths.iolink_stadef() / e.path().filename());
-    std::vector<fs::path> corpus;
-    for (const auto& e : fs::directory_iterator(fs::path(CF_TEST_IODD_DIR)))
-      if (e.path().extension() == ".xml") corpus.push_back(e.path());
-    // The eight largest descriptions: the realistic worst case of a full gateway.
-    std::sort(corpus.begin(), corpus.end(),
-              [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
-    corpus.resize(8);
-    cf::create_configuration(paths, "Bench");
+    files = cf::bench::bind_eight_largest(paths, "Bench");
     conf = paths.configuration_folder("Bench");
-    cf::ChannelSet set(paths, conf);
-    set.open();
-    for (int c = 0; c < 8; ++c) {
-      fs::copy_file(corpus[static_cast<std::size_t>(c)],
-                    paths.iodd_catalog() / corpus[static_cast<std::size_t>(c)].filename());
-      set.bind(c, corpus[static_cast<std::size_t>(c)].filename().string());
-      set.Channels[static_cast<std::size_t>(c)].Pin4Mode = "IO-Link";
-      files.push_back(conf / "IODD" / corpus[static_cast<std::size_t>(c)].filename());
-    }
-    set.fill_names();
-    set.Save_Configuration();
   }
   ~Setup() {
     std::error_code ec;

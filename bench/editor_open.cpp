@@ -13,6 +13,7 @@
 #include "bench_main.h"
 #include "channels/channel_set.h"
 #include "channels/set_access_dialog.h"
+#include "eight_largest.h"
 
 namespace fs = std::filesystem;
 
@@ -32,26 +33,8 @@ struct Setup {
     static QApplication app(argc, argv);
     fs::create_directories(dir);
     state = std::make_unique<AppState>(dir);
-    state->paths.ensure_folders();
-    for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IOLink_StaDef"))
-      fs::copy_file(e.path(), state->paths.iolink_stadef() / e.path().filename());
-    std::vector<fs::path> corpus;
-    for (const auto& e : fs::directory_iterator(fs::path(CF_TEST_IODD_DIR)))
-      if (e.path().extension() == ".xml") corpus.push_back(e.path());
-    std::sort(corpus.begin(), corpus.end(),
-              [](const fs::path& a, const fs::path& b) { return fs::file_size(a) > fs::file_size(b); });
-    cf::create_configuration(state->paths, "Bench");
+    cf::bench::bind_eight_largest(state->paths, "Bench");
     conf = state->paths.configuration_folder("Bench");
-    cf::ChannelSet set(state->paths, conf);
-    set.open();
-    for (int c = 0; c < 8; ++c) {
-      const fs::path& f = corpus[static_cast<std::size_t>(c)];
-      fs::copy_file(f, state->paths.iodd_catalog() / f.filename());
-      set.bind(c, f.filename().string());
-      set.Channels[static_cast<std::size_t>(c)].Pin4Mode = "IO-Link";
-    }
-    set.fill_names();
-    set.Save_Configuration();
     cf::activate_configuration(state->paths, state->project, "Bench");
   }
   ~Setup() {

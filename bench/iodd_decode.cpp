@@ -27,11 +27,8 @@ const std::vector<fs::path>& files() {
 
 void BM_RawParse(benchmark::State& state) {
   std::vector<std::string> bytes;
-  for (const fs::path& f : files()) {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    if (cf::read_whole_file(f, data, size)) bytes.emplace_back(data.get(), size);
-  }
+  for (const fs::path& f : files())
+    if (auto b = cf::file_bytes(f)) bytes.push_back(std::move(*b));
   for (auto _ : state) {
     for (const std::string& b : bytes) {
       pugi::xml_document doc;

@@ -66,13 +66,13 @@ fs::path temporary_pattern(const fs::path& target) {
   return pattern;
 }
 
-std::optional<Message> write_file_atomic(const fs::path& target, std::string_view bytes) {
+std::optional<std::string> replace_file(const fs::path& target, std::string_view bytes) {
   std::string temp = temporary_pattern(target).string();
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return write_failed_message(target, "cannot create a temporary file beside it: " + errno_text(errno));
+  if (fd < 0) return "cannot create a temporary file beside it: " + errno_text(errno);
   const auto fail = [&](const std::string& reason) {
     ::unlink(temp.c_str());
-    return write_failed_message(target, reason);
+    return std::optional<std::string>(reason);
   };
   if (!step_done(WriteStep::TempCreated, temp)) {
     ::close(fd);
@@ -85,6 +85,11 @@ std::optional<Message> write_file_atomic(const fs::path& target, std::string_vie
   // rename() replaces the name itself: a link standing there is replaced, never followed.
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail("cannot replace it: " + errno_text(errno));
   step_done(WriteStep::Renamed, target);  // done: nothing can fail any more
+  return std::nullopt;
+}
+
+std::optional<Message> write_file_atomic(const fs::path& target, std::string_view bytes) {
+  if (auto reason = replace_file(target, bytes)) return write_failed_message(target, *reason);
   return std::nullopt;
 }
 
@@ -132,10 +137,8 @@ std::optional<Message> replace_files_together(const fs::path& folder,
     fs::remove_all(staged, ignored);
     return write_failed_message(file, reason);
   };
-  for (const auto& [name, bytes] : files) {
-    if (auto failure = write_file_atomic(staged / utf8_path(name), bytes); failure && failure->args.size() == 2)
-      return fail(folder / utf8_path(name), std::get<std::string>(failure->args[1]));
-  }
+  for (const auto& [name, bytes] : files)
+    if (auto reason = replace_file(staged / utf8_path(name), bytes)) return fail(folder / utf8_path(name), *reason);
   // Whatever else the folder holds comes along: files as second links, folders after the exchange.
   std::vector<fs::path> subfolders;
   for (fs::directory_iterator it(real, ec), end; !ec && it != end; it.increment(ec)) {
@@ -201,15 +204,28 @@ LoadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes,
   return status;
 }
 
-LoadStatus load_xml_file(const fs::path& path, pugi::xml_document& doc) {
+std::optional<std::string> file_bytes(const fs::path& path) {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
-  LoadStatus status = read_whole_file(path, bytes, size);
+  if (!read_whole_file(path, bytes, size)) return std::nullopt;
+  return std::string(bytes.get(), size);
+}
+
+LoadStatus load_xml_file(const fs::path& path, pugi::xml_document& doc, std::string& bytes) {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  LoadStatus status = read_whole_file(path, data, size);
   if (!status) return status;
+  bytes.assign(data.get(), size);
   const pugi::xml_parse_result res =
-      doc.load_buffer(bytes.get(), size, pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
+      doc.load_buffer(bytes.data(), size, pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
   if (!res) return LoadStatus::malformed_file(path, res.description(), res.offset);
   return status;
+}
+
+LoadStatus load_xml_file(const fs::path& path, pugi::xml_document& doc) {
+  std::string bytes;
+  return load_xml_file(path, doc, bytes);
 }
 
 pugi::xml_node first_element(const pugi::xml_document& doc) {
@@ -218,7 +234,7 @@ pugi::xml_node first_element(const pugi::xml_document& doc) {
   return {};
 }
 
-std::optional<Message> save_xml_file(const pugi::xml_document& doc, const fs::path& path) {
+std::optional<Message> save_xml_file(const pugi::xml_document& doc, const fs::path& path, std::string* written) {
   std::ostringstream ss;
   doc.save(ss, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
   const std::string text = ss.str();
@@ -229,7 +245,9 @@ std::optional<Message> save_xml_file(const pugi::xml_document& doc, const fs::pa
     if (code && *code < 0x20 && *code != 0x09 && *code != 0x0A && *code != 0x0D)
       return write_failed_message(path, "a value holds a control character that XML cannot carry");
   }
-  return write_file_atomic(path, text);
+  if (auto failure = write_file_atomic(path, text)) return failure;
+  if (written) *written = text;
+  return std::nullopt;
 }
 
 }  // namespace cf

@@ -21,6 +21,11 @@ namespace cf {
 // the target is replaced, never written through. On failure the target is untouched
 // and the message names it and the reason.
 std::optional<Message> write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
+// The same, giving only the reason: for callers that report the failure in their own words.
+std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);
+
+// Loads a file into `doc` like load_xml_file, and hands back the bytes it read.
+LoadStatus load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc, std::string& bytes);
 
 // Replaces several files of one folder in one step: they are written into a new folder
 // beside it, which is then exchanged with it atomically, so a reader sees all old or
@@ -53,6 +58,9 @@ Message write_failed_message(const std::filesystem::path& file, const std::strin
 // reported as malformed, with the reason; only a name that is not there is missing.
 LoadStatus read_whole_file(const std::filesystem::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
 
+// The bytes of a readable regular file; nothing otherwise.
+std::optional<std::string> file_bytes(const std::filesystem::path& path);
+
 // Loads a file into `doc` (comments kept). A missing file is not an error of its own.
 LoadStatus load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc);
 
@@ -60,7 +68,9 @@ LoadStatus load_xml_file(const std::filesystem::path& path, pugi::xml_document& 
 pugi::xml_node first_element(const pugi::xml_document& doc);
 
 // Serialises without declaration, indented, UTF-8, and writes it atomically.
-std::optional<Message> save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path);
+// `written`, when given, receives the bytes now in the file.
+std::optional<Message> save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path,
+                                     std::string* written = nullptr);
 
 // Calls f(element) for every element child, in document order (comments and text skipped).
 template <typename F>

@@ -297,23 +297,11 @@ LoadStatus ChannelSet::create_channels() {
   return par_gen.status;
 }
 
-namespace {
-
-std::optional<std::string> bytes_of_file(const fs::path& file) {
-  std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;
-  if (!read_whole_file(file, bytes, size)) return std::nullopt;
-  return std::string(bytes.get(), size);
-}
-
-}  // namespace
-
-bool ChannelSet::changed_on_disk() const { return bytes_of_file(file()) != opened_bytes_; }
+bool ChannelSet::changed_on_disk() const { return file_bytes(file()) != opened_bytes_; }
 
 LoadStatus ChannelSet::open() {
   par_gen_status_ = create_channels();
   Load_Configuration();
-  opened_bytes_ = bytes_of_file(file());
   return file_status_;
 }
 
@@ -470,8 +458,7 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return not_copied(read.description());
   // The copy replaces the configuration's file in one step (a link there is replaced,
   // not written through), so a crash never leaves a cut-off description.
-  if (const auto failure = write_file_atomic(target, std::string_view(bytes.get(), size)))
-    return not_copied(std::get<std::string>(failure->args.back()));
+  if (const auto reason = replace_file(target, std::string_view(bytes.get(), size))) return not_copied(*reason);
 
   TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
   std::optional<Message> problem;
@@ -639,7 +626,10 @@ constexpr const char* kItemElements[] = {"Variables", "ProcessData", "Events"};
 
 void ChannelSet::Load_Configuration() {
   pugi::xml_document doc;
-  file_status_ = load_xml_file(file(), doc);
+  std::string bytes;
+  file_status_ = load_xml_file(file(), doc, bytes);
+  // What was opened, to tell at saving whether another program changed the file since.
+  opened_bytes_ = file_status_.is_missing() ? std::nullopt : std::optional<std::string>(std::move(bytes));
   if (!file_status_) return;
   const pugi::xml_node list = first_element(doc).child("IO-Link_Channels");
   int i = 0;
@@ -824,9 +814,10 @@ std::optional<Message> ChannelSet::Save_Configuration() {
     write_process_data(element.append_child("ProcessData"), ch);
     write_events(element.append_child("Events"), ch);
   }
-  if (auto failure = save_xml_file(doc, file())) return failure;
+  std::string written;
+  if (auto failure = save_xml_file(doc, file(), &written)) return failure;
   file_status_ = LoadStatus::success(file());
-  opened_bytes_ = bytes_of_file(file());
+  opened_bytes_ = std::move(written);
   return std::nullopt;
 }
 

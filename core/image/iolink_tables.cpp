@@ -161,7 +161,6 @@ void IOLinkTables::reset() {
 std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path& configuration) {
   // Nothing of an earlier read may stay behind in a slot that is inactive now.
   reset();
-  for (auto& h : headers) h.channel = -1;
   pugi::xml_document doc;
   const LoadStatus load = load_xml_file(AppPaths::set_access_file(configuration), doc);
   if (load.is_missing()) return std::nullopt;

@@ -63,8 +63,7 @@ std::optional<Message> copy_into_catalog(const fs::path& source, const fs::path&
     return error_message(ui::kCatalogCopyFailed, {path_utf8(source.filename()), reason});
   };
   if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return refuse(read.description());
-  if (auto failure = write_file_atomic(target, std::string_view(bytes.get(), size)))
-    return refuse(std::get<std::string>(failure->args.back()));
+  if (auto reason = replace_file(target, std::string_view(bytes.get(), size))) return refuse(*reason);
   return std::nullopt;
 }
 

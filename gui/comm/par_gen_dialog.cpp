@@ -246,21 +246,13 @@ void TFParGen::Move_GroupBoxs() {
 
 std::filesystem::path TFParGen::file() const { return cf::AppPaths::par_gen_file(state_.project.folder); }
 
-// The file as it is on disk now; nothing when there is none.
-std::optional<std::string> TFParGen::bytes_on_disk() const {
-  std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;
-  if (!cf::read_whole_file(file(), bytes, size)) return std::nullopt;
-  return std::string(bytes.get(), size);
-}
-
 std::optional<cf::Message> TFParGen::Load() {
   // Locked only while reading: never while the dialog is open.
   cf::ConfigurationLock lock(state_.project.folder);
   if (auto busy = lock.acquire(cf::ConfigurationLock::kEditorWait)) return busy;
   const cf::ParGenFile f = cf::read_par_gen(file());
   if (f.status.is_malformed()) return cf::malformed_file_message(f.status);
-  loaded_ = bytes_on_disk();
+  loaded_ = cf::file_bytes(file());
   show_values(cf::editor_values(f));
   Move_GroupBoxs();
   return std::nullopt;
@@ -309,7 +301,7 @@ void TFParGen::Btn_OKClick() {
     return;  // the user's values stay in the dialog
   }
   // Another program (or the command line) changed the file since it was shown here.
-  if (bytes_on_disk() != loaded_) {
+  if (cf::file_bytes(file()) != loaded_) {
     const cf::Message question{cf::ui::kFileChangedOnDisk, {cf::path_utf8(file())}, cf::Severity::Question};
     if (show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
   }
@@ -317,7 +309,7 @@ void TFParGen::Btn_OKClick() {
     show_message(this, state_, *failure);
     return;  // the user's values stay in the dialog
   }
-  loaded_ = bytes_on_disk();
+  loaded_ = cf::file_bytes(file());
   accept();
 }
 

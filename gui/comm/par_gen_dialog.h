@@ -70,7 +70,6 @@ class TFParGen : public QDialog {
   void build_webserver_section(QWidget* group);
   void link_octet_chains();
   std::filesystem::path file() const;
-  std::optional<std::string> bytes_on_disk() const;
 
   AppState& state_;
   std::optional<std::string> loaded_;  // the file as it was when the values were loaded

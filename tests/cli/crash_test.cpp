@@ -1,10 +1,6 @@
 // The command-line program killed at every write step of bind, set and build: each
 // file is left old or new and whole, the bank files form a pair, and the next run
 // leaves no temporary behind.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,9 +10,8 @@
 #include "app/configuration_lock.h"
 #include "app/file_util.h"
 #include "commands.h"
+#include "support/spawn.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 using namespace cf;
 using cf::test::read_text;
@@ -26,24 +21,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Files = std::map<std::string, std::string>;  // path in the configuration -> bytes
-
-int spawn(const std::vector<std::string>& args) {
-  std::vector<std::string> all = args;
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 int cli(const fs::path& program, std::vector<std::string> args) {
   args.insert(args.begin(), {"--program-dir", program.string()});
@@ -103,7 +80,7 @@ TEST(CrashConsistency, KilledAtEveryWriteStepLeavesOldOrNewAndAPair) {
       fs::copy(base, program, fs::copy_options::recursive);
       std::vector<std::string> args = {CF_CRASH_CLI, std::to_string(step), "--program-dir", program.string()};
       args.insert(args.end(), command.begin(), command.end());
-      const int code = spawn(args);
+      const int code = cf::test::run_program(args);
       if (code == 0) break;  // the command ran to its end before this step
       ASSERT_EQ(code, 99) << "step " << step;
       ++kills;

@@ -1,9 +1,7 @@
 // A user's work survives unreadable devices, links, odd files in odd places, and a
 // second writer.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,9 +14,8 @@
 #include "app/configuration_lock.h"
 #include "app/file_util.h"
 #include "commands.h"
+#include "support/spawn.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 using namespace cf;
 using cf::test::read_text;
@@ -72,19 +69,7 @@ struct Program {
 int run_executable(const std::vector<std::string>& args) {
   std::vector<std::string> all = {std::string(CF_DIST_DIR) + "/cf52816-cli"};
   all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return cf::test::run_program(all);
 }
 
 }  // namespace
