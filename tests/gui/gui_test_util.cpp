@@ -29,6 +29,11 @@ void when_modal(std::function<void(QDialog*)> act) {
   timer->start(10);
 }
 
+void screenshot(QWidget* w, const char* name) {
+  const QByteArray dir = qgetenv("CF52816_SCREENSHOTS");
+  if (!dir.isEmpty()) w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
+}
+
 QStringList clipped_widgets(QWidget& window) {
   QStringList found;
   const QRect inside = window.rect();

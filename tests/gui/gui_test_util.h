@@ -26,5 +26,8 @@ struct MessageRecorder {
 // label or button too narrow for its text. Empty when there is none.
 QStringList clipped_widgets(QWidget& window);
 
+// Saves a picture of the widget when CF52816_SCREENSHOTS names a folder (for looking at).
+void screenshot(QWidget* w, const char* name);
+
 // Runs `act` on the next modal dialog once it is shown (call before the code that opens it).
 void when_modal(std::function<void(QDialog*)> act);

@@ -60,6 +60,7 @@ class MainWindowTest : public QObject {
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
       QCOMPARE(clipped_widgets(w), QStringList());
+      screenshot(&w, "main_window");
       click(w, "Btn_Close");
       QVERIFY(!w.isVisible());
     }

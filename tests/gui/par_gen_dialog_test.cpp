@@ -62,6 +62,7 @@ class ParGenDialogTest : public QObject {
       QVERIFY(p);
       seen = true;
       QCOMPARE(clipped_widgets(*d), QStringList());
+      screenshot(d, "par_gen");
       QCOMPARE(p->edit(Comm::Eth_Conn_Device_Name)->text(), QString());
       QCOMPARE(p->edit(Comm::Eth_Conn_Primary_DNS1)->text(), QString("8"));
       QCOMPARE(p->edit(Comm::Eth_Conn_Secondary_DNS4)->text(), QString("4"));

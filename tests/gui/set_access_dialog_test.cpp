@@ -37,12 +37,6 @@ void write(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
-// Saves a picture of the widget when CF52816_SCREENSHOTS names a folder (for looking at).
-void screenshot(QWidget* w, const char* name) {
-  const QByteArray dir = qgetenv("CF52816_SCREENSHOTS");
-  if (!dir.isEmpty()) w->grab().save(QString::fromUtf8(dir) + "/" + name + ".png");
-}
-
 }  // namespace
 
 class SetAccessDialogTest : public QObject {
@@ -572,6 +566,10 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(editor()->findChild<QGroupBox*>("GB_Channels")->title(), QString("Liste der IO-Link Kanaele"));
     QCOMPARE(ports()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Pin-4-Modus"));
     QCOMPARE(catalog()->model()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Hersteller"));
+    QVERIFY(open());
+    screenshot(editor(), "editor_german");
+    QCOMPARE(clipped_widgets(*editor()), QStringList());
+    editor()->reject();
   }
 };
 
