@@ -18,6 +18,14 @@ std::string MakerWeb::home_page() {
 
 AppPaths::AppPaths(fs::path program_folder) : program_(std::move(program_folder)) {}
 
+fs::path AppPaths::updater() const {
+#ifdef _WIN32
+  return program_ / "Ethernet_Update.exe";
+#else
+  return program_ / "Ethernet_Update";
+#endif
+}
+
 void AppPaths::ensure_folders() const {
   for (const fs::path& p : {master(), projects(), language(), iodd_catalog(), iolink_stadef()}) {
     std::error_code ec;

@@ -43,6 +43,8 @@ class AppPaths {
   std::filesystem::path iodd_catalog() const { return program_ / "IODD_Catalog"; }
   std::filesystem::path iolink_stadef() const { return program_ / "IOLink_StaDef"; }
   std::filesystem::path settings_file() const { return program_ / "Diredurave.xml"; }
+  // The external program that transfers the images to the gateway.
+  std::filesystem::path updater() const;
 
   // Creates the five working folders when missing (one level; failures are ignored).
   void ensure_folders() const;

@@ -353,6 +353,10 @@ const std::vector<AddedText> kAdded = {
     {1441, "Error in Channel #%.2d!! Too many ProcessData In records (%d): the device takes at most 255"},
     {1442, "Error in Channel #%.2d!! Too many ProcessData Out records (%d): the device takes at most 255"},
     {1443, "Error!! The IO-Link configuration needs %d bytes, more than the %d bytes of the device memory"},
+    {1444, "Error!!! This system does not let the program send a ping (ICMP echo): %s"},
+    {1445, "Error!!! The update program %s cannot be started: %s"},
+    {1446, "Waiting for the device %s to answer..."},
+    {1447, "The update program is running; this window answers again when it ends."},
 };
 
 const std::array<std::string, UiTexts::kCount>& builtin_table() {

@@ -235,4 +235,25 @@ inline constexpr int kTooManyProcessDataIn = 1441;
 inline constexpr int kTooManyProcessDataOut = 1442;
 inline constexpr int kImageTooLarge = 1443;
 
+// The update dialog
+inline constexpr int kUpdateCaption = 1402;
+inline constexpr int kUpdateDescription = 1403;
+inline constexpr int kUpdateIpAddress = 1406;
+inline constexpr int kUpdateOptionsLabel = 1414;
+inline constexpr TextRun kUpdateOptions{1415, 3};
+inline constexpr int kUpdateReadBack = 1418;
+inline constexpr int kUpdateCancel = 1419;
+inline constexpr int kUpdateExecute = 1420;
+inline constexpr TextRun kUpdateIpHints{1421, 4};
+inline constexpr int kUpdateOptionsHint = 1432;
+inline constexpr int kUpdateReadBackHint = 1433;
+inline constexpr int kUpdateCancelHint = 1434;
+inline constexpr int kUpdateExecuteHint = 1435;
+inline constexpr int kDeviceNotFound = 1436;
+inline constexpr int kCheckIpAddress = 1437;
+inline constexpr int kIcmpNotPermitted = 1444;
+inline constexpr int kUpdaterNotStarted = 1445;
+inline constexpr int kWaitingForDevice = 1446;
+inline constexpr int kUpdaterRunning = 1447;
+
 }  // namespace cf::ui

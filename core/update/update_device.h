@@ -1,0 +1,48 @@
+#pragma once
+// The update button of the update dialog: ask the gateway, remember what was asked,
+// write the job and hand over to the external updater.
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "app/app_paths.h"
+#include "app/message.h"
+#include "app/settings.h"
+#include "app/start_program.h"
+#include "update/job_file.h"
+#include "update/ping.h"
+
+namespace cf {
+
+// What the dialog keeps in memory between its openings (not in the settings file).
+struct UpdateMemory {
+  UpdateOption option = UpdateOption::FirmwareAndConfiguration;
+  bool read_back = true;
+};
+
+// The outside world of an update; tests replace the pieces.
+struct UpdateServices {
+  EchoService echo = icmp_echo;
+  PingClock clock = system_clock_for_ping();
+  // Starts the program with that working folder and waits for it (no arguments).
+  std::function<StartOutcome(const std::filesystem::path& program, const std::filesystem::path& working_folder)> start =
+      [](const std::filesystem::path& program, const std::filesystem::path& working_folder) {
+        return Start_Program(program.string(), "", false, working_folder);
+      };
+};
+
+struct UpdateRun {
+  PingResult ping;
+  bool job_written = false;
+  StartOutcome updater;
+  std::optional<Message> message;  // for the user; nothing when the updater was started
+};
+
+// Pings the address of `job`; when it answers, remembers the address in `settings`
+// and option and read-back in `memory`, writes Ethernet_Update.xml for `configuration`
+// and starts the updater in the program folder. A refused address sends nothing.
+UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configuration, const UpdateJob& job,
+                     Conf_Settings& settings, UpdateMemory& memory, const UpdateServices& services);
+
+}  // namespace cf

@@ -1,0 +1,115 @@
+// The update button: what is remembered, written and started after the ping.
+#include "update/update_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "lang/text_ids.h"
+#include "support/echo_script.h"
+#include "support/temp_dir.h"
+
+using namespace cf;
+using cf::test::EchoScript;
+using cf::test::TempDir;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct UpdateFixture : ::testing::Test {
+  TempDir dir;
+  AppPaths paths{dir.path()};
+  fs::path conf = paths.configuration_folder("Line 1");
+  Conf_Settings settings;
+  UpdateMemory memory;
+  const UpdateJob job{{"127", "0", "0", "1"}, UpdateOption::Configuration, false};
+
+  void install_updater() {
+    fs::copy_file(CF_FAKE_UPDATER, paths.updater());
+    fs::permissions(paths.updater(), fs::perms::owner_all);
+  }
+  UpdateServices services(EchoScript& script) {
+    UpdateServices s;
+    s.echo = script.service();
+    s.clock = script.clock();
+    return s;
+  }
+  std::string record() const { return test::read_text(dir / "updater_record.txt"); }
+};
+
+}  // namespace
+
+TEST_F(UpdateFixture, AnsweredPingRemembersWritesTheJobAndStartsTheUpdaterInTheProgramFolder) {
+  install_updater();
+  EchoScript script({EchoScript::Answer});
+  const UpdateRun run = run_update(paths, conf, job, settings, memory, services(script));
+  EXPECT_FALSE(run.message);
+  EXPECT_EQ(run.updater.result, StartResult::Ended);
+  EXPECT_EQ(settings.ipaddress, "127.0.0.1");
+  EXPECT_EQ(memory.option, UpdateOption::Configuration);
+  EXPECT_FALSE(memory.read_back);
+  // The updater found the job in its working folder and got no arguments.
+  EXPECT_EQ(record(), "cwd=" + fs::canonical(dir.path()).string() + "\narguments=0\n");
+  const std::string job_text = test::read_text(job_file(paths));
+  EXPECT_NE(job_text.find("<IP_Address_Dev>127.0.0.1</IP_Address_Dev>"), std::string::npos);
+  EXPECT_EQ(test::read_text(dir / "updater_job_seen.xml"), job_text);
+}
+
+TEST_F(UpdateFixture, UnansweredOrRefusedAddressLeavesEverythingAsItWas) {
+  install_updater();
+  struct Case {
+    const char* what;
+    IpParts ip;
+    EchoScript::Step step;
+    int message;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"device silent", {"127", "0", "0", "1"}, EchoScript::Lost, ui::kDeviceNotFound, true},
+      {"send fails", {"127", "0", "0", "1"}, EchoScript::Fail, ui::kCheckIpAddress, true},
+      {"part of 300", {"127", "0", "0", "300"}, EchoScript::Answer, ui::kCheckIpAddress, false},
+      {"host name", {"localhost", "", "", ""}, EchoScript::Answer, ui::kCheckIpAddress, false},
+      {"two parts", {"127.0", "0.1", "", ""}, EchoScript::Answer, ui::kCheckIpAddress, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    EchoScript script({k.step});
+    settings.ipaddress = "192.168.2.205";
+    memory = {};
+    const UpdateRun run =
+        run_update(paths, conf, {k.ip, UpdateOption::Firmware, false}, settings, memory, services(script));
+    ASSERT_TRUE(run.message);
+    EXPECT_EQ(run.message->index, k.message);
+    EXPECT_EQ(script.hosts.empty(), !k.sent);
+    EXPECT_EQ(settings.ipaddress, "192.168.2.205");
+    EXPECT_EQ(memory.option, UpdateOption::FirmwareAndConfiguration);
+    EXPECT_TRUE(memory.read_back);
+    EXPECT_FALSE(fs::exists(job_file(paths)));
+    EXPECT_FALSE(fs::exists(dir / "updater_record.txt"));
+  }
+}
+
+TEST_F(UpdateFixture, MissingUpdaterIsNamed) {
+  EchoScript script({EchoScript::Answer});
+  const UpdateRun run = run_update(paths, conf, job, settings, memory, services(script));
+  ASSERT_TRUE(run.message);
+  EXPECT_EQ(run.message->index, ui::kUpdaterNotStarted);
+  EXPECT_EQ(std::get<std::string>(run.message->args.at(0)), paths.updater().string());
+  EXPECT_TRUE(run.job_written);  // the job is ready for when the updater is put there
+}
+
+TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
+  install_updater();
+  setenv("CF_FAKE_UPDATER_SLEEP_MS", "1000", 1);
+  EchoScript script({EchoScript::Answer});
+  UpdateServices s = services(script);
+  s.start = [](const fs::path& program, const fs::path& folder) {
+    return Start_Program(program.string(), "", false, folder, 100ms);
+  };
+  const UpdateRun run = run_update(paths, conf, job, settings, memory, s);
+  unsetenv("CF_FAKE_UPDATER_SLEEP_MS");
+  EXPECT_EQ(run.updater.result, StartResult::TimedOut);
+  EXPECT_FALSE(run.message);
+  EXPECT_FALSE(record().empty());
+}
