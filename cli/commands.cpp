@@ -20,6 +20,7 @@
 #include "iodd_describe.h"
 #include "lang/text_ids.h"
 #include "lang/ui_texts.h"
+#include "update/update_device.h"
 
 namespace cf {
 
@@ -245,6 +246,59 @@ int cmd_build(Context& c, const std::string& name) {
   return 0;
 }
 
+// "A.B.C.D" as the four boxes of the update dialog; anything that is not four parts
+// is refused later like a bad part.
+IpParts split_ip(const std::string& text) {
+  IpParts parts;
+  std::size_t from = 0;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t dot = text.find('.', from);
+    if (dot == std::string::npos) return {text, "", "", ""};
+    parts[i] = text.substr(from, dot - from);
+    from = dot + 1;
+  }
+  parts[3] = text.substr(from);
+  return parts;
+}
+
+int cmd_ping(Context& c, const std::string& address) {
+  const auto host = ip_host(split_ip(address));
+  if (!host) return c.refuse(error_message(ui::kCheckIpAddress));
+  const PingResult r = Send_Ping(*host, icmp_echo, system_clock_for_ping());
+  if (const auto m = ping_message(r)) return c.refuse(*m);
+  c.out << *host << " answered\n";
+  return 0;
+}
+
+int cmd_update(Context& c, const std::string& name, const std::string& address, const std::string& option,
+               bool read_back) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  // Held until the updater ends, so nothing rewrites the images it is sending.
+  ConfigurationLock lock(*folder);
+  if (const auto busy = lock.acquire()) return c.refuse(*busy);
+  Images images;
+  if (const auto refusal = build_images(c.paths, *folder, images)) return c.refuse(*refusal);
+  if (const auto failure = write_bank_files(*folder, images)) return c.refuse(*failure);
+
+  const UpdateOption chosen = option == "firmware"        ? UpdateOption::Firmware
+                              : option == "configuration" ? UpdateOption::Configuration
+                                                          : UpdateOption::FirmwareAndConfiguration;
+  const UpdateJob job{split_ip(address), chosen, read_back};
+  Conf_Settings settings = read_settings(c.paths.settings_file());
+  UpdateMemory memory;  // kept per command, as the dialog keeps it only while it runs
+  const UpdateRun run = run_update(c.paths, *folder, job, settings, memory, UpdateServices{});
+  if (run.ping.answered) {
+    if (const auto failure = write_settings(c.paths.settings_file(), settings)) c.refuse(*failure);
+  }
+  if (run.message) return c.refuse(*run.message);
+  if (run.updater.result == StartResult::TimedOut)
+    c.out << path_utf8(c.paths.updater()) << " is still running; not waiting for it any longer\n";
+  else
+    c.out << path_utf8(c.paths.updater()) << " has ended\n";
+  return 0;
+}
+
 int cmd_new(Context& c, const std::string& name) {
   c.paths.ensure_folders();
   if (const auto refusal = create_configuration(c.paths, name)) return c.refuse(*refusal);
@@ -297,6 +351,17 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   map_cmd->add_option("NAME", name, "Configuration name")->required();
   CLI::App* build_cmd = app.add_subcommand("build", "Compile bin/bank1.bin and bin/bank2.bin");
   build_cmd->add_option("NAME", name, "Configuration name")->required();
+  std::string address, update_option = "all";
+  bool no_read_back = false;
+  CLI::App* ping_cmd = app.add_subcommand("ping", "Ask whether the gateway answers an ICMP echo, as before an update");
+  ping_cmd->add_option("ADDRESS", address, "IPv4 address A.B.C.D")->required();
+  CLI::App* update_cmd = app.add_subcommand(
+      "update", "Build the images, ping the gateway, write Ethernet_Update.xml and start the updater");
+  update_cmd->add_option("NAME", name, "Configuration name")->required();
+  update_cmd->add_option("--ip", address, "IPv4 address of the gateway, A.B.C.D")->required();
+  update_cmd->add_option("--option", update_option, "What to update (default all)")
+      ->check(CLI::IsMember({"all", "firmware", "configuration"}));
+  update_cmd->add_flag("--no-read-back", no_read_back, "Do not read back what was written");
   std::string iodd_file, standard_dir;
   CLI::App* iodd_cmd = app.add_subcommand("iodd", "Print a decoded IODD device description");
   iodd_cmd->add_option("FILE", iodd_file, "IODD file")->required();
@@ -341,6 +406,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (*build_cmd) return cmd_build(ctx, name);
   if (*map_cmd) return cmd_map(ctx, name);
   if (*set_cmd) return cmd_set(ctx, name, assignments);
+  if (*ping_cmd) return cmd_ping(ctx, address);
+  if (*update_cmd) return cmd_update(ctx, name, address, update_option, !no_read_back);
   return kUsage;
 }
 
