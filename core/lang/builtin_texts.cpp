@@ -356,7 +356,7 @@ const std::vector<AddedText> kAdded = {
     {1444, "Error!!! This system does not let the program send a ping (ICMP echo): %s"},
     {1445, "Error!!! The update program %s cannot be started: %s"},
     {1446, "Waiting for the device %s to answer..."},
-    {1447, "The update program is running; this window answers again when it ends."},
+    {1447, "The update program is running..."},
 };
 
 const std::array<std::string, UiTexts::kCount>& builtin_table() {

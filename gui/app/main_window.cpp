@@ -17,6 +17,7 @@
 #include "image/image_build.h"
 #include "iodd/catalog_dialog.h"
 #include "lang/text_ids.h"
+#include "update/boot_dialog.h"
 
 TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent)
     : QWidget(parent), state_(program_folder) {
@@ -27,6 +28,7 @@ TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& progra
   par_gen_ = new TFParGen(state_, this);
   catalog_ = new TFIOLink_IODD_Catalog(state_, this);
   set_access_ = new TFIO_Link_Set_Access(state_, catalog_, this);
+  boot_ = new TFBoot(state_, this);
 }
 
 TFDireduraveeFirmWare::~TFDireduraveeFirmWare() = default;
@@ -185,6 +187,7 @@ void TFDireduraveeFirmWare::Change_Language() {
   par_gen_->Set_Lang();
   catalog_->Set_Lang();
   set_access_->Set_Lang();
+  boot_->Set_Lang();
 }
 
 void TFDireduraveeFirmWare::Save_Setting() {
@@ -249,8 +252,11 @@ bool TFDireduraveeFirmWare::Build_Images() {
   return true;
 }
 
-// Step 4: the images are built and written; handing them to the gateway is not here yet.
-void TFDireduraveeFirmWare::Update_Device() { Build_Images(); }
+// Step 4: the images are built and written, then handed to the gateway from the
+// update dialog.
+void TFDireduraveeFirmWare::Update_Device() {
+  if (Build_Images()) boot_->Open();
+}
 
 void TFDireduraveeFirmWare::Show_IOLink_Set_Access() { set_access_->Open(); }
 

@@ -15,6 +15,7 @@ class TFParGen;
 
 class TFIOLink_IODD_Catalog;
 class TFIO_Link_Set_Access;
+class TFBoot;
 
 class TFDireduraveeFirmWare : public QWidget {
   Q_OBJECT
@@ -36,6 +37,7 @@ class TFDireduraveeFirmWare : public QWidget {
   TFParGen* parGenDialog() const { return par_gen_; }
   TFIOLink_IODD_Catalog* catalogDialog() const { return catalog_; }
   TFIO_Link_Set_Access* setAccessDialog() const { return set_access_; }
+  TFBoot* bootDialog() const { return boot_; }
 
  public slots:
   void Btn_Click();
@@ -86,4 +88,5 @@ class TFDireduraveeFirmWare : public QWidget {
   TFParGen* par_gen_ = nullptr;
   TFIOLink_IODD_Catalog* catalog_ = nullptr;
   TFIO_Link_Set_Access* set_access_ = nullptr;
+  TFBoot* boot_ = nullptr;
 };

@@ -8,6 +8,7 @@
 
 #include "app/message.h"
 #include "common/app_state.h"
+#include "update/update_device.h"
 
 struct GuiHooks {
   std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text, cf::Severity severity,
@@ -16,6 +17,8 @@ struct GuiHooks {
   std::function<void(const QUrl&)> open_url;
   // A file-open dialog: the chosen file, or an empty text when the user cancels.
   std::function<QString(QWidget* parent, const QString& title, const QString& filter)> open_file;
+  // The ping and the external updater of an update (the system's own by default).
+  cf::UpdateServices update;
 };
 
 // The process-wide hooks; defaults show real message boxes and open the browser.

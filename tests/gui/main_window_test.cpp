@@ -174,6 +174,7 @@ class MainWindowTest : public QObject {
     fs::create_directories(program() / "PROJECTS" / "Plant" / "bin");
     TFDireduraveeFirmWare w(program());
     cf::activate_configuration(w.state().paths, w.state().project, "Plant");
+    when_modal([](QDialog* d) { d->reject(); });  // the update dialog that follows
     click(w, "Btn_CreateBin");
     QVERIFY(messages.shown.empty());
     QCOMPARE(fs::file_size(program() / "PROJECTS" / "Plant" / "bin" / "bank1.bin"), std::uintmax_t{2048});

@@ -1,0 +1,57 @@
+#pragma once
+// Step 4's dialog: the gateway's address and what to update, then the ping, the job
+// file and the external updater.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <array>
+
+#include "common/app_state.h"
+#include "update/update_device.h"
+
+class TFBoot : public QDialog {
+  Q_OBJECT
+ public:
+  TFBoot(AppState& state, QWidget* parent);
+
+  // FormShow, then the dialog modally.
+  int Open();
+  void FormShow();
+  void Set_Lang();
+
+  std::array<QLineEdit*, 4> E_IP{};
+  QComboBox* CB_Update_Options = nullptr;
+  QCheckBox* CB_Update_Option_Read_Back = nullptr;
+  QPushButton* Btn_Update = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QLabel* L_Status = nullptr;
+
+  const cf::UpdateMemory& memory() const { return memory_; }
+  bool busy() const { return busy_; }
+
+ public slots:
+  void Btn_UpdateClick();
+  void reject() override;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  QWidget* address_panel();
+  QWidget* options_panel();
+  QWidget* button_panel();
+  void set_busy(bool busy, const QString& status);
+
+  AppState& state_;
+  cf::UpdateMemory memory_;  // kept while the program runs, never stored
+  bool busy_ = false;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+  QLabel* L_IP_Address = nullptr;
+  QLabel* L_Update_Option = nullptr;
+  std::array<QWidget*, 3> panels_{};
+};

@@ -1,0 +1,237 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "app/configurations.h"
+#include "app/main_window.h"
+#include "gui_test_util.h"
+#include "support/echo_script.h"
+#include "update/boot_dialog.h"
+
+namespace fs = std::filesystem;
+using cf::test::EchoScript;
+
+class BootDialogTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TFDireduraveeFirmWare> window_;
+  std::unique_ptr<EchoScript> script_;
+  std::vector<std::pair<fs::path, fs::path>> started_;  // program, working folder
+
+  fs::path program() const { return fs::path(dir_->path().toStdString()); }
+  fs::path job() const { return program() / "Ethernet_Update.xml"; }
+  TFBoot* dialog() { return window_->bootDialog(); }
+  // The dialog shown without a nested event loop, as Step 4 would show it.
+  TFBoot* open() {
+    TFBoot* d = dialog();
+    d->FormShow();
+    d->show();
+    d->activateWindow();
+    if (!QTest::qWaitForWindowActive(d)) return nullptr;
+    return d;
+  }
+  void type_address(TFBoot* d, const QStringList& parts) {
+    for (int i = 0; i < 4; ++i) d->E_IP[static_cast<std::size_t>(i)]->setText(parts[i]);
+  }
+  // Echo answered as scripted, the updater recorded instead of started.
+  void script(std::vector<EchoScript::Step> steps) {
+    script_ = std::make_unique<EchoScript>(std::move(steps));
+    gui_hooks().update.echo = script_->service();
+    gui_hooks().update.clock = script_->clock();
+    gui_hooks().update.start = [this](const fs::path& p, const fs::path& folder) {
+      started_.emplace_back(p, folder);
+      return cf::StartOutcome{cf::StartResult::Ended, {}};
+    };
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    window_ = std::make_unique<TFDireduraveeFirmWare>(program());
+    QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
+    cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
+    started_.clear();
+  }
+  void cleanup() {
+    reset_gui_hooks();
+    window_.reset();
+    script_.reset();
+    dir_.reset();
+  }
+
+  void stepFourOpensTheDialogOnlyAfterABuild() {
+    MessageRecorder messages;
+    int shown = 0;
+    QString caption;
+    when_modal([&](QDialog* d) {
+      ++shown;
+      caption = d->windowTitle();
+      screenshot(d, "update_dialog");
+      QVERIFY(clipped_widgets(*d).isEmpty());
+      d->reject();
+    });
+    QTest::mouseClick(window_->findChild<QPushButton*>("Btn_CreateBin"), Qt::LeftButton);
+    QCOMPARE(shown, 1);
+    QCOMPARE(caption, QString("Update Device by Ethernet (UDP)"));
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(dialog()->size(), QSize(449, 230));
+    QVERIFY(fs::exists(program() / "PROJECTS" / "Plant" / "bin" / "bank1.bin"));
+
+    // A refused build: its message, and no dialog.
+    std::ofstream(program() / "PROJECTS" / "Plant" / "ParGen.xml") << "<Par_Gen>";
+    when_modal([&](QDialog* d) {
+      ++shown;
+      d->reject();
+    });
+    QTest::mouseClick(window_->findChild<QPushButton*>("Btn_CreateBin"), Qt::LeftButton);
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY(messages.last().contains("ParGen.xml is not a valid XML file"));
+    QTest::qWait(400);
+    QCOMPARE(shown, 1);
+  }
+
+  void rememberedAddressFillsTheBoxesOnlyWhenValid() {
+    struct Case {
+      const char* remembered;
+      QStringList boxes;
+    };
+    const Case cases[] = {
+        {"192.168.2.205", {"192", "168", "2", "205"}},
+        {" 10. 1 .2.3 ", {"10", "1", "2", "3"}},
+        {"192.168.2.256", {"7", "7", "7", "7"}},
+        {"192.168", {"7", "7", "7", "7"}},
+        {"", {"7", "7", "7", "7"}},
+    };
+    for (const Case& k : cases) {
+      window_->state().settings.ipaddress = k.remembered;
+      type_address(dialog(), {"7", "7", "7", "7"});
+      dialog()->FormShow();
+      for (int i = 0; i < 4; ++i) QCOMPARE(dialog()->E_IP[static_cast<std::size_t>(i)]->text(), k.boxes[i]);
+    }
+  }
+
+  void dotMovesToTheNextBoxAndIsNeverTyped() {
+    TFBoot* d = open();
+    QVERIFY(d);
+    QCOMPARE(QApplication::focusWidget(), d->E_IP[0]);
+    d->E_IP[1]->setFocus();
+    d->E_IP[1]->setText("168");
+    QTest::keyClick(d->E_IP[1], '.');
+    QCOMPARE(d->E_IP[1]->text(), QString("168"));
+    QCOMPARE(QApplication::focusWidget(), d->E_IP[2]);
+    d->E_IP[3]->setFocus();
+    d->E_IP[3]->setText("20");
+    QTest::keyClick(d->E_IP[3], '.');
+    QTest::keyClick(d->E_IP[3], '5');
+    QCOMPARE(d->E_IP[3]->text(), QString("205"));
+    QCOMPARE(QApplication::focusWidget(), d->E_IP[3]);
+  }
+
+  void answeredPingRemembersWritesTheJobAndStartsTheUpdater() {
+    MessageRecorder messages;
+    script({EchoScript::Answer});
+    // What the dialog shows while the updater runs: painted, input blocked.
+    std::atomic<bool> release{false};
+    QString status;
+    bool update_enabled = true;
+    gui_hooks().update.start = [&](const fs::path& p, const fs::path& folder) {
+      started_.emplace_back(p, folder);
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return cf::StartOutcome{cf::StartResult::Ended, {}};
+    };
+    TFBoot* d = open();
+    QVERIFY(d);
+    type_address(d, {"127", "0", "0", "1"});
+    d->CB_Update_Options->setCurrentIndex(1);
+    d->CB_Update_Option_Read_Back->setChecked(false);
+    QTimer::singleShot(100, [&] {
+      status = d->L_Status->text();
+      update_enabled = d->Btn_Update->isEnabled();
+      screenshot(d, "update_dialog_updater_running");
+      release = true;
+    });
+    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(status, QString("The update program is running..."));
+    QVERIFY(!update_enabled);
+    QVERIFY(d->Btn_Update->isEnabled());
+    QVERIFY(d->isVisible());  // stays open for another update
+    QCOMPARE(window_->state().settings.ipaddress, std::string("127.0.0.1"));
+    QCOMPARE(d->memory().option, cf::UpdateOption::Firmware);
+    QVERIFY(!d->memory().read_back);
+    QCOMPARE(script_->hosts, std::vector<std::string>(2, "127.0.0.1"));
+    QVERIFY(fs::exists(job()));
+    QCOMPARE(int(started_.size()), 1);
+    QCOMPARE(started_[0].first, program() / "Ethernet_Update");
+    QCOMPARE(started_[0].second, program());
+
+    // The next showing starts from what was remembered.
+    d->hide();
+    d->CB_Update_Options->setCurrentIndex(0);
+    type_address(d, {"0", "0", "0", "0"});
+    d->FormShow();
+    QCOMPARE(d->CB_Update_Options->currentIndex(), 1);
+    QVERIFY(!d->CB_Update_Option_Read_Back->isChecked());
+    QCOMPARE(d->E_IP[3]->text(), QString("1"));
+  }
+
+  void failedPingWritesNothingAndSaysWhy() {
+    struct Case {
+      std::vector<EchoScript::Step> steps;
+      QStringList address;
+      QString message;
+      cf::Severity severity;
+    };
+    const Case cases[] = {
+        {{EchoScript::Answer, EchoScript::Lost}, {"127", "0", "0", "1"}, "Device Not Found!", cf::Severity::Warning},
+        {{EchoScript::Fail}, {"127", "0", "0", "1"}, "Error!!! Check the Ip Address", cf::Severity::Error},
+        {{EchoScript::Answer}, {"127", "0", "0", "300"}, "Error!!! Check the Ip Address", cf::Severity::Error},
+    };
+    TFBoot* d = open();
+    QVERIFY(d);
+    for (const Case& k : cases) {
+      MessageRecorder messages;
+      script(k.steps);
+      window_->state().settings.ipaddress = "192.168.2.205";
+      type_address(d, k.address);
+      d->CB_Update_Options->setCurrentIndex(2);
+      QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+      QCOMPARE(int(messages.shown.size()), 1);
+      QCOMPARE(messages.last(), k.message);
+      QCOMPARE(messages.shown[0].severity, k.severity);
+      QCOMPARE(window_->state().settings.ipaddress, std::string("192.168.2.205"));
+      QCOMPARE(d->memory().option, cf::UpdateOption::FirmwareAndConfiguration);
+      QVERIFY(!fs::exists(job()));
+      QVERIFY(started_.empty());
+    }
+  }
+
+  void missingUpdaterIsNamed() {
+    MessageRecorder messages;
+    script({EchoScript::Answer});
+    gui_hooks().update.start = cf::UpdateServices{}.start;  // the real start, nothing there
+    TFBoot* d = open();
+    QVERIFY(d);
+    type_address(d, {"127", "0", "0", "1"});
+    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.last().contains(QString::fromStdString((program() / "Ethernet_Update").string())),
+             qPrintable(messages.last()));
+    QVERIFY(d->isVisible());
+  }
+};
+
+QTEST_MAIN(BootDialogTest)
+#include "boot_dialog_test.moc"
