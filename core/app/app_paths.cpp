@@ -16,6 +16,14 @@ std::string MakerWeb::home_page() {
   return std::string("https://") + host + "/HOME/default.asp?frompg=" + ProductIdentity::product_code;
 }
 
+std::string MakerWeb::version_service() {
+  return std::string("https://") + host + "/home/download/GetversionSW.asp?nomesw=" + ProductIdentity::product_code;
+}
+
+std::string MakerWeb::download_page() {
+  return std::string("https://") + host + "/Home/download/download.asp#" + ProductIdentity::device_code;
+}
+
 AppPaths::AppPaths(fs::path program_folder) : program_(std::move(program_folder)) {}
 
 fs::path AppPaths::updater() const {

@@ -24,6 +24,10 @@ struct MakerWeb {
   static constexpr const char* host = "www.korvex.example";
   static constexpr const char* display_name = "korvex.example";
   static std::string home_page();
+  // Answers the current version of a program named in its query.
+  static std::string version_service();
+  // Where a newer version is downloaded (the update link).
+  static std::string download_page();
 };
 
 struct ActiveProject {

@@ -1,5 +1,7 @@
 #include "lang/ui_texts.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <system_error>
 
@@ -43,6 +45,26 @@ void UiTexts::select_language(const fs::path& language_folder, std::string& lang
   language = "English";
   const fs::path english = language_folder / "English.lng";
   if (fs::is_regular_file(english, ec)) load_language_file(english);
+}
+
+std::vector<std::string> language_files(const fs::path& language_folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(language_folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = path_utf8(it->path().filename());
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".lng") != 0) continue;
+    std::error_code type_ec;
+    if (it->is_regular_file(type_ec)) names.push_back(name);
+  }
+  const auto lower = [](std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+  };
+  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+    const std::string la = lower(a), lb = lower(b);
+    return la != lb ? la < lb : a < b;
+  });
+  return names;
 }
 
 const std::string& UiTexts::get(int index) const {

@@ -40,6 +40,10 @@ class UiTexts {
   std::vector<std::string> entries_;
 };
 
+// The language files of the folder ("*.lng", regular files only), sorted without regard
+// to case: the languages a user can choose.
+std::vector<std::string> language_files(const std::filesystem::path& language_folder);
+
 // The built-in English text of an index (" " where none is defined).
 const std::string& builtin_text(int index);
 

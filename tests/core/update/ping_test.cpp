@@ -85,7 +85,7 @@ TEST(Ping, CyclesUntilTheLimitAndTheLastReplyDecides) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     EchoScript script(k.steps);
-    const PingResult r = Send_Ping("10.0.0.1", script.service(), script.clock());
+    const PingResult r = Send_Ping("127.0.0.2", script.service(), script.clock());
     EXPECT_EQ(r.answered, k.answered);
     EXPECT_EQ(r.ping_res, k.ping_res);
     const auto m = ping_message(r);
