@@ -9,6 +9,7 @@
 #include "app/app_paths.h"
 #include "app/configuration_lock.h"
 #include "app/configurations.h"
+#include "app/file_util.h"
 #include "app/settings.h"
 #include "app/text_util.h"
 #include "channels/channel_check.h"
@@ -38,9 +39,11 @@ struct Context {
   std::ostream& out;
   std::ostream& err;
 
-  Context(const fs::path& program, std::ostream& o, std::ostream& e) : paths(program), out(o), err(e) {
-    std::string language = read_settings(paths.settings_file()).language;
-    texts.select_language(paths.language(), language);
+  // `language`, when not empty, is used for this run instead of the stored one.
+  Context(const fs::path& program, const std::string& language, std::ostream& o, std::ostream& e)
+      : paths(program), out(o), err(e) {
+    std::string chosen = language.empty() ? read_settings(paths.settings_file()).language : language;
+    texts.select_language(paths.language(), chosen);
   }
 
   int refuse(const Message& m) {
@@ -316,8 +319,9 @@ int cmd_list(Context& c) {
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"CF52816 configurator - command line", "cf52816-cli"};
   app.require_subcommand(1);
-  std::string program_dir;
+  std::string program_dir, language;
   app.add_option("--program-dir", program_dir, "Program folder (default: the folder of this executable)");
+  app.add_option("--language", language, "Language of the messages for this run (a file of LANGUAGE, without .lng)");
 
   std::string name;
   CLI::App* new_cmd = app.add_subcommand("new", "Create a new configuration");
@@ -369,7 +373,10 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                        "Folder of the IO-Link standard definitions (default: IOLink_StaDef of the program folder)");
   CLI::App* lang_cmd = app.add_subcommand("lang", "UI texts");
   lang_cmd->require_subcommand(1);
+  std::string export_file;
   CLI::App* lang_export = lang_cmd->add_subcommand("export", "Print the built-in texts as a .lng file");
+  lang_export->add_option("--output", export_file, "Write them to this file instead");
+  CLI::App* lang_list = lang_cmd->add_subcommand("list", "List the languages of the LANGUAGE folder");
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -387,7 +394,14 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
 
   if (*lang_export) {
-    out << export_language_file();
+    if (export_file.empty()) {
+      out << export_language_file();
+      return 0;
+    }
+    if (const auto failure = write_file_atomic(utf8_path(export_file), export_language_file())) {
+      err << UiTexts().render(*failure) << '\n';
+      return kRefused;
+    }
     return 0;
   }
 
@@ -395,7 +409,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (*iodd_cmd)
     return cmd_iodd(iodd_file, standard_dir.empty() ? AppPaths(program).iolink_stadef() : utf8_path(standard_dir), out,
                     err);
-  Context ctx(program, out, err);
+  if (*lang_list) {
+    for (const std::string& file : language_files(AppPaths(program).language()))
+      out << file.substr(0, file.size() - 4) << '\n';
+    return 0;
+  }
+  Context ctx(program, language, out, err);
   if (*new_cmd) return cmd_new(ctx, name);
   if (*list_cmd) return cmd_list(ctx);
   if (*show_cmd) return cmd_show(ctx, name);

@@ -63,6 +63,28 @@ TEST(Cli, MessagesFollowTheConfiguredLanguage) {
   EXPECT_EQ(r.err, "Name ungueltig\n");
 }
 
+TEST(Cli, LanguagesAreListedAndOneCanBeChosenForARun) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::write_text(dir / "LANGUAGE" / "italiano.lng", "STR107 = Nome non valido\n");
+  test::write_text(dir / "LANGUAGE" / "Deutsch.lng", "STR107 = Name ungueltig\n");
+  test::write_text(dir / "LANGUAGE" / "Deutsch.bmp", "");
+  CliRun r = cli({"--program-dir", pd, "lang", "list"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "Deutsch\nitaliano\n");
+
+  r = cli({"--program-dir", pd, "--language", "italiano", "new", ""});
+  EXPECT_EQ(r.err, "Nome non valido\n");
+  r = cli({"--program-dir", pd, "new", ""});  // the stored language again
+  EXPECT_EQ(r.err, "Error! Name Project is not valid\n");
+  EXPECT_FALSE(fs::exists(dir / "Diredurave.xml"));
+
+  // The shipped files, with the English one written by the build from the built-in texts.
+  r = cli({"--program-dir", CF_DIST_DIR, "lang", "list"});
+  EXPECT_EQ(r.out, "Deutsch\nEnglish\nItaliano\n");
+  EXPECT_EQ(test::read_text(fs::path(CF_DIST_DIR) / "LANGUAGE" / "English.lng"), cli({"lang", "export"}).out);
+}
+
 TEST(Cli, WrongUsageExitsWithTwo) {
   EXPECT_EQ(cli({}).code, 2);
   EXPECT_EQ(cli({"frobnicate"}).code, 2);
