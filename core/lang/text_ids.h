@@ -22,6 +22,7 @@ inline constexpr int kNoConfigurationLine1 = 9;
 inline constexpr int kNoConfigurationLine2 = 10;
 inline constexpr int kOpenedConfiguration = 11;  // followed by the configuration name
 inline constexpr int kInfoHint = 12;
+inline constexpr int kNewVersionLink = 19;
 inline constexpr int kOptionsHint = 13;
 inline constexpr int kCloseHint = 14;
 inline constexpr int kNewConfigurationButton = 15;
@@ -234,6 +235,30 @@ inline constexpr int kTooManyParameters = 1440;
 inline constexpr int kTooManyProcessDataIn = 1441;
 inline constexpr int kTooManyProcessDataOut = 1442;
 inline constexpr int kImageTooLarge = 1443;
+
+// Options
+inline constexpr int kOptionsCaption = 300;
+inline constexpr int kOptionsDescription = 301;
+inline constexpr int kOptionsLanguagePage = 302;
+inline constexpr int kOptionsConnectionPage = 303;
+inline constexpr int kOptionsSelectedLanguage = 304;
+inline constexpr int kOptionsPage = 305;
+inline constexpr int kOptionsPageOf = 306;
+inline constexpr int kOptionsPrevious = 307;
+inline constexpr int kOptionsNext = 308;
+inline constexpr int kOptionsInternet = 309;
+inline constexpr int kOptionsCheckAtStart = 310;
+inline constexpr int kOptionsCheckNow = 311;
+inline constexpr int kOptionsOk = 312;
+inline constexpr int kOptionsCancel = 313;
+inline constexpr int kOptionsNewVersion = 314;
+inline constexpr int kOptionsNoUpdate = 315;
+inline constexpr int kOptionsChangeFrom = 316;
+inline constexpr int kOptionsChangeTo = 317;
+inline constexpr int kOptionsChangeEnd = 318;
+inline constexpr int kOptionsSettingsPage = 319;
+inline constexpr int kOptionsEnterJumps = 320;
+inline constexpr int kOptionsAutoSize = 321;
 
 // The update dialog
 inline constexpr int kUpdateCaption = 1402;

@@ -5,11 +5,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
+#include <algorithm>
 
+#include "app/about_dialog.h"
 #include "app/configuration_lock.h"
 #include "app/configurations.h"
 #include "app/new_project_dialog.h"
 #include "app/open_conf_dialog.h"
+#include "app/options_dialog.h"
+#include "app/version_request.h"
 #include "channels/set_access_dialog.h"
 #include "comm/par_gen_dialog.h"
 #include "common/hooks.h"
@@ -29,6 +33,9 @@ TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& progra
   catalog_ = new TFIOLink_IODD_Catalog(state_, this);
   set_access_ = new TFIO_Link_Set_Access(state_, catalog_, this);
   boot_ = new TFBoot(state_, this);
+  options_ = new TFSoftOptions(
+      state_, [this] { Change_Language(); }, this);
+  about_ = new TFAbout(this);
 }
 
 TFDireduraveeFirmWare::~TFDireduraveeFirmWare() = default;
@@ -75,8 +82,10 @@ void TFDireduraveeFirmWare::create_title_band() {
   L_SW_Desc = grey_label("L_SW_Desc", 16, 42, true);
   LL_Update = new QLabel(this);
   LL_Update->setObjectName("LL_Update");
+  LL_Update->setTextFormat(Qt::RichText);
   LL_Update->move(208, 19);
   LL_Update->hide();
+  connect(LL_Update, &QLabel::linkActivated, this, [](const QString& link) { gui_hooks().open_url(QUrl(link)); });
 
   auto tool = [this](const char* name, int left, QStyle::StandardPixmap icon) {
     auto* b = new QToolButton(this);
@@ -137,8 +146,11 @@ void TFDireduraveeFirmWare::start() {
   state_.paths.ensure_folders();
   state_.project = {};
   state_.settings = cf::read_settings(state_.paths.settings_file());
-  Update_Timer();
   timer_update_.setInterval(60000);
+  connect(&timer_update_, &QTimer::timeout, this, &TFDireduraveeFirmWare::Timer_UpdateTimer);
+  version_check_ = new VersionCheck(this);
+  connect(version_check_, &VersionCheck::finished, this, &TFDireduraveeFirmWare::version_checked);
+  Update_Timer();
   setWindowTitle(QString::fromUtf8(cf::ProductIdentity::window_title));
   L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
   L_SW_Desc->setText(QString::fromUtf8(cf::ProductIdentity::description));
@@ -152,6 +164,24 @@ void TFDireduraveeFirmWare::Update_Timer() {
     timer_update_.start();
   else
     timer_update_.stop();
+}
+
+// The first check a minute after the timer is enabled, then every two hours.
+void TFDireduraveeFirmWare::Timer_UpdateTimer() {
+  timer_update_.stop();
+  version_check_->start();
+}
+
+void TFDireduraveeFirmWare::version_checked(bool newer) {
+  if (newer) {
+    LL_Update->setText(VersionCheck::update_link(state_.text(cf::ui::kNewVersionLink)));
+    place_update_link();
+    LL_Update->show();
+  } else {
+    LL_Update->hide();
+  }
+  timer_update_.setInterval(7200000);
+  Update_Timer();  // unless the options turned the check off meanwhile
 }
 
 void TFDireduraveeFirmWare::Set_Lang() {
@@ -177,7 +207,16 @@ void TFDireduraveeFirmWare::Set_Lang() {
     L_Name_Conf->setText(state_.text(cf::ui::kNoConfigurationLine1));
     L_Name_Conf_L2->setText(state_.text(cf::ui::kNoConfigurationLine2));
   }
-  for (QLabel* l : findChildren<QLabel*>()) l->adjustSize();
+  if (LL_Update->isVisible()) LL_Update->setText(VersionCheck::update_link(state_.text(cf::ui::kNewVersionLink)));
+  for (QLabel* l : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+    l->adjustSize();  // its own, not the dialogs'
+  place_update_link();
+}
+
+// The link ends just left of the tool buttons, however long it is in this language.
+void TFDireduraveeFirmWare::place_update_link() {
+  LL_Update->adjustSize();
+  LL_Update->move(std::max(140, Btn_Info->x() - 8 - LL_Update->width()), 19);
 }
 
 void TFDireduraveeFirmWare::Change_Language() {
@@ -188,6 +227,7 @@ void TFDireduraveeFirmWare::Change_Language() {
   catalog_->Set_Lang();
   set_access_->Set_Lang();
   boot_->Set_Lang();
+  options_->Set_Lang();
 }
 
 void TFDireduraveeFirmWare::Save_Setting() {
@@ -260,9 +300,14 @@ void TFDireduraveeFirmWare::Update_Device() {
 
 void TFDireduraveeFirmWare::Show_IOLink_Set_Access() { set_access_->Open(); }
 
-// These buttons open nothing yet: the about box and the options.
-void TFDireduraveeFirmWare::Show_Info() {}
-void TFDireduraveeFirmWare::Show_Options() {}
+void TFDireduraveeFirmWare::Show_Info() { about_->exec(); }
+
+// After OK the timer follows the two internet flags and the settings are saved.
+void TFDireduraveeFirmWare::Show_Options() {
+  if (options_->Open() != QDialog::Accepted) return;
+  Update_Timer();
+  Save_Setting();
+}
 
 void TFDireduraveeFirmWare::L_KorvexClick() {
   gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page())));

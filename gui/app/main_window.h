@@ -16,6 +16,9 @@ class TFParGen;
 class TFIOLink_IODD_Catalog;
 class TFIO_Link_Set_Access;
 class TFBoot;
+class TFSoftOptions;
+class TFAbout;
+class VersionCheck;
 
 class TFDireduraveeFirmWare : public QWidget {
   Q_OBJECT
@@ -38,6 +41,9 @@ class TFDireduraveeFirmWare : public QWidget {
   TFIOLink_IODD_Catalog* catalogDialog() const { return catalog_; }
   TFIO_Link_Set_Access* setAccessDialog() const { return set_access_; }
   TFBoot* bootDialog() const { return boot_; }
+  TFSoftOptions* optionsDialog() const { return options_; }
+  TFAbout* aboutDialog() const { return about_; }
+  void Timer_UpdateTimer();
 
  public slots:
   void Btn_Click();
@@ -59,6 +65,8 @@ class TFDireduraveeFirmWare : public QWidget {
   void Show_Options();
   void L_KorvexClick();
   void Update_Timer();
+  void version_checked(bool newer);
+  void place_update_link();
 
   QPushButton* step_button(const char* name, int left, int top);
   QLabel* grey_label(const char* name, int left, int top, bool bold);
@@ -89,4 +97,7 @@ class TFDireduraveeFirmWare : public QWidget {
   TFIOLink_IODD_Catalog* catalog_ = nullptr;
   TFIO_Link_Set_Access* set_access_ = nullptr;
   TFBoot* boot_ = nullptr;
+  TFSoftOptions* options_ = nullptr;
+  TFAbout* about_ = nullptr;
+  VersionCheck* version_check_ = nullptr;
 };

@@ -28,6 +28,7 @@ GuiHooks make_default() {
   h.open_file = [](QWidget* parent, const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
   };
+  h.version_url = QUrl(QString::fromStdString(cf::MakerWeb::version_service()));
   return h;
 }
 

@@ -19,6 +19,9 @@ struct GuiHooks {
   std::function<QString(QWidget* parent, const QString& title, const QString& filter)> open_file;
   // The ping and the external updater of an update (the system's own by default).
   cf::UpdateServices update;
+  // The maker's version service, and how long to wait for its answer.
+  QUrl version_url;
+  int version_timeout_ms = 10000;
 };
 
 // The process-wide hooks; defaults show real message boxes and open the browser.

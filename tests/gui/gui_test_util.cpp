@@ -45,7 +45,8 @@ QStringList clipped_widgets(QWidget& window) {
     return false;
   };
   for (QWidget* w : window.findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(&window) || w->isWindow() || scrolled(w)) continue;
+    // Widgets of the window's own dialogs are judged with those dialogs.
+    if (!w->isVisibleTo(&window) || w->window() != &window || scrolled(w)) continue;
     const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
     const QString name = w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName();
     if (!inside.contains(r)) found << name + " outside the window";

@@ -1,0 +1,113 @@
+#include "app/about_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/app_paths.h"
+#include "common/hooks.h"
+#include "common/widgets.h"
+
+namespace {
+
+// Our logo: a blue tile with the gateway's two sides, a port and the network, joined.
+QPixmap logo() {
+  QPixmap p(72, 72);
+  p.fill(Qt::transparent);
+  QPainter g(&p);
+  g.setRenderHint(QPainter::Antialiasing);
+  g.setPen(Qt::NoPen);
+  g.setBrush(QColor(0x1a, 0x4f, 0x8b));
+  g.drawRoundedRect(QRectF(2, 2, 68, 68), 12, 12);
+  g.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  g.setBrush(Qt::NoBrush);
+  g.drawEllipse(QPointF(22, 36), 8, 8);  // the IO-Link port
+  g.drawLine(QPointF(30, 36), QPointF(42, 36));
+  g.drawRect(QRectF(42, 24, 16, 24));  // the Modbus side
+  g.drawLine(QPointF(50, 14), QPointF(50, 24));
+  g.drawLine(QPointF(50, 48), QPointF(50, 58));
+  return p;
+}
+
+QLabel* bold_label(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  QFont f = l->font();
+  f.setBold(true);
+  l->setFont(f);
+  return l;
+}
+
+}  // namespace
+
+TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
+  setObjectName("TFAbout");
+  setWindowTitle("About...");
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(12, 10, 12, 10);
+  row->setSpacing(14);
+
+  Image2 = new ClickableLabel(this);
+  Image2->setObjectName("Image2");
+  Image2->setPixmap(logo());
+  Image2->setCursor(Qt::PointingHandCursor);
+  row->addWidget(Image2, 0, Qt::AlignTop);
+
+  auto* column = new QVBoxLayout;
+  column->setSpacing(2);
+  auto* name = bold_label("Software Diredurave ", this);
+  name->setObjectName("Label1");
+  auto* description = new QLabel(QString::fromUtf8(cf::ProductIdentity::description), this);
+  description->setObjectName("Label2");
+  column->addWidget(name);
+  column->addWidget(description);
+  column->addSpacing(4);
+
+  auto* facts = new QGridLayout;
+  facts->setHorizontalSpacing(8);
+  facts->setVerticalSpacing(1);
+  const struct {
+    const char* caption_name;
+    const char* caption;
+    const char* value_name;
+    const char* value;
+  } rows[] = {
+      {"Label6", "Software Code : ", "Label9", cf::ProductIdentity::product_code},
+      {"Label3", "Version :", "Label10", cf::ProductIdentity::software_version},
+      {"Label8", "Document Code :", "Label12", cf::ProductIdentity::document_code},
+  };
+  int r = 0;
+  for (const auto& f : rows) {
+    auto* caption = new QLabel(f.caption, this);
+    caption->setObjectName(f.caption_name);
+    auto* value = bold_label(f.value, this);
+    value->setObjectName(f.value_name);
+    facts->addWidget(caption, r, 0);
+    facts->addWidget(value, r++, 1);
+  }
+  facts->setColumnStretch(2, 1);
+  column->addLayout(facts);
+  column->addStretch();
+
+  auto* bottom = new QHBoxLayout;
+  Label4 = new ClickableLabel(QString::fromUtf8(cf::MakerWeb::display_name), this);
+  Label4->setObjectName("Label4");
+  Label4->setStyleSheet("color: #1a4f8b; text-decoration: underline;");
+  Label4->setCursor(Qt::PointingHandCursor);
+  Btn_OK = new QPushButton("OK", this);
+  Btn_OK->setObjectName("Btn_OK");
+  bottom->addWidget(Label4);
+  bottom->addStretch();
+  bottom->addWidget(Btn_OK);
+  column->addLayout(bottom);
+  row->addLayout(column, 1);
+
+  connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Image2, &ClickableLabel::clicked, this, &TFAbout::open_home_page);
+  connect(Label4, &ClickableLabel::clicked, this, &TFAbout::open_home_page);
+  setFixedSize(425, 148);
+}
+
+void TFAbout::open_home_page() { gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page()))); }

@@ -1,0 +1,20 @@
+#pragma once
+// Information: the identity of this build. Its texts are fixed, in every language.
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+
+class ClickableLabel;
+
+class TFAbout : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TFAbout(QWidget* parent);
+
+  ClickableLabel* Image2 = nullptr;
+  ClickableLabel* Label4 = nullptr;
+  QPushButton* Btn_OK = nullptr;
+
+ private:
+  void open_home_page();
+};

@@ -1,0 +1,70 @@
+#pragma once
+// Options: the language, the internet connection and version check, two table settings.
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <array>
+#include <functional>
+
+#include "common/app_state.h"
+
+class ClickableLabel;
+class VersionCheck;
+
+class TFSoftOptions : public QDialog {
+  Q_OBJECT
+ public:
+  // `change_language` re-applies the texts of every dialog (the main window's).
+  TFSoftOptions(AppState& state, std::function<void()> change_language, QWidget* parent);
+
+  // FormShow, then the dialog modally; Accepted after OK.
+  int Open();
+  void FormShow();
+  void Set_Lang();
+  void Create_Lang_List();
+  void Update_Lang_Page(int page);
+  void LangClick(int slot);
+  void Update_CheckBox();
+
+  const QString& Language_In_Use() const { return language_in_use_; }
+  int Show_Page() const { return show_page_; }
+  int page_count() const;
+
+  static constexpr int kSlots = 6;
+  QTabWidget* PageControl = nullptr;
+  std::array<ClickableLabel*, kSlots> I_L{};
+  std::array<ClickableLabel*, kSlots> L_L{};
+  QLabel* L_Sel_Lang = nullptr;
+  QLabel* L_Page_Lang = nullptr;
+  QPushButton* Btn_Prev = nullptr;
+  QPushButton* Btn_Next = nullptr;
+  QCheckBox* CB_En_Con = nullptr;
+  QCheckBox* CB_Update = nullptr;
+  QPushButton* Btn_Check_Update = nullptr;
+  QLabel* LL_Check_Update = nullptr;
+  QCheckBox* CB_Soft_Set_Jump_Table = nullptr;
+  QCheckBox* CB_DoubleClick_Auto_Size = nullptr;
+  QPushButton* Btn_OK = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+
+ public slots:
+  void Btn_OKClick();
+  void Btn_Check_UpdateClick();
+
+ private:
+  QWidget* language_page();
+  QWidget* connection_page();
+  QWidget* settings_page();
+  void show_page_label();
+
+  AppState& state_;
+  std::function<void()> change_language_;
+  std::vector<std::string> languages_;  // SL_Languages
+  QString language_in_use_;
+  int show_page_ = 1;
+  VersionCheck* version_check_ = nullptr;
+  QLabel* L_SW_Code = nullptr;
+  QLabel* L_SW_Desc = nullptr;
+};
