@@ -16,7 +16,9 @@
 #include "channels/channel_set.h"
 #include "channels/data_map.h"
 #include "comm/comm_params.h"
+#include "export/register_map.h"
 #include "image/image_build.h"
+#include "image/inspect.h"
 #include "iodd/iodd_model.h"
 #include "iodd_describe.h"
 #include "lang/text_ids.h"
@@ -302,6 +304,44 @@ int cmd_update(Context& c, const std::string& name, const std::string& address, 
   return 0;
 }
 
+int cmd_export(Context& c, const std::string& name, const std::string& format, const std::string& order,
+               const std::string& separator, const std::string& output) {
+  const auto folder = configuration(c, name);
+  if (!folder) return kRefused;
+  auto set = open_channels(c, *folder);
+  if (!set) return kRefused;
+  const auto params = load_comm(c, *folder);
+  if (!params) return kRefused;
+  set->fill_names();
+  const RegisterMap map = build_register_map(
+      *set, build_data_map(*set), read_unit_symbols(c.paths.iolink_stadef() / kUnitDefinitionsFile),
+      order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst,
+      params->values[static_cast<std::size_t>(Comm::Modbus_TCP_Slave_Read_Input_Register)] != "0");
+  const std::string text = format == "html" ? register_map_html(map) : register_map_csv(map, separator[0]);
+  if (output.empty()) {
+    c.out << text;
+    return 0;
+  }
+  if (const auto failure = write_file_atomic(utf8_path(output), text)) return c.refuse(*failure);
+  return 0;
+}
+
+int cmd_inspect(Context& c, const std::string& file, bool json) {
+  const ImageReport r = inspect_image_file(utf8_path(file));
+  c.out << (json ? report_json(r) : report_text(r));
+  return r.problems.empty() ? 0 : kRefused;
+}
+
+int cmd_diff(Context& c, const std::string& a, const std::string& b) {
+  const ImageReport ra = inspect_image_file(utf8_path(a));
+  const ImageReport rb = inspect_image_file(utf8_path(b));
+  for (const ImageReport* r : {&ra, &rb})
+    for (const std::string& p : r->problems) c.err << "PROBLEM: " << p << '\n';
+  const std::vector<std::string> lines = diff_reports(ra, rb);
+  for (const std::string& l : lines) c.out << l << '\n';
+  return lines.empty() && ra.problems.empty() && rb.problems.empty() ? 0 : kRefused;
+}
+
 int cmd_new(Context& c, const std::string& name) {
   c.paths.ensure_folders();
   if (const auto refusal = create_configuration(c.paths, name)) return c.refuse(*refusal);
@@ -366,6 +406,24 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   update_cmd->add_option("--option", update_option, "What to update (default all)")
       ->check(CLI::IsMember({"all", "firmware", "configuration"}));
   update_cmd->add_flag("--no-read-back", no_read_back, "Do not read back what was written");
+  std::string export_format = "csv", byte_order = "high-first", separator = ",", output_file;
+  CLI::App* export_cmd =
+      app.add_subcommand("export", "Write the Modbus register map of a configuration (stdout without -o)");
+  export_cmd->add_option("NAME", name, "Configuration name")->required();
+  export_cmd->add_option("--format", export_format, "csv (default) or html")->check(CLI::IsMember({"csv", "html"}));
+  export_cmd->add_option("--byte-order", byte_order, "Byte order assumed in a register (default high-first)")
+      ->check(CLI::IsMember({"high-first", "low-first"}));
+  export_cmd->add_option("--separator", separator, "CSV separator, ',' (default) or ';'")
+      ->check(CLI::IsMember({",", ";"}));
+  export_cmd->add_option("-o,--output", output_file, "File to write");
+  std::string image_a, image_b;
+  bool json = false;
+  CLI::App* inspect_cmd = app.add_subcommand("inspect", "Decode a bank1.bin or bank2.bin; exit 1 when inconsistent");
+  inspect_cmd->add_option("FILE", image_a, "Image file")->required();
+  inspect_cmd->add_flag("--json", json, "Print JSON");
+  CLI::App* diff_cmd = app.add_subcommand("diff", "Compare two images field by field; exit 1 when they differ");
+  diff_cmd->add_option("A", image_a, "First image")->required();
+  diff_cmd->add_option("B", image_b, "Second image")->required();
   std::string iodd_file, standard_dir;
   CLI::App* iodd_cmd = app.add_subcommand("iodd", "Print a decoded IODD device description");
   iodd_cmd->add_option("FILE", iodd_file, "IODD file")->required();
@@ -426,6 +484,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (*map_cmd) return cmd_map(ctx, name);
   if (*set_cmd) return cmd_set(ctx, name, assignments);
   if (*ping_cmd) return cmd_ping(ctx, address);
+  if (*export_cmd) return cmd_export(ctx, name, export_format, byte_order, separator, output_file);
+  if (*inspect_cmd) return cmd_inspect(ctx, image_a, json);
+  if (*diff_cmd) return cmd_diff(ctx, image_a, image_b);
   if (*update_cmd) return cmd_update(ctx, name, address, update_option, !no_read_back);
   return kUsage;
 }

@@ -150,6 +150,73 @@ void TIO_Link_Event::write(std::uint8_t* at) const {
   at[0x08] = bit_address;
 }
 
+TIO_Link_Channel_Header TIO_Link_Channel_Header::read(const std::uint8_t* at) {
+  TIO_Link_Channel_Header h;
+  h.bit_rate = at[0x00];
+  h.param_count = at[0x01];
+  h.pd_in_count = at[0x02];
+  h.pd_out_count = at[0x03];
+  h.pin2_in_type = at[0x04];
+  h.timeout = static_cast<std::uint16_t>(get_le(at + 0x0E, 2));
+  h.min_cycle_time = static_cast<std::uint32_t>(get_le(at + 0x10, 4));
+  h.param_address = static_cast<std::uint32_t>(get_le(at + 0x14, 4));
+  h.pd_in_address = static_cast<std::uint32_t>(get_le(at + 0x18, 4));
+  h.pd_out_address = static_cast<std::uint32_t>(get_le(at + 0x1C, 4));
+  h.channel = static_cast<std::int32_t>(get_le(at + 0x20, 4));
+  h.read_pin2 = at[0x24];
+  h.mode = at[0x25];
+  h.pin2_position = static_cast<std::uint16_t>(get_le(at + 0x26, 2));
+  h.pin4_position = static_cast<std::uint16_t>(get_le(at + 0x28, 2));
+  h.pin2_bit = static_cast<std::uint16_t>(get_le(at + 0x2A, 2));
+  h.pin4_bit = static_cast<std::uint16_t>(get_le(at + 0x2C, 2));
+  h.pin2_inverted = at[0x2E];
+  h.pin4_inverted = at[0x2F];
+  h.event_count = static_cast<std::uint32_t>(get_le(at + 0x30, 4));
+  h.event_address = static_cast<std::uint32_t>(get_le(at + 0x34, 4));
+  return h;
+}
+
+TIO_Link_Parameter TIO_Link_Parameter::read(const std::uint8_t* at) {
+  TIO_Link_Parameter p;
+  p.index = static_cast<std::uint16_t>(get_le(at + 0x00, 2));
+  p.subindex = at[0x02];
+  p.options = at[0x03];
+  p.value = static_cast<std::uint32_t>(get_le(at + 0x04, 4));
+  p.position_read = static_cast<std::uint16_t>(get_le(at + 0x08, 2));
+  p.bit_address_read = at[0x0A];
+  p.bit_address_write = at[0x0B];
+  p.position_write = static_cast<std::uint16_t>(get_le(at + 0x0C, 2));
+  p.bit_length = static_cast<std::uint16_t>(get_le(at + 0x0E, 2));
+  p.time = static_cast<std::uint32_t>(get_le(at + 0x10, 4));
+  p.counter = static_cast<std::uint32_t>(get_le(at + 0x14, 4));
+  p.total_bit_length = static_cast<std::uint32_t>(get_le(at + 0x18, 4));
+  p.subindexAccessSupported = at[0x1C];
+  p.readtime = static_cast<std::uint16_t>(get_le(at + 0x1E, 2));
+  p.bit_offset = static_cast<std::uint32_t>(get_le(at + 0x20, 4));
+  return p;
+}
+
+TIO_Link_Process_Data TIO_Link_Process_Data::read(const std::uint8_t* at) {
+  TIO_Link_Process_Data p;
+  p.gradient = std::bit_cast<float>(static_cast<std::uint32_t>(get_le(at + 0x00, 4)));
+  p.unit_code = static_cast<std::uint16_t>(get_le(at + 0x04, 2));
+  p.BitOffset = static_cast<std::uint32_t>(get_le(at + 0x08, 4));
+  p.offset = static_cast<std::uint32_t>(get_le(at + 0x0C, 4));
+  p.bit_length = static_cast<std::uint32_t>(get_le(at + 0x10, 4));
+  p.Position = static_cast<std::uint16_t>(get_le(at + 0x14, 2));
+  p.Bit = static_cast<std::uint16_t>(get_le(at + 0x16, 2));
+  return p;
+}
+
+TIO_Link_Event TIO_Link_Event::read(const std::uint8_t* at) {
+  TIO_Link_Event e;
+  e.time = static_cast<std::uint32_t>(get_le(at + 0x00, 4));
+  e.code = static_cast<std::uint16_t>(get_le(at + 0x04, 2));
+  e.position = static_cast<std::uint16_t>(get_le(at + 0x06, 2));
+  e.bit_address = at[0x08];
+  return e;
+}
+
 void IOLinkTables::reset() {
   for (int i = 0; i < kSlots; ++i) {
     headers[i] = TIO_Link_Channel_Header{};

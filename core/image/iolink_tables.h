@@ -36,6 +36,8 @@ struct TIO_Link_Channel_Header {
   std::uint32_t event_address = 0;
 
   void write(std::uint8_t* at) const;
+  static TIO_Link_Channel_Header read(const std::uint8_t* at);  // kSize bytes
+  bool operator==(const TIO_Link_Channel_Header&) const = default;
 };
 
 struct TIO_Link_Parameter {
@@ -57,6 +59,8 @@ struct TIO_Link_Parameter {
   std::uint32_t bit_offset = 0;
 
   void write(std::uint8_t* at) const;
+  static TIO_Link_Parameter read(const std::uint8_t* at);  // kSize bytes
+  bool operator==(const TIO_Link_Parameter&) const = default;
 };
 
 struct TIO_Link_Process_Data {
@@ -70,6 +74,8 @@ struct TIO_Link_Process_Data {
   std::uint16_t Bit = 0;
 
   void write(std::uint8_t* at) const;
+  static TIO_Link_Process_Data read(const std::uint8_t* at);  // kSize bytes
+  bool operator==(const TIO_Link_Process_Data&) const = default;
 };
 
 struct TIO_Link_Event {
@@ -80,6 +86,8 @@ struct TIO_Link_Event {
   std::uint8_t bit_address = 0;
 
   void write(std::uint8_t* at) const;
+  static TIO_Link_Event read(const std::uint8_t* at);  // kSize bytes
+  bool operator==(const TIO_Link_Event&) const = default;
 };
 
 struct TIO_Link_List_Param_ProcessData {
@@ -87,6 +95,8 @@ struct TIO_Link_List_Param_ProcessData {
   std::vector<TIO_Link_Process_Data> List_ProDataIn;
   std::vector<TIO_Link_Process_Data> List_ProDataOut;
   std::vector<TIO_Link_Event> List_Events;
+
+  bool operator==(const TIO_Link_List_Param_ProcessData&) const = default;
 };
 
 class IOLinkTables {

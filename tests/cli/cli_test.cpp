@@ -85,6 +85,50 @@ TEST(Cli, LanguagesAreListedAndOneCanBeChosenForARun) {
   EXPECT_EQ(test::read_text(fs::path(CF_DIST_DIR) / "LANGUAGE" / "English.lng"), cli({"lang", "export"}).out);
 }
 
+TEST(Cli, RegisterMapInspectAndDiff) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 1"}).code, 0);
+  // Port 1 a digital input on byte 3, bit 5.
+  test::write_text(dir / "PROJECTS" / "Line 1" / "IOLink_SetAccess.xml",
+                   "<IO-Link><IO-Link_Channels><Channel><IODD_File FileName=\"\" Pin4Mode=\"DIn\" Pin4Pos=\"3\" "
+                   "Pin4Bit=\"5\" Pin4Mne=\"Door\"/></Channel></IO-Link_Channels></IO-Link>");
+  ASSERT_EQ(cli({"--program-dir", pd, "set", "Line 1", "Modbus_TCP_Slave_Port=502"}).code, 0);
+  ASSERT_EQ(cli({"--program-dir", pd, "build", "Line 1"}).code, 0);
+  const fs::path bin = dir / "PROJECTS" / "Line 1" / "bin";
+
+  CliRun r = cli({"--program-dir", pd, "export", "Line 1", "--separator", ";"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 3 + 12), "\xEF\xBB\xBF" "Channel;Area");
+  EXPECT_NE(r.out.find("\r\n1;input;Pin 4;3;5;1;1;low;29;digital;Pin 4;;Door;"), std::string::npos) << r.out;
+  r = cli({"--program-dir", pd, "export", "Line 1", "--format", "html", "-o", (dir / "map.html").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(test::read_text(dir / "map.html").find("<table>"), std::string::npos);
+
+  r = cli({"inspect", (bin / "bank1.bin").string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("IO-Link channel tables: 1\n"), std::string::npos);
+  r = cli({"inspect", "--json", (bin / "bank2.bin").string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("{\"name\": \"channel 1, header, Mode\", \"value\": \"DIn\"}"), std::string::npos) << r.out;
+
+  fs::copy_file(bin / "bank1.bin", dir / "old_bank1.bin");
+  EXPECT_EQ(cli({"diff", (bin / "bank1.bin").string(), (dir / "old_bank1.bin").string()}).code, 0);
+  ASSERT_EQ(cli({"--program-dir", pd, "set", "Line 1", "Modbus_TCP_Slave_Port=1502"}).code, 0);
+  ASSERT_EQ(cli({"--program-dir", pd, "build", "Line 1"}).code, 0);
+  r = cli({"diff", (dir / "old_bank1.bin").string(), (bin / "bank1.bin").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "Modbus TCP port: 502 → 1502\nModbus TCP port (copy): 502 → 1502\nChecksum: 0x00000F89 → 0x00000F61\n");
+
+  std::string damaged = test::read_text(bin / "bank1.bin");
+  damaged[0x7FC] ^= 1;
+  test::write_text(dir / "bad_bank1.bin", damaged);
+  r = cli({"inspect", (dir / "bad_bank1.bin").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("PROBLEM: checksum"), std::string::npos);
+  EXPECT_EQ(cli({"inspect", (dir / "missing_bank2.bin").string()}).code, 1);
+}
+
 TEST(Cli, WrongUsageExitsWithTwo) {
   EXPECT_EQ(cli({}).code, 2);
   EXPECT_EQ(cli({"frobnicate"}).code, 2);

@@ -40,6 +40,8 @@ for f in "$catalog"/*.xml; do
     [ -f "$catalog/$pic" ] || { echo "FAILED: $f names the picture $pic, which is not in $catalog"; failed=1; }
   done
 done
+validate IODD-StandardDefinitions1.1.xsd "$stadef/IODD-StandardUnitDefinitions1.1.xml" ||
+  { echo "FAILED: $stadef/IODD-StandardUnitDefinitions1.1.xml"; failed=1; }
 validate IODD-StandardDefinitions1.1.xsd "$stadef/IODD-StandardDefinitions1.1.xml" ||
   { echo "FAILED: $stadef/IODD-StandardDefinitions1.1.xml"; failed=1; }
 [ "$failed" -eq 0 ] && echo "all shipped IODD 1.1 files validate"

@@ -1,0 +1,240 @@
+#include "export/register_map.h"
+
+#include <algorithm>
+#include <pugixml.hpp>
+
+#include "app/file_util.h"
+#include "app/text_util.h"
+#include "channels/channel_view.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+UnitSymbols read_unit_symbols(const fs::path& unit_definitions) {
+  UnitSymbols units;
+  pugi::xml_document doc;
+  if (!load_xml_file(unit_definitions, doc)) return units;
+  for (pugi::xml_node u : first_element(doc).child("UnitCollection").children("Unit"))
+    if (const auto code = parse_int64(u.attribute("code").value())) units[*code] = u.attribute("abbr").value();
+  return units;
+}
+
+namespace {
+
+std::string kind_text(MapItemKind k) {
+  switch (k) {
+    case MapItemKind::ProcessData:
+      return "Process data";
+    case MapItemKind::Pin2:
+      return "Pin 2";
+    case MapItemKind::Pin4:
+      return "Pin 4";
+    case MapItemKind::Event:
+      return "Event";
+    case MapItemKind::VariableRead:
+      return "Variable (read)";
+    case MapItemKind::VariableWrite:
+      return "Variable (write)";
+  }
+  return {};
+}
+
+std::string area_text(DataArea a) { return a == DataArea::Input ? "input" : "output"; }
+
+// What the item is, from the editor's lists.
+void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& units, RegisterRow& r) {
+  const TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(m.channel)];
+  switch (m.kind) {
+    case MapItemKind::ProcessData: {
+      const TProcDataObjValue& p = (*ch.pd_list(m.area == DataArea::Input))[m.row];
+      r.data_type = p.VarType;
+      r.gradient = p.gradient;
+      r.offset = p.offset;
+      if (const auto code = parse_int64(trim(p.unitCode)); code && *code >= 0) {
+        const auto it = units.find(*code);
+        r.unit = it != units.end() ? it->second : "unit " + std::to_string(*code);
+      }
+      if (const auto bits = parse_int64(trim(p.BitLength)); bits && *bits > 0) r.bit_length = *bits;
+      r.access = m.area == DataArea::Input ? "ro" : "wo";
+      break;
+    }
+    case MapItemKind::VariableRead:
+    case MapItemKind::VariableWrite: {
+      const TVarObjValue& v = ch.Var_List[m.row];
+      r.data_type = v.VarType;
+      r.access = v.Access;
+      if (const auto bits = parse_int64(trim(v.Dimension)); bits && *bits > 0) r.bit_length = *bits;
+      break;
+    }
+    case MapItemKind::Event:
+      r.data_type = "event bit";
+      r.access = "ro";
+      break;
+    case MapItemKind::Pin2:
+    case MapItemKind::Pin4:
+      r.data_type = "digital";
+      r.access = m.area == DataArea::Input ? "ro" : "wo";
+      break;
+  }
+  if (m.bytes == 0) r.bit_length = 1;
+  const PortRow port = port_row(set, m.channel);
+  r.vendor = port.vendor;
+  r.device = port.device;
+  r.file = port.file;
+}
+
+std::string csv_field(const std::string& s, char separator) {
+  if (s.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return s;
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + '"';
+}
+
+std::string html(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string order_text(ByteOrder o) {
+  return o == ByteOrder::HighFirst ? "even byte = high byte of the register (Modbus convention)"
+                                   : "even byte = low byte of the register";
+}
+
+std::string mode_text(bool input_registers) {
+  return input_registers ? "read data: input registers / discrete inputs; write data: holding registers / coils"
+                         : "read mode off: all data through holding registers / coils";
+}
+
+const char* const kColumns[] = {"Channel", "Area", "Kind", "Byte", "Start bit", "Bit length", "Register*",
+                                "Byte in register*", "Bit number", "Data type", "Id / code", "SubIndex", "Name",
+                                "Gradient", "Offset", "Unit", "Access", "Vendor", "Device", "File", "Overlap"};
+
+std::vector<std::string> cells(const RegisterRow& r, ByteOrder) {
+  return {std::to_string(r.channel),
+          area_text(r.area),
+          r.kind,
+          std::to_string(r.byte),
+          std::to_string(r.bit),
+          std::to_string(r.bit_length),
+          std::to_string(r.register_number),
+          r.high_byte ? "high" : "low",
+          r.bit_number ? std::to_string(*r.bit_number) : std::string(),
+          r.data_type,
+          r.id,
+          r.subindex,
+          r.name,
+          r.gradient,
+          r.offset,
+          r.unit,
+          r.access,
+          r.vendor,
+          r.device,
+          r.file,
+          r.overlaps ? "yes" : ""};
+}
+
+}  // namespace
+
+RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const UnitSymbols& units, ByteOrder order,
+                               bool input_registers) {
+  RegisterMap out;
+  out.order = order;
+  out.input_registers = input_registers;
+  std::vector<bool> overlapping(map.items.size());
+  for (const MapOverlap& o : map.overlaps) overlapping[o.first] = overlapping[o.second] = true;
+  for (std::size_t i = 0; i < map.items.size(); ++i) {
+    const MapItem& m = map.items[i];
+    if (!m.active) continue;  // not in the image
+    RegisterRow r;
+    r.channel = m.channel + 1;
+    r.area = m.area;
+    r.kind = kind_text(m.kind);
+    r.byte = m.byte;
+    r.bit = m.bit;
+    r.bit_length = m.bytes == 0 ? 1 : m.bytes * 8;
+    r.register_number = m.byte / 2;
+    r.high_byte = (m.byte % 2 == 0) == (order == ByteOrder::HighFirst);
+    if (m.bytes == 0) r.bit_number = m.byte * 8 + m.bit;
+    r.id = m.id;
+    r.subindex = m.subindex;
+    r.name = m.name;
+    r.overlaps = overlapping[i];
+    describe_item(set, m, units, r);
+    out.rows.push_back(std::move(r));
+  }
+  std::stable_sort(out.rows.begin(), out.rows.end(), [](const RegisterRow& a, const RegisterRow& b) {
+    if (a.area != b.area) return a.area == DataArea::Input;
+    if (a.channel != b.channel) return a.channel < b.channel;
+    return a.byte * 8 + a.bit < b.byte * 8 + b.bit;
+  });
+  return out;
+}
+
+std::string register_map_csv(const RegisterMap& map, char separator) {
+  std::string out = "\xEF\xBB\xBF";
+  const auto line = [&](const std::vector<std::string>& fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i) out += separator;
+      out += csv_field(fields[i], separator);
+    }
+    out += "\r\n";
+  };
+  std::vector<std::string> header(std::begin(kColumns), std::end(kColumns));
+  header.back() += " (* derived: " + order_text(map.order) + "; " + mode_text(map.input_registers) + ")";
+  line(header);
+  for (const RegisterRow& r : map.rows) line(cells(r, map.order));
+  return out;
+}
+
+std::string register_map_html(const RegisterMap& map) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
+      "<title>CF52816 register map</title>\n<style>\n"
+      "body { font-family: sans-serif; font-size: 10pt; }\n"
+      "table { border-collapse: collapse; margin-bottom: 2em; }\n"
+      "th, td { border: 1px solid #999; padding: 2px 4px; text-align: left; }\n"
+      "th { background: #eee; }\n tr.channel th { background: #dde6f0; }\n"
+      "tr.overlap td { background: #fdd; }\n .derived { color: #1a4f8b; }\n"
+      "@media print { @page { size: landscape; margin: 10mm; } body { font-size: 7pt; }"
+      " table { page-break-inside: auto; } tr { page-break-inside: avoid; } thead { display: table-header-group; } }\n"
+      "</style>\n</head>\n<body>\n<h1>CF52816 register map</h1>\n";
+  out += "<p class=\"derived\">Columns marked * are derived under this byte order: " + html(order_text(map.order)) +
+         ".</p>\n<p>" + html(mode_text(map.input_registers)) + ".</p>\n";
+  for (const DataArea area : {DataArea::Input, DataArea::Output}) {
+    out += std::string("<h2>") + (area == DataArea::Input ? "Input data area" : "Output data area") + "</h2>\n";
+    out += "<table>\n<thead><tr>";
+    for (const char* c : kColumns) out += "<th>" + html(c) + "</th>";
+    out += "</tr></thead>\n<tbody>\n";
+    int channel = 0;
+    for (const RegisterRow& r : map.rows) {
+      if (r.area != area) continue;
+      if (r.channel != channel) {
+        channel = r.channel;
+        out += "<tr class=\"channel\"><th colspan=\"" + std::to_string(std::size(kColumns)) + "\">Channel " +
+               std::to_string(channel) + (r.device.empty() ? "" : " - " + html(r.vendor + " " + r.device)) +
+               "</th></tr>\n";
+      }
+      out += r.overlaps ? "<tr class=\"overlap\">" : "<tr>";
+      for (const std::string& c : cells(r, map.order)) out += "<td>" + html(c) + "</td>";
+      out += "</tr>\n";
+    }
+    out += "</tbody>\n</table>\n";
+  }
+  out += "</body>\n</html>\n";
+  return out;
+}
+
+}  // namespace cf

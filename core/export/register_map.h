@@ -1,0 +1,54 @@
+#pragma once
+// The register table for the PLC programmer: every item the configuration places in
+// the gateway's data areas, with the Modbus register and bit it lands on.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "channels/channel_set.h"
+#include "channels/data_map.h"
+
+namespace cf {
+
+// Which byte of a 16-bit register comes first in the data area. The gateway's documents
+// do not say; the Modbus convention is the even byte as the high byte.
+enum class ByteOrder { HighFirst, LowFirst };
+
+// Unit codes of the IO-Link standard and their symbols.
+using UnitSymbols = std::map<std::int64_t, std::string>;
+inline constexpr const char* kUnitDefinitionsFile = "IODD-StandardUnitDefinitions1.1.xml";
+UnitSymbols read_unit_symbols(const std::filesystem::path& unit_definitions);
+
+struct RegisterRow {
+  int channel = 0;  // port, from 1
+  DataArea area = DataArea::Input;
+  std::string kind;  // "Process data", "Variable", "Event", "Pin 2", "Pin 4"
+  std::int64_t byte = 0;
+  int bit = 0;
+  std::int64_t bit_length = 1;
+  std::int64_t register_number = 0;  // byte / 2
+  bool high_byte = true;              // the item starts in the register's high byte
+  std::optional<std::int64_t> bit_number;  // byte * 8 + bit, for one-bit items
+  std::string data_type, id, subindex, name, gradient, offset, unit, access;
+  std::string vendor, device, file;
+  bool overlaps = false;
+};
+
+struct RegisterMap {
+  ByteOrder order = ByteOrder::HighFirst;
+  bool input_registers = true;  // read data as input registers / status, write data as holding registers / coils
+  std::vector<RegisterRow> rows;  // by area, then channel, then position
+};
+
+// The map of what the editor holds now (names filled as it shows them).
+RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const UnitSymbols& units, ByteOrder order,
+                               bool input_registers);
+
+// RFC 4180, UTF-8 with a byte-order mark, one header row; `separator` ',' or ';'.
+std::string register_map_csv(const RegisterMap& map, char separator);
+// A self-contained page: one table per area, grouped by channel, overlaps marked.
+std::string register_map_html(const RegisterMap& map);
+
+}  // namespace cf

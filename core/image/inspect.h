@@ -1,0 +1,46 @@
+#pragma once
+// Reading a built image back: every field by name, and whatever does not add up.
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "image/iolink_tables.h"
+
+namespace cf {
+
+struct ImageField {
+  std::string name;  // "IP address", "channel 2, parameter 5, Value"
+  std::string value;
+  bool secret = false;  // shown masked; compared by its real value
+  std::string raw;      // the real value of a secret field
+};
+
+struct ImageReport {
+  std::string kind;  // "bank1" or "bank2"
+  std::vector<ImageField> fields;
+  std::vector<std::string> problems;  // empty: consistent
+};
+
+// Bank 2 decoded into the builder's records, in header order.
+struct DecodedBank2 {
+  std::vector<TIO_Link_Channel_Header> headers;
+  std::vector<TIO_Link_List_Param_ProcessData> tables;  // parallel; empty for non-IO-Link ports
+};
+
+ImageReport inspect_bank1(std::span<const std::uint8_t> image);
+ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* decoded = nullptr);
+
+// A file's report: bank 1 or 2 by its name ("bank1", "bank2"), else bank 1 when it is a
+// 2048-byte block with a good checksum. A file that cannot be read is a problem too.
+ImageReport inspect_image_file(const std::filesystem::path& file);
+
+// "name: value" lines, then the problems.
+std::string report_text(const ImageReport& r);
+std::string report_json(const ImageReport& r);
+
+// One line per field that differs: "name: old → new", fields only in one image too.
+std::vector<std::string> diff_reports(const ImageReport& a, const ImageReport& b);
+
+}  // namespace cf

@@ -1,0 +1,179 @@
+// The register map handed to the PLC programmer.
+#include "export/register_map.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include "support/channel_fixture.h"
+
+using namespace cf;
+using namespace cf::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// RFC 4180 records of `text` (after the byte-order mark).
+std::vector<std::vector<std::string>> read_csv(std::string text, char separator) {
+  EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
+  text.erase(0, 3);
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::string& field = rows.back().back();
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
+      else if (c == '"') quoted = false;
+      else field += c;
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == separator) {
+      rows.back().emplace_back();
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      ++i;
+      rows.emplace_back(1);
+    } else {
+      field += c;
+    }
+  }
+  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+  return rows;
+}
+
+struct RegisterMapFixture : ::testing::Test {
+  Workspace w;
+  std::unique_ptr<ChannelSet> set;
+  UnitSymbols units = read_unit_symbols(w.paths.iolink_stadef() / kUnitDefinitionsFile);
+
+  void SetUp() override {
+    fs::copy_file(fs::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml",
+                  w.paths.iodd_catalog() / "Demo-Devices-PS200-20261212-IODD1.1.xml");
+    const auto names = corpus_names();
+    for (const std::string n : {"Balluff-BCM0002-20200327-IODD1.1.xml", "Allen-Bradley-42AF-R1MAB1-xx-20170223-IODD1.1.xml"})
+      fs::copy_file(fs::path(CF_TEST_IODD_DIR) / n, w.paths.iodd_catalog() / n);
+    set = w.open();
+    ASSERT_FALSE(set->bind_io_link(0, "Demo-Devices-PS200-20261212-IODD1.1.xml"));
+    ASSERT_FALSE(set->bind_io_link(1, "Balluff-BCM0002-20200327-IODD1.1.xml"));
+    ASSERT_FALSE(set->bind_io_link(2, "Allen-Bradley-42AF-R1MAB1-xx-20170223-IODD1.1.xml"));
+    ASSERT_TRUE(set->set_mode(3, "DIn"));
+
+    // Items placed by hand where the registers are easy to work out.
+    TProcDataObjValue& pressure = set->Channels[0].ProcDataIn_List->at(0);
+    pressure.position = "10";
+    pressure.bit = "0";
+    pressure.BitLength = "16";
+    pressure.unitCode = "1001";
+    pressure.gradient = "0.1";
+    set->Channels[3].Pin4_Pos = "3";
+    set->Channels[3].Pin4_Bit = "5";
+    TEventObjValue& event = set->Channels[1].Event_List.at(0);
+    event.Enable = true;
+    event.Position = "20";
+    event.Bit = "3";
+    for (TVarObjValue& v : set->Channels[2].Var_List)
+      if (!v.SubIndex_Present && v.Dimension == "8") {
+        v.Enable = true;
+        v.ReadPos = "513";
+        v.ReadBit = "0";
+        break;
+      }
+    set->fill_names();
+  }
+  RegisterMap map(ByteOrder order) { return build_register_map(*set, build_data_map(*set), units, order, true); }
+  const RegisterRow& row(const RegisterMap& m, int channel, const std::string& kind, std::int64_t byte) {
+    for (const RegisterRow& r : m.rows)
+      if (r.channel == channel && r.kind == kind && r.byte == byte) return r;
+    ADD_FAILURE() << "no " << kind << " of channel " << channel << " at byte " << byte;
+    static const RegisterRow none;
+    return none;
+  }
+};
+
+}  // namespace
+
+TEST_F(RegisterMapFixture, RegistersAndBitsOfEachKindOfItem) {
+  const RegisterMap m = map(ByteOrder::HighFirst);
+  const RegisterRow& pressure = row(m, 1, "Process data", 10);
+  EXPECT_EQ(pressure.area, DataArea::Input);
+  EXPECT_EQ(pressure.register_number, 5);
+  EXPECT_TRUE(pressure.high_byte);
+  EXPECT_EQ(pressure.bit_length, 16);
+  EXPECT_FALSE(pressure.bit_number);
+  EXPECT_EQ(pressure.unit, "°C");
+  EXPECT_EQ(pressure.gradient, "0.1");
+  EXPECT_EQ(pressure.vendor, "Demo Devices");
+  EXPECT_EQ(pressure.file, "Demo-Devices-PS200-20261212-IODD1.1.xml");
+
+  const RegisterRow& pin = row(m, 4, "Pin 4", 3);
+  EXPECT_EQ(pin.register_number, 1);
+  EXPECT_FALSE(pin.high_byte);  // an odd byte is the low byte
+  EXPECT_EQ(pin.bit_number, 29);
+
+  const RegisterRow& event = row(m, 2, "Event", 20);
+  EXPECT_EQ(event.register_number, 10);
+  EXPECT_EQ(event.bit_number, 163);
+  EXPECT_EQ(event.bit, 3);
+
+  const RegisterRow& variable = row(m, 3, "Variable (read)", 513);
+  EXPECT_EQ(variable.register_number, 256);
+  EXPECT_FALSE(variable.high_byte);
+  EXPECT_EQ(variable.bit_length, 8);
+  EXPECT_FALSE(variable.access.empty());
+
+  // The other byte order swaps only the byte in the register.
+  const RegisterMap low = map(ByteOrder::LowFirst);
+  EXPECT_EQ(row(low, 3, "Variable (read)", 513).register_number, 256);
+  EXPECT_TRUE(row(low, 3, "Variable (read)", 513).high_byte);
+  EXPECT_FALSE(row(low, 1, "Process data", 10).high_byte);
+}
+
+TEST_F(RegisterMapFixture, CsvReadsBackWithEitherSeparator) {
+  const RegisterMap m = map(ByteOrder::HighFirst);
+  std::vector<std::vector<std::string>> first;
+  for (char separator : {',', ';'}) {
+    SCOPED_TRACE(separator);
+    const auto rows = read_csv(register_map_csv(m, separator), separator);
+    ASSERT_EQ(rows.size(), m.rows.size() + 1);
+    EXPECT_EQ(rows[0][0], "Channel");
+    EXPECT_NE(rows[0].back().find("even byte = high byte"), std::string::npos);  // the order it assumed
+    for (const auto& r : rows) EXPECT_EQ(r.size(), rows[0].size());
+    if (first.empty())
+      first = rows;
+    else
+      EXPECT_EQ(rows, first);
+  }
+  // A name with the separator, quotes and a line break survives.
+  set->Channels[3].Pin4_Mne = "Door \"A\"; left,\nupper";
+  const RegisterMap named = map(ByteOrder::HighFirst);
+  for (char separator : {',', ';'}) {
+    const auto rows = read_csv(register_map_csv(named, separator), separator);
+    bool found = false;
+    for (const auto& r : rows) found = found || r[12] == "Door \"A\"; left,\nupper";
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST_F(RegisterMapFixture, HtmlHasOneWellFormedTablePerArea) {
+  set->Channels[3].Pin4_Mne = "<b>&";
+  const RegisterMap m = map(ByteOrder::HighFirst);
+  pugi::xml_document doc;
+  const std::string page = register_map_html(m);
+  ASSERT_TRUE(doc.load_string(page.c_str())) << page.substr(0, 200);
+  const auto tables = doc.select_nodes("//table");
+  ASSERT_EQ(tables.size(), 2u);
+  std::size_t rows = 0;
+  for (const auto& t : tables) rows += t.node().select_nodes("tbody/tr[not(@class='channel')]").size();
+  EXPECT_EQ(rows, m.rows.size());
+  EXPECT_NE(page.find("@media print"), std::string::npos);
+  EXPECT_NE(page.find("&lt;b&gt;&amp;"), std::string::npos);
+}
+
+TEST(RegisterMapUnits, OurUnitSymbolsAgreeWithTheStandard) {
+  const UnitSymbols ours = read_unit_symbols(fs::path(CF_DATA_DIR) / "IOLink_StaDef" / kUnitDefinitionsFile);
+  const UnitSymbols real =
+      read_unit_symbols(fs::path(CF_TEST_IODD_DIR) / "standard" / "IODD-StandardUnitDefinitions1.1.xml");
+  ASSERT_GT(real.size(), 600u);
+  EXPECT_EQ(ours, real);
+  EXPECT_EQ(ours.at(1001), "°C");
+}
