@@ -260,6 +260,12 @@ inline constexpr int kOptionsSettingsPage = 319;
 inline constexpr int kOptionsEnterJumps = 320;
 inline constexpr int kOptionsAutoSize = 321;
 
+// The register map export of the channel editor
+inline constexpr int kExportRegisterMap = 1741;
+inline constexpr int kExportRegisterMapHint = 1742;
+inline constexpr int kExportRegisterMapTitle = 1743;
+inline constexpr TextRun kExportRegisterMapFilters{1744, 3};
+
 // The update dialog
 inline constexpr int kUpdateCaption = 1402;
 inline constexpr int kUpdateDescription = 1403;

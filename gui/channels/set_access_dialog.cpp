@@ -1,5 +1,7 @@
 #include "channels/set_access_dialog.h"
 
+#include <QFileInfo>
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -7,11 +9,14 @@
 #include <QVBoxLayout>
 
 #include "app/configuration_lock.h"
+#include "app/file_util.h"
 #include "app/text_util.h"
 #include "channels/channel_check.h"
+#include "comm/comm_params.h"
 #include "common/hooks.h"
 #include "common/table_view.h"
 #include "common/widgets.h"
+#include "export/register_map.h"
 #include "iodd/catalog_dialog.h"
 #include "lang/text_ids.h"
 
@@ -90,14 +95,20 @@ TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalo
   Btn_Delete_IODD = new QPushButton(this);
   Btn_Delete_IODD->setObjectName("Btn_Delete_IODD");
   Btn_Delete_IODD->setAutoDefault(false);
+  Btn_Export_Map = new QPushButton(this);
+  Btn_Export_Map->setObjectName("Btn_Export_Map");
+  Btn_Export_Map->setAutoDefault(false);
   band->insertSpacing(0, 12);
   band->insertWidget(1, Btn_Insert_IODD);
   band->insertWidget(2, Btn_Delete_IODD);
+  band->insertSpacing(3, 12);
+  band->insertWidget(4, Btn_Export_Map);
 
   connect(Btn_OK, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(Btn_Insert_IODD, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Insert_IODD_File);
   connect(Btn_Delete_IODD, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Btn_Delete_IODDClick);
+  connect(Btn_Export_Map, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Export_Register_Map);
   Set_Lang();
 }
 
@@ -310,6 +321,8 @@ void TFIO_Link_Set_Access::Set_Lang() {
   Btn_Cancel->setToolTip(state_.text(kSetAccessCancelHint));
   Btn_Insert_IODD->setToolTip(state_.text(kInsertIoddHint));
   Btn_Delete_IODD->setToolTip(state_.text(kDeleteIoddHint));
+  Btn_Export_Map->setText(state_.text(cf::ui::kExportRegisterMap));
+  Btn_Export_Map->setToolTip(state_.text(cf::ui::kExportRegisterMapHint));
   port_box_->setTitle(state_.text(kPortListTitle));
   const int tabs[] = {kProcessDataTab, kVariablesTab, kIoOptionsTab, kEventsTab,
                       kIdentityTab,    kTransportTab, kDataMapTab};
@@ -432,6 +445,28 @@ void TFIO_Link_Set_Access::bind_to(int c) {
   ports_->refresh_row(c);
   select_channel(c);
   map_stale_ = true;
+}
+
+// What the editor shows now, also before OK, as CSV (either separator) or a printable page.
+void TFIO_Link_Set_Access::Export_Register_Map() {
+  if (!set_) return;
+  QStringList filters;
+  for (int i = 0; i < cf::ui::kExportRegisterMapFilters.count; ++i)
+    filters << state_.text(cf::ui::kExportRegisterMapFilters[i]);
+  QString chosen = filters[0];
+  QString file = gui_hooks().save_file(this, state_.text(cf::ui::kExportRegisterMapTitle), filters, &chosen);
+  if (file.isEmpty()) return;
+  const bool html = chosen == filters[2];
+  if (QFileInfo(file).suffix().isEmpty()) file += html ? ".html" : ".csv";
+  set_->fill_names();
+  const cf::ParGenFile par_gen = cf::read_par_gen(cf::AppPaths::par_gen_file(state_.project.folder));
+  const auto read_mode = par_gen[cf::Comm::Modbus_TCP_Slave_Read_Input_Register];
+  const cf::RegisterMap map = cf::build_register_map(
+      *set_, cf::build_data_map(*set_), cf::read_unit_symbols(state_.paths.iolink_stadef() / cf::kUnitDefinitionsFile),
+      cf::ByteOrder::HighFirst, !(read_mode && *read_mode == "0"));
+  const std::string text =
+      html ? cf::register_map_html(map) : cf::register_map_csv(map, chosen == filters[1] ? ';' : ',');
+  if (const auto failure = cf::write_file_atomic(file.toStdString(), text)) show_message(this, state_, *failure);
 }
 
 void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {

@@ -51,6 +51,7 @@ class TFIO_Link_Set_Access : public QDialog {
   void Btn_OKClick();
   void Insert_IODD_File();
   void Btn_Delete_IODDClick();
+  void Export_Register_Map();
   void show_channel(int c);
 
  private:
@@ -104,4 +105,5 @@ class TFIO_Link_Set_Access : public QDialog {
   QPushButton* Btn_Cancel = nullptr;
   QPushButton* Btn_Insert_IODD = nullptr;
   QPushButton* Btn_Delete_IODD = nullptr;
+  QPushButton* Btn_Export_Map = nullptr;
 };

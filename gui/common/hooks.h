@@ -17,6 +17,9 @@ struct GuiHooks {
   std::function<void(const QUrl&)> open_url;
   // A file-open dialog: the chosen file, or an empty text when the user cancels.
   std::function<QString(QWidget* parent, const QString& title, const QString& filter)> open_file;
+  // A file-save dialog: the chosen file and filter, or an empty file when the user cancels.
+  std::function<QString(QWidget* parent, const QString& title, const QStringList& filters, QString* chosen_filter)>
+      save_file;
   // The ping and the external updater of an update (the system's own by default).
   cf::UpdateServices update;
   // The maker's version service, and how long to wait for its answer.

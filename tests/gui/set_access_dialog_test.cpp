@@ -425,6 +425,30 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(d->selected_channel(), 1);
     QCOMPARE(d->pages()->currentIndex(), 3);
     QCOMPARE(d->events()->selectionModel()->selectedRows().value(0).row(), 0);
+
+    // The register map of what is shown, before OK.
+    QStringList offered;
+    QString title_shown;
+    for (int choice : {1, 2}) {
+      const fs::path out = program() / (choice == 1 ? "map" : "map.html");
+      gui_hooks().save_file = [&, choice, out](QWidget*, const QString& title, const QStringList& filters,
+                                               QString* chosen) {
+        offered = filters;
+        title_shown = title;
+        *chosen = filters[choice];
+        return QString::fromStdString(out.string());
+      };
+      click(d, "Btn_Export_Map");
+    }
+    QCOMPARE(offered.size(), 3);
+    QCOMPARE(title_shown, QString("Export Register Map"));
+    const std::string csv = read(program() / "map.csv");  // the extension of its kind added
+    // Port 1's second analog input: byte 2, register 1, overlapping port 2's other variant.
+    QVERIFY2(csv.find("\r\n1;input;Process data;2;0;16;1;high;;IntegerT;PI_Analog;2;") != std::string::npos,
+             csv.c_str());
+    QVERIFY(csv.find(";Demo-Devices-AH4-20261212-IODD1.1.xml;yes\r\n") != std::string::npos);
+    QVERIFY(read(program() / "map.html").find("Channel 2 - Demo Devices") != std::string::npos);
+    QVERIFY(!fs::exists(set_access_file()));
     d->reject();
   }
 
