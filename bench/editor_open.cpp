@@ -32,7 +32,7 @@ struct Setup {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
     fs::create_directories(dir);
-    state = std::make_unique<AppState>(dir);
+    state = std::make_unique<AppState>(cf::AppPaths(dir));
     cf::bench::bind_eight_largest(state->paths, "Bench");
     conf = state->paths.configuration_folder("Bench");
     cf::activate_configuration(state->paths, state->project, "Bench");

@@ -19,6 +19,7 @@
 #include "export/register_map.h"
 #include "image/image_build.h"
 #include "image/inspect.h"
+#include "iodd/catalog.h"
 #include "iodd/iodd_model.h"
 #include "iodd_describe.h"
 #include "lang/text_ids.h"
@@ -42,8 +43,8 @@ struct Context {
   std::ostream& err;
 
   // `language`, when not empty, is used for this run instead of the stored one.
-  Context(const fs::path& program, const std::string& language, std::ostream& o, std::ostream& e)
-      : paths(program), out(o), err(e) {
+  Context(AppPaths p, const std::string& language, std::ostream& o, std::ostream& e)
+      : paths(std::move(p)), out(o), err(e) {
     std::string chosen = language.empty() ? read_settings(paths.settings_file()).language : language;
     texts.select_language(paths.language(), chosen);
   }
@@ -102,6 +103,8 @@ int cmd_set(Context& c, const std::string& name, const std::vector<std::string>&
   }
   if (const auto failure = Controllo_Dati(*params)) return c.refuse(*failure);
   if (const auto failure = write_par_gen(AppPaths::par_gen_file(*folder), *params)) return c.refuse(*failure);
+  c.out << "Saved " << assignments.size() << (assignments.size() == 1 ? " value" : " values") << " in ParGen.xml of "
+        << name << '\n';
   return 0;
 }
 
@@ -159,9 +162,10 @@ int check_and_save(Context& c, ChannelSet& set, bool save) {
   return 0;
 }
 
-// Opens the channels of a configuration and runs `edit` on one port, then OK.
+// Opens the channels of a configuration and runs `edit` on one port, then OK; `done`
+// says what was done.
 template <typename Edit>
-int edit_port(Context& c, const std::string& name, const std::string& port, Edit&& edit) {
+int edit_port(Context& c, const std::string& name, const std::string& port, const std::string& done, Edit&& edit) {
   const auto folder = configuration(c, name);
   if (!folder) return kRefused;
   ConfigurationLock lock(*folder);
@@ -171,25 +175,28 @@ int edit_port(Context& c, const std::string& name, const std::string& port, Edit
   const int ch = port_index(c, *set, port);
   if (ch < 0) return kUsage;
   if (const int refused = edit(*set, ch)) return refused;
-  return check_and_save(c, *set, true);
+  if (const int refused = check_and_save(c, *set, true)) return refused;
+  c.out << "Port " << ch + 1 << " of " << name << ": " << done << "; checked and saved\n";
+  return 0;
 }
 
 int cmd_bind(Context& c, const std::string& name, const std::string& port, const std::string& catalog_file) {
-  return edit_port(c, name, port, [&](ChannelSet& set, int ch) {
+  return edit_port(c, name, port, catalog_file + " bound (IO-Link)", [&](ChannelSet& set, int ch) {
     const auto refusal = set.bind_io_link(ch, path_utf8(utf8_path(catalog_file).filename()));
     return refusal ? c.refuse(*refusal) : 0;
   });
 }
 
 int cmd_unbind(Context& c, const std::string& name, const std::string& port) {
-  return edit_port(c, name, port, [](ChannelSet& set, int ch) {
+  return edit_port(c, name, port, "device removed", [](ChannelSet& set, int ch) {
     set.unbind(ch);
     return 0;
   });
 }
 
 int cmd_mode(Context& c, const std::string& name, const std::string& port, const std::string& mode) {
-  return edit_port(c, name, port, [&](ChannelSet& set, int ch) { return set.set_mode(ch, mode) ? 0 : kUsage; });
+  return edit_port(c, name, port, "mode " + mode,
+                   [&](ChannelSet& set, int ch) { return set.set_mode(ch, mode) ? 0 : kUsage; });
 }
 
 int cmd_check(Context& c, const std::string& name) {
@@ -197,7 +204,9 @@ int cmd_check(Context& c, const std::string& name) {
   if (!folder) return kRefused;
   auto set = open_channels(c, *folder);
   if (!set) return kRefused;
-  return check_and_save(c, *set, false);
+  if (const int refused = check_and_save(c, *set, false)) return refused;
+  c.out << name << ": the configuration check found no error\n";
+  return 0;
 }
 
 // Where an item lies: "10.0" for one bit, "11.0-12.7" for whole bytes.
@@ -323,6 +332,7 @@ int cmd_export(Context& c, const std::string& name, const std::string& format, c
     return 0;
   }
   if (const auto failure = write_file_atomic(utf8_path(output), text)) return c.refuse(*failure);
+  c.out << "Wrote the register map of " << name << " to " << output << '\n';
   return 0;
 }
 
@@ -342,6 +352,19 @@ int cmd_diff(Context& c, const std::string& a, const std::string& b) {
   return lines.empty() && ra.problems.empty() && rb.problems.empty() ? 0 : kRefused;
 }
 
+int cmd_catalog(Context& c) {
+  std::vector<CatalogEntry> entries = list_catalog(c.paths);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.file < b.file; });
+  for (const CatalogEntry& e : entries) {
+    c.out << e.file;
+    if (e.problem.empty())
+      c.out << "  " << e.vendor << " - " << e.device << '\n';
+    else
+      c.out << "  (cannot be read: " << e.problem << ")\n";
+  }
+  return 0;
+}
+
 int cmd_new(Context& c, const std::string& name) {
   c.paths.ensure_folders();
   if (const auto refusal = create_configuration(c.paths, name)) return c.refuse(*refusal);
@@ -358,6 +381,8 @@ int cmd_list(Context& c) {
 
 int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   CLI::App app{"CF52816 configurator - command line", "cf52816-cli"};
+  app.set_version_flag("--version", std::string("cf52816-cli ") + ProductIdentity::software_version);
+  app.footer("Without --program-dir the folders the configurator itself uses. Each command has --help.");
   app.require_subcommand(1);
   std::string program_dir, language;
   app.add_option("--program-dir", program_dir, "Program folder (default: the folder of this executable)");
@@ -435,6 +460,29 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   CLI::App* lang_export = lang_cmd->add_subcommand("export", "Print the built-in texts as a .lng file");
   lang_export->add_option("--output", export_file, "Write them to this file instead");
   CLI::App* lang_list = lang_cmd->add_subcommand("list", "List the languages of the LANGUAGE folder");
+  CLI::App* catalog_cmd = app.add_subcommand("catalog", "List the IODD catalog: file, vendor and device");
+  const std::pair<CLI::App*, const char*> examples[] = {
+      {new_cmd, "cf52816-cli new \"Line 1\""},
+      {list_cmd, "cf52816-cli list"},
+      {show_cmd, "cf52816-cli show \"Line 1\""},
+      {set_cmd, "cf52816-cli set \"Line 1\" Modbus_TCP_Slave_IP4=20 Modbus_TCP_Slave_Port=502"},
+      {bind_cmd, "cf52816-cli bind \"Line 1\" 1 Demo-Devices-PS200-20261212-IODD1.1.xml"},
+      {unbind_cmd, "cf52816-cli unbind \"Line 1\" 1"},
+      {mode_cmd, "cf52816-cli mode \"Line 1\" 2 Disable"},
+      {check_cmd, "cf52816-cli check \"Line 1\""},
+      {map_cmd, "cf52816-cli map \"Line 1\""},
+      {build_cmd, "cf52816-cli build \"Line 1\""},
+      {ping_cmd, "cf52816-cli ping 192.168.2.205"},
+      {update_cmd, "cf52816-cli update \"Line 1\" --ip 192.168.2.205 --option configuration"},
+      {export_cmd, "cf52816-cli export \"Line 1\" --separator ';' -o registers.csv"},
+      {inspect_cmd, "cf52816-cli inspect \"PROJECTS/Line 1/bin/bank2.bin\""},
+      {diff_cmd, "cf52816-cli diff old/bank2.bin \"PROJECTS/Line 1/bin/bank2.bin\""},
+      {iodd_cmd, "cf52816-cli iodd IODD_Catalog/Demo-Devices-PS200-20261212-IODD1.1.xml"},
+      {lang_export, "cf52816-cli lang export --output English.lng"},
+      {lang_list, "cf52816-cli lang list"},
+      {catalog_cmd, "cf52816-cli catalog"},
+  };
+  for (const auto& [command, example] : examples) command->footer(std::string("Example:\n  ") + example);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
@@ -460,15 +508,17 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       err << UiTexts().render(*failure) << '\n';
       return kRefused;
     }
+    out << "Wrote the built-in texts to " << export_file << '\n';
     return 0;
   }
 
-  const fs::path program = program_dir.empty() ? executable_folder() : utf8_path(program_dir);
+  // --program-dir is a portable program folder; without it, the folders the GUI uses.
+  const AppPaths program =
+      program_dir.empty() ? AppPaths::for_executable(executable_folder()) : AppPaths(utf8_path(program_dir));
   if (*iodd_cmd)
-    return cmd_iodd(iodd_file, standard_dir.empty() ? AppPaths(program).iolink_stadef() : utf8_path(standard_dir), out,
-                    err);
+    return cmd_iodd(iodd_file, standard_dir.empty() ? program.iolink_stadef() : utf8_path(standard_dir), out, err);
   if (*lang_list) {
-    for (const std::string& file : language_files(AppPaths(program).language()))
+    for (const std::string& file : language_files(program.language()))
       out << file.substr(0, file.size() - 4) << '\n';
     return 0;
   }
@@ -484,6 +534,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (*map_cmd) return cmd_map(ctx, name);
   if (*set_cmd) return cmd_set(ctx, name, assignments);
   if (*ping_cmd) return cmd_ping(ctx, address);
+  if (*catalog_cmd) return cmd_catalog(ctx);
   if (*export_cmd) return cmd_export(ctx, name, export_format, byte_order, separator, output_file);
   if (*inspect_cmd) return cmd_inspect(ctx, image_a, json);
   if (*diff_cmd) return cmd_diff(ctx, image_a, image_b);

@@ -1,5 +1,7 @@
 #include "app/app_paths.h"
 
+#include <cstdlib>
+
 #include <system_error>
 
 #include "app/text_util.h"
@@ -24,21 +26,48 @@ std::string MakerWeb::download_page() {
   return std::string("https://") + host + "/Home/download/download.asp#" + ProductIdentity::device_code;
 }
 
-AppPaths::AppPaths(fs::path program_folder) : program_(std::move(program_folder)) {}
+AppPaths::AppPaths(fs::path program_folder) : user_(program_folder), shared_(std::move(program_folder)) {}
+
+AppPaths::AppPaths(fs::path user_folder, fs::path shared_folder)
+    : user_(std::move(user_folder)), shared_(std::move(shared_folder)), installed_(true) {}
+
+AppPaths AppPaths::for_executable(const fs::path& executable_folder) {
+  std::error_code ec;
+  const fs::path shared = executable_folder.parent_path() / "share" / "cf52816";
+  if (fs::is_directory(executable_folder / "IOLink_StaDef", ec) || !fs::is_directory(shared, ec))
+    return AppPaths(executable_folder);
+  return AppPaths(user_data_folder(), shared.lexically_normal());
+}
+
+fs::path user_data_folder() {
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  if (xdg && *xdg == '/') return fs::path(xdg) / "cf52816";
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "cf52816";
+}
+
+std::vector<fs::path> AppPaths::iodd_catalogs() const {
+  if (!installed_) return {iodd_catalog()};
+  return {iodd_catalog(), shared_ / "IODD_Catalog"};
+}
 
 fs::path AppPaths::updater() const {
 #ifdef _WIN32
-  return program_ / "Ethernet_Update.exe";
+  return user_ / "Ethernet_Update.exe";
 #else
-  return program_ / "Ethernet_Update";
+  return user_ / "Ethernet_Update";
 #endif
 }
 
 void AppPaths::ensure_folders() const {
-  for (const fs::path& p : {master(), projects(), language(), iodd_catalog(), iolink_stadef()}) {
-    std::error_code ec;
-    if (!fs::exists(p, ec)) fs::create_directory(p, ec);
+  std::error_code ec;
+  if (installed_) {
+    fs::create_directories(user_, ec);
+    for (const fs::path& p : {master(), projects(), iodd_catalog()}) fs::create_directory(p, ec);
+    return;
   }
+  for (const fs::path& p : {master(), projects(), language(), iodd_catalog(), iolink_stadef()})
+    if (!fs::exists(p, ec)) fs::create_directory(p, ec);
 }
 
 fs::path AppPaths::configuration_folder(const std::string& name) const { return projects() / utf8_path(name); }

@@ -3,6 +3,7 @@
 // of this build.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace cf {
 
@@ -36,21 +37,37 @@ struct ActiveProject {
   bool active() const { return !folder.empty(); }
 };
 
+// Where everything lives. Portable (the program folder holds everything, as shipped in an
+// archive) or installed (the shipped read-only data under the install prefix, the user's
+// side in the user's data folder). This class is the only place that knows which.
 class AppPaths {
  public:
+  // Portable: everything in one folder.
   explicit AppPaths(std::filesystem::path program_folder);
+  // Installed: the user's side and the shipped data apart.
+  AppPaths(std::filesystem::path user_folder, std::filesystem::path shared_folder);
+  // The layout of a program started from that folder: installed when no IOLink_StaDef lies
+  // beside the executable and ../share/cf52816 exists; portable otherwise.
+  static AppPaths for_executable(const std::filesystem::path& executable_folder);
 
-  const std::filesystem::path& program_folder() const { return program_; }
-  std::filesystem::path master() const { return program_ / "MASTER"; }
-  std::filesystem::path projects() const { return program_ / "PROJECTS"; }
-  std::filesystem::path language() const { return program_ / "LANGUAGE"; }
-  std::filesystem::path iodd_catalog() const { return program_ / "IODD_Catalog"; }
-  std::filesystem::path iolink_stadef() const { return program_ / "IOLink_StaDef"; }
-  std::filesystem::path settings_file() const { return program_ / "Diredurave.xml"; }
+  bool installed() const { return installed_; }
+  // The user's side: PROJECTS, the settings, MASTER, the updater and its job file.
+  const std::filesystem::path& program_folder() const { return user_; }
+  std::filesystem::path master() const { return user_ / "MASTER"; }
+  std::filesystem::path projects() const { return user_ / "PROJECTS"; }
+  std::filesystem::path settings_file() const { return user_ / "Diredurave.xml"; }
+  // The catalog the user adds to.
+  std::filesystem::path iodd_catalog() const { return user_ / "IODD_Catalog"; }
+  // Every catalog folder, the user's first (its files win on the same name).
+  std::vector<std::filesystem::path> iodd_catalogs() const;
+  // Shipped, read-only when installed.
+  std::filesystem::path language() const { return shared_ / "LANGUAGE"; }
+  std::filesystem::path iolink_stadef() const { return shared_ / "IOLink_StaDef"; }
   // The external program that transfers the images to the gateway.
   std::filesystem::path updater() const;
 
-  // Creates the five working folders when missing (one level; failures are ignored).
+  // Creates the working folders when missing (failures are ignored); when installed,
+  // only the user's side.
   void ensure_folders() const;
 
   // The folder a configuration of that name has under PROJECTS.
@@ -64,8 +81,14 @@ class AppPaths {
   }
 
  private:
-  std::filesystem::path program_;
+  std::filesystem::path user_;
+  std::filesystem::path shared_;
+  bool installed_ = false;
 };
+
+// The user's data folder of an installed program: $XDG_DATA_HOME/cf52816, by default
+// ~/.local/share/cf52816.
+std::filesystem::path user_data_folder();
 
 // Folder of the running executable.
 std::filesystem::path executable_folder();

@@ -1,5 +1,7 @@
 #include "channels/channel_set.h"
 
+#include "iodd/catalog.h"
+
 #include <algorithm>
 #include <system_error>
 #include <unordered_map>
@@ -442,9 +444,10 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   const auto not_in_catalog = [&] {
     return error_message(ui::kIoddNotInCatalog, {catalog_file_name, path_utf8(paths_.iodd_catalog())});
   };
-  if (c < 0 || c >= Num_Channels || !is_plain_name(catalog_file_name)) return not_in_catalog();
-  const fs::path source = paths_.iodd_catalog() / utf8_path(catalog_file_name);
-  if (!fs::is_regular_file(source, ec)) return not_in_catalog();
+  if (c < 0 || c >= Num_Channels) return not_in_catalog();
+  const auto found = catalog_file(paths_, catalog_file_name);
+  if (!found) return not_in_catalog();
+  const fs::path source = *found;
 
   const fs::path target = iodd_folder() / utf8_path(catalog_file_name);
   // Binding a stale copy would map a device the user did not choose.

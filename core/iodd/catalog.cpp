@@ -1,6 +1,7 @@
 #include "iodd/catalog.h"
 
 #include <memory>
+#include <set>
 #include <system_error>
 
 #include "app/file_util.h"
@@ -14,10 +15,23 @@ namespace fs = std::filesystem;
 
 std::vector<fs::path> catalog_files(const AppPaths& paths) {
   std::vector<fs::path> files;
-  std::error_code ec;
-  for (fs::directory_iterator it(paths.iodd_catalog(), ec), end; !ec && it != end; it.increment(ec))
-    if (it->path().extension() == ".xml") files.push_back(it->path());
+  std::set<fs::path> names;
+  for (const fs::path& folder : paths.iodd_catalogs()) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".xml" && names.insert(it->path().filename()).second) files.push_back(it->path());
+  }
   return files;
+}
+
+std::optional<fs::path> catalog_file(const AppPaths& paths, const std::string& name) {
+  if (!is_plain_name(name)) return std::nullopt;
+  for (const fs::path& folder : paths.iodd_catalogs()) {
+    std::error_code ec;
+    const fs::path f = folder / utf8_path(name);
+    if (fs::is_regular_file(f, ec)) return f;
+  }
+  return std::nullopt;
 }
 
 CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {

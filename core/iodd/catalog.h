@@ -19,8 +19,12 @@ struct CatalogEntry {
   std::string problem;  // why the file cannot be decoded; empty when it can
 };
 
-// The "*.xml" files of the catalog folder in the order the file system lists them.
+// The "*.xml" files of the catalog folders in the order the file system lists them; a
+// user's file hides a shipped one of the same name.
 std::vector<std::filesystem::path> catalog_files(const AppPaths& paths);
+// The catalog file of that name (the user's first); nothing when there is none or the
+// name is not a plain file name.
+std::optional<std::filesystem::path> catalog_file(const AppPaths& paths, const std::string& name);
 
 // One file read with the simple decode. A file that cannot be decoded is listed with
 // empty names and the reason, so one broken file never hides the others.

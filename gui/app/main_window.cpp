@@ -24,7 +24,10 @@
 #include "update/boot_dialog.h"
 
 TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent)
-    : QWidget(parent), state_(program_folder) {
+    : TFDireduraveeFirmWare(cf::AppPaths(program_folder), parent) {}
+
+TFDireduraveeFirmWare::TFDireduraveeFirmWare(const cf::AppPaths& paths, QWidget* parent)
+    : QWidget(parent), state_(paths) {
   FormCreate();
   // The dialogs apply their texts when created, so they follow the main window.
   new_project_ = new TFNew_Project(state_, this);

@@ -23,7 +23,9 @@ class VersionCheck;
 class TFDireduraveeFirmWare : public QWidget {
   Q_OBJECT
  public:
+  // A portable program folder.
   explicit TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent = nullptr);
+  explicit TFDireduraveeFirmWare(const cf::AppPaths& paths, QWidget* parent = nullptr);
   ~TFDireduraveeFirmWare() override;
 
   AppState& state() { return state_; }

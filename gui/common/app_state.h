@@ -7,7 +7,7 @@
 #include "lang/ui_texts.h"
 
 struct AppState {
-  explicit AppState(std::filesystem::path program) : paths(std::move(program)) {}
+  explicit AppState(cf::AppPaths p) : paths(std::move(p)) {}
   cf::AppPaths paths;
   cf::ActiveProject project;
   cf::Conf_Settings settings;
