@@ -1,12 +1,18 @@
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 
 #include "app/main_window.h"
 #include "app/text_util.h"
+#include "common/logo.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("CF52816");
   QApplication::setDesktopFileName("example.korvex.CF52816");
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(product_logo(size)));
+  QApplication::setWindowIcon(icon);
   const std::filesystem::path program = cf::utf8_path(QCoreApplication::applicationDirPath().toStdString());
   TFDireduraveeFirmWare window(cf::AppPaths::for_executable(program));
   window.show();

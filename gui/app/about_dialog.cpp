@@ -2,34 +2,14 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "app/app_paths.h"
 #include "common/hooks.h"
+#include "common/logo.h"
 #include "common/widgets.h"
 
 namespace {
-
-// Our logo: a blue tile with the gateway's two sides, a port and the network, joined.
-QPixmap logo() {
-  QPixmap p(72, 72);
-  p.fill(Qt::transparent);
-  QPainter g(&p);
-  g.setRenderHint(QPainter::Antialiasing);
-  g.setPen(Qt::NoPen);
-  g.setBrush(QColor(0x1a, 0x4f, 0x8b));
-  g.drawRoundedRect(QRectF(2, 2, 68, 68), 12, 12);
-  g.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-  g.setBrush(Qt::NoBrush);
-  g.drawEllipse(QPointF(22, 36), 8, 8);  // the IO-Link port
-  g.drawLine(QPointF(30, 36), QPointF(42, 36));
-  g.drawRect(QRectF(42, 24, 16, 24));  // the Modbus side
-  g.drawLine(QPointF(50, 14), QPointF(50, 24));
-  g.drawLine(QPointF(50, 48), QPointF(50, 58));
-  return p;
-}
 
 QLabel* bold_label(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
@@ -51,7 +31,7 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
 
   Image2 = new ClickableLabel(this);
   Image2->setObjectName("Image2");
-  Image2->setPixmap(logo());
+  Image2->setPixmap(QPixmap::fromImage(product_logo(72)));
   Image2->setCursor(Qt::PointingHandCursor);
   row->addWidget(Image2, 0, Qt::AlignTop);
 
