@@ -81,3 +81,40 @@ TEST(Configurations, ActivationNeedsTheFolder) {
   activate_configuration(p.paths, project, "..");
   EXPECT_FALSE(project.active());
 }
+
+TEST(AppPathsLayout, PortableBesideTheDataInstalledUnderAPrefix) {
+  test::TempDir dir;
+  fs::create_directories(dir / "portable" / "IOLink_StaDef");
+  fs::create_directories(dir / "usr" / "bin");
+  fs::create_directories(dir / "usr" / "share" / "cf52816");
+  fs::create_directories(dir / "lonely");
+
+  const AppPaths portable = AppPaths::for_executable(dir / "portable");
+  EXPECT_FALSE(portable.installed());
+  EXPECT_EQ(portable.projects(), dir / "portable" / "PROJECTS");
+  EXPECT_EQ(portable.iolink_stadef(), dir / "portable" / "IOLink_StaDef");
+  EXPECT_EQ(portable.iodd_catalogs(), std::vector<fs::path>{dir / "portable" / "IODD_Catalog"});
+  EXPECT_FALSE(AppPaths::for_executable(dir / "lonely").installed());
+
+  const char* old = std::getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+  const AppPaths installed = AppPaths::for_executable(dir / "usr" / "bin");
+  EXPECT_TRUE(installed.installed());
+  EXPECT_EQ(installed.projects(), dir / "xdg" / "cf52816" / "PROJECTS");
+  EXPECT_EQ(installed.settings_file(), dir / "xdg" / "cf52816" / "Diredurave.xml");
+  EXPECT_EQ(installed.updater(), dir / "xdg" / "cf52816" / "Ethernet_Update");
+  EXPECT_EQ(installed.language(), dir / "usr" / "share" / "cf52816" / "LANGUAGE");
+  EXPECT_EQ(installed.iodd_catalogs(), (std::vector<fs::path>{dir / "xdg" / "cf52816" / "IODD_Catalog",
+                                                              dir / "usr" / "share" / "cf52816" / "IODD_Catalog"}));
+  installed.ensure_folders();
+  EXPECT_TRUE(fs::is_directory(dir / "xdg" / "cf52816" / "PROJECTS"));
+  EXPECT_FALSE(fs::exists(dir / "usr" / "share" / "cf52816" / "LANGUAGE"));  // never created under the prefix
+  setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as the XDG rules say
+  EXPECT_EQ(user_data_folder().filename(), "cf52816");
+  EXPECT_EQ(user_data_folder().parent_path().filename(), "share");
+  if (old)
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+}
