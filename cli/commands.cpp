@@ -21,6 +21,7 @@
 #include "image/inspect.h"
 #include "iodd/catalog.h"
 #include "iodd/iodd_model.h"
+#include "iodd/package.h"
 #include "iodd_describe.h"
 #include "lang/text_ids.h"
 #include "lang/ui_texts.h"
@@ -357,11 +358,54 @@ int cmd_catalog(Context& c) {
   std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.file < b.file; });
   for (const CatalogEntry& e : entries) {
     c.out << e.file;
-    if (e.problem.empty())
-      c.out << "  " << e.vendor << " - " << e.device << '\n';
-    else
+    if (!e.problem.empty()) {
       c.out << "  (cannot be read: " << e.problem << ")\n";
+      continue;
+    }
+    // The listing reads names only; the revision needs the whole description.
+    TIODD iodd;
+    iodd.StandardDef_Path = c.paths.iolink_stadef();
+    std::string revision = "?";
+    if (const auto found = catalog_file(c.paths, e.file); found && iodd.Decode_IODD(*found, false))
+      revision = std::string(iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") + ", " +
+                 std::string(iodd.DocumentInfo.Version);
+    c.out << "  " << e.vendor << " - " << e.device << "  (IODD " << revision << "; pictures: ";
+    for (std::size_t i = 0; i < e.pictures.size(); ++i) c.out << (i ? ", " : "") << e.pictures[i];
+    c.out << (e.pictures.empty() ? "none)\n" : ")\n");
   }
+  return 0;
+}
+
+// Add IODD: a description, or a vendor's package with its pictures. An existing file is
+// replaced only with --overwrite; otherwise nothing is copied.
+int cmd_catalog_add(Context& c, const std::string& file, bool overwrite) {
+  const fs::path source = utf8_path(file);
+  IoddPackage package;
+  if (upper(path_utf8(source.extension())) == ".ZIP") {
+    if (const auto refusal = read_iodd_package(source, c.paths.iolink_stadef(), package)) return c.refuse(*refusal);
+  } else {
+    const auto bytes = file_bytes(source);
+    TIODD iodd;
+    iodd.StandardDef_Path = c.paths.iolink_stadef();
+    if (!bytes) return c.refuse(error_message(ui::kCatalogCopyFailed, {path_utf8(source.filename()), "cannot be read"}));
+    if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(*bytes, source, true); !decoded)
+      return c.refuse(error_message(ui::kCatalogCopyFailed, {path_utf8(source.filename()), decoded.what()}));
+    package.descriptions.push_back({path_utf8(source.filename()), *bytes});
+    for (const std::string& picture : referenced_pictures(*bytes))
+      if (const auto p = file_bytes(source.parent_path() / utf8_path(picture))) package.pictures.push_back({picture, *p});
+  }
+  c.paths.ensure_folders();
+  const std::vector<PackageTarget> targets = package_targets(c.paths, package);
+  for (const PackageTarget& t : targets)
+    if (t.add.exists && !overwrite) {
+      c.err << path_utf8(t.add.target) << " is already in the catalog; nothing was copied (--overwrite replaces)\n";
+      return kRefused;
+    }
+  for (const PackageTarget& t : targets)
+    if (const auto failure = write_into_catalog(t)) return c.refuse(*failure);
+  c.out << "Added " << package.descriptions.size() << (package.descriptions.size() == 1 ? " description" : " descriptions")
+        << " and " << package.pictures.size() << (package.pictures.size() == 1 ? " picture" : " pictures") << " to "
+        << path_utf8(c.paths.iodd_catalog()) << '\n';
   return 0;
 }
 
@@ -460,7 +504,15 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   CLI::App* lang_export = lang_cmd->add_subcommand("export", "Print the built-in texts as a .lng file");
   lang_export->add_option("--output", export_file, "Write them to this file instead");
   CLI::App* lang_list = lang_cmd->add_subcommand("list", "List the languages of the LANGUAGE folder");
-  CLI::App* catalog_cmd = app.add_subcommand("catalog", "List the IODD catalog: file, vendor and device");
+  CLI::App* catalog_cmd = app.add_subcommand("catalog", "The IODD catalog");
+  catalog_cmd->require_subcommand(1);
+  CLI::App* catalog_list = catalog_cmd->add_subcommand("list", "File, vendor, device, revision and pictures found");
+  std::string add_file;
+  bool overwrite = false;
+  CLI::App* catalog_add =
+      catalog_cmd->add_subcommand("add", "Add a description (.xml) or a vendor's package (.zip) with its pictures");
+  catalog_add->add_option("FILE", add_file, "IODD file or package")->required();
+  catalog_add->add_flag("--overwrite", overwrite, "Replace files already in the catalog");
   const std::pair<CLI::App*, const char*> examples[] = {
       {new_cmd, "cf52816-cli new \"Line 1\""},
       {list_cmd, "cf52816-cli list"},
@@ -480,7 +532,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
       {iodd_cmd, "cf52816-cli iodd IODD_Catalog/Demo-Devices-PS200-20261212-IODD1.1.xml"},
       {lang_export, "cf52816-cli lang export --output English.lng"},
       {lang_list, "cf52816-cli lang list"},
-      {catalog_cmd, "cf52816-cli catalog"},
+      {catalog_list, "cf52816-cli catalog list"},
+      {catalog_add, "cf52816-cli catalog add Vendor-Device-IODD1.1.zip"},
   };
   for (const auto& [command, example] : examples) command->footer(std::string("Example:\n  ") + example);
 
@@ -534,7 +587,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (*map_cmd) return cmd_map(ctx, name);
   if (*set_cmd) return cmd_set(ctx, name, assignments);
   if (*ping_cmd) return cmd_ping(ctx, address);
-  if (*catalog_cmd) return cmd_catalog(ctx);
+  if (*catalog_list) return cmd_catalog(ctx);
+  if (*catalog_add) return cmd_catalog_add(ctx, add_file, overwrite);
   if (*export_cmd) return cmd_export(ctx, name, export_format, byte_order, separator, output_file);
   if (*inspect_cmd) return cmd_inspect(ctx, image_a, json);
   if (*diff_cmd) return cmd_diff(ctx, image_a, image_b);

@@ -1,6 +1,7 @@
 #include "channels/channel_set.h"
 
 #include "iodd/catalog.h"
+#include "iodd/package.h"
 
 #include <algorithm>
 #include <system_error>
@@ -462,6 +463,11 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   // The copy replaces the configuration's file in one step (a link there is replaced,
   // not written through), so a crash never leaves a cut-off description.
   if (const auto reason = replace_file(target, std::string_view(bytes.get(), size))) return not_copied(*reason);
+  // Its pictures travel with it, so a configuration moved elsewhere still shows them.
+  for (const std::string& picture : referenced_pictures(std::string_view(bytes.get(), size))) {
+    const auto picture_bytes = file_bytes(source.parent_path() / utf8_path(picture));
+    if (picture_bytes) (void)replace_file(iodd_folder() / utf8_path(picture), *picture_bytes);
+  }
 
   TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
   std::optional<Message> problem;

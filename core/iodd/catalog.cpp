@@ -1,5 +1,6 @@
 #include "iodd/catalog.h"
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -7,6 +8,7 @@
 #include "app/file_util.h"
 #include "app/text_util.h"
 #include "iodd/iodd_model.h"
+#include "iodd/package.h"
 #include "lang/text_ids.h"
 
 namespace cf {
@@ -47,6 +49,23 @@ CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
   const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
   e.vendor = iodd.GetDesc_ExtTextCol(false, id.VendorName);
   e.device = iodd.GetDesc_ExtTextCol(false, id.DeviceName);
+  std::vector<std::string> named{std::string(id.VendorLogo)};
+  for (const auto& v : id.DeviceVariant_List) {
+    named.emplace_back(v->DeviceIcon);
+    named.emplace_back(v->DeviceSymbol);
+  }
+  for (const std::string& n : named) {
+    std::error_code ec;
+    if (n.empty() || !is_plain_name(n) || !fs::is_regular_file(file.parent_path() / utf8_path(n), ec)) continue;
+    if (std::find(e.pictures.begin(), e.pictures.end(), n) == e.pictures.end()) e.pictures.push_back(n);
+  }
+  for (const auto& v : id.DeviceVariant_List) {
+    const std::string icon(v->DeviceIcon);
+    if (std::find(e.pictures.begin(), e.pictures.end(), icon) != e.pictures.end()) {
+      e.icon = file.parent_path() / utf8_path(icon);
+      break;
+    }
+  }
   return e;
 }
 
@@ -78,6 +97,26 @@ std::optional<Message> copy_into_catalog(const fs::path& source, const fs::path&
   };
   if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return refuse(read.description());
   if (auto reason = replace_file(target, std::string_view(bytes.get(), size))) return refuse(*reason);
+  return std::nullopt;
+}
+
+std::vector<PackageTarget> package_targets(const AppPaths& paths, const IoddPackage& package) {
+  std::vector<PackageTarget> targets;
+  for (const auto* list : {&package.descriptions, &package.pictures})
+    for (const PackageFile& f : *list) {
+      PackageTarget t;
+      t.bytes = &f.bytes;
+      t.add = catalog_target(paths, utf8_path(f.name));
+      targets.push_back(t);
+    }
+  return targets;
+}
+
+std::optional<Message> write_into_catalog(const PackageTarget& target) {
+  std::error_code ec;
+  fs::create_directories(target.add.target.parent_path(), ec);
+  if (auto reason = replace_file(target.add.target, *target.bytes))
+    return error_message(ui::kCatalogCopyFailed, {path_utf8(target.add.target.filename()), *reason});
   return std::nullopt;
 }
 

@@ -17,6 +17,8 @@ struct CatalogEntry {
   std::string device;   // the device name text, primary language
   std::string file;     // file name without folder
   std::string problem;  // why the file cannot be decoded; empty when it can
+  std::filesystem::path icon;         // the first device icon, when its file is beside the description
+  std::vector<std::string> pictures;  // the pictures it names that are beside it
 };
 
 // The "*.xml" files of the catalog folders in the order the file system lists them; a
@@ -43,5 +45,16 @@ struct CatalogAdd {
 CatalogAdd catalog_target(const AppPaths& paths, const std::filesystem::path& source);
 // Copies the file byte for byte over the target in one step; the refusal when it cannot.
 std::optional<Message> copy_into_catalog(const std::filesystem::path& source, const std::filesystem::path& target);
+
+struct IoddPackage;
+// Where each file of a package goes (its descriptions, then its pictures) and whether
+// the catalog has it already.
+struct PackageTarget {
+  const std::string* bytes = nullptr;  // into the package
+  CatalogAdd add;
+};
+std::vector<PackageTarget> package_targets(const AppPaths& paths, const IoddPackage& package);
+// Writes one file of a package in one step; the refusal when it cannot.
+std::optional<Message> write_into_catalog(const PackageTarget& target);
 
 }  // namespace cf

@@ -236,6 +236,12 @@ inline constexpr int kTooManyProcessDataIn = 1441;
 inline constexpr int kTooManyProcessDataOut = 1442;
 inline constexpr int kImageTooLarge = 1443;
 
+// IODD packages
+inline constexpr int kPackageUnreadable = 1313;
+inline constexpr int kPackageRefused = 1314;
+inline constexpr int kPackageWithoutIodd = 1315;
+inline constexpr int kCatalogOverwriteFile = 1317;
+
 // Options
 inline constexpr int kOptionsCaption = 300;
 inline constexpr int kOptionsDescription = 301;

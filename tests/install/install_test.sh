@@ -20,7 +20,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 "$cli" new "Line 1" | grep -qx "Created configuration Line 1" || fail "new"
 [ -d "$user/PROJECTS/Line 1" ] || fail "the configuration is not in $user/PROJECTS"
-"$cli" catalog | grep -q "^Demo-Devices-PS200-20261212-IODD1.1.xml  Demo Devices - PS200" || fail "catalog: $("$cli" catalog)"
+"$cli" catalog list | grep -q "^Demo-Devices-PS200-20261212-IODD1.1.xml  Demo Devices - PS200" || fail "catalog: $("$cli" catalog list)"
 "$cli" bind "Line 1" 1 Demo-Devices-PS200-20261212-IODD1.1.xml | grep -q "bound (IO-Link); checked and saved" || fail "bind"
 "$cli" build "Line 1" | grep -q "bin/bank1.bin: 2048 bytes" || fail "build"
 [ -s "$user/PROJECTS/Line 1/bin/bank2.bin" ] || fail "no bank2.bin in the user's folder"
@@ -30,7 +30,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 # A user's own catalog file hides the shipped one of the same name.
 mkdir -p "$user/IODD_Catalog"
 cp "$prefix/share/cf52816/IODD_Catalog/Demo-Devices-AH4-20261212-IODD1.1.xml" "$user/IODD_Catalog/"
-[ "$("$cli" catalog | grep -c '^Demo-Devices-AH4')" -eq 1 ] || fail "the AH4 is listed twice"
+[ "$("$cli" catalog list | grep -c '^Demo-Devices-AH4')" -eq 1 ] || fail "the AH4 is listed twice"
 
 # XDG_DATA_HOME moves the user's side; --program-dir still names a portable folder.
 XDG_DATA_HOME="$work/xdg" "$cli" new "Line 2" >/dev/null
