@@ -1,5 +1,7 @@
 #include "channels/channel_view.h"
 
+#include "app/text_util.h"
+
 #include <cstdio>
 
 namespace cf {
@@ -124,8 +126,12 @@ IdentityView identity_view(const TIODD& d) {
   IdentityView v;
   v.values = {std::string(id.VendorId), text(id.VendorName), std::string(id.DeviceId), text(id.VendorText),
               text(id.VendorUrl),       text(id.DeviceName), text(id.DeviceFamily)};
-  for (const auto& variant : id.DeviceVariant_List)
+  for (const auto& variant : id.DeviceVariant_List) {
     v.variants.push_back({std::string(variant->ProductId), text(variant->Name), text(variant->Description)});
+    if (v.device_symbol.empty() && is_plain_name(std::string(variant->DeviceSymbol)))
+      v.device_symbol = variant->DeviceSymbol;
+  }
+  if (is_plain_name(std::string(id.VendorLogo))) v.vendor_logo = id.VendorLogo;
   return v;
 }
 

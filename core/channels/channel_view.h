@@ -56,6 +56,9 @@ bool edit_io_option(ChannelSet& set, int c, int row, IoColumn column, const std:
 struct IdentityView {
   std::array<std::string, 7> values;
   std::vector<std::array<std::string, 3>> variants;
+  // Picture files beside the description (plain names; empty when it names none).
+  std::string device_symbol;  // of the first variant that names one
+  std::string vendor_logo;
 };
 IdentityView identity_view(const TIODD& d);
 // The transport tab: bit rate, minimum cycle time, "True"/"False" for SIO, M-sequence capability.

@@ -280,7 +280,22 @@ QWidget* TFIO_Link_Set_Access::build_identity_page() {
     identity_values_[k]->setObjectName(QString("L_Identity_%1").arg(k));
     form->addRow(identity_captions_[k], identity_values_[k]);
   }
-  layout->addLayout(form, 2);
+  // The device's pictures, as its vendor drew them.
+  auto* pictures = new QHBoxLayout;
+  for (QLabel** picture : {&I_Device_Symbol, &I_Vendor_Logo}) {
+    *picture = new QLabel(page);
+    (*picture)->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    pictures->addWidget(*picture);
+  }
+  I_Device_Symbol->setObjectName("I_Device_Symbol");
+  I_Vendor_Logo->setObjectName("I_Vendor_Logo");
+  pictures->addStretch();
+  auto* left = new QVBoxLayout;
+  left->addLayout(form);
+  left->addSpacing(8);
+  left->addLayout(pictures);
+  left->addStretch();
+  layout->addLayout(left, 2);
   auto* variants = new QVBoxLayout;
   variants_title_ = new QLabel(page);
   variants_model_ = new VariantsModel(state_, this);
@@ -396,10 +411,22 @@ void TFIO_Link_Set_Access::show_channel(int c) {
   const cf::IdentityView identity = d ? cf::identity_view(*d) : cf::IdentityView{};
   for (std::size_t k = 0; k < identity_values_.size(); ++k) identity_values_[k]->setText(qs(identity.values[k]));
   variants_model_->set_variants(identity.variants);
+  show_picture(I_Device_Symbol, identity.device_symbol, QSize(160, 120));
+  show_picture(I_Vendor_Logo, identity.vendor_logo, QSize(160, 60));
   variants_title_->setVisible(!identity.variants.empty());
   variants_->setVisible(!identity.variants.empty());
   const std::array<std::string, 4> transport = d ? cf::transport_view(*d) : std::array<std::string, 4>{};
   for (std::size_t k = 0; k < transport_values_.size(); ++k) transport_values_[k]->setText(qs(transport[k]));
+}
+
+// A picture from the configuration's IODD folder, scaled down to fit with its aspect kept.
+void TFIO_Link_Set_Access::show_picture(QLabel* label, const std::string& file, QSize box) {
+  QPixmap picture;
+  if (!file.empty() && set_) picture.load(QString::fromStdString((set_->iodd_folder() / cf::utf8_path(file)).string()));
+  if (!picture.isNull() && (picture.width() > box.width() || picture.height() > box.height()))
+    picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  label->setPixmap(picture);
+  label->setVisible(!picture.isNull());
 }
 
 void TFIO_Link_Set_Access::show_process_data(int c) {

@@ -65,6 +65,7 @@ class TFIO_Link_Set_Access : public QDialog {
   void condition_chosen(int index);
   QWidget* build_io_options_page();
   QWidget* build_identity_page();
+  void show_picture(QLabel* label, const std::string& file, QSize box);
   QWidget* build_transport_page();
   void bind_to(int c);
   bool confirm_overwrite();
@@ -96,6 +97,8 @@ class TFIO_Link_Set_Access : public QDialog {
   IoOptionsModel* io_model_ = nullptr;
   std::array<QLabel*, 7> identity_captions_{};
   std::array<QLabel*, 7> identity_values_{};
+  QLabel* I_Device_Symbol = nullptr;
+  QLabel* I_Vendor_Logo = nullptr;
   QLabel* variants_title_ = nullptr;
   QTableView* variants_ = nullptr;
   VariantsModel* variants_model_ = nullptr;

@@ -6,9 +6,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/file_util.h"
 #include "app/text_util.h"
 #include "common/hooks.h"
 #include "common/widgets.h"
+#include "iodd/package.h"
 #include "lang/text_ids.h"
 
 namespace fs = std::filesystem;
@@ -34,6 +36,7 @@ QVariant CatalogModel::data(const QModelIndex& index, int role) const {
   }
   // A file that cannot be decoded still lists; the reason shows on its row.
   if (role == Qt::ToolTipRole && !e->problem.empty()) return qs(e->problem);
+  if (role == Qt::DecorationRole && index.column() == 0 && !e->icon.empty()) return icon(e->icon);
   return {};
 }
 
@@ -42,9 +45,19 @@ QVariant CatalogModel::headerData(int section, Qt::Orientation orientation, int 
   return state_.text(cf::ui::kCatalogHeaders[section]);
 }
 
+// The device's icon before its vendor's name, read once.
+QIcon CatalogModel::icon(const fs::path& file) const {
+  const auto it = icons_.find(file);
+  if (it != icons_.end()) return it->second;
+  QIcon loaded(QPixmap(QString::fromStdString(file.string())));
+  icons_.emplace(file, loaded);
+  return loaded;
+}
+
 void CatalogModel::clear() {
   beginResetModel();
   entries_.clear();
+  icons_.clear();
   endResetModel();
 }
 
@@ -203,8 +216,11 @@ std::string TFIOLink_IODD_Catalog::selected_file() const {
 void TFIOLink_IODD_Catalog::choose() { accept(); }
 
 void TFIOLink_IODD_Catalog::Btn_Add_IODDClick() {
-  const QString chosen = gui_hooks().open_file(this, state_.text(cf::ui::kCatalogAdd), "IODD File (*.xml)");
-  if (!chosen.isEmpty()) {
+  const QString chosen =
+      gui_hooks().open_file(this, state_.text(cf::ui::kCatalogAdd), "IODD File (*.xml);;IODD Package (*.zip)");
+  if (chosen.endsWith(".zip", Qt::CaseInsensitive)) {
+    Add_Package(cf::utf8_path(chosen.toStdString()));
+  } else if (!chosen.isEmpty()) {
     const fs::path source = cf::utf8_path(chosen.toStdString());
     const cf::CatalogAdd add = cf::catalog_target(state_.paths, source);
     bool copy = true;
@@ -213,8 +229,44 @@ void TFIOLink_IODD_Catalog::Btn_Add_IODDClick() {
       copy = show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) ==
              QMessageBox::Yes;
     }
-    if (copy)
-      if (const auto failure = cf::copy_into_catalog(source, add.target)) show_message(this, state_, *failure);
+    if (copy) {
+      if (const auto failure = cf::copy_into_catalog(source, add.target)) {
+        show_message(this, state_, *failure);
+      } else if (const auto bytes = cf::file_bytes(source)) {
+        // Its pictures beside it come along, unless the catalog has them already.
+        for (const std::string& picture : cf::referenced_pictures(*bytes)) {
+          const cf::CatalogAdd p = cf::catalog_target(state_.paths, source.parent_path() / cf::utf8_path(picture));
+          std::error_code ec;
+          if (!p.exists && fs::is_regular_file(source.parent_path() / cf::utf8_path(picture), ec))
+            (void)cf::copy_into_catalog(source.parent_path() / cf::utf8_path(picture), p.target);
+        }
+      }
+    }
   }
   Read_Catalog();  // after every outcome: the list shows what the folder holds
+}
+
+// A vendor's package: every description and picture, asking before each file the catalog
+// has already; Cancel leaves the rest out.
+void TFIOLink_IODD_Catalog::Add_Package(const fs::path& zip) {
+  cf::IoddPackage package;
+  if (const auto refusal = cf::read_iodd_package(zip, state_.paths.iolink_stadef(), package)) {
+    show_message(this, state_, *refusal);
+    return;
+  }
+  state_.paths.ensure_folders();
+  for (const cf::PackageTarget& t : cf::package_targets(state_.paths, package)) {
+    if (t.add.exists) {
+      const cf::Message question{
+          cf::ui::kCatalogOverwriteFile, {cf::path_utf8(t.add.target.filename())}, cf::Severity::Question};
+      const auto answer =
+          show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (answer == QMessageBox::Cancel) break;
+      if (answer != QMessageBox::Yes) continue;
+    }
+    if (const auto failure = cf::write_into_catalog(t)) {
+      show_message(this, state_, *failure);
+      break;
+    }
+  }
 }

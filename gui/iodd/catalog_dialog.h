@@ -2,6 +2,7 @@
 // The IODD catalog: the device descriptions the user picks a port's device from.
 #include <QAbstractTableModel>
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -30,10 +32,12 @@ class CatalogModel : public QAbstractTableModel {
   void append(cf::CatalogEntry entry);
   const cf::CatalogEntry* entry(int row) const;
   void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 2); }
+  QIcon icon(const std::filesystem::path& file) const;
 
  private:
   const AppState& state_;
   std::vector<cf::CatalogEntry> entries_;
+  mutable std::map<std::filesystem::path, QIcon> icons_;
 };
 
 class TFIOLink_IODD_Catalog : public QDialog {
@@ -56,6 +60,7 @@ class TFIOLink_IODD_Catalog : public QDialog {
 
  public slots:
   void Btn_Add_IODDClick();
+  void Add_Package(const std::filesystem::path& zip);
 
  protected:
   void showEvent(QShowEvent* event) override;

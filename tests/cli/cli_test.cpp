@@ -11,6 +11,7 @@
 #include "lang/lng_file.h"
 #include "lang/ui_texts.h"
 #include "support/temp_dir.h"
+#include "support/zip_maker.h"
 
 using namespace cf;
 using cf::test::TempDir;
@@ -99,7 +100,9 @@ TEST(Cli, RegisterMapInspectAndDiff) {
 
   CliRun r = cli({"--program-dir", pd, "export", "Line 1", "--separator", ";"});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out.substr(0, 3 + 12), "\xEF\xBB\xBF" "Channel;Area");
+  EXPECT_EQ(r.out.substr(0, 3 + 12),
+            "\xEF\xBB\xBF"
+            "Channel;Area");
   EXPECT_NE(r.out.find("\r\n1;input;Pin 4;3;5;1;1;low;29;digital;Pin 4;;Door;"), std::string::npos) << r.out;
   r = cli({"--program-dir", pd, "export", "Line 1", "--format", "html", "-o", (dir / "map.html").string()});
   EXPECT_EQ(r.code, 0) << r.err;
@@ -118,7 +121,8 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   ASSERT_EQ(cli({"--program-dir", pd, "build", "Line 1"}).code, 0);
   r = cli({"diff", (dir / "old_bank1.bin").string(), (bin / "bank1.bin").string()});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.out, "Modbus TCP port: 502 → 1502\nModbus TCP port (copy): 502 → 1502\nChecksum: 0x00000F89 → 0x00000F61\n");
+  EXPECT_EQ(r.out,
+            "Modbus TCP port: 502 → 1502\nModbus TCP port (copy): 502 → 1502\nChecksum: 0x00000F89 → 0x00000F61\n");
 
   std::string damaged = test::read_text(bin / "bank1.bin");
   damaged[0x7FC] ^= 1;
@@ -127,6 +131,48 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("PROBLEM: checksum"), std::string::npos);
   EXPECT_EQ(cli({"inspect", (dir / "missing_bank2.bin").string()}).code, 1);
+}
+
+TEST(Cli, CatalogAddsPackagesAndListsPictures) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  const fs::path demo = fs::path(CF_DATA_DIR) / "IODD_Catalog";
+  fs::create_directories(dir / "IOLink_StaDef");
+  for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IOLink_StaDef"))
+    fs::copy_file(e.path(), dir / "IOLink_StaDef" / e.path().filename());
+  std::vector<test::ZipEntry> entries;
+  for (const auto& e : fs::directory_iterator(demo))
+    entries.push_back({"pkg/" + e.path().filename().string(), test::read_text(e.path())});
+  ASSERT_TRUE(test::make_zip(dir / "demo.zip", entries));
+
+  CliRun r = cli({"--program-dir", pd, "catalog", "add", (dir / "demo.zip").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Added 2 descriptions and 5 pictures to " + (dir / "IODD_Catalog").string() + "\n");
+  r = cli({"--program-dir", pd, "catalog", "list"});
+  EXPECT_NE(r.out.find("Demo-Devices-PS200-20261212-IODD1.1.xml  Demo Devices - PS200 pressure sensor (demo)  (IODD "
+                       "1.1, V1.0.0; pictures: Demo-Devices-logo.png, Demo-Devices-PS200-icon.png, "
+                       "Demo-Devices-PS200-pic.png)\n"),
+            std::string::npos)
+      << r.out;
+
+  // Already there: nothing copied unless asked to replace.
+  test::write_text(dir / "IODD_Catalog" / "Demo-Devices-logo.png", "old");
+  r = cli({"--program-dir", pd, "catalog", "add", (dir / "demo.zip").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is already in the catalog; nothing was copied"), std::string::npos);
+  EXPECT_EQ(test::read_text(dir / "IODD_Catalog" / "Demo-Devices-logo.png"), "old");
+  EXPECT_EQ(cli({"--program-dir", pd, "catalog", "add", "--overwrite", (dir / "demo.zip").string()}).code, 0);
+  EXPECT_EQ(test::read_text(dir / "IODD_Catalog" / "Demo-Devices-logo.png"),
+            test::read_text(demo / "Demo-Devices-logo.png"));
+
+  // A hostile package: refused, named, nothing outside.
+  ASSERT_TRUE(test::make_zip(dir / "evil.zip", {entries[0], {"../escaped.xml", "x"}}));
+  r = cli({"--program-dir", pd, "catalog", "add", (dir / "evil.zip").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(
+      r.err,
+      "Error!! The IODD package evil.zip is refused: the entry '../escaped.xml' leads outside the catalog folder\n");
+  EXPECT_FALSE(fs::exists(dir / "escaped.xml"));
 }
 
 TEST(Cli, WrongUsageExitsWithTwo) {

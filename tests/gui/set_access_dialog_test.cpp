@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "gui_test_util.h"
 #include "iodd/catalog_dialog.h"
+#include "support/zip_maker.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +133,7 @@ class SetAccessDialogTest : public QObject {
     write(program() / "download" / "new.xml", read(program() / "IODD_Catalog" / kAh4));
     QString chosen;
     gui_hooks().open_file = [&](QWidget*, const QString&, const QString& filter) {
-      [&] { QCOMPARE(filter, QString("IODD File (*.xml)")); }();
+      [&] { QCOMPARE(filter, QString("IODD File (*.xml);;IODD Package (*.zip)")); }();
       return chosen;
     };
     MessageRecorder messages;
@@ -155,6 +156,73 @@ class SetAccessDialogTest : public QObject {
     QTRY_VERIFY(!catalog()->listing());
     QCOMPARE(int(messages.shown.size()), 3);
     catalog()->reject();
+  }
+
+  void aPackageAddsItsDevicesWithTheirIcons() {
+    for (const auto& e : fs::directory_iterator(program() / "IODD_Catalog")) fs::remove(e.path());
+    const fs::path demo = fs::path(CF_DATA_DIR) / "IODD_Catalog";
+    std::vector<cf::test::ZipEntry> entries;
+    for (const auto& e : fs::directory_iterator(demo))
+      entries.push_back({"vendor/" + e.path().filename().string(), read(e.path())});
+    const fs::path zip = program() / "download" / "Demo-Devices.zip";
+    fs::create_directories(zip.parent_path());
+    QVERIFY(cf::test::make_zip(zip, entries));
+    gui_hooks().open_file = [&](QWidget*, const QString&, const QString&) {
+      return QString::fromStdString(zip.string());
+    };
+    MessageRecorder messages;
+    catalog()->show();
+    QTRY_VERIFY(!catalog()->listing());
+    click(catalog(), "Btn_Add_IODD");
+    QTRY_VERIFY(!catalog()->listing());
+    QVERIFY(messages.shown.empty());
+    CatalogModel* m = catalog()->model();
+    QCOMPARE(m->rowCount(), 2);
+    for (int r = 0; r < 2; ++r) QVERIFY(!qvariant_cast<QIcon>(m->data(m->index(r, 0), Qt::DecorationRole)).isNull());
+    QVERIFY(fs::exists(program() / "IODD_Catalog" / "Demo-Devices-logo.png"));
+    screenshot(catalog(), "catalog_package");
+
+    // Again, with the catalog's copies changed: a question per file there, Cancel stops.
+    write(program() / "IODD_Catalog" / "Demo-Devices-AH4-icon.png", "old");
+    write(program() / "IODD_Catalog" / "Demo-Devices-logo.png", "old");
+    std::vector<QMessageBox::StandardButton> answers{QMessageBox::No, QMessageBox::Yes, QMessageBox::Cancel};
+    gui_hooks().message = [&](QWidget*, const QString& text, cf::Severity, QMessageBox::StandardButtons) {
+      messages.shown.push_back({text, cf::Severity::Question});
+      const auto a = answers.front();
+      answers.erase(answers.begin());
+      return a;
+    };
+    click(catalog(), "Btn_Add_IODD");
+    QTRY_VERIFY(!catalog()->listing());
+    QCOMPARE(int(messages.shown.size()), 3);
+    QCOMPARE(messages.shown[0].text,
+             QString("The file Demo-Devices-AH4-20261212-IODD1.1.xml is already in the catalog. Overwrite it?"));
+    QVERIFY(messages.shown[2].text.contains("Demo-Devices-AH4-icon.png"));
+    QCOMPARE(read(program() / "IODD_Catalog" / "Demo-Devices-AH4-icon.png"), std::string("old"));  // cancelled
+    QCOMPARE(read(program() / "IODD_Catalog" / "Demo-Devices-logo.png"), std::string("old"));      // never reached
+    catalog()->reject();
+  }
+
+  void theIdentityTabShowsTheDevicePictures() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(1, kPs200);
+    ports()->selectRow(1);
+    d->show_channel(1);
+    d->pages()->setCurrentIndex(4);
+    auto* symbol = d->findChild<QLabel*>("I_Device_Symbol");
+    auto* logo = d->findChild<QLabel*>("I_Vendor_Logo");
+    QVERIFY(symbol->isVisibleTo(d) && !symbol->pixmap().isNull());
+    QVERIFY(logo->isVisibleTo(d) && !logo->pixmap().isNull());
+    QVERIFY(symbol->pixmap().width() <= 160 && symbol->pixmap().height() <= 120);
+    // The pictures travel with the configuration.
+    QVERIFY(fs::exists(conf() / "IODD" / "Demo-Devices-PS200-pic.png"));
+    QVERIFY(fs::exists(conf() / "IODD" / "Demo-Devices-logo.png"));
+    screenshot(d, "editor_identity_pictures");
+    QCOMPARE(clipped_widgets(*d), QStringList());
+    d->show_channel(0);  // no device: no pictures
+    QVERIFY(!symbol->isVisibleTo(d));
+    d->reject();
   }
 
   void bindModesPinsDeleteAndOk() {
