@@ -249,35 +249,29 @@ int cmd_map(Context& c, const std::string& name) {
   return kRefused;
 }
 
+// Builds and writes both images under the lock the caller holds.
+int build_and_write(Context& c, const fs::path& folder) {
+  Images images;
+  if (const auto refusal = build_images(c.paths, folder, images)) return c.refuse(*refusal);
+  if (const auto failure = write_bank_files(folder, images)) return c.refuse(*failure);
+  c.out << "bin/bank1.bin: " << images.bank1.size() << " bytes, bin/bank2.bin: " << images.bank2.size() << " bytes\n";
+  return 0;
+}
+
 int cmd_build(Context& c, const std::string& name) {
   const auto folder = configuration(c, name);
   if (!folder) return kRefused;
   ConfigurationLock lock(*folder);
   if (const auto busy = lock.acquire()) return c.refuse(*busy);
-  Images images;
-  if (const auto refusal = build_images(c.paths, *folder, images)) return c.refuse(*refusal);
-  if (const auto failure = write_bank_files(*folder, images)) return c.refuse(*failure);
-  c.out << "bin/bank1.bin: " << images.bank1.size() << " bytes, bin/bank2.bin: " << images.bank2.size() << " bytes\n";
-  return 0;
+  return build_and_write(c, *folder);
 }
 
 // "A.B.C.D" as the four boxes of the update dialog; anything that is not four parts
 // is refused later like a bad part.
-IpParts split_ip(const std::string& text) {
-  IpParts parts;
-  std::size_t from = 0;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const std::size_t dot = text.find('.', from);
-    if (dot == std::string::npos) return {text, "", "", ""};
-    parts[i] = text.substr(from, dot - from);
-    from = dot + 1;
-  }
-  parts[3] = text.substr(from);
-  return parts;
-}
+IpParts address_parts(const std::string& text) { return split_ip(text).value_or(IpParts{text}); }
 
 int cmd_ping(Context& c, const std::string& address) {
-  const auto host = ip_host(split_ip(address));
+  const auto host = ip_host(address_parts(address));
   if (!host) return c.refuse(error_message(ui::kCheckIpAddress));
   const PingResult r = Send_Ping(*host, icmp_echo, system_clock_for_ping());
   if (const auto m = ping_message(r)) return c.refuse(*m);
@@ -292,14 +286,12 @@ int cmd_update(Context& c, const std::string& name, const std::string& address, 
   // Held until the updater ends, so nothing rewrites the images it is sending.
   ConfigurationLock lock(*folder);
   if (const auto busy = lock.acquire()) return c.refuse(*busy);
-  Images images;
-  if (const auto refusal = build_images(c.paths, *folder, images)) return c.refuse(*refusal);
-  if (const auto failure = write_bank_files(*folder, images)) return c.refuse(*failure);
+  if (const int refused = build_and_write(c, *folder)) return refused;
 
   const UpdateOption chosen = option == "firmware"        ? UpdateOption::Firmware
                               : option == "configuration" ? UpdateOption::Configuration
                                                           : UpdateOption::FirmwareAndConfiguration;
-  const UpdateJob job{split_ip(address), chosen, read_back};
+  const UpdateJob job{address_parts(address), chosen, read_back};
   Conf_Settings settings = read_settings(c.paths.settings_file());
   UpdateMemory memory;  // kept per command, as the dialog keeps it only while it runs
   const UpdateRun run = run_update(c.paths, *folder, job, settings, memory, UpdateServices{});
@@ -323,10 +315,10 @@ int cmd_export(Context& c, const std::string& name, const std::string& format, c
   const auto params = load_comm(c, *folder);
   if (!params) return kRefused;
   set->fill_names();
-  const RegisterMap map = build_register_map(
-      *set, build_data_map(*set), read_unit_symbols(c.paths.iolink_stadef() / kUnitDefinitionsFile),
-      order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst,
-      params->values[static_cast<std::size_t>(Comm::Modbus_TCP_Slave_Read_Input_Register)] != "0");
+  const RegisterMap map =
+      build_register_map(*set, build_data_map(*set), read_unit_symbols(c.paths.iolink_stadef() / kUnitDefinitionsFile),
+                         order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst,
+                         params->values[static_cast<std::size_t>(Comm::Modbus_TCP_Slave_Read_Input_Register)] != "0");
   const std::string text = format == "html" ? register_map_html(map) : register_map_csv(map, separator[0]);
   if (output.empty()) {
     c.out << text;
@@ -387,12 +379,14 @@ int cmd_catalog_add(Context& c, const std::string& file, bool overwrite) {
     const auto bytes = file_bytes(source);
     TIODD iodd;
     iodd.StandardDef_Path = c.paths.iolink_stadef();
-    if (!bytes) return c.refuse(error_message(ui::kCatalogCopyFailed, {path_utf8(source.filename()), "cannot be read"}));
+    if (!bytes)
+      return c.refuse(error_message(ui::kCatalogCopyFailed, {path_utf8(source.filename()), "cannot be read"}));
     if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(*bytes, source, true); !decoded)
       return c.refuse(error_message(ui::kCatalogCopyFailed, {path_utf8(source.filename()), decoded.what()}));
     package.descriptions.push_back({path_utf8(source.filename()), *bytes});
     for (const std::string& picture : referenced_pictures(*bytes))
-      if (const auto p = file_bytes(source.parent_path() / utf8_path(picture))) package.pictures.push_back({picture, *p});
+      if (const auto p = file_bytes(source.parent_path() / utf8_path(picture)))
+        package.pictures.push_back({picture, *p});
   }
   c.paths.ensure_folders();
   const std::vector<PackageTarget> targets = package_targets(c.paths, package);
@@ -403,9 +397,10 @@ int cmd_catalog_add(Context& c, const std::string& file, bool overwrite) {
     }
   for (const PackageTarget& t : targets)
     if (const auto failure = write_into_catalog(t)) return c.refuse(*failure);
-  c.out << "Added " << package.descriptions.size() << (package.descriptions.size() == 1 ? " description" : " descriptions")
-        << " and " << package.pictures.size() << (package.pictures.size() == 1 ? " picture" : " pictures") << " to "
-        << path_utf8(c.paths.iodd_catalog()) << '\n';
+  c.out << "Added " << package.descriptions.size()
+        << (package.descriptions.size() == 1 ? " description" : " descriptions") << " and " << package.pictures.size()
+        << (package.pictures.size() == 1 ? " picture" : " pictures") << " to " << path_utf8(c.paths.iodd_catalog())
+        << '\n';
   return 0;
 }
 
@@ -571,8 +566,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (*iodd_cmd)
     return cmd_iodd(iodd_file, standard_dir.empty() ? program.iolink_stadef() : utf8_path(standard_dir), out, err);
   if (*lang_list) {
-    for (const std::string& file : language_files(program.language()))
-      out << file.substr(0, file.size() - 4) << '\n';
+    for (const std::string& file : language_files(program.language())) out << file.substr(0, file.size() - 4) << '\n';
     return 0;
   }
   Context ctx(program, language, out, err);

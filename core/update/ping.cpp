@@ -27,18 +27,23 @@ std::optional<int> byte_value(const std::string& part) {
 
 }  // namespace
 
-std::optional<IpParts> remembered_ip_parts(const std::string& text) {
-  const std::string t = trim(text);
+std::optional<IpParts> split_ip(std::string_view text) {
   IpParts parts;
   std::size_t from = 0;
-  for (int i = 0; i < 3; ++i) {
-    const std::size_t dot = t.find('.', from);
-    if (dot == std::string::npos) return std::nullopt;
-    parts[static_cast<std::size_t>(i)] = t.substr(from, dot - from);
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t dot = text.find('.', from);
+    if (dot == std::string_view::npos) return std::nullopt;
+    parts[i] = std::string(text.substr(from, dot - from));
     from = dot + 1;
   }
-  parts[3] = t.substr(from);  // everything after the third dot
-  for (std::string& p : parts) {
+  parts[3] = std::string(text.substr(from));
+  return parts;
+}
+
+std::optional<IpParts> remembered_ip_parts(const std::string& text) {
+  auto parts = split_ip(trim(text));
+  if (!parts) return std::nullopt;
+  for (std::string& p : *parts) {
     p = trim(p);
     if (!byte_value(p)) return std::nullopt;
   }

@@ -7,12 +7,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/message.h"
 
 namespace cf {
 
 using IpParts = std::array<std::string, 4>;
+
+// "a.b.c.d" split at its first three dots (the rest is the fourth part), untrimmed;
+// nothing when it has fewer than three dots.
+std::optional<IpParts> split_ip(std::string_view text);
 
 // The remembered device address split into its four trimmed parts, when each part is a
 // decimal 0-255; nothing otherwise (the dialog then keeps what its boxes show).

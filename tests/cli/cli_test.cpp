@@ -10,28 +10,15 @@
 
 #include "lang/lng_file.h"
 #include "lang/ui_texts.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 #include "support/zip_maker.h"
 
 using namespace cf;
+using cf::test::cli;
+using cf::test::CliRun;
 using cf::test::TempDir;
 namespace fs = std::filesystem;
-
-namespace {
-
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CliRun cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = run_cli(args, out, err);
-  return {code, out.str(), err.str()};
-}
-
-}  // namespace
 
 TEST(Cli, NewAndList) {
   TempDir dir;

@@ -5,26 +5,17 @@
 
 #include "app/settings.h"
 #include "commands.h"
+#include "support/cli_run.h"
 #include "support/temp_dir.h"
 #include "update/ping.h"
 
 using namespace cf;
+using cf::test::cli;
+using cf::test::CliRun;
 using cf::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
-
-CliRun cli(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int code = run_cli(args, out, err);
-  return {code, out.str(), err.str()};
-}
 
 // Why a real echo to loopback cannot be tested here, or nothing when it can.
 std::optional<std::string> no_loopback_echo() {
