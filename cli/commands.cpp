@@ -18,7 +18,7 @@
 #include "comm/comm_params.h"
 #include "export/register_map.h"
 #include "image/image_build.h"
-#include "image/inspect.h"
+#include "image/image_report.h"
 #include "iodd/catalog.h"
 #include "iodd/iodd_model.h"
 #include "iodd/package.h"
@@ -346,22 +346,17 @@ int cmd_diff(Context& c, const std::string& a, const std::string& b) {
 }
 
 int cmd_catalog(Context& c) {
-  std::vector<CatalogEntry> entries = list_catalog(c.paths);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.file < b.file; });
-  for (const CatalogEntry& e : entries) {
+  std::vector<fs::path> files = catalog_files(c.paths);
+  std::sort(files.begin(), files.end(),
+            [](const fs::path& a, const fs::path& b) { return a.filename() < b.filename(); });
+  for (const fs::path& f : files) {
+    const CatalogEntry e = read_catalog_entry(c.paths, f, true);  // the revision needs the whole description
     c.out << e.file;
     if (!e.problem.empty()) {
       c.out << "  (cannot be read: " << e.problem << ")\n";
       continue;
     }
-    // The listing reads names only; the revision needs the whole description.
-    TIODD iodd;
-    iodd.StandardDef_Path = c.paths.iolink_stadef();
-    std::string revision = "?";
-    if (const auto found = catalog_file(c.paths, e.file); found && iodd.Decode_IODD(*found, false))
-      revision = std::string(iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") + ", " +
-                 std::string(iodd.DocumentInfo.Version);
-    c.out << "  " << e.vendor << " - " << e.device << "  (IODD " << revision << "; pictures: ";
+    c.out << "  " << e.vendor << " - " << e.device << "  (IODD " << e.revision << "; pictures: ";
     for (std::size_t i = 0; i < e.pictures.size(); ++i) c.out << (i ? ", " : "") << e.pictures[i];
     c.out << (e.pictures.empty() ? "none)\n" : ")\n");
   }

@@ -43,7 +43,8 @@ std::string kind_text(MapItemKind k) {
 std::string area_text(DataArea a) { return a == DataArea::Input ? "input" : "output"; }
 
 // What the item is, from the editor's lists.
-void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& units, RegisterRow& r) {
+void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& units, const PortRow& port,
+                   RegisterRow& r) {
   const TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(m.channel)];
   switch (m.kind) {
     case MapItemKind::ProcessData: {
@@ -78,7 +79,6 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
       break;
   }
   if (m.bytes == 0) r.bit_length = 1;
-  const PortRow port = port_row(set, m.channel);
   r.vendor = port.vendor;
   r.device = port.device;
   r.file = port.file;
@@ -98,11 +98,20 @@ std::string html(const std::string& s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -118,11 +127,12 @@ std::string mode_text(bool input_registers) {
                          : "read mode off: all data through holding registers / coils";
 }
 
-const char* const kColumns[] = {"Channel", "Area", "Kind", "Byte", "Start bit", "Bit length", "Register*",
-                                "Byte in register*", "Bit number", "Data type", "Id / code", "SubIndex", "Name",
-                                "Gradient", "Offset", "Unit", "Access", "Vendor", "Device", "File", "Overlap"};
+const char* const kColumns[] = {
+    "Channel",    "Area",      "Kind",      "Byte",     "Start bit", "Bit length", "Register*", "Byte in register*",
+    "Bit number", "Data type", "Id / code", "SubIndex", "Name",      "Gradient",   "Offset",    "Unit",
+    "Access",     "Vendor",    "Device",    "File",     "Overlap"};
 
-std::vector<std::string> cells(const RegisterRow& r, ByteOrder) {
+std::vector<std::string> cells(const RegisterRow& r) {
   return {std::to_string(r.channel),
           area_text(r.area),
           r.kind,
@@ -153,6 +163,8 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
   RegisterMap out;
   out.order = order;
   out.input_registers = input_registers;
+  std::vector<PortRow> ports;  // the device of each port, named once
+  for (int c = 0; c < set.Num_Channels; ++c) ports.push_back(port_row(set, c));
   std::vector<bool> overlapping(map.items.size());
   for (const MapOverlap& o : map.overlaps) overlapping[o.first] = overlapping[o.second] = true;
   for (std::size_t i = 0; i < map.items.size(); ++i) {
@@ -172,7 +184,7 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
     r.subindex = m.subindex;
     r.name = m.name;
     r.overlaps = overlapping[i];
-    describe_item(set, m, units, r);
+    describe_item(set, m, units, ports[static_cast<std::size_t>(m.channel)], r);
     out.rows.push_back(std::move(r));
   }
   std::stable_sort(out.rows.begin(), out.rows.end(), [](const RegisterRow& a, const RegisterRow& b) {
@@ -195,7 +207,7 @@ std::string register_map_csv(const RegisterMap& map, char separator) {
   std::vector<std::string> header(std::begin(kColumns), std::end(kColumns));
   header.back() += " (* derived: " + order_text(map.order) + "; " + mode_text(map.input_registers) + ")";
   line(header);
-  for (const RegisterRow& r : map.rows) line(cells(r, map.order));
+  for (const RegisterRow& r : map.rows) line(cells(r));
   return out;
 }
 
@@ -228,7 +240,7 @@ std::string register_map_html(const RegisterMap& map) {
                "</th></tr>\n";
       }
       out += r.overlaps ? "<tr class=\"overlap\">" : "<tr>";
-      for (const std::string& c : cells(r, map.order)) out += "<td>" + html(c) + "</td>";
+      for (const std::string& c : cells(r)) out += "<td>" + html(c) + "</td>";
       out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";

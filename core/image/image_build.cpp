@@ -37,16 +37,16 @@ std::uint64_t get_le(const std::uint8_t* at, int bytes) {
 void TGeneral_Parameters::reset() {
   bytes_.fill(0);
   std::uint8_t* b = bytes_.data();
-  put_le(b + 0x000, 250000, 4);
-  put_le(b + 0x004, 250000, 4);
-  put_le(b + 0x00C, 9600, 4);
-  put_ip(b + 0x028, {192, 168, 2, 205});
-  put_ip(b + 0x02C, {255, 255, 255, 0});
-  put_ip(b + 0x030, {255, 255, 255, 255});
-  put_le(b + 0x034, 10000, 2);
-  put_le(b + 0x036, 10001, 2);
-  put_le(b + 0x038, 10001, 2);
-  std::memset(b + 0x1B4, 8, 8);
+  put_le(b + bank1::kFixed0, 250000, 4);
+  put_le(b + bank1::kFixed4, 250000, 4);
+  put_le(b + bank1::kFixedC, 9600, 4);
+  put_ip(b + bank1::kIpAddress, {192, 168, 2, 205});
+  put_ip(b + bank1::kSubnetMask, {255, 255, 255, 0});
+  put_ip(b + bank1::kGateway, {255, 255, 255, 255});
+  put_le(b + bank1::kFixed34, 10000, 2);
+  put_le(b + bank1::kModbusPort, 10001, 2);
+  put_le(b + bank1::kModbusPortCopy, 10001, 2);
+  std::memset(b + bank1::kFixedEights, 8, 8);
 }
 
 void TGeneral_Parameters::fill(const ParGenFile& f) {
@@ -66,32 +66,33 @@ void TGeneral_Parameters::fill(const ParGenFile& f) {
     }
   };
 
-  std::memset(b + 0x66C, 0, 8);
-  put_text(b + 0x66C, ProductIdentity::software_version, 8);
-  if (f[Comm::Eth_Conn_Device_Name]) put_text(b + 0x514, *f[Comm::Eth_Conn_Device_Name], 31);
-  put_le(b + 0x4E8, (flag(Comm::Eth_Conn_DHCP_Cable) ? 1 : 0) | (flag(Comm::Eth_Conn_DHCP_WiFi) ? 2 : 0), 2);
+  std::memset(b + bank1::kSoftwareVersion, 0, 8);
+  put_text(b + bank1::kSoftwareVersion, ProductIdentity::software_version, 8);
+  if (f[Comm::Eth_Conn_Device_Name]) put_text(b + bank1::kDeviceName, *f[Comm::Eth_Conn_Device_Name], 31);
+  put_le(b + bank1::kDhcpFlags, (flag(Comm::Eth_Conn_DHCP_Cable) ? 1 : 0) | (flag(Comm::Eth_Conn_DHCP_WiFi) ? 2 : 0),
+         2);
   if (flag(Comm::Eth_Conn_Enable_DNS)) {
-    octets(b + 0x58C, Comm::Eth_Conn_Primary_DNS1, {8, 8, 8, 8});
-    octets(b + 0x53C, Comm::Eth_Conn_Secondary_DNS1, {8, 8, 4, 4});
+    octets(b + bank1::kPrimaryDns, Comm::Eth_Conn_Primary_DNS1, {8, 8, 8, 8});
+    octets(b + bank1::kSecondaryDns, Comm::Eth_Conn_Secondary_DNS1, {8, 8, 4, 4});
   }
-  octets(b + 0x028, Comm::Modbus_TCP_Slave_IP1, {192, 168, 0, 5});
-  octets(b + 0x02C, Comm::Modbus_TCP_Slave_SM1, {255, 255, 255, 0});
-  octets(b + 0x030, Comm::Modbus_TCP_Slave_GAT1, {192, 168, 0, 1});
-  if (!flag(Comm::Modbus_TCP_Slave_EN_GAT)) put_ip(b + 0x030, {255, 255, 255, 255});
+  octets(b + bank1::kIpAddress, Comm::Modbus_TCP_Slave_IP1, {192, 168, 0, 5});
+  octets(b + bank1::kSubnetMask, Comm::Modbus_TCP_Slave_SM1, {255, 255, 255, 0});
+  octets(b + bank1::kGateway, Comm::Modbus_TCP_Slave_GAT1, {192, 168, 0, 1});
+  if (!flag(Comm::Modbus_TCP_Slave_EN_GAT)) put_ip(b + bank1::kGateway, {255, 255, 255, 255});
   const std::uint64_t port = number_or(Comm::Modbus_TCP_Slave_Port, 502);
-  put_le(b + 0x036, port, 2);
-  put_le(b + 0x038, port, 2);
+  put_le(b + bank1::kModbusPort, port, 2);
+  put_le(b + bank1::kModbusPortCopy, port, 2);
   const auto& read_mode = f[Comm::Modbus_TCP_Slave_Read_Input_Register];
-  if (read_mode && *read_mode == "0") b[0x061] |= 0x40;
-  if (f[Comm::WebServer_Username]) put_text(b + 0x724, *f[Comm::WebServer_Username], 7);
-  if (f[Comm::WebServer_Password]) put_text(b + 0x72C, *f[Comm::WebServer_Password], 7);
+  if (read_mode && *read_mode == "0") b[bank1::kOptionBits] |= 0x40;
+  if (f[Comm::WebServer_Username]) put_text(b + bank1::kUserName, *f[Comm::WebServer_Username], 7);
+  if (f[Comm::WebServer_Password]) put_text(b + bank1::kPassword, *f[Comm::WebServer_Password], 7);
 }
 
 void TGeneral_Parameters::set_addresses(std::uint32_t bank2_length) {
-  put_le(&bytes_[0x0C4], kBank2Address, 4);
-  put_le(&bytes_[0x70C], kWebPagesAddress, 4);
+  put_le(&bytes_[bank1::kBank2Address], kBank2Address, 4);
+  put_le(&bytes_[bank1::kWebPagesAddress], kWebPagesAddress, 4);
   put_le(&bytes_[kChannelCountOffset], 0, 4);
-  put_le(&bytes_[0x5F8], kBank2Address + bank2_length, 4);
+  put_le(&bytes_[bank1::kTablesAddress], kBank2Address + bank2_length, 4);
 }
 
 std::uint32_t TGeneral_Parameters::compute_checksum() {

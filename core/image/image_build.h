@@ -21,12 +21,23 @@ constexpr std::size_t kBank2Capacity = 524288;
 void put_le(std::uint8_t* at, std::uint64_t value, int bytes);
 std::uint64_t get_le(const std::uint8_t* at, int bytes);
 
+// Where the general-parameters block keeps each value (the builder writes there, the
+// image report reads there).
+namespace bank1 {
+inline constexpr std::size_t kFixed0 = 0x000, kFixed4 = 0x004, kFixedC = 0x00C, kIpAddress = 0x028, kSubnetMask = 0x02C,
+                             kGateway = 0x030, kFixed34 = 0x034, kModbusPort = 0x036, kModbusPortCopy = 0x038,
+                             kOptionBits = 0x061, kBank2Address = 0x0C4, kFixedEights = 0x1B4, kDhcpFlags = 0x4E8,
+                             kDeviceName = 0x514, kSecondaryDns = 0x53C, kPrimaryDns = 0x58C, kChannelCount = 0x5F4,
+                             kTablesAddress = 0x5F8, kSoftwareVersion = 0x66C, kWebPagesAddress = 0x70C,
+                             kUserName = 0x724, kPassword = 0x72C, kChecksum = 0x7FC;
+}  // namespace bank1
+
 // The 2048-byte general-parameters block, the whole of bank 1.
 class TGeneral_Parameters {
  public:
   static constexpr std::size_t kSize = 2048;
-  static constexpr std::size_t kChecksumOffset = 0x7FC;
-  static constexpr std::size_t kChannelCountOffset = 0x5F4;
+  static constexpr std::size_t kChecksumOffset = bank1::kChecksum;
+  static constexpr std::size_t kChannelCountOffset = bank1::kChannelCount;
 
   TGeneral_Parameters() { reset(); }
   // The values the block holds before ParGen.xml is read.

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
 
 #include "app/file_util.h"
 #include "app/text_util.h"
@@ -87,135 +88,56 @@ Message too_many(int index, int channel, std::size_t count) {
 
 }  // namespace
 
-void TIO_Link_Channel_Header::write(std::uint8_t* at) const {
-  std::memset(at, 0, kSize);
-  at[0x00] = bit_rate;
-  at[0x01] = param_count;
-  at[0x02] = pd_in_count;
-  at[0x03] = pd_out_count;
-  at[0x04] = pin2_in_type;
-  put_le(at + 0x0E, timeout, 2);
-  put_le(at + 0x10, min_cycle_time, 4);
-  put_le(at + 0x14, param_address, 4);
-  put_le(at + 0x18, pd_in_address, 4);
-  put_le(at + 0x1C, pd_out_address, 4);
-  put_le(at + 0x20, static_cast<std::uint32_t>(channel), 4);
-  at[0x24] = read_pin2;
-  at[0x25] = mode;
-  put_le(at + 0x26, pin2_position, 2);
-  put_le(at + 0x28, pin4_position, 2);
-  put_le(at + 0x2A, pin2_bit, 2);
-  put_le(at + 0x2C, pin4_bit, 2);
-  at[0x2E] = pin2_inverted;
-  at[0x2F] = pin4_inverted;
-  put_le(at + 0x30, event_count, 4);
-  put_le(at + 0x34, event_address, 4);
+namespace {
+
+// A member as the image stores it: floats by their bits, signed numbers as two's complement.
+template <typename Member>
+std::uint64_t stored(const Member& m) {
+  if constexpr (std::is_floating_point_v<Member>)
+    return std::bit_cast<std::uint32_t>(m);
+  else
+    return static_cast<std::make_unsigned_t<Member>>(m);
 }
 
-void TIO_Link_Parameter::write(std::uint8_t* at) const {
-  std::memset(at, 0, kSize);
-  put_le(at + 0x00, index, 2);
-  at[0x02] = subindex;
-  at[0x03] = options;
-  put_le(at + 0x04, value, 4);
-  put_le(at + 0x08, position_read, 2);
-  at[0x0A] = bit_address_read;
-  at[0x0B] = bit_address_write;
-  put_le(at + 0x0C, position_write, 2);
-  put_le(at + 0x0E, bit_length, 2);
-  put_le(at + 0x10, time, 4);
-  put_le(at + 0x14, counter, 4);
-  put_le(at + 0x18, total_bit_length, 4);
-  at[0x1C] = subindexAccessSupported;
-  put_le(at + 0x1E, readtime, 2);
-  put_le(at + 0x20, bit_offset, 4);
+template <typename Member>
+Member loaded(std::uint64_t v) {
+  if constexpr (std::is_floating_point_v<Member>)
+    return std::bit_cast<Member>(static_cast<std::uint32_t>(v));
+  else
+    return static_cast<Member>(v);
 }
 
-void TIO_Link_Process_Data::write(std::uint8_t* at) const {
-  std::memset(at, 0, kSize);
-  put_le(at + 0x00, std::bit_cast<std::uint32_t>(gradient), 4);
-  put_le(at + 0x04, unit_code, 2);
-  put_le(at + 0x08, BitOffset, 4);
-  put_le(at + 0x0C, offset, 4);
-  put_le(at + 0x10, bit_length, 4);
-  put_le(at + 0x14, Position, 2);
-  put_le(at + 0x16, Bit, 2);
+template <typename Record>
+void write_record(const Record& r, std::uint8_t* at) {
+  std::memset(at, 0, Record::kSize);
+  Record::fields(r, [at](std::size_t offset, int width, const auto& m, const char*, FieldShow) {
+    put_le(at + offset, stored(m), width);
+  });
 }
 
-void TIO_Link_Event::write(std::uint8_t* at) const {
-  std::memset(at, 0, kSize);
-  put_le(at + 0x00, time, 4);
-  put_le(at + 0x04, code, 2);
-  put_le(at + 0x06, position, 2);
-  at[0x08] = bit_address;
+template <typename Record>
+Record read_record(const std::uint8_t* at) {
+  Record r;
+  Record::fields(r, [at](std::size_t offset, int width, auto& m, const char*, FieldShow) {
+    m = loaded<std::remove_cvref_t<decltype(m)>>(get_le(at + offset, width));
+  });
+  return r;
 }
 
+}  // namespace
+
+void TIO_Link_Channel_Header::write(std::uint8_t* at) const { write_record(*this, at); }
 TIO_Link_Channel_Header TIO_Link_Channel_Header::read(const std::uint8_t* at) {
-  TIO_Link_Channel_Header h;
-  h.bit_rate = at[0x00];
-  h.param_count = at[0x01];
-  h.pd_in_count = at[0x02];
-  h.pd_out_count = at[0x03];
-  h.pin2_in_type = at[0x04];
-  h.timeout = static_cast<std::uint16_t>(get_le(at + 0x0E, 2));
-  h.min_cycle_time = static_cast<std::uint32_t>(get_le(at + 0x10, 4));
-  h.param_address = static_cast<std::uint32_t>(get_le(at + 0x14, 4));
-  h.pd_in_address = static_cast<std::uint32_t>(get_le(at + 0x18, 4));
-  h.pd_out_address = static_cast<std::uint32_t>(get_le(at + 0x1C, 4));
-  h.channel = static_cast<std::int32_t>(get_le(at + 0x20, 4));
-  h.read_pin2 = at[0x24];
-  h.mode = at[0x25];
-  h.pin2_position = static_cast<std::uint16_t>(get_le(at + 0x26, 2));
-  h.pin4_position = static_cast<std::uint16_t>(get_le(at + 0x28, 2));
-  h.pin2_bit = static_cast<std::uint16_t>(get_le(at + 0x2A, 2));
-  h.pin4_bit = static_cast<std::uint16_t>(get_le(at + 0x2C, 2));
-  h.pin2_inverted = at[0x2E];
-  h.pin4_inverted = at[0x2F];
-  h.event_count = static_cast<std::uint32_t>(get_le(at + 0x30, 4));
-  h.event_address = static_cast<std::uint32_t>(get_le(at + 0x34, 4));
-  return h;
+  return read_record<TIO_Link_Channel_Header>(at);
 }
-
-TIO_Link_Parameter TIO_Link_Parameter::read(const std::uint8_t* at) {
-  TIO_Link_Parameter p;
-  p.index = static_cast<std::uint16_t>(get_le(at + 0x00, 2));
-  p.subindex = at[0x02];
-  p.options = at[0x03];
-  p.value = static_cast<std::uint32_t>(get_le(at + 0x04, 4));
-  p.position_read = static_cast<std::uint16_t>(get_le(at + 0x08, 2));
-  p.bit_address_read = at[0x0A];
-  p.bit_address_write = at[0x0B];
-  p.position_write = static_cast<std::uint16_t>(get_le(at + 0x0C, 2));
-  p.bit_length = static_cast<std::uint16_t>(get_le(at + 0x0E, 2));
-  p.time = static_cast<std::uint32_t>(get_le(at + 0x10, 4));
-  p.counter = static_cast<std::uint32_t>(get_le(at + 0x14, 4));
-  p.total_bit_length = static_cast<std::uint32_t>(get_le(at + 0x18, 4));
-  p.subindexAccessSupported = at[0x1C];
-  p.readtime = static_cast<std::uint16_t>(get_le(at + 0x1E, 2));
-  p.bit_offset = static_cast<std::uint32_t>(get_le(at + 0x20, 4));
-  return p;
-}
-
+void TIO_Link_Parameter::write(std::uint8_t* at) const { write_record(*this, at); }
+TIO_Link_Parameter TIO_Link_Parameter::read(const std::uint8_t* at) { return read_record<TIO_Link_Parameter>(at); }
+void TIO_Link_Process_Data::write(std::uint8_t* at) const { write_record(*this, at); }
 TIO_Link_Process_Data TIO_Link_Process_Data::read(const std::uint8_t* at) {
-  TIO_Link_Process_Data p;
-  p.gradient = std::bit_cast<float>(static_cast<std::uint32_t>(get_le(at + 0x00, 4)));
-  p.unit_code = static_cast<std::uint16_t>(get_le(at + 0x04, 2));
-  p.BitOffset = static_cast<std::uint32_t>(get_le(at + 0x08, 4));
-  p.offset = static_cast<std::uint32_t>(get_le(at + 0x0C, 4));
-  p.bit_length = static_cast<std::uint32_t>(get_le(at + 0x10, 4));
-  p.Position = static_cast<std::uint16_t>(get_le(at + 0x14, 2));
-  p.Bit = static_cast<std::uint16_t>(get_le(at + 0x16, 2));
-  return p;
+  return read_record<TIO_Link_Process_Data>(at);
 }
-
-TIO_Link_Event TIO_Link_Event::read(const std::uint8_t* at) {
-  TIO_Link_Event e;
-  e.time = static_cast<std::uint32_t>(get_le(at + 0x00, 4));
-  e.code = static_cast<std::uint16_t>(get_le(at + 0x04, 2));
-  e.position = static_cast<std::uint16_t>(get_le(at + 0x06, 2));
-  e.bit_address = at[0x08];
-  return e;
-}
+void TIO_Link_Event::write(std::uint8_t* at) const { write_record(*this, at); }
+TIO_Link_Event TIO_Link_Event::read(const std::uint8_t* at) { return read_record<TIO_Link_Event>(at); }
 
 void IOLinkTables::reset() {
   for (int i = 0; i < kSlots; ++i) {

@@ -36,12 +36,12 @@ std::optional<fs::path> catalog_file(const AppPaths& paths, const std::string& n
   return std::nullopt;
 }
 
-CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
+CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file, bool whole) {
   CatalogEntry e;
   e.file = path_utf8(file.filename());
   TIODD iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
-  const LoadStatus decoded = iodd.Decode_IODD(file, true);
+  const LoadStatus decoded = iodd.Decode_IODD(file, !whole);
   if (!decoded) {
     e.problem = decoded.description();
     return e;
@@ -49,6 +49,9 @@ CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
   const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
   e.vendor = iodd.GetDesc_ExtTextCol(false, id.VendorName);
   e.device = iodd.GetDesc_ExtTextCol(false, id.DeviceName);
+  if (whole)
+    e.revision = std::string(iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") + ", " +
+                 std::string(iodd.DocumentInfo.Version);
   std::vector<std::string> named{std::string(id.VendorLogo)};
   for (const auto& v : id.DeviceVariant_List) {
     named.emplace_back(v->DeviceIcon);

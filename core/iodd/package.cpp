@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <pugixml.hpp>
@@ -18,34 +17,29 @@ namespace cf {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> referenced_pictures(std::string_view xml) {
+std::vector<std::string> referenced_pictures(const pugi::xml_document& doc) {
   std::vector<std::string> names;
-  pugi::xml_document doc;
-  if (!doc.load_buffer(xml.data(), xml.size())) return names;
   std::set<std::string> seen;
-  const auto take = [&](const char* value) {
-    const std::string name = trim(value);
-    if (!name.empty() && is_plain_name(name) && seen.insert(name).second) names.push_back(name);
-  };
   // Every element in document order: the attributes that name a picture.
-  struct Walker : pugi::xml_tree_walker {
-    const std::function<void(const char*)>* take;
-    bool for_each(pugi::xml_node& n) override {
-      if (n.type() != pugi::node_element) return true;
-      const std::string_view element = n.name();
-      for (pugi::xml_attribute a : n.attributes()) {
-        const std::string_view attr = a.name();
-        if (attr == "deviceSymbol" || attr == "deviceIcon" || attr == "connectionSymbol" ||
-            (attr == "name" && (element == "VendorLogo" || element.ends_with(":VendorLogo"))))
-          (*take)(a.value());
-      }
-      return true;
+  for (const pugi::xpath_node& x : doc.select_nodes("//*")) {
+    const pugi::xml_node n = x.node();
+    const std::string_view element = n.name();
+    const bool logo = element == "VendorLogo" || element.ends_with(":VendorLogo");
+    for (const pugi::xml_attribute a : n.attributes()) {
+      const std::string_view attr = a.name();
+      if (attr != "deviceSymbol" && attr != "deviceIcon" && attr != "connectionSymbol" && !(logo && attr == "name"))
+        continue;
+      const std::string name = trim(a.value());
+      if (!name.empty() && is_plain_name(name) && seen.insert(name).second) names.push_back(name);
     }
-  } walker;
-  const std::function<void(const char*)> f = take;
-  walker.take = &f;
-  doc.traverse(walker);
+  }
   return names;
+}
+
+std::vector<std::string> referenced_pictures(std::string_view xml) {
+  pugi::xml_document doc;
+  if (!doc.load_buffer(xml.data(), xml.size())) return {};
+  return referenced_pictures(doc);
 }
 
 namespace {
@@ -115,11 +109,12 @@ std::optional<Message> read_entries(zip_t* z, const std::string& package, const 
     const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
     const zip_uint64_t packed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
     if (size > limits.max_ratio * std::max<zip_uint64_t>(packed, 1))
-      return refused(package, "the entry '" + name + "' expands more than " + std::to_string(limits.max_ratio) + " times");
+      return refused(package,
+                     "the entry '" + name + "' expands more than " + std::to_string(limits.max_ratio) + " times");
     total += size;
     if (total > limits.max_total_bytes)
-      return refused(package, "more than " + std::to_string(limits.max_total_bytes / (1024 * 1024)) +
-                                  " MB uncompressed");
+      return refused(package,
+                     "more than " + std::to_string(limits.max_total_bytes / (1024 * 1024)) + " MB uncompressed");
     if (!files.emplace(file, Entry{static_cast<zip_uint64_t>(i), name, size}).second)
       return refused(package, "two entries are named '" + file + "'");
   }
@@ -138,7 +133,8 @@ std::optional<Message> read_entries(zip_t* z, const std::string& package, const 
     }
     if (done != e.size) return unreadable(package, "the entry '" + e.name + "' is shorter than stated");
     char extra = 0;
-    if (zip_fread(f.get(), &extra, 1) != 0) return unreadable(package, "the entry '" + e.name + "' is longer than stated");
+    if (zip_fread(f.get(), &extra, 1) != 0)
+      return unreadable(package, "the entry '" + e.name + "' is longer than stated");
     return std::nullopt;
   };
 
@@ -156,7 +152,7 @@ std::optional<Message> read_entries(zip_t* z, const std::string& package, const 
     // A description names its device; a bare IODevice (a language file, say) does not.
     if (!iodd.Decode_IODD_Buffer(bytes, utf8_path(file), true) || iodd.ProfileBody.DeviceIdentity.VendorId.empty())
       continue;
-    for (const std::string& picture : referenced_pictures(bytes)) wanted.insert(picture);
+    for (const std::string& picture : referenced_pictures(doc)) wanted.insert(picture);
     out.descriptions.push_back({file, std::move(bytes)});
   }
   if (out.descriptions.empty()) return error_message(ui::kPackageWithoutIodd, {package});

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include <pugixml.hpp>
+
 #include "app/app_paths.h"
 #include "app/message.h"
 
@@ -33,12 +35,14 @@ struct PackageLimits {
 // The picture file names a description references (vendor logo, device symbols and
 // icons, connection drawings), plain names only, each once, in document order.
 std::vector<std::string> referenced_pictures(std::string_view xml);
+std::vector<std::string> referenced_pictures(const pugi::xml_document& doc);
 
 // Reads a package; the refusal, naming the package, when it cannot be read, is unsafe
 // (an entry with "..", an absolute path, a link, two entries of one name), exceeds a
 // limit, or holds no device description. `standard_definitions` decodes the descriptions.
-std::optional<Message> read_iodd_package(const std::filesystem::path& zip, const std::filesystem::path& standard_definitions,
-                                         IoddPackage& out, const PackageLimits& limits = {});
+std::optional<Message> read_iodd_package(const std::filesystem::path& zip,
+                                         const std::filesystem::path& standard_definitions, IoddPackage& out,
+                                         const PackageLimits& limits = {});
 std::optional<Message> read_iodd_package_bytes(std::string_view zip_bytes, const std::string& package_name,
                                                const std::filesystem::path& standard_definitions, IoddPackage& out,
                                                const PackageLimits& limits = {});

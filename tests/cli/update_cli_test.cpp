@@ -17,12 +17,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Why a real echo to loopback cannot be tested here, or nothing when it can.
-std::optional<std::string> no_loopback_echo() {
+// What the command line must say instead of going on where this system gives no echo
+// from loopback; nothing where loopback answers.
+std::optional<std::string> loopback_refusal() {
   const EchoOutcome r = icmp_echo("127.0.0.1", kPingPayload, 0, kEchoTimeout);
-  if (r.error == EchoError::NotPermitted) return "neither ICMP socket kind is permitted here: " + r.reason;
-  if (r.error == EchoError::None && r.bytes_received == 0) return "loopback does not answer ICMP echo here";
+  if (r.error == EchoError::NotPermitted)
+    return "Error!!! This system does not let the program send a ping (ICMP echo): ";
+  if (r.error == EchoError::None && r.bytes_received == 0) return "Device Not Found!";
   return std::nullopt;
+}
+
+// The refusal printed, and (for an update) nothing after the ping done.
+void expect_refused(const CliRun& r, const std::string& refusal, const std::optional<fs::path>& program = {}) {
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.rfind(refusal, 0), 0u) << r.err;
+  if (!program) return;
+  EXPECT_FALSE(fs::exists(*program / "Ethernet_Update.xml"));
+  EXPECT_FALSE(fs::exists(*program / "updater_record.txt"));
 }
 
 struct UpdateCli : ::testing::Test {
@@ -49,17 +60,17 @@ TEST(PingCli, RefusedAddressesSendNothing) {
 }
 
 TEST(PingCli, LoopbackAnswers) {
-  if (const auto why = no_loopback_echo()) GTEST_SKIP() << *why;
   const CliRun r = cli({"ping", "127.0.0.1"});
+  if (const auto refusal = loopback_refusal()) return expect_refused(r, *refusal);
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "127.0.0.1 answered\n");
 }
 
 TEST_F(UpdateCli, BuildsPingsWritesTheJobAndStartsTheUpdater) {
-  if (const auto why = no_loopback_echo()) GTEST_SKIP() << *why;
   install_updater();
   const CliRun r = cli(
       {"--program-dir", pd, "update", "Line 1", "--ip", "127.0.0.1", "--option", "configuration", "--no-read-back"});
+  if (const auto refusal = loopback_refusal()) return expect_refused(r, *refusal, dir.path());
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir / "PROJECTS" / "Line 1" / "bin" / "bank2.bin"));
   EXPECT_EQ(test::read_text(dir / "updater_record.txt"),
@@ -72,8 +83,8 @@ TEST_F(UpdateCli, BuildsPingsWritesTheJobAndStartsTheUpdater) {
 }
 
 TEST_F(UpdateCli, MissingUpdaterIsNamed) {
-  if (const auto why = no_loopback_echo()) GTEST_SKIP() << *why;
   const CliRun r = cli({"--program-dir", pd, "update", "Line 1", "--ip", "127.0.0.1"});
+  if (const auto refusal = loopback_refusal()) return expect_refused(r, *refusal, dir.path());
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find(updater.string()), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir / "Ethernet_Update.xml"));

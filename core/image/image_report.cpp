@@ -1,7 +1,8 @@
-#include "image/inspect.h"
+#include "image/image_report.h"
 
 #include <cstdio>
 #include <map>
+#include <type_traits>
 
 #include "app/file_util.h"
 #include "app/text_util.h"
@@ -21,9 +22,7 @@ std::string hex(std::uint64_t v, int bytes) {
 
 std::string dec(std::uint64_t v) { return std::to_string(v); }
 
-std::string ip(const std::uint8_t* at) {
-  return dec(at[0]) + "." + dec(at[1]) + "." + dec(at[2]) + "." + dec(at[3]);
-}
+std::string ip(const std::uint8_t* at) { return dec(at[0]) + "." + dec(at[1]) + "." + dec(at[2]) + "." + dec(at[3]); }
 
 // Characters stored one byte each, up to the first zero.
 std::string text(const std::uint8_t* at, std::size_t width) {
@@ -68,29 +67,29 @@ struct Bank1Field {
 
 // The named fields of the general-parameters block; everything else is reserved.
 constexpr Bank1Field kBank1[] = {
-    {0x000, 4, "Fixed value 0x000", Bank1Field::Number},
-    {0x004, 4, "Fixed value 0x004", Bank1Field::Number},
-    {0x00C, 4, "Fixed value 0x00C", Bank1Field::Number},
-    {0x028, 4, "IP address", Bank1Field::Ip},
-    {0x02C, 4, "Subnet mask", Bank1Field::Ip},
-    {0x030, 4, "Default gateway", Bank1Field::Ip},
-    {0x034, 2, "Fixed value 0x034", Bank1Field::Number},
-    {0x036, 2, "Modbus TCP port", Bank1Field::Number},
-    {0x038, 2, "Modbus TCP port (copy)", Bank1Field::Number},
-    {0x061, 1, "Option bits", Bank1Field::Hex},
-    {0x0C4, 4, "Bank 2 address", Bank1Field::Hex},
-    {0x1B4, 8, "Fixed values 0x1B4", Bank1Field::Hex},
-    {0x4E8, 2, "DHCP flags", Bank1Field::Hex},
-    {0x514, 32, "Device name", Bank1Field::Text},
-    {0x53C, 4, "Secondary DNS", Bank1Field::Ip},
-    {0x58C, 4, "Primary DNS", Bank1Field::Ip},
-    {0x5F4, 4, "IO-Link channel tables", Bank1Field::Number},
-    {0x5F8, 4, "IO-Link tables address", Bank1Field::Hex},
-    {0x66C, 8, "Software version", Bank1Field::Text},
-    {0x70C, 4, "Web pages address", Bank1Field::Hex},
-    {0x724, 8, "Web server user name", Bank1Field::Text},
-    {0x72C, 8, "Web server password", Bank1Field::Secret},
-    {0x7FC, 4, "Checksum", Bank1Field::Hex},
+    {bank1::kFixed0, 4, "Fixed value 0x000", Bank1Field::Number},
+    {bank1::kFixed4, 4, "Fixed value 0x004", Bank1Field::Number},
+    {bank1::kFixedC, 4, "Fixed value 0x00C", Bank1Field::Number},
+    {bank1::kIpAddress, 4, "IP address", Bank1Field::Ip},
+    {bank1::kSubnetMask, 4, "Subnet mask", Bank1Field::Ip},
+    {bank1::kGateway, 4, "Default gateway", Bank1Field::Ip},
+    {bank1::kFixed34, 2, "Fixed value 0x034", Bank1Field::Number},
+    {bank1::kModbusPort, 2, "Modbus TCP port", Bank1Field::Number},
+    {bank1::kModbusPortCopy, 2, "Modbus TCP port (copy)", Bank1Field::Number},
+    {bank1::kOptionBits, 1, "Option bits", Bank1Field::Hex},
+    {bank1::kBank2Address, 4, "Bank 2 address", Bank1Field::Hex},
+    {bank1::kFixedEights, 8, "Fixed values 0x1B4", Bank1Field::Hex},
+    {bank1::kDhcpFlags, 2, "DHCP flags", Bank1Field::Hex},
+    {bank1::kDeviceName, 32, "Device name", Bank1Field::Text},
+    {bank1::kSecondaryDns, 4, "Secondary DNS", Bank1Field::Ip},
+    {bank1::kPrimaryDns, 4, "Primary DNS", Bank1Field::Ip},
+    {bank1::kChannelCount, 4, "IO-Link channel tables", Bank1Field::Number},
+    {bank1::kTablesAddress, 4, "IO-Link tables address", Bank1Field::Hex},
+    {bank1::kSoftwareVersion, 8, "Software version", Bank1Field::Text},
+    {bank1::kWebPagesAddress, 4, "Web pages address", Bank1Field::Hex},
+    {bank1::kUserName, 8, "Web server user name", Bank1Field::Text},
+    {bank1::kPassword, 8, "Web server password", Bank1Field::Secret},
+    {bank1::kChecksum, 4, "Checksum", Bank1Field::Hex},
 };
 
 class Bank2Reader {
@@ -121,64 +120,34 @@ class Bank2Reader {
   ImageReport& r_;
 };
 
-void header_fields(Bank2Reader& rd, const std::string& p, const TIO_Link_Channel_Header& h) {
-  rd.add(p, "Mode", h.mode == 0 ? "IO-Link" : h.mode == 1 ? "DIn" : h.mode == 2 ? "DOut" : dec(h.mode));
-  rd.add(p, "Bit rate", dec(h.bit_rate));
-  rd.add(p, "Parameters", dec(h.param_count));
-  rd.add(p, "Process data in", dec(h.pd_in_count));
-  rd.add(p, "Process data out", dec(h.pd_out_count));
-  rd.add(p, "Events", dec(h.event_count));
-  rd.add(p, "Pin 2 input type", dec(h.pin2_in_type));
-  rd.add(p, "Time-out", dec(h.timeout));
-  rd.add(p, "Min cycle time", dec(h.min_cycle_time));
-  rd.add(p, "Parameter table address", hex(h.param_address, 4));
-  rd.add(p, "Process data in address", hex(h.pd_in_address, 4));
-  rd.add(p, "Process data out address", hex(h.pd_out_address, 4));
-  rd.add(p, "Event table address", hex(h.event_address, 4));
-  rd.add(p, "Read pin 2", dec(h.read_pin2));
-  rd.add(p, "Pin 2 position", dec(h.pin2_position));
-  rd.add(p, "Pin 2 bit", dec(h.pin2_bit));
-  rd.add(p, "Pin 2 inverted", dec(h.pin2_inverted));
-  rd.add(p, "Pin 4 position", dec(h.pin4_position));
-  rd.add(p, "Pin 4 bit", dec(h.pin4_bit));
-  rd.add(p, "Pin 4 inverted", dec(h.pin4_inverted));
+// Every field of a record, named and shown as its list says.
+template <typename Record>
+void record_fields(Bank2Reader& rd, const std::string& prefix, const Record& record) {
+  Record::fields(record, [&](std::size_t, int width, const auto& m, const char* name, FieldShow show) {
+    using Member = std::remove_cvref_t<decltype(m)>;
+    if constexpr (std::is_floating_point_v<Member>) {
+      char g[32];
+      std::snprintf(g, sizeof g, "%.9g", static_cast<double>(m));
+      rd.add(prefix, name, g);
+    } else {
+      const auto v = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<Member>>(m));
+      if (show == FieldShow::PortMode)
+        rd.add(prefix, name, v == 0 ? "IO-Link" : v == 1 ? "DIn" : v == 2 ? "DOut" : dec(v));
+      else
+        rd.add(prefix, name, show == FieldShow::Hex ? hex(v, width) : dec(v));
+    }
+  });
 }
 
-void parameter_fields(Bank2Reader& rd, const std::string& p, const TIO_Link_Parameter& v) {
-  rd.add(p, "Index", dec(v.index));
-  rd.add(p, "SubIndex", dec(v.subindex));
-  rd.add(p, "Options", hex(v.options, 1));
-  rd.add(p, "Value", hex(v.value, 4));
-  rd.add(p, "Read position", dec(v.position_read));
-  rd.add(p, "Read bit", dec(v.bit_address_read));
-  rd.add(p, "Write position", dec(v.position_write));
-  rd.add(p, "Write bit", dec(v.bit_address_write));
-  rd.add(p, "Bit length", dec(v.bit_length));
-  rd.add(p, "Time", dec(v.time));
-  rd.add(p, "Counter", dec(v.counter));
-  rd.add(p, "Total bit length", dec(v.total_bit_length));
-  rd.add(p, "SubIndex access supported", dec(v.subindexAccessSupported));
-  rd.add(p, "Read time", dec(v.readtime));
-  rd.add(p, "Bit offset", dec(v.bit_offset));
-}
-
-void process_data_fields(Bank2Reader& rd, const std::string& p, const TIO_Link_Process_Data& d) {
-  char g[32];
-  std::snprintf(g, sizeof g, "%.9g", static_cast<double>(d.gradient));
-  rd.add(p, "Gradient", g);
-  rd.add(p, "Unit code", hex(d.unit_code, 2));
-  rd.add(p, "Bit offset", dec(d.BitOffset));
-  rd.add(p, "Offset", hex(d.offset, 4));
-  rd.add(p, "Bit length", dec(d.bit_length));
-  rd.add(p, "Position", dec(d.Position));
-  rd.add(p, "Bit", dec(d.Bit));
-}
-
-void event_fields(Bank2Reader& rd, const std::string& p, const TIO_Link_Event& e) {
-  rd.add(p, "Time-out", dec(e.time));
-  rd.add(p, "Code", hex(e.code, 2));
-  rd.add(p, "Position", dec(e.position));
-  rd.add(p, "Bit", dec(e.bit_address));
+// `count` records of a table at `address`, when they fit, each listed by name.
+template <typename Record>
+void read_table(Bank2Reader& rd, const std::string& what, std::uint64_t address, std::uint64_t count,
+                std::size_t headers_end, std::vector<Record>& into) {
+  if (!rd.fits(address, count, Record::kSize, headers_end, what)) return;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    into.push_back(Record::read(rd.at(address + i * Record::kSize)));
+    record_fields(rd, what + " " + dec(i + 1), into.back());
+  }
 }
 
 }  // namespace
@@ -220,8 +189,7 @@ ImageReport inspect_bank1(std::span<const std::uint8_t> image) {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < TGeneral_Parameters::kChecksumOffset; ++i) sum += b[i];
   const auto stored = static_cast<std::uint32_t>(get_le(b + TGeneral_Parameters::kChecksumOffset, 4));
-  if (sum != stored)
-    r.problems.push_back("checksum " + hex(stored, 4) + " does not match the byte sum " + hex(sum, 4));
+  if (sum != stored) r.problems.push_back("checksum " + hex(stored, 4) + " does not match the byte sum " + hex(sum, 4));
   for (std::size_t i = 0; i < TGeneral_Parameters::kSize; ++i)
     if (!named[i] && b[i] != 0) {
       r.problems.push_back("reserved byte at " + hex(i, 2) + " is " + hex(b[i], 1) + ", not zero");
@@ -263,35 +231,21 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
   for (std::size_t k = 0; k < n; ++k) {
     const TIO_Link_Channel_Header h = TIO_Link_Channel_Header::read(image.data() + k * kHeader);
     const bool valid_channel = h.channel >= 1 && h.channel <= IOLinkTables::kSlots;
-    const std::string p = valid_channel ? "channel " + dec(static_cast<std::uint64_t>(h.channel)) : "header " + dec(k + 1);
-    if (!valid_channel) r.problems.push_back(p + ": channel number " + std::to_string(h.channel) + " is not 1 to 8");
-    else if (seen[static_cast<std::size_t>(h.channel)]) r.problems.push_back(p + " has a second header");
-    else seen[static_cast<std::size_t>(h.channel)] = true;
+    const std::string p =
+        valid_channel ? "channel " + dec(static_cast<std::uint64_t>(h.channel)) : "header " + dec(k + 1);
+    if (!valid_channel)
+      r.problems.push_back(p + ": channel number " + std::to_string(h.channel) + " is not 1 to 8");
+    else if (seen[static_cast<std::size_t>(h.channel)])
+      r.problems.push_back(p + " has a second header");
+    else
+      seen[static_cast<std::size_t>(h.channel)] = true;
     if (h.mode > 2) r.problems.push_back(p + ": mode " + dec(h.mode) + " is not 0, 1 or 2");
-    header_fields(rd, p + ", header", h);
+    record_fields(rd, p + ", header", h);
     TIO_Link_List_Param_ProcessData t;
-    if (rd.fits(h.param_address, h.param_count, TIO_Link_Parameter::kSize, headers_end, p + ", parameters"))
-      for (std::size_t i = 0; i < h.param_count; ++i) {
-        t.List_Param.push_back(TIO_Link_Parameter::read(rd.at(h.param_address + i * TIO_Link_Parameter::kSize)));
-        parameter_fields(rd, p + ", parameter " + dec(i + 1), t.List_Param.back());
-      }
-    if (rd.fits(h.pd_in_address, h.pd_in_count, TIO_Link_Process_Data::kSize, headers_end, p + ", process data in"))
-      for (std::size_t i = 0; i < h.pd_in_count; ++i) {
-        t.List_ProDataIn.push_back(
-            TIO_Link_Process_Data::read(rd.at(h.pd_in_address + i * TIO_Link_Process_Data::kSize)));
-        process_data_fields(rd, p + ", process data in " + dec(i + 1), t.List_ProDataIn.back());
-      }
-    if (rd.fits(h.pd_out_address, h.pd_out_count, TIO_Link_Process_Data::kSize, headers_end, p + ", process data out"))
-      for (std::size_t i = 0; i < h.pd_out_count; ++i) {
-        t.List_ProDataOut.push_back(
-            TIO_Link_Process_Data::read(rd.at(h.pd_out_address + i * TIO_Link_Process_Data::kSize)));
-        process_data_fields(rd, p + ", process data out " + dec(i + 1), t.List_ProDataOut.back());
-      }
-    if (rd.fits(h.event_address, h.event_count, TIO_Link_Event::kSize, headers_end, p + ", events"))
-      for (std::size_t i = 0; i < h.event_count; ++i) {
-        t.List_Events.push_back(TIO_Link_Event::read(rd.at(h.event_address + i * TIO_Link_Event::kSize)));
-        event_fields(rd, p + ", event " + dec(i + 1), t.List_Events.back());
-      }
+    read_table(rd, p + ", parameter", h.param_address, h.param_count, headers_end, t.List_Param);
+    read_table(rd, p + ", process data in", h.pd_in_address, h.pd_in_count, headers_end, t.List_ProDataIn);
+    read_table(rd, p + ", process data out", h.pd_out_address, h.pd_out_count, headers_end, t.List_ProDataOut);
+    read_table(rd, p + ", event", h.event_address, h.event_count, headers_end, t.List_Events);
     d.headers.push_back(h);
     d.tables.push_back(std::move(t));
   }

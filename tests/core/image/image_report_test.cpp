@@ -1,5 +1,5 @@
 // Built images read back: the values they were built from, and damage reported.
-#include "image/inspect.h"
+#include "image/image_report.h"
 
 #include <gtest/gtest.h>
 
@@ -169,8 +169,7 @@ TEST(Inspect, DiffNamesTheOneEditedValue) {
   }
   ASSERT_FALSE(set->Save_Configuration());
   const BuildResult after = build(w.paths, w.conf);
-  const auto lines =
-      diff_reports(inspect_bank2(span(before.images.bank2)), inspect_bank2(span(after.images.bank2)));
+  const auto lines = diff_reports(inspect_bank2(span(before.images.bank2)), inspect_bank2(span(after.images.bank2)));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "channel 1, parameter 1, Value: 0xFFFFFFFD → 0x0000000B");
   EXPECT_TRUE(diff_reports(inspect_bank1(span(before.images.bank1)), inspect_bank1(span(after.images.bank1))).empty());
