@@ -251,6 +251,9 @@ class OptionsDialogTest : public QObject {
 
   void everyDialogFitsTheShippedTranslations() {
     copy_shipped_languages();
+    fs::create_directories(program() / "IODD_Catalog");  // the demo devices, so the catalog lists names
+    for (const auto& e : fs::directory_iterator(fs::path(CF_DIST_DIR) / "IODD_Catalog"))
+      fs::copy_file(e.path(), program() / "IODD_Catalog" / e.path().filename());
     for (const char* language : {"Deutsch", "Italiano"}) {
       write(program() / "Diredurave.xml",
             std::string("<Conf_Settings><lastlang><language>") + language + "</language></lastlang></Conf_Settings>");
@@ -274,6 +277,7 @@ class OptionsDialogTest : public QObject {
       for (const auto& [dialog, name] : dialogs) {
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        if (dialog == window_->catalogDialog()) QTRY_VERIFY(!window_->catalogDialog()->listing());
         QApplication::processEvents();
         screenshot(dialog, (std::string(language) + "_" + name).c_str());
         const QStringList clipped = clipped_widgets(*dialog);

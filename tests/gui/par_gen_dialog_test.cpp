@@ -38,7 +38,8 @@ class ParGenDialogTest : public QObject {
     TFParGen* d = dialog();
     if (d->Load()) return nullptr;
     d->show();
-    if (!QTest::qWaitForWindowExposed(d)) return nullptr;
+    d->activateWindow();  // key focus needs the active window, also on a display without a window manager
+    if (!QTest::qWaitForWindowActive(d)) return nullptr;
     return d;
   }
   void click_ok(TFParGen* d) { QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton); }
