@@ -7,9 +7,9 @@
 
 #include <pugixml.hpp>
 
-#include "app/file_util.h"
-#include "bench_main.h"
-#include "iodd/catalog.h"
+#include "core/app/file_util.h"
+#include "bench/bench_main.h"
+#include "core/iodd/catalog.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <random>
 
-#include "bench_main.h"
-#include "channels/channel_set.h"
-#include "eight_largest.h"
+#include "bench/bench_main.h"
+#include "core/channels/channel_set.h"
+#include "bench/eight_largest.h"
 
 namespace fs = std::filesystem;
 

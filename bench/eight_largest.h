@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/configurations.h"
-#include "channels/channel_set.h"
+#include "core/app/configurations.h"
+#include "core/channels/channel_set.h"
 
 namespace cf::bench {
 

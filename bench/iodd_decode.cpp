@@ -6,9 +6,9 @@
 
 #include <pugixml.hpp>
 
-#include "app/file_util.h"
-#include "bench_main.h"
-#include "iodd/iodd_model.h"
+#include "core/app/file_util.h"
+#include "bench/bench_main.h"
+#include "core/iodd/iodd_model.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <CLI/CLI.hpp>
 
@@ -6,26 +6,26 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/app_paths.h"
-#include "app/configuration_lock.h"
-#include "app/configurations.h"
-#include "app/file_util.h"
-#include "app/settings.h"
-#include "app/text_util.h"
-#include "channels/channel_check.h"
-#include "channels/channel_set.h"
-#include "channels/data_map.h"
-#include "comm/comm_params.h"
-#include "export/register_map.h"
-#include "image/image_build.h"
-#include "image/image_report.h"
-#include "iodd/catalog.h"
-#include "iodd/iodd_model.h"
-#include "iodd/package.h"
-#include "iodd_describe.h"
-#include "lang/text_ids.h"
-#include "lang/ui_texts.h"
-#include "update/update_device.h"
+#include "core/app/app_paths.h"
+#include "core/app/configuration_lock.h"
+#include "core/app/configurations.h"
+#include "core/app/file_util.h"
+#include "core/app/settings.h"
+#include "core/app/text_util.h"
+#include "core/channels/channel_check.h"
+#include "core/channels/channel_set.h"
+#include "core/channels/data_map.h"
+#include "core/comm/comm_params.h"
+#include "core/export/register_map.h"
+#include "core/image/image_build.h"
+#include "core/image/image_report.h"
+#include "core/iodd/catalog.h"
+#include "core/iodd/iodd_model.h"
+#include "core/iodd/package.h"
+#include "cli/iodd_describe.h"
+#include "core/lang/text_ids.h"
+#include "core/lang/ui_texts.h"
+#include "core/update/update_device.h"
 
 namespace cf {
 

@@ -1,4 +1,4 @@
-#include "iodd_describe.h"
+#include "cli/iodd_describe.h"
 
 namespace cf {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <ostream>
 
-#include "iodd/iodd_model.h"
+#include "core/iodd/iodd_model.h"
 
 namespace cf {
 

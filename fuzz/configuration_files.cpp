@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "channels/channel_check.h"
-#include "channels/channel_set.h"
-#include "fuzz_program.h"
-#include "image/image_build.h"
+#include "core/channels/channel_check.h"
+#include "core/channels/channel_set.h"
+#include "fuzz/fuzz_program.h"
+#include "core/image/image_build.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/configurations.h"
-#include "app/file_util.h"
+#include "core/app/configurations.h"
+#include "core/app/file_util.h"
 
 struct FuzzProgram {
   std::filesystem::path dir;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image/image_report.h"
+#include "core/image/image_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/text_util.h"
-#include "iodd/package.h"
+#include "core/app/text_util.h"
+#include "core/iodd/package.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::filesystem::path standard = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";

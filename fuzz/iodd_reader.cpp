@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "iodd/iodd_model.h"
+#include "core/iodd/iodd_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

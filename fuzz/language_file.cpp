@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lang/lng_file.h"
-#include "lang/ui_texts.h"
+#include "core/lang/lng_file.h"
+#include "core/lang/ui_texts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text = cf::decode_text_bytes(std::string_view(reinterpret_cast<const char*>(data), size));

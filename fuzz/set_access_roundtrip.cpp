@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/file_util.h"
-#include "channels/channel_set.h"
-#include "fuzz_program.h"
+#include "core/app/file_util.h"
+#include "core/channels/channel_set.h"
+#include "fuzz/fuzz_program.h"
 
 namespace fs = std::filesystem;
 

@@ -2,9 +2,9 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "app/main_window.h"
-#include "app/text_util.h"
-#include "common/logo.h"
+#include "gui/app/main_window.h"
+#include "core/app/text_util.h"
+#include "gui/common/logo.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -2,7 +2,7 @@
 #include <QDir>
 #include <QString>
 
-#include "common/logo.h"
+#include "gui/common/logo.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;

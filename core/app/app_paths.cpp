@@ -1,10 +1,10 @@
-#include "app/app_paths.h"
+#include "core/app/app_paths.h"
 
 #include <cstdlib>
 
 #include <system_error>
 
-#include "app/text_util.h"
+#include "core/app/text_util.h"
 
 #ifdef _WIN32
 #include <windows.h>

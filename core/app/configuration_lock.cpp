@@ -1,4 +1,4 @@
-#include "app/configuration_lock.h"
+#include "core/app/configuration_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <thread>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "lang/text_ids.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/message.h"
+#include "core/app/message.h"
 
 namespace cf {
 

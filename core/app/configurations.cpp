@@ -1,11 +1,11 @@
-#include "app/configurations.h"
+#include "core/app/configurations.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "lang/text_ids.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

@@ -1,4 +1,4 @@
-#include "app/file_util.h"
+#include "core/app/file_util.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,8 +7,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/text_util.h"
-#include "lang/text_ids.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 #if !defined(__unix__)
 #error "file_util.cpp: safe writes are written for POSIX systems; give this system its own branch"

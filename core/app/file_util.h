@@ -11,8 +11,8 @@
 
 #include <pugixml.hpp>
 
-#include "app/load_status.h"
-#include "app/message.h"
+#include "core/app/load_status.h"
+#include "core/app/message.h"
 
 namespace cf {
 

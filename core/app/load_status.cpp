@@ -1,7 +1,7 @@
-#include "app/load_status.h"
+#include "core/app/load_status.h"
 
-#include "app/text_util.h"
-#include "lang/text_ids.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

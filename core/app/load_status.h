@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/message.h"
+#include "core/app/message.h"
 
 namespace cf {
 

@@ -1,6 +1,6 @@
-#include "app/settings.h"
+#include "core/app/settings.h"
 
-#include "app/file_util.h"
+#include "core/app/file_util.h"
 
 namespace cf {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/load_status.h"
-#include "app/message.h"
+#include "core/app/load_status.h"
+#include "core/app/message.h"
 
 namespace cf {
 

@@ -1,4 +1,4 @@
-#include "app/start_program.h"
+#include "core/app/start_program.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

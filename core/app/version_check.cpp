@@ -1,10 +1,10 @@
-#include "app/version_check.h"
+#include "core/app/version_check.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "app/app_paths.h"
-#include "app/text_util.h"
+#include "core/app/app_paths.h"
+#include "core/app/text_util.h"
 
 namespace cf {
 

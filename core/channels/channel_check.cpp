@@ -1,12 +1,12 @@
-#include "channels/channel_check.h"
+#include "core/channels/channel_check.h"
 
 #include <charconv>
 #include <cmath>
 #include <locale>
 #include <optional>
 
-#include "app/text_util.h"
-#include "lang/text_ids.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

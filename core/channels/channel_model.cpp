@@ -1,4 +1,4 @@
-#include "channels/channel_model.h"
+#include "core/channels/channel_model.h"
 
 namespace cf {
 

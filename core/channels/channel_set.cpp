@@ -1,16 +1,16 @@
-#include "channels/channel_set.h"
+#include "core/channels/channel_set.h"
 
-#include "iodd/catalog.h"
-#include "iodd/package.h"
+#include "core/iodd/catalog.h"
+#include "core/iodd/package.h"
 
 #include <algorithm>
 #include <system_error>
 #include <unordered_map>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "comm/comm_params.h"
-#include "lang/text_ids.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/comm/comm_params.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

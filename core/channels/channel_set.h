@@ -11,11 +11,11 @@
 
 #include <pugixml.hpp>
 
-#include "app/app_paths.h"
-#include "app/load_status.h"
-#include "app/message.h"
-#include "channels/channel_model.h"
-#include "iodd/iodd_model.h"
+#include "core/app/app_paths.h"
+#include "core/app/load_status.h"
+#include "core/app/message.h"
+#include "core/channels/channel_model.h"
+#include "core/iodd/iodd_model.h"
 
 namespace cf {
 

@@ -1,6 +1,6 @@
-#include "channels/channel_view.h"
+#include "core/channels/channel_view.h"
 
-#include "app/text_util.h"
+#include "core/app/text_util.h"
 
 #include <cstdio>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/message.h"
-#include "channels/channel_set.h"
+#include "core/app/message.h"
+#include "core/channels/channel_set.h"
 
 namespace cf {
 

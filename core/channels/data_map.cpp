@@ -1,10 +1,10 @@
-#include "channels/data_map.h"
+#include "core/channels/data_map.h"
 
 #include <cstdio>
 #include <set>
 #include <utility>
 
-#include "app/text_util.h"
+#include "core/app/text_util.h"
 
 namespace cf {
 

@@ -1,4 +1,4 @@
-#include "channels/process_data_view.h"
+#include "core/channels/process_data_view.h"
 
 namespace cf {
 

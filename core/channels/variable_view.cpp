@@ -1,4 +1,4 @@
-#include "channels/variable_view.h"
+#include "core/channels/variable_view.h"
 
 #include <algorithm>
 

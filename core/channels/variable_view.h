@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "channels/channel_set.h"
+#include "core/channels/channel_set.h"
 
 namespace cf {
 

@@ -1,9 +1,9 @@
-#include "comm/comm_params.h"
+#include "core/comm/comm_params.h"
 
-#include "app/app_paths.h"
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "lang/text_ids.h"
+#include "core/app/app_paths.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

@@ -1,11 +1,11 @@
-#include "export/register_map.h"
+#include "core/export/register_map.h"
 
 #include <algorithm>
 #include <pugixml.hpp>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "channels/channel_view.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/channels/channel_view.h"
 
 namespace cf {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "channels/channel_set.h"
-#include "channels/data_map.h"
+#include "core/channels/channel_set.h"
+#include "core/channels/data_map.h"
 
 namespace cf {
 

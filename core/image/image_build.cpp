@@ -1,12 +1,12 @@
-#include "image/image_build.h"
+#include "core/image/image_build.h"
 
 #include <cstring>
 #include <system_error>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "image/iolink_tables.h"
-#include "lang/text_ids.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/image/iolink_tables.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

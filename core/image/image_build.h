@@ -7,9 +7,9 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_paths.h"
-#include "app/message.h"
-#include "comm/comm_params.h"
+#include "core/app/app_paths.h"
+#include "core/app/message.h"
+#include "core/comm/comm_params.h"
 
 namespace cf {
 

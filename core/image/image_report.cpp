@@ -1,12 +1,12 @@
-#include "image/image_report.h"
+#include "core/image/image_report.h"
 
 #include <cstdio>
 #include <map>
 #include <type_traits>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "image/image_build.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/image/image_build.h"
 
 namespace cf {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/iolink_tables.h"
+#include "core/image/iolink_tables.h"
 
 namespace cf {
 

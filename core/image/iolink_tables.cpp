@@ -1,15 +1,15 @@
-#include "image/iolink_tables.h"
+#include "core/image/iolink_tables.h"
 
 #include <bit>
 #include <cstring>
 #include <system_error>
 #include <type_traits>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "image/image_build.h"
-#include "iodd/iodd_model.h"
-#include "lang/text_ids.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/image/image_build.h"
+#include "core/iodd/iodd_model.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

@@ -1,15 +1,15 @@
-#include "iodd/catalog.h"
+#include "core/iodd/catalog.h"
 
 #include <algorithm>
 #include <memory>
 #include <set>
 #include <system_error>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "iodd/iodd_model.h"
-#include "iodd/package.h"
-#include "lang/text_ids.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/iodd/iodd_model.h"
+#include "core/iodd/package.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

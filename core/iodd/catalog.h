@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_paths.h"
-#include "app/message.h"
+#include "core/app/app_paths.h"
+#include "core/app/message.h"
 
 namespace cf {
 

@@ -1,6 +1,6 @@
-#include "iodd/iodd_model.h"
+#include "core/iodd/iodd_model.h"
 
-#include "app/text_util.h"
+#include "core/app/text_util.h"
 
 namespace cf {
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/load_status.h"
+#include "core/app/load_status.h"
 
 namespace cf {
 

@@ -11,9 +11,9 @@
 
 #include <pugixml.hpp>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "iodd/iodd_model.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/iodd/iodd_model.h"
 
 namespace cf {
 

@@ -1,4 +1,4 @@
-#include "iodd/package.h"
+#include "core/iodd/package.h"
 
 #include <sys/stat.h>
 #include <zip.h>
@@ -8,10 +8,10 @@
 #include <pugixml.hpp>
 #include <set>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "iodd/iodd_model.h"
-#include "lang/text_ids.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/iodd/iodd_model.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

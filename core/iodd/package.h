@@ -10,8 +10,8 @@
 
 #include <pugixml.hpp>
 
-#include "app/app_paths.h"
-#include "app/message.h"
+#include "core/app/app_paths.h"
+#include "core/app/message.h"
 
 namespace cf {
 

@@ -1,4 +1,4 @@
-#include "lang/ui_texts.h"
+#include "core/lang/ui_texts.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
-#include "lang/lng_file.h"
+#include "core/lang/lng_file.h"
 
-#include "app/file_util.h"
-#include "app/text_util.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
 
 namespace cf {
 

@@ -1,12 +1,12 @@
-#include "lang/ui_texts.h"
+#include "core/lang/ui_texts.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <system_error>
 
-#include "app/text_util.h"
-#include "lang/lng_file.h"
+#include "core/app/text_util.h"
+#include "core/lang/lng_file.h"
 
 namespace cf {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/load_status.h"
-#include "app/message.h"
+#include "core/app/load_status.h"
+#include "core/app/message.h"
 
 namespace cf {
 

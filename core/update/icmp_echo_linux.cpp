@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "update/ping.h"
+#include "core/update/ping.h"
 
 namespace cf {
 

@@ -1,12 +1,12 @@
-#include "update/job_file.h"
+#include "core/update/job_file.h"
 
 #include <sstream>
 #include <vector>
 
 #include <pugixml.hpp>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
 
 namespace cf {
 

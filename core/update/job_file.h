@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "app/app_paths.h"
-#include "app/message.h"
+#include "core/app/app_paths.h"
+#include "core/app/message.h"
 
 namespace cf {
 

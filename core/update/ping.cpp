@@ -1,9 +1,9 @@
-#include "update/ping.h"
+#include "core/update/ping.h"
 
 #include <thread>
 
-#include "app/text_util.h"
-#include "lang/text_ids.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/message.h"
+#include "core/app/message.h"
 
 namespace cf {
 

@@ -1,7 +1,7 @@
-#include "update/update_device.h"
+#include "core/update/update_device.h"
 
-#include "app/text_util.h"
-#include "lang/text_ids.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 

@@ -6,12 +6,12 @@
 #include <functional>
 #include <optional>
 
-#include "app/app_paths.h"
-#include "app/message.h"
-#include "app/settings.h"
-#include "app/start_program.h"
-#include "update/job_file.h"
-#include "update/ping.h"
+#include "core/app/app_paths.h"
+#include "core/app/message.h"
+#include "core/app/settings.h"
+#include "core/app/start_program.h"
+#include "core/update/job_file.h"
+#include "core/update/ping.h"
 
 namespace cf {
 

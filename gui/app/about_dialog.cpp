@@ -1,13 +1,13 @@
-#include "app/about_dialog.h"
+#include "gui/app/about_dialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/app_paths.h"
-#include "common/hooks.h"
-#include "common/logo.h"
-#include "common/widgets.h"
+#include "core/app/app_paths.h"
+#include "gui/common/hooks.h"
+#include "gui/common/logo.h"
+#include "gui/common/widgets.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "gui/app/main_window.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -7,21 +7,21 @@
 #include <QStyle>
 #include <algorithm>
 
-#include "app/about_dialog.h"
-#include "app/configuration_lock.h"
-#include "app/configurations.h"
-#include "app/new_project_dialog.h"
-#include "app/open_conf_dialog.h"
-#include "app/options_dialog.h"
-#include "app/version_request.h"
-#include "channels/set_access_dialog.h"
-#include "comm/par_gen_dialog.h"
-#include "common/hooks.h"
-#include "common/widgets.h"
-#include "image/image_build.h"
-#include "iodd/catalog_dialog.h"
-#include "lang/text_ids.h"
-#include "update/boot_dialog.h"
+#include "gui/app/about_dialog.h"
+#include "core/app/configuration_lock.h"
+#include "core/app/configurations.h"
+#include "gui/app/new_project_dialog.h"
+#include "gui/app/open_conf_dialog.h"
+#include "gui/app/options_dialog.h"
+#include "gui/app/version_request.h"
+#include "gui/channels/set_access_dialog.h"
+#include "gui/comm/par_gen_dialog.h"
+#include "gui/common/hooks.h"
+#include "gui/common/widgets.h"
+#include "core/image/image_build.h"
+#include "gui/iodd/catalog_dialog.h"
+#include "core/lang/text_ids.h"
+#include "gui/update/boot_dialog.h"
 
 TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent)
     : TFDireduraveeFirmWare(cf::AppPaths(program_folder), parent) {}

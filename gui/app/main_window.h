@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <filesystem>
 
-#include "common/app_state.h"
+#include "gui/common/app_state.h"
 
 class TFNew_Project;
 class TFOpenConf;

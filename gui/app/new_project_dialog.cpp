@@ -1,12 +1,12 @@
-#include "app/new_project_dialog.h"
+#include "gui/app/new_project_dialog.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/configurations.h"
-#include "common/hooks.h"
-#include "common/widgets.h"
-#include "lang/text_ids.h"
+#include "core/app/configurations.h"
+#include "gui/common/hooks.h"
+#include "gui/common/widgets.h"
+#include "core/lang/text_ids.h"
 
 TFNew_Project::TFNew_Project(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFNew_Project");

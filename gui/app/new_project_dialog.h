@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "common/app_state.h"
+#include "gui/common/app_state.h"
 
 class TFNew_Project : public QDialog {
   Q_OBJECT

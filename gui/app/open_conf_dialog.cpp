@@ -1,12 +1,12 @@
-#include "app/open_conf_dialog.h"
+#include "gui/app/open_conf_dialog.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/configurations.h"
-#include "common/hooks.h"
-#include "common/widgets.h"
-#include "lang/text_ids.h"
+#include "core/app/configurations.h"
+#include "gui/common/hooks.h"
+#include "gui/common/widgets.h"
+#include "core/lang/text_ids.h"
 
 TFOpenConf::TFOpenConf(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFOpenConf");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/app_state.h"
+#include "gui/common/app_state.h"
 
 class TFOpenConf : public QDialog {
   Q_OBJECT

@@ -1,13 +1,13 @@
-#include "app/options_dialog.h"
+#include "gui/app/options_dialog.h"
 
 #include <QPixmap>
 #include <QVBoxLayout>
 
-#include "app/version_request.h"
-#include "common/hooks.h"
-#include "common/widgets.h"
-#include "lang/text_ids.h"
-#include "lang/ui_texts.h"
+#include "gui/app/version_request.h"
+#include "gui/common/hooks.h"
+#include "gui/common/widgets.h"
+#include "core/lang/text_ids.h"
+#include "core/lang/ui_texts.h"
 
 namespace ui = cf::ui;
 namespace fs = std::filesystem;

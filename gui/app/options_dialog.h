@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 
-#include "common/app_state.h"
+#include "gui/common/app_state.h"
 
 class ClickableLabel;
 class VersionCheck;

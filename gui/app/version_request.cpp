@@ -1,11 +1,11 @@
-#include "app/version_request.h"
+#include "gui/app/version_request.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
-#include "app/app_paths.h"
-#include "app/version_check.h"
-#include "common/hooks.h"
+#include "core/app/app_paths.h"
+#include "core/app/version_check.h"
+#include "gui/common/hooks.h"
 
 VersionCheck::VersionCheck(QObject* parent) : QObject(parent) {}
 

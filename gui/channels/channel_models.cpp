@@ -1,12 +1,12 @@
-#include "channels/channel_models.h"
+#include "gui/channels/channel_models.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
 #include <algorithm>
 
-#include "common/hooks.h"
-#include "lang/text_ids.h"
+#include "gui/common/hooks.h"
+#include "core/lang/text_ids.h"
 
 namespace {
 

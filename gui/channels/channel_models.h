@@ -7,10 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "channels/channel_view.h"
-#include "channels/process_data_view.h"
-#include "channels/variable_view.h"
-#include "common/app_state.h"
+#include "core/channels/channel_view.h"
+#include "core/channels/process_data_view.h"
+#include "core/channels/variable_view.h"
+#include "gui/common/app_state.h"
 
 // The port list: channel, mode, read pin 2, vendor, device, file name, time-out.
 class PortListModel : public QAbstractTableModel {

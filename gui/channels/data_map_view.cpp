@@ -1,11 +1,11 @@
-#include "channels/data_map_view.h"
+#include "gui/channels/data_map_view.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
-#include "common/hooks.h"
+#include "gui/common/hooks.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // click on an item asks the editor to show it.
 #include <QWidget>
 
-#include "channels/data_map.h"
+#include "core/channels/data_map.h"
 
 class DataMapView : public QWidget {
   Q_OBJECT

@@ -1,4 +1,4 @@
-#include "channels/set_access_dialog.h"
+#include "gui/channels/set_access_dialog.h"
 
 #include <QFileInfo>
 
@@ -8,17 +8,17 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/configuration_lock.h"
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "channels/channel_check.h"
-#include "comm/comm_params.h"
-#include "common/hooks.h"
-#include "common/table_view.h"
-#include "common/widgets.h"
-#include "export/register_map.h"
-#include "iodd/catalog_dialog.h"
-#include "lang/text_ids.h"
+#include "core/app/configuration_lock.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/channels/channel_check.h"
+#include "core/comm/comm_params.h"
+#include "gui/common/hooks.h"
+#include "gui/common/table_view.h"
+#include "gui/common/widgets.h"
+#include "core/export/register_map.h"
+#include "gui/iodd/catalog_dialog.h"
+#include "core/lang/text_ids.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include <array>
 #include <memory>
 
-#include "channels/channel_models.h"
-#include "channels/channel_set.h"
-#include "channels/data_map_view.h"
-#include "common/app_state.h"
+#include "gui/channels/channel_models.h"
+#include "core/channels/channel_set.h"
+#include "gui/channels/data_map_view.h"
+#include "gui/common/app_state.h"
 
 class TFIOLink_IODD_Catalog;
 

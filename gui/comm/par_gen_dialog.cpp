@@ -1,4 +1,4 @@
-#include "comm/par_gen_dialog.h"
+#include "gui/comm/par_gen_dialog.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -8,13 +8,13 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/app_paths.h"
-#include "app/configuration_lock.h"
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "common/hooks.h"
-#include "common/widgets.h"
-#include "lang/text_ids.h"
+#include "core/app/app_paths.h"
+#include "core/app/configuration_lock.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "gui/common/hooks.h"
+#include "gui/common/widgets.h"
+#include "core/lang/text_ids.h"
 
 using cf::Comm;
 

@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
-#include "comm/comm_params.h"
-#include "common/app_state.h"
-#include "lang/text_ids.h"
+#include "core/comm/comm_params.h"
+#include "gui/common/app_state.h"
+#include "core/lang/text_ids.h"
 
 // A titled section that the user can fold away.
 class CollapsibleSection : public QWidget {

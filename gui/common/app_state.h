@@ -2,9 +2,9 @@
 // The program-wide records the main window owns and every dialog reads.
 #include <QString>
 
-#include "app/app_paths.h"
-#include "app/settings.h"
-#include "lang/ui_texts.h"
+#include "core/app/app_paths.h"
+#include "core/app/settings.h"
+#include "core/lang/ui_texts.h"
 
 struct AppState {
   explicit AppState(cf::AppPaths p) : paths(std::move(p)) {}

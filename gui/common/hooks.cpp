@@ -1,4 +1,4 @@
-#include "common/hooks.h"
+#include "gui/common/hooks.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

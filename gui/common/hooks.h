@@ -6,9 +6,9 @@
 #include <QUrl>
 #include <functional>
 
-#include "app/message.h"
-#include "common/app_state.h"
-#include "update/update_device.h"
+#include "core/app/message.h"
+#include "gui/common/app_state.h"
+#include "core/update/update_device.h"
 
 struct GuiHooks {
   std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text, cf::Severity severity,

@@ -1,4 +1,4 @@
-#include "common/logo.h"
+#include "gui/common/logo.h"
 
 #include <QPainter>
 

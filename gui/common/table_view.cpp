@@ -1,4 +1,4 @@
-#include "common/table_view.h"
+#include "gui/common/table_view.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 // fits that column to its contents.
 #include <QTableView>
 
-#include "common/app_state.h"
+#include "gui/common/app_state.h"
 
 class SettingsTableView : public QTableView {
   Q_OBJECT

@@ -1,11 +1,11 @@
-#include "common/widgets.h"
+#include "gui/common/widgets.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app_paths.h"
+#include "core/app/app_paths.h"
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) emit clicked();

@@ -1,4 +1,4 @@
-#include "iodd/catalog_dialog.h"
+#include "gui/iodd/catalog_dialog.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -6,12 +6,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/file_util.h"
-#include "app/text_util.h"
-#include "common/hooks.h"
-#include "common/widgets.h"
-#include "iodd/package.h"
-#include "lang/text_ids.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "gui/common/hooks.h"
+#include "gui/common/widgets.h"
+#include "core/iodd/package.h"
+#include "core/lang/text_ids.h"
 
 namespace fs = std::filesystem;
 

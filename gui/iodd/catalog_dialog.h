@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/app_state.h"
-#include "iodd/catalog.h"
+#include "gui/common/app_state.h"
+#include "core/iodd/catalog.h"
 
 // The catalog grid: vendor, device name, file name; rows as the listing delivers them.
 class CatalogModel : public QAbstractTableModel {

@@ -1,14 +1,14 @@
-#include "update/boot_dialog.h"
+#include "gui/update/boot_dialog.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
-#include "common/hooks.h"
-#include "common/wait_responsive.h"
-#include "common/widgets.h"
-#include "lang/text_ids.h"
+#include "gui/common/hooks.h"
+#include "gui/common/wait_responsive.h"
+#include "gui/common/widgets.h"
+#include "core/lang/text_ids.h"
 
 namespace ui = cf::ui;
 

@@ -1,4 +1,4 @@
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <regex>
 #include <sstream>
 
-#include "lang/lng_file.h"
-#include "lang/ui_texts.h"
-#include "support/cli_run.h"
-#include "support/temp_dir.h"
-#include "support/zip_maker.h"
+#include "core/lang/lng_file.h"
+#include "core/lang/ui_texts.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_maker.h"
 
 using namespace cf;
 using cf::test::cli;

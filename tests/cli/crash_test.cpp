@@ -7,11 +7,11 @@
 #include <map>
 #include <sstream>
 
-#include "app/configuration_lock.h"
-#include "app/file_util.h"
-#include "commands.h"
-#include "support/spawn.h"
-#include "support/temp_dir.h"
+#include "core/app/configuration_lock.h"
+#include "core/app/file_util.h"
+#include "cli/commands.h"
+#include "tests/support/spawn.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 using cf::test::read_text;

@@ -12,11 +12,11 @@
 #include <memory>
 #include <thread>
 
-#include "app/configurations.h"
-#include "app/main_window.h"
-#include "gui_test_util.h"
-#include "support/echo_script.h"
-#include "update/boot_dialog.h"
+#include "core/app/configurations.h"
+#include "gui/app/main_window.h"
+#include "tests/gui/gui_test_util.h"
+#include "tests/support/echo_script.h"
+#include "gui/update/boot_dialog.h"
 
 namespace fs = std::filesystem;
 using cf::test::EchoScript;

@@ -1,4 +1,4 @@
-#include "gui_test_util.h"
+#include "tests/gui/gui_test_util.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

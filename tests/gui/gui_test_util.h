@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "common/hooks.h"
+#include "gui/common/hooks.h"
 
 // Records every message box instead of showing it, answering with `answer`.
 struct MessageRecorder {

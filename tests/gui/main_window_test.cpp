@@ -7,12 +7,12 @@
 #include <QToolButton>
 #include <memory>
 
-#include "app/configurations.h"
-#include "app/main_window.h"
-#include "app/new_project_dialog.h"
-#include "app/open_conf_dialog.h"
-#include "app/settings.h"
-#include "gui_test_util.h"
+#include "core/app/configurations.h"
+#include "gui/app/main_window.h"
+#include "gui/app/new_project_dialog.h"
+#include "gui/app/open_conf_dialog.h"
+#include "core/app/settings.h"
+#include "tests/gui/gui_test_util.h"
 
 namespace fs = std::filesystem;
 

@@ -11,20 +11,20 @@
 #include <fstream>
 #include <memory>
 
-#include "app/about_dialog.h"
-#include "app/configurations.h"
-#include "app/main_window.h"
-#include "app/new_project_dialog.h"
-#include "app/open_conf_dialog.h"
-#include "app/options_dialog.h"
-#include "app/settings.h"
-#include "app/version_request.h"
-#include "channels/set_access_dialog.h"
-#include "comm/par_gen_dialog.h"
-#include "common/widgets.h"
-#include "gui_test_util.h"
-#include "iodd/catalog_dialog.h"
-#include "update/boot_dialog.h"
+#include "gui/app/about_dialog.h"
+#include "core/app/configurations.h"
+#include "gui/app/main_window.h"
+#include "gui/app/new_project_dialog.h"
+#include "gui/app/open_conf_dialog.h"
+#include "gui/app/options_dialog.h"
+#include "core/app/settings.h"
+#include "gui/app/version_request.h"
+#include "gui/channels/set_access_dialog.h"
+#include "gui/comm/par_gen_dialog.h"
+#include "gui/common/widgets.h"
+#include "tests/gui/gui_test_util.h"
+#include "gui/iodd/catalog_dialog.h"
+#include "gui/update/boot_dialog.h"
 
 namespace fs = std::filesystem;
 

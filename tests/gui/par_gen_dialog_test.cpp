@@ -10,10 +10,10 @@
 #include <fstream>
 #include <memory>
 
-#include "app/configurations.h"
-#include "app/main_window.h"
-#include "comm/par_gen_dialog.h"
-#include "gui_test_util.h"
+#include "core/app/configurations.h"
+#include "gui/app/main_window.h"
+#include "gui/comm/par_gen_dialog.h"
+#include "tests/gui/gui_test_util.h"
 
 namespace fs = std::filesystem;
 using cf::Comm;

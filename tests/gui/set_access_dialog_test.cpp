@@ -13,13 +13,13 @@
 #include <memory>
 #include <sstream>
 
-#include "app/configurations.h"
-#include "app/main_window.h"
-#include "channels/set_access_dialog.h"
-#include "commands.h"
-#include "gui_test_util.h"
-#include "iodd/catalog_dialog.h"
-#include "support/zip_maker.h"
+#include "core/app/configurations.h"
+#include "gui/app/main_window.h"
+#include "gui/channels/set_access_dialog.h"
+#include "cli/commands.h"
+#include "tests/gui/gui_test_util.h"
+#include "gui/iodd/catalog_dialog.h"
+#include "tests/support/zip_maker.h"
 
 namespace fs = std::filesystem;
 

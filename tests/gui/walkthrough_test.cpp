@@ -9,11 +9,11 @@
 #include <QTest>
 #include <memory>
 
-#include "app/main_window.h"
-#include "channels/channel_models.h"
-#include "channels/set_access_dialog.h"
-#include "gui_test_util.h"
-#include "iodd/catalog_dialog.h"
+#include "gui/app/main_window.h"
+#include "gui/channels/channel_models.h"
+#include "gui/channels/set_access_dialog.h"
+#include "tests/gui/gui_test_util.h"
+#include "gui/iodd/catalog_dialog.h"
 
 namespace fs = std::filesystem;
 

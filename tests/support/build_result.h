@@ -2,7 +2,7 @@
 // Both results of a build side by side, for tests that look at either.
 #include <optional>
 
-#include "image/image_build.h"
+#include "core/image/image_build.h"
 
 namespace cf::test {
 

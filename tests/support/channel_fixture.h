@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_paths.h"
-#include "app/configurations.h"
-#include "channels/channel_set.h"
-#include "support/temp_dir.h"
+#include "core/app/app_paths.h"
+#include "core/app/configurations.h"
+#include "core/channels/channel_set.h"
+#include "tests/support/temp_dir.h"
 
 namespace cf::test {
 

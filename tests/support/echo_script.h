@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "update/ping.h"
+#include "core/update/ping.h"
 
 namespace cf::test {
 

@@ -1,10 +1,10 @@
-#include "app/configurations.h"
+#include "core/app/configurations.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 using cf::test::TempDir;

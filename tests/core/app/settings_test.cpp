@@ -1,8 +1,8 @@
-#include "app/settings.h"
+#include "core/app/settings.h"
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 using cf::test::read_text;

@@ -1,8 +1,8 @@
-#include "app/start_program.h"
+#include "core/app/start_program.h"
 
 #include <gtest/gtest.h>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 using namespace std::chrono_literals;

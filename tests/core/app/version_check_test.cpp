@@ -1,5 +1,5 @@
 // Reading the version service's reply against the built-in version 1.016.
-#include "app/version_check.h"
+#include "core/app/version_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The configuration check run by OK in the channel editor.
 #include <gtest/gtest.h>
 
-#include "channels/channel_check.h"
-#include "lang/ui_texts.h"
-#include "support/channel_fixture.h"
+#include "core/channels/channel_check.h"
+#include "core/lang/ui_texts.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

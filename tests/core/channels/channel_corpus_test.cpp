@@ -3,9 +3,9 @@
 
 #include <algorithm>
 
-#include "app/text_util.h"
-#include "channels/channel_set.h"
-#include "support/channel_fixture.h"
+#include "core/app/text_util.h"
+#include "core/channels/channel_set.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

@@ -1,8 +1,8 @@
 // Reading and writing IOLink_SetAccess.xml.
 #include <gtest/gtest.h>
 
-#include "channels/channel_set.h"
-#include "support/channel_fixture.h"
+#include "core/channels/channel_set.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

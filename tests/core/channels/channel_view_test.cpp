@@ -1,9 +1,9 @@
 // What the channel editor shows and what its cell edits change.
-#include "channels/channel_view.h"
+#include "core/channels/channel_view.h"
 
 #include <gtest/gtest.h>
 
-#include "support/channel_fixture.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

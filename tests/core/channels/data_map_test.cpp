@@ -1,9 +1,9 @@
 // Which bits the configured items take, and where they collide.
-#include "channels/data_map.h"
+#include "core/channels/data_map.h"
 
 #include <gtest/gtest.h>
 
-#include "support/channel_fixture.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

@@ -1,8 +1,8 @@
 // Items built from a bound device and their automatic places in the data areas.
 #include <gtest/gtest.h>
 
-#include "channels/channel_set.h"
-#include "support/channel_fixture.h"
+#include "core/channels/channel_set.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

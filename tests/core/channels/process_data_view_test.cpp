@@ -1,9 +1,9 @@
 // What the process data tab shows and what its edits change.
-#include "channels/process_data_view.h"
+#include "core/channels/process_data_view.h"
 
 #include <gtest/gtest.h>
 
-#include "support/channel_fixture.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

@@ -1,9 +1,9 @@
 // What the variables grid shows of a channel.
-#include "channels/variable_view.h"
+#include "core/channels/variable_view.h"
 
 #include <gtest/gtest.h>
 
-#include "support/channel_fixture.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

@@ -1,10 +1,10 @@
-#include "comm/comm_params.h"
+#include "core/comm/comm_params.h"
 
 #include <gtest/gtest.h>
 
-#include "app/file_util.h"
-#include "lang/ui_texts.h"
-#include "support/temp_dir.h"
+#include "core/app/file_util.h"
+#include "core/lang/ui_texts.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 using cf::test::read_text;

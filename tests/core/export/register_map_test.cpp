@@ -1,11 +1,11 @@
 // The register map handed to the PLC programmer.
-#include "export/register_map.h"
+#include "core/export/register_map.h"
 
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
-#include "support/channel_fixture.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

@@ -6,11 +6,11 @@
 
 #include <pugixml.hpp>
 
-#include "app/file_util.h"
-#include "channels/channel_set.h"
-#include "image/image_build.h"
-#include "support/build_result.h"
-#include "support/channel_fixture.h"
+#include "core/app/file_util.h"
+#include "core/channels/channel_set.h"
+#include "core/image/image_build.h"
+#include "tests/support/build_result.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

@@ -1,11 +1,11 @@
 // Built images read back: the values they were built from, and damage reported.
-#include "image/image_report.h"
+#include "core/image/image_report.h"
 
 #include <gtest/gtest.h>
 
-#include "image/image_build.h"
-#include "support/build_result.h"
-#include "support/channel_fixture.h"
+#include "core/image/image_build.h"
+#include "tests/support/build_result.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "channels/channel_set.h"
-#include "comm/comm_params.h"
-#include "image/image_build.h"
-#include "image/iolink_tables.h"
-#include "lang/ui_texts.h"
-#include "support/build_result.h"
-#include "support/channel_fixture.h"
+#include "core/channels/channel_set.h"
+#include "core/comm/comm_params.h"
+#include "core/image/image_build.h"
+#include "core/image/iolink_tables.h"
+#include "core/lang/ui_texts.h"
+#include "tests/support/build_result.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

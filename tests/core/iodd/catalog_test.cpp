@@ -1,11 +1,11 @@
 // The IODD catalog: listing, a broken file among good ones, adding a file.
-#include "iodd/catalog.h"
+#include "core/iodd/catalog.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "support/channel_fixture.h"
+#include "tests/support/channel_fixture.h"
 
 using namespace cf;
 using namespace cf::test;

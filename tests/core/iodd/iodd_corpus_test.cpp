@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "iodd/iodd_model.h"
-#include "support/temp_dir.h"
+#include "core/iodd/iodd_model.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 namespace fs = std::filesystem;

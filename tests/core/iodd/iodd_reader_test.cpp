@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "iodd/iodd_model.h"
-#include "support/temp_dir.h"
+#include "core/iodd/iodd_model.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 using cf::test::TempDir;

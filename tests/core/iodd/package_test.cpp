@@ -1,15 +1,15 @@
 // Vendors' IODD packages: what is taken from a zip, and what makes one refused.
-#include "iodd/package.h"
+#include "core/iodd/package.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "iodd/catalog.h"
-#include "lang/text_ids.h"
-#include "lang/ui_texts.h"
-#include "support/temp_dir.h"
-#include "support/zip_maker.h"
+#include "core/iodd/catalog.h"
+#include "core/lang/text_ids.h"
+#include "core/lang/ui_texts.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/zip_maker.h"
 
 using namespace cf;
 using namespace cf::test;

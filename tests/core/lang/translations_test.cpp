@@ -4,9 +4,9 @@
 
 #include <fstream>
 
-#include "lang/lng_file.h"
-#include "lang/ui_texts.h"
-#include "support/temp_dir.h"
+#include "core/lang/lng_file.h"
+#include "core/lang/ui_texts.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 namespace fs = std::filesystem;

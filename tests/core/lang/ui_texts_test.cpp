@@ -1,9 +1,9 @@
-#include "lang/ui_texts.h"
+#include "core/lang/ui_texts.h"
 
 #include <gtest/gtest.h>
 
-#include "lang/lng_file.h"
-#include "support/temp_dir.h"
+#include "core/lang/lng_file.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 using cf::test::TempDir;

@@ -1,11 +1,11 @@
 // The updater's job file, element by element.
-#include "update/job_file.h"
+#include "core/update/job_file.h"
 
 #include <gtest/gtest.h>
 
 #include <pugixml.hpp>
 
-#include "support/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 using cf::test::TempDir;

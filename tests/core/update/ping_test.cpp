@@ -1,12 +1,12 @@
 // The ping before an update: address rules, the echo cycles, and a real echo on loopback.
-#include "update/ping.h"
+#include "core/update/ping.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "lang/text_ids.h"
-#include "support/echo_script.h"
+#include "core/lang/text_ids.h"
+#include "tests/support/echo_script.h"
 
 using namespace cf;
 using cf::test::EchoScript;

@@ -1,13 +1,13 @@
 // The update button: what is remembered, written and started after the ping.
-#include "update/update_device.h"
+#include "core/update/update_device.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "lang/text_ids.h"
-#include "support/echo_script.h"
-#include "support/temp_dir.h"
+#include "core/lang/text_ids.h"
+#include "tests/support/echo_script.h"
+#include "tests/support/temp_dir.h"
 
 using namespace cf;
 using cf::test::EchoScript;
