@@ -83,6 +83,7 @@ class ChannelSet {
   int Create_List_Event(int c, int add_Data);
 
   const TIODD* iodd(int c) const { return IODD_List[static_cast<std::size_t>(c)].get(); }
+  const std::filesystem::path& configuration_folder() const { return folder_; }
   std::filesystem::path iodd_folder() const { return folder_ / "IODD"; }
   std::filesystem::path file() const { return AppPaths::set_access_file(folder_); }
   // The process data entry in use, or none.

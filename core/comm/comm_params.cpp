@@ -193,4 +193,9 @@ std::optional<Message> Controllo_Dati(const CommParams& p) {
   return std::nullopt;
 }
 
+bool reads_input_registers(const ParGenFile& file) {
+  const auto& mode = file[Comm::Modbus_TCP_Slave_Read_Input_Register];
+  return !(mode && *mode == "0");
+}
+
 }  // namespace cf

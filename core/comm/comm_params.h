@@ -109,6 +109,10 @@ ParGenFile read_par_gen(const std::filesystem::path& file);
 // the list entry that matches (entry 0 when none does).
 CommParams editor_values(const ParGenFile& file);
 
+// The gateway's read mode: data through input registers and discrete inputs unless the
+// stored text is exactly "0" (a missing element keeps them on, as the image does).
+bool reads_input_registers(const ParGenFile& file);
+
 // Rewrites the whole file: root Par_Gen, the version comment, the thirty elements.
 // The Wi-Fi DHCP element is always written "0".
 std::optional<Message> write_par_gen(const std::filesystem::path& file, const CommParams& params);

@@ -82,8 +82,7 @@ void TGeneral_Parameters::fill(const ParGenFile& f) {
   const std::uint64_t port = number_or(Comm::Modbus_TCP_Slave_Port, 502);
   put_le(b + bank1::kModbusPort, port, 2);
   put_le(b + bank1::kModbusPortCopy, port, 2);
-  const auto& read_mode = f[Comm::Modbus_TCP_Slave_Read_Input_Register];
-  if (read_mode && *read_mode == "0") b[bank1::kOptionBits] |= 0x40;
+  if (!reads_input_registers(f)) b[bank1::kOptionBits] |= 0x40;
   if (f[Comm::WebServer_Username]) put_text(b + bank1::kUserName, *f[Comm::WebServer_Username], 7);
   if (f[Comm::WebServer_Password]) put_text(b + bank1::kPassword, *f[Comm::WebServer_Password], 7);
 }

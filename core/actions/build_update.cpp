@@ -1,0 +1,46 @@
+#include "core/actions/build_update.h"
+
+#include "core/app/configuration_lock.h"
+#include "core/image/image_build.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Under the lock the caller holds.
+BuildResult build_locked(const AppPaths& paths, const fs::path& configuration) {
+  BuildResult r;
+  Images images;
+  if ((r.refusal = build_images(paths, configuration, images))) return r;
+  if ((r.refusal = write_bank_files(configuration, images))) return r;
+  r.bank1_bytes = images.bank1.size();
+  r.bank2_bytes = images.bank2.size();
+  return r;
+}
+
+}  // namespace
+
+BuildResult build_configuration(const AppPaths& paths, const fs::path& configuration, std::chrono::milliseconds wait) {
+  ConfigurationLock lock(configuration);
+  if (auto busy = lock.acquire(wait)) return {busy};
+  return build_locked(paths, configuration);
+}
+
+UpdateResult update_configuration(const AppPaths& paths, const fs::path& configuration, const UpdateJob& job,
+                                  Conf_Settings& settings, UpdateMemory& memory, const UpdateServices& services,
+                                  std::chrono::milliseconds wait) {
+  UpdateResult r;
+  ConfigurationLock lock(configuration);
+  if (auto busy = lock.acquire(wait)) {
+    r.build.refusal = busy;
+    return r;
+  }
+  r.build = build_locked(paths, configuration);
+  if (r.build.refusal) return r;
+  r.run = run_update(paths, configuration, job, settings, memory, services);
+  return r;
+}
+
+}  // namespace cf

@@ -1,0 +1,38 @@
+#pragma once
+// Step 4 and the command line's `build` and `update`: the images compiled and written
+// under the configuration lock, then handed to the gateway.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+
+#include "core/app/app_paths.h"
+#include "core/app/message.h"
+#include "core/app/settings.h"
+#include "core/update/update_device.h"
+
+namespace cf {
+
+struct BuildResult {
+  std::optional<Message> refusal;  // nothing written when set
+  std::size_t bank1_bytes = 0;
+  std::size_t bank2_bytes = 0;
+};
+
+// Lock, compile, write bin/bank1.bin and bin/bank2.bin together.
+BuildResult build_configuration(const AppPaths& paths, const std::filesystem::path& configuration,
+                                std::chrono::milliseconds wait);
+
+struct UpdateResult {
+  BuildResult build;  // a refused build sends nothing
+  UpdateRun run;
+};
+
+// Execute of the update dialog and the command line's `update`: lock, build, ping, job
+// file, updater. The lock is held until the updater ends, so no other build exchanges
+// bin/ while the updater reads it.
+UpdateResult update_configuration(const AppPaths& paths, const std::filesystem::path& configuration,
+                                  const UpdateJob& job, Conf_Settings& settings, UpdateMemory& memory,
+                                  const UpdateServices& services, std::chrono::milliseconds wait);
+
+}  // namespace cf

@@ -1,0 +1,77 @@
+#include "core/actions/catalog_add.h"
+
+#include <vector>
+
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/iodd/catalog.h"
+#include "core/iodd/iodd_model.h"
+#include "core/iodd/package.h"
+#include "core/lang/text_ids.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A single description as a package of one, with the pictures it names that lie beside it.
+std::optional<Message> read_single_description(const AppPaths& paths, const fs::path& source, IoddPackage& out) {
+  const std::string name = path_utf8(source.filename());
+  const auto bytes = file_bytes(source);
+  if (!bytes) return error_message(ui::kCatalogCopyFailed, {name, "cannot be read"});
+  TIODD iodd;
+  iodd.StandardDef_Path = paths.iolink_stadef();
+  if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(*bytes, source, true); !decoded)
+    return error_message(ui::kCatalogCopyFailed, {name, decoded.what()});
+  out.descriptions.push_back({name, *bytes});
+  for (const std::string& picture : referenced_pictures(*bytes)) {
+    const fs::path beside = source.parent_path() / utf8_path(picture);
+    std::error_code ec;
+    if (!fs::is_regular_file(beside, ec)) continue;
+    if (const auto p = file_bytes(beside)) out.pictures.push_back({picture, *p});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, const ReplaceQuestion& ask) {
+  CatalogAddResult r;
+  IoddPackage package;
+  const bool zip = upper(path_utf8(source.extension())) == ".ZIP";
+  const auto refusal = zip ? read_iodd_package(source, paths.iolink_stadef(), package)
+                           : read_single_description(paths, source, package);
+  if (refusal) {
+    r.outcome = Outcome::refused(*refusal);
+    return r;
+  }
+  paths.ensure_folders();
+  std::vector<PackageTarget> targets = package_targets(paths, package);
+  std::vector<bool> write(targets.size(), true);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (!targets[i].add.exists) continue;
+    // A single description keeps its own question; every other file is named.
+    const Message question =
+        !zip && i == 0 ? Message{ui::kCatalogOverwrite, {}, Severity::Question}
+                       : Message{ui::kCatalogOverwriteFile, {path_utf8(targets[i].add.target.filename())},
+                                 Severity::Question};
+    const Answer a = ask(question, targets[i].add.target);
+    if (a == Answer::Cancel) {
+      r.outcome = Outcome::declined();
+      return r;
+    }
+    write[i] = a == Answer::Yes;
+  }
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (!write[i]) continue;
+    if (auto failure = write_into_catalog(targets[i])) {
+      r.outcome = Outcome::refused(*failure);
+      return r;
+    }
+    ++(i < package.descriptions.size() ? r.descriptions : r.pictures);
+  }
+  return r;
+}
+
+}  // namespace cf

@@ -1,0 +1,28 @@
+#pragma once
+// Add IODD: a description (.xml, with the pictures it names found beside it) or a
+// vendor's package (.zip) into the user's catalog.
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "core/actions/outcome.h"
+#include "core/app/app_paths.h"
+
+namespace cf {
+
+struct CatalogAddResult {
+  Outcome outcome;
+  int descriptions = 0;  // files written
+  int pictures = 0;
+};
+
+// Asked once for each file the catalog has already, before anything is written: Yes
+// replaces it, No leaves it, Cancel stops the whole add with nothing written.
+using ReplaceQuestion = std::function<Answer(const Message& question, const std::filesystem::path& existing)>;
+
+// A description that does not decode is refused, as is a package that is unsafe or
+// holds none; nothing is copied then.
+CatalogAddResult add_to_catalog(const AppPaths& paths, const std::filesystem::path& source,
+                                const ReplaceQuestion& ask);
+
+}  // namespace cf

@@ -1,0 +1,86 @@
+#include "core/actions/channel_edit.h"
+
+#include "core/app/configuration_lock.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/channels/channel_check.h"
+#include "core/lang/text_ids.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The check of OK: warnings told, the error returned.
+std::optional<Message> run_check(const ChannelSet& set, const Prompts& prompts) {
+  for (const Message& m : check_channels(set)) {
+    if (m.severity == Severity::Error) return m;
+    prompts.tell(m);
+  }
+  return std::nullopt;
+}
+
+std::optional<Message> save(ChannelSet& set) {
+  set.fill_names();
+  return set.Save_Configuration();
+}
+
+}  // namespace
+
+std::optional<Message> open_channels(const AppPaths& paths, const fs::path& configuration,
+                                     std::chrono::milliseconds wait, std::unique_ptr<ChannelSet>& out,
+                                     LoadStatus& status) {
+  ConfigurationLock lock(configuration);
+  if (auto busy = lock.acquire(wait)) return busy;
+  out = std::make_unique<ChannelSet>(paths, configuration);
+  status = out->open();
+  return std::nullopt;
+}
+
+std::optional<Message> read_channels(const AppPaths& paths, const fs::path& configuration,
+                                     std::unique_ptr<ChannelSet>& out) {
+  auto set = std::make_unique<ChannelSet>(paths, configuration);
+  const LoadStatus status = set->open();
+  // A channel file that cannot be read would be overwritten by an empty one, and a
+  // ParGen.xml that cannot be read gives the wrong ports. Devices that cannot be read
+  // are reported by the check (IO-Link ports) or kept with their stored items.
+  for (const LoadStatus& s : {set->par_gen_status(), status})
+    if (s.is_malformed()) return malformed_file_message(s);
+  out = std::move(set);
+  return std::nullopt;
+}
+
+std::vector<Message> check_channels(const ChannelSet& set) { return Check_Configuration(set); }
+
+Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Prompts& prompts) {
+  if (auto error = run_check(set, prompts)) return Outcome::refused(*error);
+  ConfigurationLock lock(set.configuration_folder());
+  if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
+  // Before a file is replaced that the user may not want replaced: one that could not
+  // be read when the editor opened, or one another program changed since.
+  const LoadStatus& status = set.file_status();
+  std::optional<Message> question;
+  if (status.is_malformed())
+    question = Message{ui::kReplaceUnreadableChannelFile, {path_utf8(set.file()), status.description()},
+                       Severity::Question};
+  else if (set.changed_on_disk())
+    question = Message{ui::kFileChangedOnDisk, {path_utf8(set.file())}, Severity::Question};
+  if (question && prompts.ask(*question) != Answer::Yes) return Outcome::declined();
+  if (auto failure = save(set)) return Outcome::refused(*failure);
+  return Outcome::done();
+}
+
+Outcome edit_channels(const AppPaths& paths, const fs::path& configuration, std::chrono::milliseconds wait,
+                      const Prompts& prompts, const std::function<Outcome(ChannelSet&)>& edit) {
+  ConfigurationLock lock(configuration);
+  if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
+  std::unique_ptr<ChannelSet> set;
+  if (auto refusal = read_channels(paths, configuration, set)) return Outcome::refused(*refusal);
+  if (Outcome edited = edit(*set); !edited) return edited;
+  if (auto error = run_check(*set, prompts)) return Outcome::refused(*error);
+  if (auto failure = save(*set)) return Outcome::refused(*failure);
+  return Outcome::done();
+}
+
+}  // namespace cf

@@ -1,0 +1,63 @@
+#include "core/actions/communication.h"
+
+#include "core/app/app_paths.h"
+#include "core/app/configuration_lock.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Under a lock the caller holds.
+std::optional<Message> read_communication(const fs::path& configuration, CommunicationFile& out) {
+  const fs::path file = AppPaths::par_gen_file(configuration);
+  const ParGenFile f = read_par_gen(file);
+  if (f.status.is_malformed()) return malformed_file_message(f.status);
+  out.values = editor_values(f);
+  out.bytes = file_bytes(file);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Message> open_communication(const fs::path& configuration, std::chrono::milliseconds wait,
+                                          CommunicationFile& out) {
+  ConfigurationLock lock(configuration);
+  if (auto busy = lock.acquire(wait)) return busy;
+  return read_communication(configuration, out);
+}
+
+Outcome save_communication(const fs::path& configuration, const CommParams& values, CommunicationFile& opened,
+                           std::chrono::milliseconds wait, const Prompts& prompts) {
+  if (auto failure = Controllo_Dati(values)) return Outcome::refused(*failure);
+  ConfigurationLock lock(configuration);
+  if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
+  const fs::path file = AppPaths::par_gen_file(configuration);
+  if (file_bytes(file) != opened.bytes) {
+    const Message question{ui::kFileChangedOnDisk, {path_utf8(file)}, Severity::Question};
+    if (prompts.ask(question) != Answer::Yes) return Outcome::declined();
+  }
+  if (auto failure = write_par_gen(file, values)) return Outcome::refused(*failure);
+  opened.values = values;
+  opened.bytes = file_bytes(file);
+  return Outcome::done();
+}
+
+std::optional<Message> set_communication(const fs::path& configuration,
+                                         const std::vector<std::pair<std::string, std::string>>& assignments,
+                                         std::chrono::milliseconds wait) {
+  ConfigurationLock lock(configuration);
+  if (auto busy = lock.acquire(wait)) return busy;
+  CommunicationFile f;
+  if (auto refusal = read_communication(configuration, f)) return refusal;
+  for (const auto& [element, value] : assignments)
+    if (auto refusal = apply_comm_value(f.values, element, value)) return refusal;
+  if (auto failure = Controllo_Dati(f.values)) return failure;
+  return write_par_gen(AppPaths::par_gen_file(configuration), f.values);
+}
+
+}  // namespace cf

@@ -1,0 +1,25 @@
+#include "core/actions/configuration.h"
+
+#include "core/app/configurations.h"
+#include "core/lang/text_ids.h"
+
+namespace cf {
+
+std::optional<Message> new_configuration(const AppPaths& paths, const std::string& name, ActiveProject& project) {
+  paths.ensure_folders();
+  if (auto refusal = create_configuration(paths, name)) return refusal;
+  activate_configuration(paths, project, name);
+  return std::nullopt;
+}
+
+std::optional<Message> open_configuration(const AppPaths& paths, const std::string& name, ActiveProject& project) {
+  activate_configuration(paths, project, name);
+  if (!project.active()) return error_message(ui::kProjectNotValid);
+  return std::nullopt;
+}
+
+void change_language(const AppPaths& paths, UiTexts& texts, std::string& name) {
+  texts.select_language(paths.language(), name);
+}
+
+}  // namespace cf

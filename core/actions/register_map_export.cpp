@@ -1,0 +1,28 @@
+#include "core/actions/register_map_export.h"
+
+#include "core/app/file_util.h"
+#include "core/channels/data_map.h"
+#include "core/comm/comm_params.h"
+
+namespace cf {
+
+std::optional<Message> register_map_text(const AppPaths& paths, ChannelSet& set, const RegisterMapRequest& request,
+                                         std::string& out) {
+  const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(set.configuration_folder()));
+  if (par_gen.status.is_malformed()) return malformed_file_message(par_gen.status);
+  set.fill_names();
+  const RegisterMap map =
+      build_register_map(set, build_data_map(set), read_unit_symbols(paths.iolink_stadef() / kUnitDefinitionsFile),
+                         request.order, reads_input_registers(par_gen));
+  out = request.format == RegisterMapFormat::Html ? register_map_html(map) : register_map_csv(map, request.separator);
+  return std::nullopt;
+}
+
+std::optional<Message> export_register_map(const AppPaths& paths, ChannelSet& set, const RegisterMapRequest& request,
+                                           const std::filesystem::path& file) {
+  std::string text;
+  if (auto refusal = register_map_text(paths, set, request, text)) return refusal;
+  return write_file_atomic(file, text);
+}
+
+}  // namespace cf

@@ -1,0 +1,31 @@
+#pragma once
+// Export Register Map: the register table of what the channel editor holds, as the
+// gateway will read it (its read mode from ParGen.xml, as the image builder takes it).
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "core/app/app_paths.h"
+#include "core/app/message.h"
+#include "core/channels/channel_set.h"
+#include "core/export/register_map.h"
+
+namespace cf {
+
+enum class RegisterMapFormat { Csv, Html };
+
+struct RegisterMapRequest {
+  RegisterMapFormat format = RegisterMapFormat::Csv;
+  ByteOrder order = ByteOrder::HighFirst;
+  char separator = ',';
+};
+
+// The text of the map; refused when ParGen.xml cannot be read (the read mode would be a guess).
+std::optional<Message> register_map_text(const AppPaths& paths, ChannelSet& set, const RegisterMapRequest& request,
+                                         std::string& out);
+
+// The same text written to `file` in one step.
+std::optional<Message> export_register_map(const AppPaths& paths, ChannelSet& set, const RegisterMapRequest& request,
+                                           const std::filesystem::path& file);
+
+}  // namespace cf
