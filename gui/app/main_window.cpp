@@ -9,7 +9,6 @@
 
 #include "gui/app/about_dialog.h"
 #include "core/app/configuration_lock.h"
-#include "core/app/configurations.h"
 #include "gui/app/new_project_dialog.h"
 #include "gui/app/open_conf_dialog.h"
 #include "gui/app/options_dialog.h"
@@ -18,7 +17,8 @@
 #include "gui/comm/par_gen_dialog.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
-#include "core/image/image_build.h"
+#include "core/actions/build_update.h"
+#include "core/actions/configuration.h"
 #include "gui/iodd/catalog_dialog.h"
 #include "core/lang/text_ids.h"
 #include "gui/update/boot_dialog.h"
@@ -157,8 +157,8 @@ void TFDireduraveeFirmWare::start() {
   setWindowTitle(QString::fromUtf8(cf::ProductIdentity::window_title));
   L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
   L_SW_Desc->setText(QString::fromUtf8(cf::ProductIdentity::description));
-  state_.texts.select_language(state_.paths.language(), state_.settings.language);
-  cf::activate_configuration(state_.paths, state_.project, state_.settings.projectname);
+  cf::change_language(state_.paths, state_.texts, state_.settings.language);
+  (void)cf::open_configuration(state_.paths, state_.settings.projectname, state_.project);  // remembered even when gone
   Set_Lang();
 }
 
@@ -269,36 +269,23 @@ void TFDireduraveeFirmWare::Create_New_Project() {
 
 void TFDireduraveeFirmWare::Open_Project() {
   if (open_conf_->exec() != QDialog::Accepted) return;
-  cf::activate_configuration(state_.paths, state_.project, open_conf_->Name_Conf());
+  (void)cf::open_configuration(state_.paths, open_conf_->Name_Conf(), state_.project);  // none is active when it is gone
   Set_Lang();
 }
 
 void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }
 
-// Compiles the configuration into bin/bank1.bin and bin/bank2.bin. A refused build or
-// a file that cannot be written is reported, and nothing is handed on.
-bool TFDireduraveeFirmWare::Build_Images() {
-  cf::ConfigurationLock lock(state_.project.folder);
-  if (const auto busy = lock.acquire(cf::ConfigurationLock::kEditorWait)) {
-    show_message(this, state_, *busy);
-    return false;
-  }
-  cf::Images images;
-  if (const auto refusal = cf::build_images(state_.paths, state_.project.folder, images)) {
-    show_message(this, state_, *refusal);
-    return false;
-  }
-  if (const auto failure = cf::write_bank_files(state_.project.folder, images)) {
-    show_message(this, state_, *failure);
-    return false;
-  }
-  return true;
-}
-
-// Step 4: the images are built and written, then handed to the gateway from the
-// update dialog.
+// Step 4: the images are built and written, then handed to the gateway from the update
+// dialog. A refused build or a file that cannot be written is reported, and nothing is
+// handed on.
 void TFDireduraveeFirmWare::Update_Device() {
-  if (Build_Images()) boot_->Open();
+  const cf::BuildResult built =
+      cf::build_configuration(state_.paths, state_.project.folder, cf::ConfigurationLock::kEditorWait);
+  if (built.refusal) {
+    show_message(this, state_, *built.refusal);
+    return;
+  }
+  boot_->Open();
 }
 
 void TFDireduraveeFirmWare::Show_IOLink_Set_Access() { set_access_->Open(); }

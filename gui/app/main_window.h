@@ -35,7 +35,6 @@ class TFDireduraveeFirmWare : public QWidget {
   // Re-applies the texts of every dialog after a language change.
   void Change_Language();
   void Save_Setting();
-  bool Build_Images();
 
   TFNew_Project* newProjectDialog() const { return new_project_; }
   TFOpenConf* openConfDialog() const { return open_conf_; }

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "core/app/configurations.h"
+#include "core/actions/configuration.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
 #include "core/lang/text_ids.h"
@@ -48,10 +48,9 @@ void TFNew_Project::showEvent(QShowEvent* event) {
 
 void TFNew_Project::Btn_OKClick() {
   const std::string name = e_new_proj_->text().toStdString();
-  if (const auto refusal = cf::create_configuration(state_.paths, name)) {
+  if (const auto refusal = cf::new_configuration(state_.paths, name, state_.project)) {
     show_message(this, state_, *refusal);
     return;
   }
-  cf::activate_configuration(state_.paths, state_.project, name);
   accept();
 }

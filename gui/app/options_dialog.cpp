@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include "core/actions/configuration.h"
 #include "gui/app/version_request.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
@@ -209,7 +210,7 @@ void TFSoftOptions::LangClick(int slot) {
   if (gui_hooks().message(this, question, cf::Severity::Question, QMessageBox::Yes | QMessageBox::No) !=
       QMessageBox::Yes)
     return;
-  state_.texts.select_language(state_.paths.language(), name);
+  cf::change_language(state_.paths, state_.texts, name);
   language_in_use_ = qs(name);
   change_language_();
   Update_Lang_Page(show_page_);

@@ -8,17 +8,15 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "core/actions/channel_edit.h"
+#include "core/actions/register_map_export.h"
 #include "core/app/configuration_lock.h"
-#include "core/app/file_util.h"
 #include "core/app/text_util.h"
-#include "core/channels/channel_check.h"
-#include "core/comm/comm_params.h"
+#include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/table_view.h"
 #include "gui/common/widgets.h"
-#include "core/export/register_map.h"
 #include "gui/iodd/catalog_dialog.h"
-#include "core/lang/text_ids.h"
 
 namespace {
 
@@ -361,17 +359,15 @@ void TFIO_Link_Set_Access::Set_Lang() {
 }
 
 bool TFIO_Link_Set_Access::Load() {
-  // Locked only while reading: never while the dialog is open.
-  cf::ConfigurationLock lock(state_.project.folder);
-  if (const auto busy = lock.acquire(cf::ConfigurationLock::kEditorWait)) {
+  ports_->set_channels(nullptr);
+  io_model_->show_channel(nullptr, -1);
+  set_.reset();
+  cf::LoadStatus status = cf::LoadStatus::missing_file({});
+  if (const auto busy = cf::open_channels(state_.paths, state_.project.folder, cf::ConfigurationLock::kEditorWait,
+                                          set_, status)) {
     show_message(parentWidget(), state_, *busy);
     return false;
   }
-  ports_->set_channels(nullptr);
-  io_model_->show_channel(nullptr, -1);
-  set_ = std::make_unique<cf::ChannelSet>(state_.paths, state_.project.folder);
-  const cf::LoadStatus status = set_->open();
-  lock.release();
   ports_->set_channels(set_.get());
   // A channel file that cannot be read: said now, replaced only with consent at OK.
   if (status.is_malformed()) show_message(parentWidget(), state_, cf::malformed_file_message(status));
@@ -485,15 +481,10 @@ void TFIO_Link_Set_Access::Export_Register_Map() {
   if (file.isEmpty()) return;
   const bool html = chosen == filters[2];
   if (QFileInfo(file).suffix().isEmpty()) file += html ? ".html" : ".csv";
-  set_->fill_names();
-  const cf::ParGenFile par_gen = cf::read_par_gen(cf::AppPaths::par_gen_file(state_.project.folder));
-  const auto read_mode = par_gen[cf::Comm::Modbus_TCP_Slave_Read_Input_Register];
-  const cf::RegisterMap map = cf::build_register_map(
-      *set_, cf::build_data_map(*set_), cf::read_unit_symbols(state_.paths.iolink_stadef() / cf::kUnitDefinitionsFile),
-      cf::ByteOrder::HighFirst, !(read_mode && *read_mode == "0"));
-  const std::string text =
-      html ? cf::register_map_html(map) : cf::register_map_csv(map, chosen == filters[1] ? ';' : ',');
-  if (const auto failure = cf::write_file_atomic(file.toStdString(), text)) show_message(this, state_, *failure);
+  const cf::RegisterMapRequest request{html ? cf::RegisterMapFormat::Html : cf::RegisterMapFormat::Csv,
+                                       cf::ByteOrder::HighFirst, chosen == filters[1] ? ';' : ','};
+  if (const auto failure = cf::export_register_map(state_.paths, *set_, request, cf::utf8_path(file.toStdString())))
+    show_message(this, state_, *failure);
 }
 
 void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
@@ -509,38 +500,10 @@ void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
   map_stale_ = true;
 }
 
-// Before a file is replaced that the user may not want replaced: one that could not be
-// read when the editor opened, or one another program changed since.
-bool TFIO_Link_Set_Access::confirm_overwrite() {
-  const cf::LoadStatus& status = set_->file_status();
-  cf::Message question{0, {}, cf::Severity::Question};
-  if (status.is_malformed())
-    question = {cf::ui::kReplaceUnreadableChannelFile,
-                {cf::path_utf8(set_->file()), status.description()},
-                cf::Severity::Question};
-  else if (set_->changed_on_disk())
-    question = {cf::ui::kFileChangedOnDisk, {cf::path_utf8(set_->file())}, cf::Severity::Question};
-  else
-    return true;
-  return show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
-
 void TFIO_Link_Set_Access::Btn_OKClick() {
   if (!set_) return;
-  // Warnings one by one, then the error that stops the check.
-  const std::vector<cf::Message> check = cf::Check_Configuration(*set_);
-  for (const cf::Message& m : check) show_message(this, state_, m);
-  if (cf::has_error(check)) return;
-  cf::ConfigurationLock lock(state_.project.folder);
-  if (const auto busy = lock.acquire(cf::ConfigurationLock::kEditorWait)) {
-    show_message(this, state_, *busy);
-    return;
-  }
-  if (!confirm_overwrite()) return;
-  set_->fill_names();
-  if (const auto failure = set_->Save_Configuration()) {
-    show_message(this, state_, *failure);
-    return;  // the user's edits stay in the dialog
-  }
-  accept();
+  // Warnings one by one, then the error that stops the check; the user's edits stay in
+  // the dialog whenever they are not saved.
+  const cf::Outcome saved = cf::save_channels(*set_, cf::ConfigurationLock::kEditorWait, prompts(this, state_));
+  if (show_outcome(this, state_, saved)) accept();
 }

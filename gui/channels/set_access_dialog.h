@@ -68,7 +68,6 @@ class TFIO_Link_Set_Access : public QDialog {
   void show_picture(QLabel* label, const std::string& file, QSize box);
   QWidget* build_transport_page();
   void bind_to(int c);
-  bool confirm_overwrite();
 
   AppState& state_;
   TFIOLink_IODD_Catalog* catalog_;

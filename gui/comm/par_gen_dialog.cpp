@@ -10,7 +10,6 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
-#include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
@@ -244,16 +243,11 @@ void TFParGen::Move_GroupBoxs() {
   checks_.at(Comm::Modbus_TCP_Slave_EN_GAT)->setEnabled(fixed_address);
 }
 
-std::filesystem::path TFParGen::file() const { return cf::AppPaths::par_gen_file(state_.project.folder); }
 
 std::optional<cf::Message> TFParGen::Load() {
-  // Locked only while reading: never while the dialog is open.
-  cf::ConfigurationLock lock(state_.project.folder);
-  if (auto busy = lock.acquire(cf::ConfigurationLock::kEditorWait)) return busy;
-  const cf::ParGenFile f = cf::read_par_gen(file());
-  if (f.status.is_malformed()) return cf::malformed_file_message(f.status);
-  loaded_ = cf::file_bytes(file());
-  show_values(cf::editor_values(f));
+  if (auto refusal = cf::open_communication(state_.project.folder, cf::ConfigurationLock::kEditorWait, loaded_))
+    return refusal;
+  show_values(loaded_.values);
   Move_GroupBoxs();
   return std::nullopt;
 }
@@ -285,32 +279,11 @@ cf::CommParams TFParGen::values() const {
   return p;
 }
 
-bool TFParGen::Controllo_Dati() {
-  if (const auto failure = cf::Controllo_Dati(values())) {
-    show_message(this, state_, *failure);
-    return false;
-  }
-  return true;
-}
-
+// The user's values stay in the dialog whenever they are not saved.
 void TFParGen::Btn_OKClick() {
-  if (!Controllo_Dati()) return;
-  cf::ConfigurationLock lock(state_.project.folder);
-  if (const auto busy = lock.acquire(cf::ConfigurationLock::kEditorWait)) {
-    show_message(this, state_, *busy);
-    return;  // the user's values stay in the dialog
-  }
-  // Another program (or the command line) changed the file since it was shown here.
-  if (cf::file_bytes(file()) != loaded_) {
-    const cf::Message question{cf::ui::kFileChangedOnDisk, {cf::path_utf8(file())}, cf::Severity::Question};
-    if (show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
-  }
-  if (const auto failure = cf::write_par_gen(file(), values())) {
-    show_message(this, state_, *failure);
-    return;  // the user's values stay in the dialog
-  }
-  loaded_ = cf::file_bytes(file());
-  accept();
+  const cf::Outcome saved = cf::save_communication(state_.project.folder, values(), loaded_,
+                                                   cf::ConfigurationLock::kEditorWait, prompts(this, state_));
+  if (show_outcome(this, state_, saved)) accept();
 }
 
 bool TFParGen::eventFilter(QObject* watched, QEvent* event) {

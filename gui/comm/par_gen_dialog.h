@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/actions/communication.h"
 #include "core/comm/comm_params.h"
 #include "gui/common/app_state.h"
 #include "core/lang/text_ids.h"
@@ -42,7 +43,6 @@ class TFParGen : public QDialog {
   // Fills the controls from the file; the refusal when it cannot be parsed.
   std::optional<cf::Message> Load();
   void Set_Lang();
-  bool Controllo_Dati();
 
   QLineEdit* edit(cf::Comm c) const { return edits_.at(c); }
   QCheckBox* check(cf::Comm c) const { return checks_.at(c); }
@@ -69,10 +69,9 @@ class TFParGen : public QDialog {
   void build_modbus_section(QWidget* group);
   void build_webserver_section(QWidget* group);
   void link_octet_chains();
-  std::filesystem::path file() const;
 
   AppState& state_;
-  std::optional<std::string> loaded_;  // the file as it was when the values were loaded
+  cf::CommunicationFile loaded_;  // the values and the file as they were when loaded or saved
   std::map<cf::Comm, QLineEdit*> edits_;
   std::map<cf::Comm, QCheckBox*> checks_;
   std::map<QObject*, QLineEdit*> dot_next_;  // "." moves along the octet chains

@@ -48,3 +48,19 @@ QMessageBox::StandardButton show_message(QWidget* parent, const AppState& state,
                                          QMessageBox::StandardButtons buttons) {
   return gui_hooks().message(parent, QString::fromStdString(state.texts.render(m)), m.severity, buttons);
 }
+
+cf::Answer answer_of(QMessageBox::StandardButton button) {
+  return button == QMessageBox::Yes ? cf::Answer::Yes : button == QMessageBox::No ? cf::Answer::No : cf::Answer::Cancel;
+}
+
+cf::Prompts prompts(QWidget* parent, const AppState& state, QMessageBox::StandardButtons question_buttons) {
+  return {[parent, &state](const cf::Message& m) { show_message(parent, state, m); },
+          [parent, &state, question_buttons](const cf::Message& m) {
+            return answer_of(show_message(parent, state, m, question_buttons));
+          }};
+}
+
+bool show_outcome(QWidget* parent, const AppState& state, const cf::Outcome& outcome) {
+  if (outcome.reason) show_message(parent, state, *outcome.reason);
+  return static_cast<bool>(outcome);
+}

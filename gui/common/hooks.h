@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <functional>
 
+#include "core/actions/outcome.h"
 #include "core/app/message.h"
 #include "gui/common/app_state.h"
 #include "core/update/update_device.h"
@@ -33,5 +34,15 @@ void reset_gui_hooks();
 
 QMessageBox::StandardButton show_message(QWidget* parent, const AppState& state, const cf::Message& m,
                                          QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// The answer of a question box as an action takes it (Cancel also for a closed box).
+cf::Answer answer_of(QMessageBox::StandardButton button);
+
+// An action's warnings shown in message boxes, its questions asked with `question_buttons`.
+cf::Prompts prompts(QWidget* parent, const AppState& state,
+                    QMessageBox::StandardButtons question_buttons = QMessageBox::Yes | QMessageBox::No);
+
+// A refusal shown; true when the action was done.
+bool show_outcome(QWidget* parent, const AppState& state, const cf::Outcome& outcome);
 
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }

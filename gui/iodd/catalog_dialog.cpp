@@ -6,11 +6,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/app/file_util.h"
+#include "core/actions/catalog_add.h"
 #include "core/app/text_util.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
-#include "core/iodd/package.h"
 #include "core/lang/text_ids.h"
 
 namespace fs = std::filesystem;
@@ -215,58 +214,18 @@ std::string TFIOLink_IODD_Catalog::selected_file() const {
 // OK and a double click choose the selected row; with none, the caller binds nothing.
 void TFIOLink_IODD_Catalog::choose() { accept(); }
 
+// A description or a vendor's package, asking before each file the catalog has
+// already; Cancel leaves everything out.
 void TFIOLink_IODD_Catalog::Btn_Add_IODDClick() {
   const QString chosen =
       gui_hooks().open_file(this, state_.text(cf::ui::kCatalogAdd), "IODD File (*.xml);;IODD Package (*.zip)");
-  if (chosen.endsWith(".zip", Qt::CaseInsensitive)) {
-    Add_Package(cf::utf8_path(chosen.toStdString()));
-  } else if (!chosen.isEmpty()) {
-    const fs::path source = cf::utf8_path(chosen.toStdString());
-    const cf::CatalogAdd add = cf::catalog_target(state_.paths, source);
-    bool copy = true;
-    if (add.exists) {
-      const cf::Message question{cf::ui::kCatalogOverwrite, {}, cf::Severity::Question};
-      copy = show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) ==
-             QMessageBox::Yes;
-    }
-    if (copy) {
-      if (const auto failure = cf::copy_into_catalog(source, add.target)) {
-        show_message(this, state_, *failure);
-      } else if (const auto bytes = cf::file_bytes(source)) {
-        // Its pictures beside it come along, unless the catalog has them already.
-        for (const std::string& picture : cf::referenced_pictures(*bytes)) {
-          const cf::CatalogAdd p = cf::catalog_target(state_.paths, source.parent_path() / cf::utf8_path(picture));
-          std::error_code ec;
-          if (!p.exists && fs::is_regular_file(source.parent_path() / cf::utf8_path(picture), ec))
-            (void)cf::copy_into_catalog(source.parent_path() / cf::utf8_path(picture), p.target);
-        }
-      }
-    }
+  if (!chosen.isEmpty()) {
+    const cf::CatalogAddResult added = cf::add_to_catalog(
+        state_.paths, cf::utf8_path(chosen.toStdString()), [this](const cf::Message& question, const fs::path&) {
+          return answer_of(
+              show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+        });
+    show_outcome(this, state_, added.outcome);
   }
   Read_Catalog();  // after every outcome: the list shows what the folder holds
-}
-
-// A vendor's package: every description and picture, asking before each file the catalog
-// has already; Cancel leaves the rest out.
-void TFIOLink_IODD_Catalog::Add_Package(const fs::path& zip) {
-  cf::IoddPackage package;
-  if (const auto refusal = cf::read_iodd_package(zip, state_.paths.iolink_stadef(), package)) {
-    show_message(this, state_, *refusal);
-    return;
-  }
-  state_.paths.ensure_folders();
-  for (const cf::PackageTarget& t : cf::package_targets(state_.paths, package)) {
-    if (t.add.exists) {
-      const cf::Message question{
-          cf::ui::kCatalogOverwriteFile, {cf::path_utf8(t.add.target.filename())}, cf::Severity::Question};
-      const auto answer =
-          show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      if (answer == QMessageBox::Cancel) break;
-      if (answer != QMessageBox::Yes) continue;
-    }
-    if (const auto failure = cf::write_into_catalog(t)) {
-      show_message(this, state_, *failure);
-      break;
-    }
-  }
 }

@@ -60,7 +60,6 @@ class TFIOLink_IODD_Catalog : public QDialog {
 
  public slots:
   void Btn_Add_IODDClick();
-  void Add_Package(const std::filesystem::path& zip);
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 
+#include "core/actions/build_update.h"
+#include "core/app/configuration_lock.h"
 #include "gui/common/hooks.h"
 #include "gui/common/wait_responsive.h"
 #include "gui/common/widgets.h"
@@ -173,10 +175,13 @@ void TFBoot::Btn_UpdateClick() {
     return wait_responsive([&] { return outside.start(program, folder); });
   };
   set_busy(true, qs(cf::format_text(state_.texts.get(ui::kWaitingForDevice), {cf::joined_ip(job.ip)})));
-  const cf::UpdateRun run =
-      cf::run_update(state_.paths, state_.project.folder, job, state_.settings, memory_, services);
+  // The same action as the command line's: the images built again and the lock held
+  // until the updater ends, so nothing exchanges bin/ while it reads it.
+  const cf::UpdateResult r = cf::update_configuration(state_.paths, state_.project.folder, job, state_.settings,
+                                                      memory_, services, cf::ConfigurationLock::kEditorWait);
   set_busy(false, {});
-  if (run.message) show_message(this, state_, *run.message);
+  if (r.build.refusal) show_message(this, state_, *r.build.refusal);
+  if (r.run.message) show_message(this, state_, *r.run.message);
 }
 
 void TFBoot::reject() {

@@ -1,4 +1,5 @@
 #include "cli/commands.h"
+#include "cli/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -120,6 +121,30 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_EQ(cli({"inspect", (dir / "missing_bank2.bin").string()}).code, 1);
 }
 
+// The register map says what the gateway will do: the read mode the image carries,
+// also before Set Communication has written ParGen.xml.
+TEST(Cli, RegisterMapReadModeIsTheImages) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 1"}).code, 0);
+  test::write_text(dir / "PROJECTS" / "Line 1" / "IOLink_SetAccess.xml",
+                   "<IO-Link><IO-Link_Channels><Channel><IODD_File FileName=\"\" Pin4Mode=\"DIn\" Pin4Pos=\"3\" "
+                   "Pin4Bit=\"5\"/></Channel></IO-Link_Channels></IO-Link>");
+  const fs::path bank1 = dir / "PROJECTS" / "Line 1" / "bin" / "bank1.bin";
+  for (const char* stored : {"", "1", "0"}) {
+    if (*stored)
+      ASSERT_EQ(cli({"--program-dir", pd, "set", "Line 1", std::string("Modbus_TCP_Slave_Read_Input_Register=") + stored})
+                    .code,
+                0);
+    ASSERT_EQ(cli({"--program-dir", pd, "build", "Line 1"}).code, 0);
+    const bool holding_only = (test::read_text(bank1)[0x61] & 0x40) != 0;
+    const CliRun r = cli({"--program-dir", pd, "export", "Line 1"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.find("read mode off") != std::string::npos, holding_only) << stored;
+    EXPECT_EQ(holding_only, std::string(stored) == "0") << stored;
+  }
+}
+
 TEST(Cli, CatalogAddsPackagesAndListsPictures) {
   TempDir dir;
   const std::string pd = dir.path().string();
@@ -160,6 +185,19 @@ TEST(Cli, CatalogAddsPackagesAndListsPictures) {
       r.err,
       "Error!! The IODD package evil.zip is refused: the entry '../escaped.xml' leads outside the catalog folder\n");
   EXPECT_FALSE(fs::exists(dir / "escaped.xml"));
+}
+
+// Every command of the table is reached by the dispatch and has its example.
+TEST(Cli, EveryCommandOfTheTableRuns) {
+  for (const Command& c : commands()) {
+    std::vector<std::string> args;
+    std::istringstream words(c.path);
+    for (std::string w; words >> w;) args.push_back(w);
+    args.push_back("--help");
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.code, 0) << c.path;
+    if (c.run) EXPECT_NE(r.out.find(std::string("Example:\n  ") + c.example), std::string::npos) << c.path << r.out;
+  }
 }
 
 TEST(Cli, WrongUsageExitsWithTwo) {

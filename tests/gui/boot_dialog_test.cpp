@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/app/configuration_lock.h"
 #include "core/app/configurations.h"
 #include "gui/app/main_window.h"
 #include "tests/gui/gui_test_util.h"
@@ -185,6 +186,34 @@ class BootDialogTest : public QObject {
     QCOMPARE(d->CB_Update_Options->currentIndex(), 1);
     QVERIFY(!d->CB_Update_Option_Read_Back->isChecked());
     QCOMPARE(d->E_IP[3]->text(), QString("1"));
+  }
+
+  // Execute runs the command line's update: the images built again, and the configuration
+  // locked until the updater ends, so no build exchanges bin/ while the updater reads it.
+  void executeBuildsAndHoldsTheLockUntilTheUpdaterEnds() {
+    MessageRecorder messages;
+    script({EchoScript::Answer});
+    const fs::path folder = program() / "PROJECTS" / "Plant";
+    bool locked_while_running = false;
+    bool built_before_running = false;
+    gui_hooks().update.start = [&](const fs::path& p, const fs::path& working_folder) {
+      started_.emplace_back(p, working_folder);
+      built_before_running = fs::exists(folder / "bin" / "bank2.bin");
+      cf::ConfigurationLock other(folder);
+      locked_while_running = other.acquire(std::chrono::milliseconds(0)).has_value();
+      return cf::StartOutcome{cf::StartResult::Ended, {}};
+    };
+    TFBoot* d = open();
+    QVERIFY(d);
+    QVERIFY(!fs::exists(folder / "bin" / "bank2.bin"));
+    type_address(d, {"127", "0", "0", "1"});
+    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QVERIFY(messages.shown.empty());
+    QCOMPARE(int(started_.size()), 1);
+    QVERIFY(built_before_running);
+    QVERIFY(locked_while_running);
+    cf::ConfigurationLock after(folder);
+    QVERIFY(!after.acquire(std::chrono::milliseconds(0)));  // released once the updater ended
   }
 
   void failedPingWritesNothingAndSaysWhy() {

@@ -129,7 +129,8 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(clipped_widgets(*catalog()), QStringList());
 
     // Add IODD: a new file is copied; an existing one only with Yes.
-    write(program() / "download" / kPs200, "changed");
+    const std::string changed = read(program() / "IODD_Catalog" / kPs200) + "<!-- changed -->\n";
+    write(program() / "download" / kPs200, changed);
     write(program() / "download" / "new.xml", read(program() / "IODD_Catalog" / kAh4));
     QString chosen;
     gui_hooks().open_file = [&](QWidget*, const QString&, const QString& filter) {
@@ -147,7 +148,7 @@ class SetAccessDialogTest : public QObject {
       messages.answer = answer;
       click(catalog(), "Btn_Add_IODD");
       QCOMPARE(messages.last(), QString("IODD File already exists in Catalog, Do you want to overwrite file?"));
-      QCOMPARE(read(program() / "IODD_Catalog" / kPs200) == "changed", answer == QMessageBox::Yes);
+      QCOMPARE(read(program() / "IODD_Catalog" / kPs200) == changed, answer == QMessageBox::Yes);
       QTRY_VERIFY(!catalog()->listing());
       QCOMPARE(m->rowCount(), 4);
     }
@@ -155,6 +156,38 @@ class SetAccessDialogTest : public QObject {
     click(catalog(), "Btn_Add_IODD");
     QTRY_VERIFY(!catalog()->listing());
     QCOMPARE(int(messages.shown.size()), 3);
+    catalog()->reject();
+  }
+
+  // As `catalog add` does: a file that does not decode is refused and nothing is copied,
+  // and a picture the catalog has already is asked about like the description.
+  void addingADescriptionDecodesItFirstAndAsksForItsPictures() {
+    catalog()->show();
+    QTRY_VERIFY(!catalog()->listing());
+    QString chosen;
+    gui_hooks().open_file = [&](QWidget*, const QString&, const QString&) { return chosen; };
+    MessageRecorder messages;
+    write(program() / "download" / "broken.xml", "<IODevice><ProfileBody>");
+    chosen = QString::fromStdString((program() / "download" / "broken.xml").string());
+    click(catalog(), "Btn_Add_IODD");
+    QTRY_VERIFY(!catalog()->listing());
+    QVERIFY(messages.last().contains("cannot be copied into the IODD catalog"));
+    QVERIFY(!fs::exists(program() / "IODD_Catalog" / "broken.xml"));
+
+    // The demo AH4 beside its pictures: its description and icon are in the catalog already.
+    const fs::path demo = fs::path(CF_DATA_DIR) / "IODD_Catalog";
+    for (const auto& e : fs::directory_iterator(demo))
+      write(program() / "download" / e.path().filename(), read(e.path()));
+    write(program() / "IODD_Catalog" / "Demo-Devices-AH4-icon.png", "old");
+    messages.shown.clear();
+    messages.answer = QMessageBox::No;
+    chosen = QString::fromStdString((program() / "download" / kAh4).string());
+    click(catalog(), "Btn_Add_IODD");
+    QTRY_VERIFY(!catalog()->listing());
+    bool asked_for_icon = false;
+    for (const auto& m : messages.shown) asked_for_icon |= m.text.contains("Demo-Devices-AH4-icon.png");
+    QVERIFY(asked_for_icon);
+    QCOMPARE(read(program() / "IODD_Catalog" / "Demo-Devices-AH4-icon.png"), std::string("old"));  // answered No
     catalog()->reject();
   }
 
