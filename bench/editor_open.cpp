@@ -94,13 +94,13 @@ void BM_BuildItemsOfTheTwoLargest(benchmark::State& state) {
   set.open();
   for (auto _ : state) {
     for (int c : {0, 1}) {
-      set.Channels[static_cast<std::size_t>(c)].Clear_Items();
+      set.channel(c).Clear_Items();
       set.Create_List_Variables(c);
       set.Create_List_ProcessDataIn(c, 0);
       set.Create_List_ProcessDataOut(c, 0);
       set.Create_List_Event(c, 0);
     }
-    benchmark::DoNotOptimize(set.Channels[1].Var_List.size());
+    benchmark::DoNotOptimize(set.channel(1).Var_List.size());
   }
 }
 

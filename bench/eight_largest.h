@@ -34,7 +34,6 @@ inline std::vector<std::filesystem::path> bind_eight_largest(const AppPaths& pat
     set.bind_io_link(c, f.filename().string());
     copies.push_back(conf / "IODD" / f.filename());
   }
-  set.fill_names();
   set.Save_Configuration();
   return copies;
 }

@@ -14,7 +14,6 @@
 #include "core/actions/communication.h"
 #include "core/actions/configuration.h"
 #include "core/actions/register_map_export.h"
-#include "core/app/configuration_lock.h"
 #include "core/app/configurations.h"
 #include "core/app/file_util.h"
 #include "core/app/settings.h"
@@ -34,7 +33,7 @@ namespace {
 
 constexpr int kRefused = 1;
 constexpr int kUsage = 2;
-constexpr auto kWait = ConfigurationLock::kCommandWait;
+constexpr auto kWait = kCommandLockWait;
 
 }  // namespace
 
@@ -200,7 +199,6 @@ int cmd_map(Context& c, const CommandArgs& a) {
   if (!folder) return kRefused;
   std::unique_ptr<ChannelSet> set;
   if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
-  set->fill_names();
   const DataMap map = build_data_map(*set);
   for (const DataArea area : {DataArea::Input, DataArea::Output}) {
     c.out << (area == DataArea::Input ? "Input area" : "Output area") << " (byte.bit)\n";

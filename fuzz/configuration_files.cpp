@@ -34,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cf::ChannelSet set(program.paths, program.conf);
   set.open();
   (void)cf::Check_Configuration(set, [] { return '.'; });
-  set.fill_names();
   cf::Images images;
   if (!cf::build_images(program.paths, program.conf, images) && images.bank1.size() != 2048) __builtin_trap();
   return 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/actions/outcome.h"
 #include "core/app/app_paths.h"
 #include "core/app/message.h"
 #include "core/app/settings.h"

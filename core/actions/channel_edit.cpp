@@ -21,11 +21,6 @@ std::optional<Message> run_check(const ChannelSet& set, const Prompts& prompts) 
   return std::nullopt;
 }
 
-std::optional<Message> save(ChannelSet& set) {
-  set.fill_names();
-  return set.Save_Configuration();
-}
-
 }  // namespace
 
 std::optional<Message> open_channels(const AppPaths& paths, const fs::path& configuration,
@@ -67,7 +62,7 @@ Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Pro
   else if (set.changed_on_disk())
     question = Message{ui::kFileChangedOnDisk, {path_utf8(set.file())}, Severity::Question};
   if (question && prompts.ask(*question) != Answer::Yes) return Outcome::declined();
-  if (auto failure = save(set)) return Outcome::refused(*failure);
+  if (auto failure = set.Save_Configuration()) return Outcome::refused(*failure);
   return Outcome::done();
 }
 
@@ -79,7 +74,7 @@ Outcome edit_channels(const AppPaths& paths, const fs::path& configuration, std:
   if (auto refusal = read_channels(paths, configuration, set)) return Outcome::refused(*refusal);
   if (Outcome edited = edit(*set); !edited) return edited;
   if (auto error = run_check(*set, prompts)) return Outcome::refused(*error);
-  if (auto failure = save(*set)) return Outcome::refused(*failure);
+  if (auto failure = set->Save_Configuration()) return Outcome::refused(*failure);
   return Outcome::done();
 }
 

@@ -1,13 +1,20 @@
 #pragma once
 // What every user action shares: how it ended, and the questions it puts to the user
 // through the front end that called it (a message box in the GUI, a flag on the CLI).
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
 
+#include "core/app/configuration_lock.h"
 #include "core/app/message.h"
 
 namespace cf {
+
+// How long an action waits for another writer of the configuration: the editors less,
+// since the GUI thread must not stall for long.
+inline constexpr std::chrono::milliseconds kEditorLockWait = ConfigurationLock::kEditorWait;
+inline constexpr std::chrono::milliseconds kCommandLockWait = ConfigurationLock::kCommandWait;
 
 enum class Answer { Yes, No, Cancel };
 

@@ -10,7 +10,6 @@ std::optional<Message> register_map_text(const AppPaths& paths, ChannelSet& set,
                                          std::string& out) {
   const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(set.configuration_folder()));
   if (par_gen.status.is_malformed()) return malformed_file_message(par_gen.status);
-  set.fill_names();
   const RegisterMap map =
       build_register_map(set, build_data_map(set), read_unit_symbols(paths.iolink_stadef() / kUnitDefinitionsFile),
                          request.order, reads_input_registers(par_gen));

@@ -181,7 +181,7 @@ struct Checker {
 
   void run() {
     for (int i = 0; i < set.Num_Channels; ++i) {
-      const TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(i)];
+      const TChannel_IOLink& ch = set.channel(i);
       const int c = i + 1;
       if (ch.Pin4Mode == "Disable" || ch.Pin4Mode.empty()) continue;
       const bool ok = ch.Pin4Mode == "IO-Link" ? io_link(ch, i, c) : digital(ch, c);
@@ -232,7 +232,7 @@ std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Valu
                                   const DecimalSeparator& separator) {
   const int c = Ind_Chan + 1;
   const TVarObjValue& item =
-      set.Channels[static_cast<std::size_t>(Ind_Chan)].Var_List[static_cast<std::size_t>(Ind_Var)];
+      set.channel(Ind_Chan).Var_List[static_cast<std::size_t>(Ind_Var)];
   auto refuse = [](Message m) { return std::optional<Message>(std::move(m)); };
   const TIODD* d = set.iodd(Ind_Chan);
   if (!d) return refuse(channel_message(ui::kChannelNotFound, c));

@@ -287,16 +287,12 @@ LoadStatus ChannelSet::create_channels() {
   Num_Channels = layout.ports;
   NChannelsA = layout.class_a;
   NChannelsB = layout.class_b;
-  Channels.assign(static_cast<std::size_t>(Num_Channels), TChannel_IOLink{});
+  ports_.clear();
+  ports_.resize(static_cast<std::size_t>(Num_Channels));
   for (int i = 0; i < Num_Channels; ++i) {
-    Channels[static_cast<std::size_t>(i)].Pin4Mode = "Disable";
-    Channels[static_cast<std::size_t>(i)].TypeA = i >= NChannelsB;
+    channel(i).Pin4Mode = "Disable";
+    channel(i).TypeA = i >= NChannelsB;
   }
-  IODD_List.clear();
-  IODD_List.resize(static_cast<std::size_t>(Num_Channels));
-  device_problems_.assign(static_cast<std::size_t>(Num_Channels), std::nullopt);
-  kept_items_.clear();
-  kept_items_.resize(static_cast<std::size_t>(Num_Channels));
   return par_gen.status;
 }
 
@@ -310,8 +306,8 @@ LoadStatus ChannelSet::open() {
 
 std::vector<Message> ChannelSet::device_messages() const {
   std::vector<Message> messages;
-  for (const auto& problem : device_problems_)
-    if (problem) messages.push_back(*problem);
+  for (const Port& p : ports_)
+    if (p.problem) messages.push_back(*p.problem);
   return messages;
 }
 
@@ -329,7 +325,7 @@ const TProcessData* ChannelSet::selected_process_data(int c) const {
   const TIODD* d = iodd(c);
   if (!d) return nullptr;
   const auto& list = d->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
-  const int k = Channels[static_cast<std::size_t>(c)].ProcDataCondition;
+  const int k = channel(c).ProcDataCondition;
   if (k < 0 || static_cast<std::size_t>(k) >= list.size()) return nullptr;
   return list[static_cast<std::size_t>(k)].get();
 }
@@ -345,7 +341,7 @@ void ChannelSet::Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Nu
     }
   };
   for (int i = 0; i < RowInUse && i < Num_Channels; ++i) {
-    const TChannel_IOLink& ch = Channels[static_cast<std::size_t>(i)];
+    const TChannel_IOLink& ch = channel(i);
     span(ch.ProcDataIn_List, in);
     span(ch.ProcDataOut_List, out);
     in += 1;  // the pin byte
@@ -357,11 +353,11 @@ void ChannelSet::Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Nu
 }
 
 void ChannelSet::Create_List_Variables(int c) {
-  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = channel(c);
   const TIODD* d = iodd(c);
   if (!d) return;
   // Names are filled just before saving.
-  std::vector<TVarObjValue> items = all_variable_items(*d, false);
+  std::vector<TVarObjValue> items = all_variable_items(*d, true);
   if (ch.Var_List.empty())
     ch.Var_List = std::move(items);
   else
@@ -371,8 +367,8 @@ void ChannelSet::Create_List_Variables(int c) {
 int ChannelSet::Insert_ProcessData(int c, const TProcessDataInOut& aProccData, bool ProcessDataIN, const TIODD& d,
                                    int add_Data) {
   std::int64_t end = add_Data;
-  ProcDataList items = process_data_items(aProccData, ProcessDataIN, d, add_Data, end, false);
-  auto& list = Channels[static_cast<std::size_t>(c)].pd_list(ProcessDataIN);
+  ProcDataList items = process_data_items(aProccData, ProcessDataIN, d, add_Data, end, true);
+  auto& list = channel(c).pd_list(ProcessDataIN);
   if (!items.empty()) {
     if (!list) list.emplace();
     list->insert(list->end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
@@ -393,7 +389,7 @@ int ChannelSet::Create_List_ProcessDataOut(int c, int add_Data) {
 }
 
 int ChannelSet::Create_List_Event(int c, int add_Data) {
-  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = channel(c);
   const TIODD* d = iodd(c);
   if (!d) return add_Data;
   std::int64_t P = add_Data;
@@ -423,7 +419,7 @@ int ChannelSet::Create_List_Event(int c, int add_Data) {
 }
 
 void ChannelSet::place_new_device(int c) {
-  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = channel(c);
   int in = 0;
   int out = 0;
   Find_First_Address_Data_Free(c, in, out);
@@ -469,12 +465,12 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
     if (picture_bytes) (void)replace_file(iodd_folder() / utf8_path(picture), *picture_bytes);
   }
 
-  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = channel(c);
   std::optional<Message> problem;
   auto d = decode(c, target, problem);
   if (!d) return problem;  // the channel keeps what it had
   forget_kept_items(c);
-  IODD_List[static_cast<std::size_t>(c)] = std::move(d);
+  ports_[static_cast<std::size_t>(c)].device = std::move(d);
   ch.Clear_Items();
   ch.IODD_File = catalog_file_name;
   place_new_device(c);
@@ -483,16 +479,16 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
 
 void ChannelSet::remove_device(int c) {
   if (c < 0 || c >= Num_Channels) return;
-  IODD_List[static_cast<std::size_t>(c)].reset();
+  ports_[static_cast<std::size_t>(c)].device.reset();
   forget_kept_items(c);
-  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = channel(c);
   ch.IODD_File.clear();
   ch.Clear_Items();
 }
 
 void ChannelSet::forget_kept_items(int c) {
-  kept_items_[static_cast<std::size_t>(c)].reset();
-  device_problems_[static_cast<std::size_t>(c)].reset();
+  ports_[static_cast<std::size_t>(c)].kept_items.reset();
+  ports_[static_cast<std::size_t>(c)].problem.reset();
 }
 
 std::optional<Message> ChannelSet::bind_io_link(int c, const std::string& catalog_file_name) {
@@ -504,7 +500,7 @@ std::optional<Message> ChannelSet::bind_io_link(int c, const std::string& catalo
 void ChannelSet::unbind(int c) {
   if (c < 0 || c >= Num_Channels) return;
   remove_device(c);
-  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = channel(c);
   if (ch.Pin4Mode == "IO-Link") ch.Pin4Mode = "Disable";
 }
 
@@ -514,7 +510,7 @@ bool ChannelSet::is_mode(std::string_view mode) {
 
 bool ChannelSet::set_mode(int c, const std::string& mode) {
   if (c < 0 || c >= Num_Channels || !is_mode(mode)) return false;
-  Channels[static_cast<std::size_t>(c)].Pin4Mode = mode;
+  channel(c).Pin4Mode = mode;
   return true;
 }
 
@@ -522,37 +518,12 @@ bool ChannelSet::select_variant(int c, int index) {
   if (c < 0 || c >= Num_Channels || !iodd(c)) return false;
   const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
   if (index < 0 || static_cast<std::size_t>(index) >= variants.size()) return false;
-  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = channel(c);
   ch.ProcDataCondition = index;
   ch.ProcessData_Erase();
   Create_List_ProcessDataIn(c, 0);
   Create_List_ProcessDataOut(c, 0);
   return true;
-}
-
-void ChannelSet::fill_names() {
-  for (int c = 0; c < Num_Channels; ++c) {
-    const TIODD* d = iodd(c);
-    if (!d) continue;
-    TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
-    const std::vector<TVarObjValue> named = all_variable_items(*d, true);
-    for (std::size_t k = 0; k < named.size() && k < ch.Var_List.size(); ++k) {
-      ch.Var_List[k].Name = named[k].Name;
-      ch.Var_List[k].VarType = named[k].VarType;
-    }
-    const TProcessData* pd = selected_process_data(c);
-    for (bool in : {true, false}) {
-      auto& list = ch.pd_list(in);
-      const TProcessDataInOut* side = pd ? (in ? pd->ProcessDataIn.get() : pd->ProcessDataOut.get()) : nullptr;
-      if (!list || !side) continue;
-      std::int64_t end = 0;
-      const ProcDataList items = process_data_items(*side, in, *d, 0, end, true);
-      for (std::size_t k = 0; k < items.size() && k < list->size(); ++k) {
-        (*list)[k].Name = items[k].Name;
-        (*list)[k].VarType = items[k].VarType;
-      }
-    }
-  }
 }
 
 namespace {
@@ -648,7 +619,7 @@ void ChannelSet::Load_Configuration() {
 }
 
 void ChannelSet::load_channel(int c, pugi::xml_node element, int& counter) {
-  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = channel(c);
   ch.IODD_File.clear();
   const pugi::xml_node f = element.child("IODD_File");
   if (!f) return;
@@ -658,12 +629,12 @@ void ChannelSet::load_channel(int c, pugi::xml_node element, int& counter) {
   const bool bound = load_device(c, counter, s_in, s_out);
   read_pins(f, ch);
   if (!bound) {
-    if (device_problems_[static_cast<std::size_t>(c)]) {
+    if (ports_[static_cast<std::size_t>(c)].problem) {
       // The mapping of a device that cannot be read now is kept as stored, to be saved back.
       auto kept = std::make_unique<pugi::xml_document>();
       for (const char* name : kItemElements)
         if (const pugi::xml_node n = element.child(name)) kept->append_copy(n);
-      kept_items_[static_cast<std::size_t>(c)] = std::move(kept);
+      ports_[static_cast<std::size_t>(c)].kept_items = std::move(kept);
     }
     return;
   }
@@ -675,9 +646,9 @@ void ChannelSet::load_channel(int c, pugi::xml_node element, int& counter) {
 // Decodes the stored description of channel c and builds its items at the provisional
 // positions; false when the channel has none or it cannot be read (then noted).
 bool ChannelSet::load_device(int c, int& counter, int& s_in, int& s_out) {
-  const std::string& name = Channels[static_cast<std::size_t>(c)].IODD_File;
+  const std::string& name = channel(c).IODD_File;
   if (name.empty()) return false;
-  std::optional<Message>& problem = device_problems_[static_cast<std::size_t>(c)];
+  std::optional<Message>& problem = ports_[static_cast<std::size_t>(c)].problem;
   // A stored name must never lead outside the configuration's IODD folder.
   if (!is_plain_name(name)) {
     problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, name, "not a file name"});
@@ -685,7 +656,7 @@ bool ChannelSet::load_device(int c, int& counter, int& s_in, int& s_out) {
   }
   auto d = decode(c, iodd_folder() / utf8_path(name), problem);
   if (!d) return false;
-  IODD_List[static_cast<std::size_t>(c)] = std::move(d);
+  ports_[static_cast<std::size_t>(c)].device = std::move(d);
   Create_List_Variables(c);
   s_in = counter;
   counter = Create_List_ProcessDataIn(c, counter);
@@ -699,7 +670,7 @@ bool ChannelSet::load_device(int c, int& counter, int& s_in, int& s_out) {
 // are matched by position and out records by (VariableId, SubIndex): the stored in
 // records carry no key that every file writes the same way.
 void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter) {
-  TChannel_IOLink& ch = Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = channel(c);
   const auto condition = parse_int32(pd.child("processDataCondition").child_value());
   ch.ProcDataCondition = condition ? *condition : 0;
   ch.ProcessData_Erase();
@@ -810,12 +781,12 @@ std::optional<Message> ChannelSet::Save_Configuration() {
   pugi::xml_node root = doc.append_child("IO-Link");
   doc.append_child(pugi::node_comment).set_value(ProductIdentity::version_comment);
   pugi::xml_node list = root.append_child("IO-Link_Channels");
-  for (std::size_t c = 0; c < Channels.size(); ++c) {
-    const TChannel_IOLink& ch = Channels[c];
+  for (std::size_t c = 0; c < ports_.size(); ++c) {
+    const TChannel_IOLink& ch = channel(c);
     pugi::xml_node element = list.append_child("Channel");
     write_pins(element.append_child("IODD_File"), ch);
     if (ch.IODD_File.empty()) continue;
-    if (const auto& kept = kept_items_[c]) {
+    if (const auto& kept = ports_[c].kept_items) {
       for (pugi::xml_node n = kept->first_child(); n; n = n.next_sibling()) element.append_copy(n);
       continue;
     }

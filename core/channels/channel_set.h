@@ -22,6 +22,16 @@ namespace cf {
 // Highest byte position of the gateway's input and output data areas.
 constexpr int kMaxDataPosition = 1438;
 
+// One port as the editor holds it: what is stored for it and the device bound to it.
+struct Port {
+  TChannel_IOLink channel;
+  std::unique_ptr<TIODD> device;  // none: no device, or its description cannot be read
+  // The 1244 when the stored description cannot be read; such a port keeps its stored
+  // items exactly as read until it is bound again or unbound.
+  std::optional<Message> problem;
+  std::unique_ptr<pugi::xml_document> kept_items;
+};
+
 class ChannelSet {
  public:
   ChannelSet(const AppPaths& paths, std::filesystem::path configuration_folder);
@@ -31,8 +41,9 @@ class ChannelSet {
   int Num_Channels = 0;
   int NChannelsA = 0;
   int NChannelsB = 0;
-  std::vector<TChannel_IOLink> Channels;
-  std::vector<std::unique_ptr<TIODD>> IODD_List;  // parallel to Channels; empty: no device
+  const std::vector<Port>& ports() const { return ports_; }
+  TChannel_IOLink& channel(int c) { return ports_[static_cast<std::size_t>(c)].channel; }
+  const TChannel_IOLink& channel(int c) const { return ports_[static_cast<std::size_t>(c)].channel; }
 
   // Opening the editor: ports from ParGen.xml (8 class A ports when it is missing or
   // cannot be read), then Load_Configuration. The status of IOLink_SetAccess.xml: a
@@ -49,7 +60,7 @@ class ChannelSet {
   std::vector<Message> device_messages() const;
   // The 1244 of channel c when its stored description cannot be read; such a channel
   // keeps its stored items exactly as read until it is bound again or unbound.
-  const std::optional<Message>& device_problem(int c) const { return device_problems_[static_cast<std::size_t>(c)]; }
+  const std::optional<Message>& device_problem(int c) const { return ports_[static_cast<std::size_t>(c)].problem; }
 
   // Binds a catalog file to channel c: copy into the IODD folder, decode, rebuild and
   // place the items. The mode stays as it is. The refusal, or nothing when bound.
@@ -68,9 +79,8 @@ class ChannelSet {
   // Chooses another process data variant of a bound channel: positions restart at 0.
   bool select_variant(int c, int index);
 
-  // Names and type texts of every item of every bound channel, filled before saving.
-  void fill_names();
-  // Writes IOLink_SetAccess.xml; the refusal when it cannot be written.
+  // Writes IOLink_SetAccess.xml; the refusal when it cannot be written. The items carry
+  // their name and type texts from the moment they are made.
   std::optional<Message> Save_Configuration();
 
   // The placement steps, usable on their own.
@@ -82,7 +92,7 @@ class ChannelSet {
                          int add_Data);
   int Create_List_Event(int c, int add_Data);
 
-  const TIODD* iodd(int c) const { return IODD_List[static_cast<std::size_t>(c)].get(); }
+  const TIODD* iodd(int c) const { return ports_[static_cast<std::size_t>(c)].device.get(); }
   const std::filesystem::path& configuration_folder() const { return folder_; }
   std::filesystem::path iodd_folder() const { return folder_ / "IODD"; }
   std::filesystem::path file() const { return AppPaths::set_access_file(folder_); }
@@ -103,10 +113,8 @@ class ChannelSet {
   std::filesystem::path folder_;
   LoadStatus file_status_ = LoadStatus::missing_file({});
   LoadStatus par_gen_status_ = LoadStatus::missing_file({});
-  std::optional<std::string> opened_bytes_;              // the file as opened or last saved; none: no file
-  std::vector<std::optional<Message>> device_problems_;  // parallel to Channels
-  // Stored items of channels whose description cannot be read, saved back unchanged.
-  std::vector<std::unique_ptr<pugi::xml_document>> kept_items_;
+  std::optional<std::string> opened_bytes_;  // the file as opened or last saved; none: no file
+  std::vector<Port> ports_;
 };
 
 // The items one ProcessDataIn/Out gives, with their name and type texts, placed from 0:

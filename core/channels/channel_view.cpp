@@ -8,8 +8,8 @@ namespace cf {
 
 namespace {
 
-TChannel_IOLink& channel(ChannelSet& set, int c) { return set.Channels[static_cast<std::size_t>(c)]; }
-const TChannel_IOLink& channel(const ChannelSet& set, int c) { return set.Channels[static_cast<std::size_t>(c)]; }
+TChannel_IOLink& channel(ChannelSet& set, int c) { return set.channel(c); }
+const TChannel_IOLink& channel(const ChannelSet& set, int c) { return set.channel(c); }
 
 std::string yes_no(bool on) { return on ? "Y" : "N"; }
 

@@ -59,7 +59,7 @@ struct Builder {
     m.kind = pin2 ? MapItemKind::Pin2 : MapItemKind::Pin4;
     m.id = pin2 ? "Pin 2" : "Pin 4";
     m.name =
-        pin2 ? set.Channels[static_cast<std::size_t>(c)].Pin2_Mne : set.Channels[static_cast<std::size_t>(c)].Pin4_Mne;
+        pin2 ? set.channel(c).Pin2_Mne : set.channel(c).Pin4_Mne;
     m.bytes = 0;
     add(std::move(m), position, bit);
   }
@@ -101,7 +101,7 @@ struct Builder {
   }
 
   void channel(int c) {
-    const TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(c)];
+    const TChannel_IOLink& ch = set.channel(c);
     const bool io_link = ch.Pin4Mode == "IO-Link";
     const bool digital = ch.Pin4Mode == "DIn" || ch.Pin4Mode == "DOut";
     if (!io_link && !digital) return;  // a disabled port takes nothing

@@ -46,7 +46,7 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
   const TIODD* d = set.iodd(c);
   const TProcessDataInOut* s = side(set, c, in);
   if (!d || !s) return rows;
-  const TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(c)];
+  const TChannel_IOLink& ch = set.channel(c);
   const ProcDataList described = describe_process_data(*d, *s, in);
   const TDataType* type = s->resolved_type(*d);
   // Array elements are looked up by their place in the list, as the editor always has.
@@ -84,7 +84,7 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
 
 bool edit_process_data(ChannelSet& set, int c, bool in, const std::string& id, const std::string& subindex,
                        PdColumn column, const std::string& value) {
-  TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(c)];
+  TChannel_IOLink& ch = set.channel(c);
   auto& list = ch.pd_list(in);
   const int k = ch.PD_Get_Index(in, id, subindex);
   if (!list || k < 0) return false;

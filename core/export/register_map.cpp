@@ -45,7 +45,7 @@ std::string area_text(DataArea a) { return a == DataArea::Input ? "input" : "out
 // What the item is, from the editor's lists.
 void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& units, const PortRow& port,
                    RegisterRow& r) {
-  const TChannel_IOLink& ch = set.Channels[static_cast<std::size_t>(m.channel)];
+  const TChannel_IOLink& ch = set.channel(m.channel);
   switch (m.kind) {
     case MapItemKind::ProcessData: {
       const TProcDataObjValue& p = (*ch.pd_list(m.area == DataArea::Input))[m.row];

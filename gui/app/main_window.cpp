@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "gui/app/about_dialog.h"
-#include "core/app/configuration_lock.h"
 #include "gui/app/new_project_dialog.h"
 #include "gui/app/open_conf_dialog.h"
 #include "gui/app/options_dialog.h"
@@ -280,7 +279,7 @@ void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }
 // handed on.
 void TFDireduraveeFirmWare::Update_Device() {
   const cf::BuildResult built =
-      cf::build_configuration(state_.paths, state_.project.folder, cf::ConfigurationLock::kEditorWait);
+      cf::build_configuration(state_.paths, state_.project.folder, cf::kEditorLockWait);
   if (built.refusal) {
     show_message(this, state_, *built.refusal);
     return;

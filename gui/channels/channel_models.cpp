@@ -257,14 +257,14 @@ void EventsModel::show_channel(cf::ChannelSet* set, int c) {
 
 cf::TEventObjValue* EventsModel::event(int row) const {
   if (!set_ || channel_ < 0 || row < 0) return nullptr;
-  auto& list = set_->Channels[static_cast<std::size_t>(channel_)].Event_List;
+  auto& list = set_->channel(channel_).Event_List;
   return row < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(row)] : nullptr;
 }
 
 int EventsModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
   const std::size_t n =
-      set_ && channel_ >= 0 ? set_->Channels[static_cast<std::size_t>(channel_)].Event_List.size() : 0;
+      set_ && channel_ >= 0 ? set_->channel(channel_).Event_List.size() : 0;
   return std::max<int>(1, static_cast<int>(n));  // without events: one empty row
 }
 
@@ -364,7 +364,7 @@ void VariablesModel::show_channel(cf::ChannelSet* set, int c) {
 
 cf::TVarObjValue* VariablesModel::item(int row) const {
   if (!set_ || channel_ < 0 || row < 0) return nullptr;
-  auto& list = set_->Channels[static_cast<std::size_t>(channel_)].Var_List;
+  auto& list = set_->channel(channel_).Var_List;
   return row < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(row)] : nullptr;
 }
 

@@ -10,7 +10,6 @@
 
 #include "core/actions/channel_edit.h"
 #include "core/actions/register_map_export.h"
-#include "core/app/configuration_lock.h"
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
@@ -235,7 +234,6 @@ QWidget* TFIO_Link_Set_Access::build_map_page() {
 void TFIO_Link_Set_Access::refresh_map() {
   map_stale_ = false;
   if (!set_) return map_view_->set_map({});
-  set_->fill_names();  // the tooltips name the items as the file will
   map_view_->set_map(cf::build_data_map(*set_));
 }
 
@@ -363,7 +361,7 @@ bool TFIO_Link_Set_Access::Load() {
   io_model_->show_channel(nullptr, -1);
   set_.reset();
   cf::LoadStatus status = cf::LoadStatus::missing_file({});
-  if (const auto busy = cf::open_channels(state_.paths, state_.project.folder, cf::ConfigurationLock::kEditorWait,
+  if (const auto busy = cf::open_channels(state_.paths, state_.project.folder, cf::kEditorLockWait,
                                           set_, status)) {
     show_message(parentWidget(), state_, *busy);
     return false;
@@ -433,7 +431,7 @@ void TFIO_Link_Set_Access::show_process_data(int c) {
     condition_->addItem("x");  // the placeholder of a single entry
   } else {
     for (const std::string& e : entries) condition_->addItem(qs(e));
-    condition_->setCurrentIndex(set_->Channels[static_cast<std::size_t>(c)].ProcDataCondition);
+    condition_->setCurrentIndex(set_->channel(c).ProcDataCondition);
   }
   condition_panel_->setVisible(!entries.empty());
   for (int side = 0; side < 2; ++side) {
@@ -489,7 +487,7 @@ void TFIO_Link_Set_Access::Export_Register_Map() {
 
 void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
   const int c = selected_channel();
-  if (!set_ || c < 0 || cf::trim(set_->Channels[static_cast<std::size_t>(c)].IODD_File).empty()) return;
+  if (!set_ || c < 0 || cf::trim(set_->channel(c).IODD_File).empty()) return;
   const cf::Message question{cf::ui::kRemoveDeviceQuestion, {}, cf::Severity::Question};
   if (show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) !=
       QMessageBox::Yes)
@@ -504,6 +502,6 @@ void TFIO_Link_Set_Access::Btn_OKClick() {
   if (!set_) return;
   // Warnings one by one, then the error that stops the check; the user's edits stay in
   // the dialog whenever they are not saved.
-  const cf::Outcome saved = cf::save_channels(*set_, cf::ConfigurationLock::kEditorWait, prompts(this, state_));
+  const cf::Outcome saved = cf::save_channels(*set_, cf::kEditorLockWait, prompts(this, state_));
   if (show_outcome(this, state_, saved)) accept();
 }

@@ -9,7 +9,6 @@
 #include <QWheelEvent>
 
 #include "core/app/app_paths.h"
-#include "core/app/configuration_lock.h"
 #include "core/app/text_util.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
@@ -245,7 +244,7 @@ void TFParGen::Move_GroupBoxs() {
 
 
 std::optional<cf::Message> TFParGen::Load() {
-  if (auto refusal = cf::open_communication(state_.project.folder, cf::ConfigurationLock::kEditorWait, loaded_))
+  if (auto refusal = cf::open_communication(state_.project.folder, cf::kEditorLockWait, loaded_))
     return refusal;
   show_values(loaded_.values);
   Move_GroupBoxs();
@@ -282,7 +281,7 @@ cf::CommParams TFParGen::values() const {
 // The user's values stay in the dialog whenever they are not saved.
 void TFParGen::Btn_OKClick() {
   const cf::Outcome saved = cf::save_communication(state_.project.folder, values(), loaded_,
-                                                   cf::ConfigurationLock::kEditorWait, prompts(this, state_));
+                                                   cf::kEditorLockWait, prompts(this, state_));
   if (show_outcome(this, state_, saved)) accept();
 }
 

@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 
 #include "core/actions/build_update.h"
-#include "core/app/configuration_lock.h"
 #include "gui/common/hooks.h"
 #include "gui/common/wait_responsive.h"
 #include "gui/common/widgets.h"
@@ -178,7 +177,7 @@ void TFBoot::Btn_UpdateClick() {
   // The same action as the command line's: the images built again and the lock held
   // until the updater ends, so nothing exchanges bin/ while it reads it.
   const cf::UpdateResult r = cf::update_configuration(state_.paths, state_.project.folder, job, state_.settings,
-                                                      memory_, services, cf::ConfigurationLock::kEditorWait);
+                                                      memory_, services, cf::kEditorLockWait);
   set_busy(false, {});
   if (r.build.refusal) show_message(this, state_, *r.build.refusal);
   if (r.run.message) show_message(this, state_, *r.run.message);

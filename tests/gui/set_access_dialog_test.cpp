@@ -291,8 +291,8 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(io->setData(io->index(1, 2), "40", Qt::EditRole));
     QVERIFY(io->setData(io->index(1, 3), "3", Qt::EditRole));
     QVERIFY(io->setData(io->index(1, 4), Qt::Checked, Qt::CheckStateRole));
-    QCOMPARE(d->channels()->Channels[3].Pin4_Pos, std::string("40"));
-    QCOMPARE(d->channels()->Channels[3].Pin4_Inv, std::string("Y"));
+    QCOMPARE(d->channels()->channel(3).Pin4_Pos, std::string("40"));
+    QCOMPARE(d->channels()->channel(3).Pin4_Inv, std::string("Y"));
     screenshot(d, "editor");
     QCOMPARE(clipped_widgets(*d), QStringList());
     d->pages()->setCurrentIndex(2);
@@ -314,7 +314,7 @@ class SetAccessDialogTest : public QObject {
       QCOMPARE(messages.last(), QString("Do you really want to remove the IO-Link device?"));
       QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Yes);
     }
-    QCOMPARE(d->channels()->Channels[2].Pin4Mode, std::string("IO-Link"));  // the mode stays
+    QCOMPARE(d->channels()->channel(2).Pin4Mode, std::string("IO-Link"));  // the mode stays
     messages.shown.clear();
     messages.answer = QMessageBox::Ok;
     click(d, "Btn_OK");
@@ -358,7 +358,7 @@ class SetAccessDialogTest : public QObject {
     d = open();
     QVERIFY(d);
     QVERIFY(messages.last().contains("IOLink_SetAccess.xml is not a valid XML file"));
-    QCOMPARE(d->channels()->Channels[0].IODD_File, std::string());
+    QCOMPARE(d->channels()->channel(0).IODD_File, std::string());
     messages.answer = QMessageBox::No;
     click(d, "Btn_OK");
     QVERIFY(messages.last().contains("cannot be read"));
@@ -413,13 +413,13 @@ class SetAccessDialogTest : public QObject {
     pick_in_catalog(kAh4);
     const QRect r = ports()->visualRect(cell(1, PortListModel::Vendor));
     double_click(r.center());
-    QCOMPARE(d->channels()->Channels[1].IODD_File, std::string(kAh4));
+    QCOMPARE(d->channels()->channel(1).IODD_File, std::string(kAh4));
     // A catalog closed with Cancel binds nothing.
     pick_in_catalog(kPs200, false);
     double_click(r.center());
-    QCOMPARE(d->channels()->Channels[1].IODD_File, std::string(kAh4));
+    QCOMPARE(d->channels()->channel(1).IODD_File, std::string(kAh4));
     QVERIFY(ports()->model()->setData(cell(1, PortListModel::TimeOut), "1500", Qt::EditRole));
-    QCOMPARE(d->channels()->Channels[1].TimeOut, std::string("1500"));
+    QCOMPARE(d->channels()->channel(1).TimeOut, std::string("1500"));
     QVERIFY(!(ports()->model()->flags(cell(1, PortListModel::File)) & Qt::ItemIsEditable));
     d->reject();
   }
@@ -486,7 +486,7 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(in->data(in->index(2, 2)).toString(), QString("Pressure"));
     QVERIFY(!(in->flags(in->index(2, 4)) & Qt::ItemIsEditable));
     QVERIFY(in->setData(in->index(2, 7), "30", Qt::EditRole));
-    QCOMPARE(d->channels()->Channels[1].PD_Get_Position(true, "PI_Standard", "3"), std::string("30"));
+    QCOMPARE(d->channels()->channel(1).PD_Get_Position(true, "PI_Standard", "3"), std::string("30"));
     d->pages()->setCurrentIndex(0);
     screenshot(d, "editor_process_data");
 
@@ -494,8 +494,8 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(ev->setData(ev->index(0, 0), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(ev->setData(ev->index(0, 4), "250", Qt::EditRole));
     QVERIFY(!(ev->flags(ev->index(0, 2)) & Qt::ItemIsEditable));
-    QVERIFY(d->channels()->Channels[1].Event_List[0].Enable);
-    QCOMPARE(d->channels()->Channels[1].Event_List[0].TimeOut, std::string("250"));
+    QVERIFY(d->channels()->channel(1).Event_List[0].Enable);
+    QCOMPARE(d->channels()->channel(1).Event_List[0].TimeOut, std::string("250"));
     d->pages()->setCurrentIndex(3);
     screenshot(d, "editor_events");
 
@@ -559,13 +559,13 @@ class SetAccessDialogTest : public QObject {
     bind(0, kPs200);
     d->show_channel(0);
     QAbstractItemModel* m = d->variables()->model();
-    const auto& items = d->channels()->Channels[0].Var_List;
+    const auto& items = d->channels()->channel(0).Var_List;
     QCOMPARE(m->rowCount(), int(items.size()));
     QCOMPARE(m->columnCount(), 23);
     QCOMPARE(m->headerData(12, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Value"));
     QVERIFY(m->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     // The array head row's Enable cannot be ticked; its elements can.
-    const int head = d->channels()->Channels[0].Get_Index("65", "");
+    const int head = d->channels()->channel(0).Get_Index("65", "");
     QVERIFY(head >= 0);
     QVERIFY(!(m->flags(m->index(head, 0)) & Qt::ItemIsEnabled));
     QVERIFY(!m->setData(m->index(head, 0), Qt::Checked, Qt::CheckStateRole));
@@ -654,7 +654,7 @@ class SetAccessDialogTest : public QObject {
     QAbstractItemModel* ev = d->events()->model();
     QVERIFY(ev->setData(ev->index(1, 0), Qt::Checked, Qt::CheckStateRole));
     QAbstractItemModel* vars = d->variables()->model();
-    const int row = d->channels()->Channels[0].Get_Index("67", "");
+    const int row = d->channels()->channel(0).Get_Index("67", "");
     QVERIFY(row >= 0);
     QVERIFY(vars->setData(vars->index(row, 0), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(vars->setData(vars->index(row, 12), "1.5", Qt::EditRole));
@@ -670,12 +670,11 @@ class SetAccessDialogTest : public QObject {
     set.open();
     QCOMPARE(set.bind_io_link(0, kPs200), std::nullopt);
     QVERIFY(cf::edit_process_data(set, 0, true, "PI_Standard", "4", cf::PdColumn::Position, "20"));
-    set.Channels[0].Event_List[1].Enable = true;
-    cf::TVarObjValue& v = set.Channels[0].Var_List[static_cast<std::size_t>(row)];
+    set.channel(0).Event_List[1].Enable = true;
+    cf::TVarObjValue& v = set.channel(0).Var_List[static_cast<std::size_t>(row)];
     v.Enable = true;
     v.Value = "1.5";
     v.Position = "700";
-    set.fill_names();
     QCOMPARE(set.Save_Configuration(), std::nullopt);
     QCOMPARE(saved, read(program() / "PROJECTS" / "Core" / "IOLink_SetAccess.xml"));
   }

@@ -43,10 +43,10 @@ struct Bound {
     set = w.open();
     for (int c = 0; c < devices; ++c) {
       EXPECT_EQ(set->bind(c, "dev.xml"), std::nullopt);
-      set->Channels[static_cast<std::size_t>(c)].Pin4Mode = "IO-Link";
+      set->channel(c).Pin4Mode = "IO-Link";
     }
   }
-  TChannel_IOLink& ch(int c) { return set->Channels[static_cast<std::size_t>(c)]; }
+  TChannel_IOLink& ch(int c) { return set->channel(c); }
   TVarObjValue& var(int c, const std::string& index, const std::string& sub = "") {
     return ch(c).Var_List[static_cast<std::size_t>(ch(c).Get_Index(index, sub))];
   }
@@ -223,19 +223,19 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
     Workspace w;
     w.variant("GW52816-A1-2A-2B");
     auto set = w.open();
-    set->Channels[0].Pin4Mode = "DIn";
-    set->Channels[0].ReadPin2 = "Y";
+    set->channel(0).Pin4Mode = "DIn";
+    set->channel(0).ReadPin2 = "Y";
     const CheckResult r = run_check(*set, kPoint);
     EXPECT_EQ(indices(r), std::vector<int>{1703});
     EXPECT_EQ(UiTexts().render(r.messages[0]),
               "Error in Channel #01!! I/O Options, Pin 4, Position must be a valid value [0..1438]");
-    set->Channels[0].Pin4_Pos = "0";
-    set->Channels[0].Pin4_Bit = "7";
+    set->channel(0).Pin4_Pos = "0";
+    set->channel(0).Pin4_Bit = "7";
     EXPECT_TRUE(run_check(*set, kPoint).passed);
-    set->Channels[2].Pin4Mode = "DOut";  // class A with pin 2 read
-    set->Channels[2].ReadPin2 = "Y";
-    set->Channels[2].Pin4_Pos = "1";
-    set->Channels[2].Pin4_Bit = "0";
+    set->channel(2).Pin4Mode = "DOut";  // class A with pin 2 read
+    set->channel(2).ReadPin2 = "Y";
+    set->channel(2).Pin4_Pos = "1";
+    set->channel(2).Pin4_Bit = "0";
     EXPECT_EQ(indices(run_check(*set, kPoint)), std::vector<int>{1701});
   }
 }
@@ -247,16 +247,16 @@ TEST(Check, DigitalChannelsDoNotMoveTheNextInputByte) {
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
   ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
-  set->Channels[0].Pin4Mode = set->Channels[2].Pin4Mode = "IO-Link";
-  set->Channels[1].Pin4Mode = "DIn";
-  set->Channels[1].Pin4_Pos = "3";
-  set->Channels[1].Pin4_Bit = "0";
+  set->channel(0).Pin4Mode = set->channel(2).Pin4Mode = "IO-Link";
+  set->channel(1).Pin4Mode = "DIn";
+  set->channel(1).Pin4_Pos = "3";
+  set->channel(1).Pin4_Bit = "0";
   // Channel 1: data at 0, events at 2 (span 3). Channel 3 starts at 3.
-  set->Channels[2].ProcDataIn_List->at(0).position = "3";
-  set->Channels[2].ProcDataOut_List->at(0).position = "1";
-  for (auto& e : set->Channels[2].Event_List) e.Position = "4";
+  set->channel(2).ProcDataIn_List->at(0).position = "3";
+  set->channel(2).ProcDataOut_List->at(0).position = "1";
+  for (auto& e : set->channel(2).Event_List) e.Position = "4";
   EXPECT_TRUE(run_check(*set, kPoint).passed);
-  set->Channels[2].ProcDataIn_List->at(0).position = "2";
+  set->channel(2).ProcDataIn_List->at(0).position = "2";
   EXPECT_EQ(indices(run_check(*set, kPoint)), std::vector<int>{1705});
 }
 

@@ -37,11 +37,11 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     auto set = w.open();
     ASSERT_EQ(set->bind(0, first), std::nullopt);
     ASSERT_EQ(set->bind(1, second), std::nullopt);
-    set->Channels[0].Pin4Mode = set->Channels[1].Pin4Mode = "IO-Link";
+    set->channel(0).Pin4Mode = set->channel(1).Pin4Mode = "IO-Link";
 
     // The second device's data follow the first one's, its pins and events.
-    const TChannel_IOLink& a = set->Channels[0];
-    const TChannel_IOLink& b = set->Channels[1];
+    const TChannel_IOLink& a = set->channel(0);
+    const TChannel_IOLink& b = set->channel(1);
     const std::int64_t in_start =
         end_of(a.ProcDataIn_List) + 1 + (static_cast<std::int64_t>(a.Event_List.size()) + 7) / 8;
     if (b.ProcDataIn_List)
@@ -51,12 +51,10 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     EXPECT_EQ(text_ll(b.Pin2_Pos), std::max(end_of(b.ProcDataIn_List), in_start));
     if (!b.Event_List.empty()) EXPECT_EQ(text_ll(b.Event_List[0].Position), text_ll(b.Pin2_Pos) + 1);
 
-    set->fill_names();
     ASSERT_FALSE(set->Save_Configuration());
     const std::string saved = read_text(w.set_access());
     auto again = w.open();
     EXPECT_NE(again->iodd(0), nullptr);
-    again->fill_names();
     ASSERT_FALSE(again->Save_Configuration());
     EXPECT_EQ(read_text(w.set_access()), saved);
   }

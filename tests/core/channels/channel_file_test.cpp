@@ -37,10 +37,10 @@ TEST(ChannelFile, PortsFollowTheDeviceVariant) {
     auto set = w.open();
     EXPECT_EQ(set->Num_Channels, c.ports);
     EXPECT_EQ(set->NChannelsB, c.class_b);
-    ASSERT_EQ(static_cast<int>(set->Channels.size()), c.ports);
+    ASSERT_EQ(static_cast<int>(set->ports().size()), c.ports);
     for (int i = 0; i < c.ports; ++i) {
-      EXPECT_EQ(set->Channels[i].TypeA, i >= c.class_b);
-      EXPECT_EQ(set->Channels[i].Pin4Mode, "Disable");
+      EXPECT_EQ(set->channel(i).TypeA, i >= c.class_b);
+      EXPECT_EQ(set->channel(i).Pin4Mode, "Disable");
     }
   }
 }
@@ -55,7 +55,7 @@ TEST(ChannelFile, ReadingRules) {
                                      "Pin4Pos=\"x\" TimeOut=\"12\"/></Other>"
                                      "<Channel><IODD_File Pin4Mode=\"DOut\"/></Channel>"));
   auto set = w.open();
-  const TChannel_IOLink& a = set->Channels[0];
+  const TChannel_IOLink& a = set->channel(0);
   EXPECT_EQ(a.Pin4Mode, "Disable");
   EXPECT_EQ(a.ReadPin2, "N");
   EXPECT_EQ(a.Pin2_Inv, "N");
@@ -63,7 +63,7 @@ TEST(ChannelFile, ReadingRules) {
   EXPECT_EQ(a.Pin2_In_Type, "None");
   EXPECT_EQ(a.Pin2_Pos, "");
   EXPECT_EQ(a.TimeOut, "");
-  const TChannel_IOLink& b = set->Channels[1];
+  const TChannel_IOLink& b = set->channel(1);
   EXPECT_EQ(b.Pin4Mode, "DIn");
   EXPECT_EQ(b.ReadPin2, "Y");
   EXPECT_EQ(b.Pin2_Pos, "3");
@@ -75,8 +75,8 @@ TEST(ChannelFile, ReadingRules) {
   test::write_text(w2.set_access(), channels_file("<Channel><IODD_File FileName=\"\" Pin4Mode=\"io-link\"/></Channel>"
                                                   "<Channel/>"));
   auto two = w2.open();
-  EXPECT_EQ(two->Channels[0].Pin4Mode, "Disable");
-  for (int i = 1; i < 8; ++i) EXPECT_EQ(two->Channels[i].Pin4Mode, "Disable");
+  EXPECT_EQ(two->channel(0).Pin4Mode, "Disable");
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(two->channel(i).Pin4Mode, "Disable");
 }
 
 TEST(ChannelFile, StoredItemsApplyToTheBoundDevice) {
@@ -100,7 +100,7 @@ TEST(ChannelFile, StoredItemsApplyToTheBoundDevice) {
           "</Channel>"));
   auto set = w.open();
   ASSERT_NE(set->iodd(0), nullptr);
-  const TChannel_IOLink& ch = set->Channels[0];
+  const TChannel_IOLink& ch = set->channel(0);
   EXPECT_EQ(ch.TimeOut, "30");
   ASSERT_EQ(ch.Var_List.size(), 1u);
   EXPECT_TRUE(ch.Var_List[0].Enable);
@@ -141,10 +141,10 @@ TEST(ChannelFile, StoredVariantIsRebuiltFromItsProvisionalStart) {
                    channels_file("<Channel><IODD_File FileName=\"two.xml\" Pin4Mode=\"IO-Link\"/><ProcessData>"
                                  "<processDataCondition>1</processDataCondition></ProcessData></Channel>"));
   auto set = w.open();
-  EXPECT_EQ(set->Channels[0].ProcDataCondition, 1);
-  ASSERT_EQ(set->Channels[0].ProcDataIn_List->size(), 1u);
-  EXPECT_EQ(set->Channels[0].ProcDataIn_List->at(0).variableId, "PI1");
-  EXPECT_EQ(set->Channels[0].ProcDataIn_List->at(0).position, "0");
+  EXPECT_EQ(set->channel(0).ProcDataCondition, 1);
+  ASSERT_EQ(set->channel(0).ProcDataIn_List->size(), 1u);
+  EXPECT_EQ(set->channel(0).ProcDataIn_List->at(0).variableId, "PI1");
+  EXPECT_EQ(set->channel(0).ProcDataIn_List->at(0).position, "0");
 }
 
 TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
@@ -152,13 +152,12 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   w.catalog("dev.xml", kDevice);
   auto set = w.open();
   ASSERT_EQ(set->bind(1, "dev.xml"), std::nullopt);
-  set->Channels[1].Pin4Mode = "IO-Link";
-  set->Channels[1].Var_List[0].Enable = true;
-  set->Channels[1].Var_List[0].Value = "5";
-  set->Channels[1].Event_List[1].Mnemonic = "Alarm";
-  set->Channels[0].Pin4Mode = "DIn";
-  set->Channels[0].Pin4_Pos = "12";
-  set->fill_names();
+  set->channel(1).Pin4Mode = "IO-Link";
+  set->channel(1).Var_List[0].Enable = true;
+  set->channel(1).Var_List[0].Value = "5";
+  set->channel(1).Event_List[1].Mnemonic = "Alarm";
+  set->channel(0).Pin4Mode = "DIn";
+  set->channel(0).Pin4_Pos = "12";
   ASSERT_FALSE(set->Save_Configuration());
   const std::string first = test::read_text(w.set_access());
   EXPECT_EQ(first.rfind("<IO-Link>", 0), 0u);
@@ -185,7 +184,6 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
       << first;
 
   auto again = w.open();
-  again->fill_names();
   ASSERT_FALSE(again->Save_Configuration());
   EXPECT_EQ(test::read_text(w.set_access()), first);
 }
@@ -201,8 +199,8 @@ TEST(ChannelFile, NamesOutsideTheIoddFolderAreNeverFollowed) {
                                                    "</Channel>"));
     auto set = w.open();
     EXPECT_EQ(set->iodd(0), nullptr) << name;
-    EXPECT_EQ(set->Channels[0].IODD_File, name);
-    EXPECT_TRUE(set->Channels[0].Event_List.empty());
+    EXPECT_EQ(set->channel(0).IODD_File, name);
+    EXPECT_TRUE(set->channel(0).Event_List.empty());
   }
 }
 

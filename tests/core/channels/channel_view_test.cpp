@@ -37,7 +37,7 @@ TEST(ChannelView, PortRowsFollowTheClassAndTheDevice) {
   EXPECT_EQ(b.channel, "Channel #01");
   EXPECT_FALSE(b.read_pin2_editable);
   EXPECT_FALSE(set_read_pin2(*set, 0, true));
-  EXPECT_EQ(set->Channels[0].ReadPin2, "N");
+  EXPECT_EQ(set->channel(0).ReadPin2, "N");
 
   const PortRow a = port_row(*set, 2);
   EXPECT_TRUE(a.read_pin2_editable);
@@ -48,14 +48,14 @@ TEST(ChannelView, PortRowsFollowTheClassAndTheDevice) {
   EXPECT_TRUE(set_read_pin2(*set, 2, true));
   EXPECT_TRUE(port_row(*set, 2).read_pin2);
   set_timeout(*set, 2, "250");
-  EXPECT_EQ(set->Channels[2].TimeOut, "250");
+  EXPECT_EQ(set->channel(2).TimeOut, "250");
 }
 
 TEST(ChannelView, IoOptionRowsPerModeAndClass) {
   Workspace w;
   w.variant("GW52816-A1-2A-2B");
   auto set = w.open();
-  TChannel_IOLink& a = set->Channels[2];
+  TChannel_IOLink& a = set->channel(2);
   a.Pin2_Pos = "5";
   a.Pin2_Bit = "1";
   a.Pin4_Pos = "6";
@@ -79,7 +79,7 @@ TEST(ChannelView, IoOptionRowsPerModeAndClass) {
       {0, "DIn", "Y", "Pin 4[-]|Read[-]|[E]|[E]|N[E]|PNP (Pull Down)[-]|[E]|\n"},
   };
   for (const Case& k : cases) {
-    TChannel_IOLink& ch = set->Channels[static_cast<std::size_t>(k.port)];
+    TChannel_IOLink& ch = set->channel(k.port);
     ch.Pin4Mode = k.mode;
     ch.ReadPin2 = k.read_pin2;
     EXPECT_EQ(shown(io_options(*set, k.port)), k.expected) << k.port << " " << k.mode << " " << k.read_pin2;
@@ -90,7 +90,7 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
   Workspace w;
   w.variant("GW52816-A1-2A-2B");
   auto set = w.open();
-  TChannel_IOLink& a = set->Channels[2];
+  TChannel_IOLink& a = set->channel(2);
   a.Pin4Mode = "DIn";
   a.ReadPin2 = "N";
   // Only the pin 4 row shows: its invert box and position change pin 4.
@@ -112,7 +112,7 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
   EXPECT_EQ(a.Pin2_Mne, "door");
 
   // A class B port in IO-Link mode with a stored "Y" shows pin 2 but never stores it.
-  TChannel_IOLink& b = set->Channels[0];
+  TChannel_IOLink& b = set->channel(0);
   b.Pin4Mode = "IO-Link";
   b.ReadPin2 = "Y";
   EXPECT_FALSE(edit_io_option(*set, 0, kPin2, IoColumn::Position, "9"));
@@ -144,8 +144,8 @@ TEST(ChannelView, AnUnreadableDeviceShowsNothingToEdit) {
   {
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
-    set->Channels[0].Pin4Mode = "IO-Link";
-    set->Channels[0].ReadPin2 = "Y";
+    set->channel(0).Pin4Mode = "IO-Link";
+    set->channel(0).ReadPin2 = "Y";
     ASSERT_FALSE(set->Save_Configuration());
   }
   write_text(w.conf / "IODD" / "dev.xml", "<IODevice>");

@@ -36,7 +36,7 @@ std::string taken(const DataMap& m, DataArea area, std::int64_t from, std::int64
 TEST(DataMap, ProcessDataTakeTheirBitsOrBytes) {
   Workspace w;
   auto set = w.open();
-  TChannel_IOLink& ch = set->Channels[0];
+  TChannel_IOLink& ch = set->channel(0);
   ch.Pin4Mode = "IO-Link";
   // A record of three booleans and a UInt16 from 10, and twelve packed booleans from 4.
   ch.ProcDataIn_List = ProcDataList{pd("R", "1", "1", 10, 0), pd("R", "2", "1", 10, 1), pd("R", "3", "1", 10, 2),
@@ -60,17 +60,17 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   w.variant("GW52816-A1-2A-2B");  // ports 1-2 class B, 3-4 class A
   auto set = w.open();
   for (int c : {0, 2}) {  // DIn on a class B and a class A port, both asking for pin 2
-    TChannel_IOLink& ch = set->Channels[static_cast<std::size_t>(c)];
+    TChannel_IOLink& ch = set->channel(c);
     ch.Pin4Mode = "DIn";
     ch.ReadPin2 = "Y";
     ch.Pin2_Pos = ch.Pin4_Pos = std::to_string(30 + c);
     ch.Pin2_Bit = "0";
     ch.Pin4_Bit = "1";
   }
-  set->Channels[1].Pin4Mode = "DOut";
-  set->Channels[1].Pin4_Pos = "7";
-  set->Channels[1].Pin4_Bit = "3";
-  TChannel_IOLink& io = set->Channels[3];
+  set->channel(1).Pin4Mode = "DOut";
+  set->channel(1).Pin4_Pos = "7";
+  set->channel(1).Pin4_Bit = "3";
+  TChannel_IOLink& io = set->channel(3);
   io.Pin4Mode = "IO-Link";
   for (int k = 0; k < 10; ++k) {  // ten events from 20, the last one disabled
     TEventObjValue e;
@@ -116,10 +116,8 @@ TEST(DataMap, AVariantChangeMovingProcessDataOntoAnotherPortIsAnOverlap) {
   auto set = w.open();
   ASSERT_EQ(set->bind_io_link(0, "Demo-Devices-AH4-20261212-IODD1.1.xml"), std::nullopt);
   ASSERT_EQ(set->bind_io_link(1, "Demo-Devices-PS200-20261212-IODD1.1.xml"), std::nullopt);
-  set->fill_names();
   EXPECT_TRUE(build_data_map(*set).overlaps.empty());
   ASSERT_TRUE(set->select_variant(1, 1));  // positions restart at 0
-  set->fill_names();
   const DataMap m = build_data_map(*set);
   ASSERT_FALSE(m.overlaps.empty());
   const MapOverlap& o = m.overlaps.front();

@@ -40,9 +40,9 @@ std::vector<Placed> placed_from(Workspace& w, const std::string& in_type, int bi
   w.catalog("dev.xml", iodd_text(process_data(in_type, bits)));
   auto set = w.open();
   EXPECT_EQ(set->bind(0, "dev.xml"), std::nullopt);
-  set->Channels[0].ProcessData_Erase();
+  set->channel(0).ProcessData_Erase();
   *end = set->Insert_ProcessData(0, *set->selected_process_data(0)->ProcessDataIn, true, *set->iodd(0), P);
-  return places(*set->Channels[0].ProcDataIn_List);
+  return places(*set->channel(0).ProcDataIn_List);
 }
 
 }  // namespace
@@ -94,10 +94,10 @@ TEST(Placement, ArraysAndSimpleValues) {
                                 "xsi:type=\"BooleanT\"/></ProcessDataIn></ProcessData></ProcessDataCollection>"));
   auto set = w3.open();
   ASSERT_EQ(set->bind(0, "b.xml"), std::nullopt);
-  const TProcDataObjValue& b = set->Channels[0].ProcDataIn_List->at(0);
+  const TProcDataObjValue& b = set->channel(0).ProcDataIn_List->at(0);
   EXPECT_EQ(b.BitLength, "1");
   EXPECT_EQ(b.unitCode, "-1");
-  EXPECT_EQ(set->Channels[0].Pin2_Pos, "1");  // the pin byte follows the one data byte
+  EXPECT_EQ(set->channel(0).Pin2_Pos, "1");  // the pin byte follows the one data byte
 }
 
 TEST(Placement, EventsEightToAByte) {
@@ -107,9 +107,9 @@ TEST(Placement, EventsEightToAByte) {
     w.catalog("e.xml", iodd_text(events(count)));
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "e.xml"), std::nullopt);
-    set->Channels[0].Event_List.clear();
+    set->channel(0).Event_List.clear();
     EXPECT_EQ(set->Create_List_Event(0, 20), next);
-    const auto& ev = set->Channels[0].Event_List;
+    const auto& ev = set->channel(0).Event_List;
     ASSERT_EQ(static_cast<int>(ev.size()), count);
     EXPECT_EQ(ev[0].Position, "20");
     EXPECT_EQ(ev[7].Bit, "7");
@@ -131,9 +131,9 @@ TEST(Placement, ThirdPortAfterADigitalOutputAndAnEmptyPort) {
                                  events(3)));
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "five.xml"), std::nullopt);
-  set->Channels[0].Pin4Mode = "DOut";
+  set->channel(0).Pin4Mode = "DOut";
   ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
-  const TChannel_IOLink& port3 = set->Channels[2];
+  const TChannel_IOLink& port3 = set->channel(2);
   EXPECT_EQ(port3.ProcDataIn_List->at(0).position, "7");   // 5, plus one pin byte for ports 1 and 2
   EXPECT_EQ(port3.ProcDataOut_List->at(0).position, "3");  // port 1's out end, plus one for DOut
   EXPECT_EQ(port3.Pin2_Pos, "8");
@@ -162,7 +162,7 @@ TEST(Placement, VariableItems) {
                                "<Text id=\"T_R1\" value=\"Mode\"/>"));
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "v.xml"), std::nullopt);
-  const auto& v = set->Channels[0].Var_List;
+  const auto& v = set->channel(0).Var_List;
   // 3 resolvable standard references, then 5 array rows and 4 record rows.
   ASSERT_EQ(v.size(), 12u);
   EXPECT_EQ(v[0].Index, "16");
@@ -188,9 +188,7 @@ TEST(Placement, VariableItems) {
   EXPECT_EQ(v[9].bit_offset, "24");
   EXPECT_EQ(v[11].Access, "Read Only");
   EXPECT_EQ(v[11].total_bit_length, "32");
-  for (const auto& item : v) EXPECT_TRUE(item.Name.empty());
-
-  set->fill_names();
+  // The names are there as soon as the items are made.
   EXPECT_EQ(v[0].Name, "");  // standard references keep empty names
   EXPECT_EQ(v[2].VarType, "");
   EXPECT_EQ(v[3].Name, "Limits");
@@ -215,7 +213,7 @@ TEST(Placement, ScalingFromTheMenus) {
   w.catalog("s.xml", iodd_text(process_data(in, 48) + menus));
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "s.xml"), std::nullopt);
-  const auto& items = *set->Channels[0].ProcDataIn_List;
+  const auto& items = *set->channel(0).ProcDataIn_List;
   EXPECT_EQ(items[0].gradient, "0.01");
   EXPECT_EQ(items[0].offset, "0");
   EXPECT_EQ(items[0].unitCode, "1137");
@@ -230,9 +228,9 @@ TEST(Placement, ScalingFromTheMenus) {
   none.catalog("n.xml", iodd_text(process_data(in, 48)));
   auto plain = none.open();
   ASSERT_EQ(plain->bind(0, "n.xml"), std::nullopt);
-  EXPECT_EQ(plain->Channels[0].ProcDataIn_List->at(0).gradient, "1");
-  EXPECT_EQ(plain->Channels[0].ProcDataIn_List->at(0).offset, "0");
-  EXPECT_EQ(plain->Channels[0].ProcDataIn_List->at(0).unitCode, "");
+  EXPECT_EQ(plain->channel(0).ProcDataIn_List->at(0).gradient, "1");
+  EXPECT_EQ(plain->channel(0).ProcDataIn_List->at(0).offset, "0");
+  EXPECT_EQ(plain->channel(0).ProcDataIn_List->at(0).unitCode, "");
 }
 
 TEST(Placement, VariantChangeRestartsAtZeroAndBindingKeepsAValidVariant) {
@@ -248,19 +246,19 @@ TEST(Placement, VariantChangeRestartsAtZeroAndBindingKeepsAValidVariant) {
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "one.xml"), std::nullopt);
   ASSERT_EQ(set->bind(1, "two.xml"), std::nullopt);
-  EXPECT_EQ(set->Channels[1].ProcDataIn_List->at(0).position, "2");
+  EXPECT_EQ(set->channel(1).ProcDataIn_List->at(0).position, "2");
   EXPECT_TRUE(set->select_variant(1, 1));
-  EXPECT_EQ(set->Channels[1].ProcDataIn_List->at(0).variableId, "PI1");
-  EXPECT_EQ(set->Channels[1].ProcDataIn_List->at(0).position, "0");
+  EXPECT_EQ(set->channel(1).ProcDataIn_List->at(0).variableId, "PI1");
+  EXPECT_EQ(set->channel(1).ProcDataIn_List->at(0).position, "0");
   EXPECT_FALSE(set->select_variant(1, 2));
   EXPECT_FALSE(set->select_variant(0, 1));
 
   // Binding a device with one variant to a channel that had variant 1 stores variant 0.
   ASSERT_EQ(set->bind(1, "one.xml"), std::nullopt);
-  EXPECT_EQ(set->Channels[1].ProcDataCondition, 0);
+  EXPECT_EQ(set->channel(1).ProcDataCondition, 0);
   EXPECT_EQ(set->bind(1, "absent.xml")->index, 1246);
   EXPECT_EQ(set->bind(1, "../C/ParGen.xml")->index, 1246);
-  EXPECT_EQ(set->Channels[1].IODD_File, "one.xml");
+  EXPECT_EQ(set->channel(1).IODD_File, "one.xml");
 }
 
 TEST(Placement, UndecodableDeviceIsRefusedAndTheChannelKeepsItsDevice) {
@@ -275,6 +273,6 @@ TEST(Placement, UndecodableDeviceIsRefusedAndTheChannelKeepsItsDevice) {
   EXPECT_EQ(std::get<std::string>(failure->args[1]), "bad.xml");
   // A refused bind must not cost the user the device that was there.
   EXPECT_NE(set->iodd(0), nullptr);
-  EXPECT_EQ(set->Channels[0].IODD_File, "good.xml");
-  EXPECT_EQ(set->Channels[0].Event_List.size(), 1u);
+  EXPECT_EQ(set->channel(0).IODD_File, "good.xml");
+  EXPECT_EQ(set->channel(0).Event_List.size(), 1u);
 }

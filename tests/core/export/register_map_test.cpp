@@ -59,26 +59,25 @@ struct RegisterMapFixture : ::testing::Test {
     ASSERT_TRUE(set->set_mode(3, "DIn"));
 
     // Items placed by hand where the registers are easy to work out.
-    TProcDataObjValue& pressure = set->Channels[0].ProcDataIn_List->at(0);
+    TProcDataObjValue& pressure = set->channel(0).ProcDataIn_List->at(0);
     pressure.position = "10";
     pressure.bit = "0";
     pressure.BitLength = "16";
     pressure.unitCode = "1001";
     pressure.gradient = "0.1";
-    set->Channels[3].Pin4_Pos = "3";
-    set->Channels[3].Pin4_Bit = "5";
-    TEventObjValue& event = set->Channels[1].Event_List.at(0);
+    set->channel(3).Pin4_Pos = "3";
+    set->channel(3).Pin4_Bit = "5";
+    TEventObjValue& event = set->channel(1).Event_List.at(0);
     event.Enable = true;
     event.Position = "20";
     event.Bit = "3";
-    for (TVarObjValue& v : set->Channels[2].Var_List)
+    for (TVarObjValue& v : set->channel(2).Var_List)
       if (!v.SubIndex_Present && v.Dimension == "8") {
         v.Enable = true;
         v.ReadPos = "513";
         v.ReadBit = "0";
         break;
       }
-    set->fill_names();
   }
   RegisterMap map(ByteOrder order) { return build_register_map(*set, build_data_map(*set), units, order, true); }
   const RegisterRow& row(const RegisterMap& m, int channel, const std::string& kind, std::int64_t byte) {
@@ -144,7 +143,7 @@ TEST_F(RegisterMapFixture, CsvReadsBackWithEitherSeparator) {
       EXPECT_EQ(rows, first);
   }
   // A name with the separator, quotes and a line break survives.
-  set->Channels[3].Pin4_Mne = "Door \"A\"; left,\nupper";
+  set->channel(3).Pin4_Mne = "Door \"A\"; left,\nupper";
   const RegisterMap named = map(ByteOrder::HighFirst);
   for (char separator : {',', ';'}) {
     const auto rows = read_csv(register_map_csv(named, separator), separator);
@@ -155,7 +154,7 @@ TEST_F(RegisterMapFixture, CsvReadsBackWithEitherSeparator) {
 }
 
 TEST_F(RegisterMapFixture, HtmlHasOneWellFormedTablePerArea) {
-  set->Channels[3].Pin4_Mne = "<b>&";
+  set->channel(3).Pin4_Mne = "<b>&";
   const RegisterMap m = map(ByteOrder::HighFirst);
   pugi::xml_document doc;
   const std::string page = register_map_html(m);

@@ -42,11 +42,11 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
     // Four ports: two devices, a digital input and a digital output.
     ASSERT_EQ(set->bind(0, names[i]), std::nullopt);
     ASSERT_EQ(set->bind(3, names[(i + 1) % names.size()]), std::nullopt);
-    set->Channels[0].Pin4Mode = set->Channels[3].Pin4Mode = "IO-Link";
-    set->Channels[1].Pin4Mode = "DIn";
-    set->Channels[2].Pin4Mode = "DOut";
+    set->channel(0).Pin4Mode = set->channel(3).Pin4Mode = "IO-Link";
+    set->channel(1).Pin4Mode = "DIn";
+    set->channel(2).Pin4Mode = "DOut";
     for (int c : {0, 3}) {
-      TChannel_IOLink& ch = set->Channels[static_cast<std::size_t>(c)];
+      TChannel_IOLink& ch = set->channel(c);
       int enabled = 0;
       for (auto& v : ch.Var_List)
         if (!v.SubIndex_Present && enabled < 20) {
@@ -56,7 +56,6 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
         }
       for (std::size_t e = 0; e < ch.Event_List.size(); e += 2) ch.Event_List[e].Enable = true;
     }
-    set->fill_names();
     ASSERT_FALSE(set->Save_Configuration());
 
     const BuildResult first = build(w.paths, w.conf);

@@ -29,7 +29,7 @@ void configure(Workspace& w, const std::string& a, const std::string& b) {
   set->set_mode(1, "DIn");
   set->set_mode(2, "DOut");
   for (int c : {0, 3}) {
-    TChannel_IOLink& ch = set->Channels[static_cast<std::size_t>(c)];
+    TChannel_IOLink& ch = set->channel(c);
     int enabled = 0;
     for (auto& v : ch.Var_List)
       if (!v.SubIndex_Present && enabled < 12) {
@@ -41,7 +41,6 @@ void configure(Workspace& w, const std::string& a, const std::string& b) {
     if (ch.ProcDataIn_List)
       for (auto& p : *ch.ProcDataIn_List) p.gradient = "0.3";
   }
-  set->fill_names();
   ASSERT_FALSE(set->Save_Configuration());
 }
 
@@ -160,7 +159,7 @@ TEST(Inspect, DiffNamesTheOneEditedValue) {
   const BuildResult before = build(w.paths, w.conf);
   auto set = w.open();
   int edited = -1;
-  for (TVarObjValue& v : set->Channels[0].Var_List) {
+  for (TVarObjValue& v : set->channel(0).Var_List) {
     ++edited;
     if (v.Enable) {
       v.Value = "11";
