@@ -40,8 +40,8 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
   CatalogAddResult r;
   IoddPackage package;
   const bool zip = upper(path_utf8(source.extension())) == ".ZIP";
-  const auto refusal = zip ? read_iodd_package(source, paths.iolink_stadef(), package)
-                           : read_single_description(paths, source, package);
+  const auto refusal =
+      zip ? read_iodd_package(source, paths.iolink_stadef(), package) : read_single_description(paths, source, package);
   if (refusal) {
     r.outcome = Outcome::refused(*refusal);
     return r;
@@ -53,9 +53,9 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
     if (!targets[i].add.exists) continue;
     // A single description keeps its own question; every other file is named.
     const Message question =
-        !zip && i == 0 ? Message{ui::kCatalogOverwrite, {}, Severity::Question}
-                       : Message{ui::kCatalogOverwriteFile, {path_utf8(targets[i].add.target.filename())},
-                                 Severity::Question};
+        !zip && i == 0
+            ? Message{ui::kCatalogOverwrite, {}, Severity::Question}
+            : Message{ui::kCatalogOverwriteFile, {path_utf8(targets[i].add.target.filename())}, Severity::Question};
     const Answer a = ask(question, targets[i].add.target);
     if (a == Answer::Cancel) {
       r.outcome = Outcome::declined();

@@ -22,7 +22,6 @@ using ReplaceQuestion = std::function<Answer(const Message& question, const std:
 
 // A description that does not decode is refused, as is a package that is unsafe or
 // holds none; nothing is copied then.
-CatalogAddResult add_to_catalog(const AppPaths& paths, const std::filesystem::path& source,
-                                const ReplaceQuestion& ask);
+CatalogAddResult add_to_catalog(const AppPaths& paths, const std::filesystem::path& source, const ReplaceQuestion& ask);
 
 }  // namespace cf

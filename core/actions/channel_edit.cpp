@@ -57,8 +57,8 @@ Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Pro
   const LoadStatus& status = set.file_status();
   std::optional<Message> question;
   if (status.is_malformed())
-    question = Message{ui::kReplaceUnreadableChannelFile, {path_utf8(set.file()), status.description()},
-                       Severity::Question};
+    question =
+        Message{ui::kReplaceUnreadableChannelFile, {path_utf8(set.file()), status.description()}, Severity::Question};
   else if (set.changed_on_disk())
     question = Message{ui::kFileChangedOnDisk, {path_utf8(set.file())}, Severity::Question};
   if (question && prompts.ask(*question) != Answer::Yes) return Outcome::declined();

@@ -36,8 +36,7 @@ Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Pro
 
 // One edit of the command line in one step: lock, read (refused as read_channels is),
 // `edit`, check (warnings told), save. Declined when `edit` stops it.
-Outcome edit_channels(const AppPaths& paths, const std::filesystem::path& configuration,
-                      std::chrono::milliseconds wait, const Prompts& prompts,
-                      const std::function<Outcome(ChannelSet&)>& edit);
+Outcome edit_channels(const AppPaths& paths, const std::filesystem::path& configuration, std::chrono::milliseconds wait,
+                      const Prompts& prompts, const std::function<Outcome(ChannelSet&)>& edit);
 
 }  // namespace cf

@@ -9,12 +9,14 @@
 
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
+#include "core/channels/channel_file.h"
 #include "core/comm/comm_params.h"
 #include "core/lang/text_ids.h"
 
 namespace cf {
 
 namespace fs = std::filesystem;
+namespace xml = set_access_xml;
 
 namespace {
 
@@ -529,33 +531,32 @@ bool ChannelSet::select_variant(int c, int index) {
 namespace {
 
 std::string_view attr_or(pugi::xml_node n, const char* name, const char* fallback) {
-  const pugi::xml_attribute a = n.attribute(name);
-  return a ? a.value() : fallback;
+  return stored_text(n, name, fallback);
 }
 
 std::string normalised_mode(std::string_view mode) { return std::string(ChannelSet::is_mode(mode) ? mode : "Disable"); }
 
 void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item) {
-  item.gradient = attr_or(record, "Gradient", "");
-  item.offset = attr_or(record, "Offset", "");
-  item.unitCode = attr_or(record, "UnitCode", "");
-  item.position = attr_or(record, "Position", "");
-  item.bit = attr_or(record, "Bit", "");
+  item.gradient = attr_or(record, xml::kGradient, "");
+  item.offset = attr_or(record, xml::kOffset, "");
+  item.unitCode = attr_or(record, xml::kUnitCode, "");
+  item.position = attr_or(record, xml::kPosition, "");
+  item.bit = attr_or(record, xml::kBit, "");
 }
 
 void read_pins(pugi::xml_node f, TChannel_IOLink& ch) {
-  ch.Pin4Mode = normalised_mode(attr_or(f, "Pin4Mode", "Disable"));
-  ch.ReadPin2 = attr_or(f, "ReadPin2", "N");
-  ch.Pin2_Pos = attr_or(f, "Pin2Pos", "");
-  ch.Pin2_Bit = attr_or(f, "Pin2Bit", "");
-  ch.Pin2_Inv = attr_or(f, "Pin2Inv", "N");
-  ch.Pin2_In_Type = attr_or(f, "Pin2InType", "None");
-  ch.Pin2_Mne = attr_or(f, "Pin2Mne", "");
-  ch.Pin4_Pos = attr_or(f, "Pin4Pos", "");
-  ch.Pin4_Bit = attr_or(f, "Pin4Bit", "");
-  ch.Pin4_Inv = attr_or(f, "Pin4Inv", "N");
-  ch.Pin4_Mne = attr_or(f, "Pin4Mne", "");
-  ch.TimeOut = attr_or(f, "TimeOut", "");
+  ch.Pin4Mode = normalised_mode(attr_or(f, xml::kPin4Mode, "Disable"));
+  ch.ReadPin2 = attr_or(f, xml::kReadPin2, "N");
+  ch.Pin2_Pos = attr_or(f, xml::kPin2Pos, "");
+  ch.Pin2_Bit = attr_or(f, xml::kPin2Bit, "");
+  ch.Pin2_Inv = attr_or(f, xml::kPin2Inv, "N");
+  ch.Pin2_In_Type = attr_or(f, xml::kPin2InType, "None");
+  ch.Pin2_Mne = attr_or(f, xml::kPin2Mne, "");
+  ch.Pin4_Pos = attr_or(f, xml::kPin4Pos, "");
+  ch.Pin4_Bit = attr_or(f, xml::kPin4Bit, "");
+  ch.Pin4_Inv = attr_or(f, xml::kPin4Inv, "N");
+  ch.Pin4_Mne = attr_or(f, xml::kPin4Mne, "");
+  ch.TimeOut = attr_or(f, xml::kTimeOut, "");
 }
 
 // Stored variables find their items by (Index, SubIndex), the first match as Get_Index does.
@@ -565,65 +566,63 @@ void apply_stored_variables(pugi::xml_node variables, TChannel_IOLink& ch) {
   for (std::size_t k = 0; k < ch.Var_List.size(); ++k)
     by_key.emplace(ch.Var_List[k].Index + '\n' + ch.Var_List[k].SubIndex, k);
   for_each_element(variables, [&](pugi::xml_node v) {
-    std::string key(attr_or(v, "Index", ""));
+    std::string key(attr_or(v, xml::kIndex, ""));
     key += '\n';
-    key += attr_or(v, "SubIndex", "");
+    key += attr_or(v, xml::kSubIndex, "");
     const auto found = by_key.find(key);
     if (found == by_key.end()) return;
     TVarObjValue& item = ch.Var_List[found->second];
-    item.Value = attr_or(v, "Value", "");
-    item.Enable = attr_or(v, "Enable", "") == "True";
-    item.Position = attr_or(v, "Position", "");
-    item.Bit = attr_or(v, "Bit", "");
-    item.Time = attr_or(v, "Time", "");
-    item.On_CMD = attr_or(v, "On_CMD", "") == "True";
-    item.On_Change = attr_or(v, "On_Change", "") == "True";
-    item.On_Timer = attr_or(v, "On_Timer", "") == "True";
-    item.ReadTime = attr_or(v, "ReadTime", "");
-    item.ReadPos = attr_or(v, "ReadPos", "");
-    item.ReadBit = attr_or(v, "ReadBit", "");
+    item.Value = attr_or(v, xml::kValue, "");
+    item.Enable = attr_or(v, xml::kEnable, "") == "True";
+    item.Position = attr_or(v, xml::kPosition, "");
+    item.Bit = attr_or(v, xml::kBit, "");
+    item.Time = attr_or(v, xml::kTime, "");
+    item.On_CMD = attr_or(v, xml::kOnCMD, "") == "True";
+    item.On_Change = attr_or(v, xml::kOnChange, "") == "True";
+    item.On_Timer = attr_or(v, xml::kOnTimer, "") == "True";
+    item.ReadTime = attr_or(v, xml::kReadTime, "");
+    item.ReadPos = attr_or(v, xml::kReadPos, "");
+    item.ReadBit = attr_or(v, xml::kReadBit, "");
   });
 }
 
 // Stored events find their items by code.
 void apply_stored_events(pugi::xml_node events, TChannel_IOLink& ch) {
   for_each_element(events, [&](pugi::xml_node e) {
-    const auto code = parse_int32(attr_or(e, "Code", ""));
+    const auto code = parse_int32(attr_or(e, xml::kCode, ""));
     const int k = ch.Event_Get_Index(code ? *code : -1);
     if (k < 0) return;
     TEventObjValue& item = ch.Event_List[static_cast<std::size_t>(k)];
-    item.Enable = attr_or(e, "Enable", "") == "True";
-    item.TimeOut = attr_or(e, "TimeOut", "1000");
-    item.Position = attr_or(e, "Position", "0");
-    item.Bit = attr_or(e, "Bit", "0");
-    item.Mnemonic = attr_or(e, "Mnemonic", "0");
+    item.Enable = attr_or(e, xml::kEnable, "") == "True";
+    item.TimeOut = attr_or(e, xml::kTimeOut, "1000");
+    item.Position = attr_or(e, xml::kPosition, "0");
+    item.Bit = attr_or(e, xml::kBit, "0");
+    item.Mnemonic = attr_or(e, xml::kMnemonic, "0");
   });
 }
 
-constexpr const char* kItemElements[] = {"Variables", "ProcessData", "Events"};
+constexpr const char* kItemElements[] = {xml::kVariables, xml::kProcessData, xml::kEvents};
 
 }  // namespace
 
 void ChannelSet::Load_Configuration() {
-  pugi::xml_document doc;
-  std::string bytes;
-  file_status_ = load_xml_file(file(), doc, bytes);
+  ChannelFile stored;
+  read_channel_file(file(), static_cast<std::size_t>(Num_Channels), stored);
+  file_status_ = stored.status;
   // What was opened, to tell at saving whether another program changed the file since.
-  opened_bytes_ = file_status_.is_missing() ? std::nullopt : std::optional<std::string>(std::move(bytes));
+  opened_bytes_ = file_status_.is_missing() ? std::nullopt : std::optional<std::string>(std::move(stored.bytes));
   if (!file_status_) return;
-  const pugi::xml_node list = first_element(doc).child("IO-Link_Channels");
-  int i = 0;
   int counter = 0;  // provisional positions, over the bound channels in order
-  for (pugi::xml_node element = list.first_child(); element && i < Num_Channels; element = element.next_sibling())
-    if (element.type() == pugi::node_element) load_channel(i++, element, counter);
+  for (std::size_t i = 0; i < stored.channels.size(); ++i)
+    load_channel(static_cast<int>(i), stored.channels[i], counter);
 }
 
-void ChannelSet::load_channel(int c, pugi::xml_node element, int& counter) {
+void ChannelSet::load_channel(int c, const StoredChannel& stored, int& counter) {
   TChannel_IOLink& ch = channel(c);
   ch.IODD_File.clear();
-  const pugi::xml_node f = element.child("IODD_File");
+  const pugi::xml_node f = stored.file;
   if (!f) return;
-  ch.IODD_File = attr_or(f, "FileName", "");
+  ch.IODD_File = attr_or(f, xml::kFileName, "");
   int s_in = 0;
   int s_out = 0;
   const bool bound = load_device(c, counter, s_in, s_out);
@@ -633,14 +632,14 @@ void ChannelSet::load_channel(int c, pugi::xml_node element, int& counter) {
       // The mapping of a device that cannot be read now is kept as stored, to be saved back.
       auto kept = std::make_unique<pugi::xml_document>();
       for (const char* name : kItemElements)
-        if (const pugi::xml_node n = element.child(name)) kept->append_copy(n);
+        if (const pugi::xml_node n = stored.element.child(name)) kept->append_copy(n);
       ports_[static_cast<std::size_t>(c)].kept_items = std::move(kept);
     }
     return;
   }
-  apply_stored_variables(element.child("Variables"), ch);
-  if (const pugi::xml_node pd = element.child("ProcessData")) apply_stored_process_data(c, pd, s_in, s_out, counter);
-  apply_stored_events(element.child("Events"), ch);
+  apply_stored_variables(stored.variables, ch);
+  if (stored.process_data) apply_stored_process_data(c, stored.process_data, s_in, s_out, counter);
+  apply_stored_events(stored.events, ch);
 }
 
 // Decodes the stored description of channel c and builds its items at the provisional
@@ -671,19 +670,19 @@ bool ChannelSet::load_device(int c, int& counter, int& s_in, int& s_out) {
 // records carry no key that every file writes the same way.
 void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter) {
   TChannel_IOLink& ch = channel(c);
-  const auto condition = parse_int32(pd.child("processDataCondition").child_value());
+  const auto condition = parse_int32(pd.child(xml::kProcessDataCondition).child_value());
   ch.ProcDataCondition = condition ? *condition : 0;
   ch.ProcessData_Erase();
   Create_List_ProcessDataIn(c, s_in);
   counter = Create_List_ProcessDataOut(c, s_out);
   std::size_t n = 0;
-  for_each_element(pd.child("ProcessDataIn"), [&](pugi::xml_node r) {
+  for_each_element(pd.child(xml::kProcessDataIn), [&](pugi::xml_node r) {
     // Extra in records have no item to go to.
     if (ch.ProcDataIn_List && n < ch.ProcDataIn_List->size()) apply_stored_pd(r, (*ch.ProcDataIn_List)[n]);
     ++n;
   });
-  for_each_element(pd.child("ProcessDataOut"), [&](pugi::xml_node r) {
-    const int k = ch.PD_Get_Index(false, attr_or(r, "VariableId", ""), attr_or(r, "SubIndex", ""));
+  for_each_element(pd.child(xml::kProcessDataOut), [&](pugi::xml_node r) {
+    const int k = ch.PD_Get_Index(false, attr_or(r, xml::kVariableId, ""), attr_or(r, xml::kSubIndex, ""));
     if (k >= 0) apply_stored_pd(r, (*ch.ProcDataOut_List)[static_cast<std::size_t>(k)]);
   });
 }
@@ -697,80 +696,80 @@ void set_attr(pugi::xml_node n, const char* name, const std::string& value) {
 }
 
 void write_pins(pugi::xml_node f, const TChannel_IOLink& ch) {
-  set_attr(f, "FileName", ch.IODD_File);
-  set_attr(f, "Pin4Mode", ch.Pin4Mode);
-  set_attr(f, "ReadPin2", ch.ReadPin2);
-  set_attr(f, "Pin2Pos", ch.Pin2_Pos);
-  set_attr(f, "Pin2Bit", ch.Pin2_Bit);
-  set_attr(f, "Pin2Inv", ch.Pin2_Inv);
-  set_attr(f, "Pin2InType", ch.Pin2_In_Type);
-  set_attr(f, "Pin2Mne", ch.Pin2_Mne);
-  set_attr(f, "Pin4Pos", ch.Pin4_Pos);
-  set_attr(f, "Pin4Bit", ch.Pin4_Bit);
-  set_attr(f, "Pin4Inv", ch.Pin4_Inv);
-  set_attr(f, "Pin4Mne", ch.Pin4_Mne);
-  set_attr(f, "TimeOut", ch.TimeOut);
+  set_attr(f, xml::kFileName, ch.IODD_File);
+  set_attr(f, xml::kPin4Mode, ch.Pin4Mode);
+  set_attr(f, xml::kReadPin2, ch.ReadPin2);
+  set_attr(f, xml::kPin2Pos, ch.Pin2_Pos);
+  set_attr(f, xml::kPin2Bit, ch.Pin2_Bit);
+  set_attr(f, xml::kPin2Inv, ch.Pin2_Inv);
+  set_attr(f, xml::kPin2InType, ch.Pin2_In_Type);
+  set_attr(f, xml::kPin2Mne, ch.Pin2_Mne);
+  set_attr(f, xml::kPin4Pos, ch.Pin4_Pos);
+  set_attr(f, xml::kPin4Bit, ch.Pin4_Bit);
+  set_attr(f, xml::kPin4Inv, ch.Pin4_Inv);
+  set_attr(f, xml::kPin4Mne, ch.Pin4_Mne);
+  set_attr(f, xml::kTimeOut, ch.TimeOut);
 }
 
 void write_variables(pugi::xml_node vars, const TChannel_IOLink& ch) {
   for (const TVarObjValue& v : ch.Var_List) {
-    pugi::xml_node n = vars.append_child("Variable");
-    n.append_attribute("Enable").set_value(flag_text(v.Enable));
-    set_attr(n, "Index", v.Index);
-    set_attr(n, "SubIndex", v.SubIndex);
-    set_attr(n, "Value", v.Value);
-    set_attr(n, "Position", v.Position);
-    set_attr(n, "Bit", v.Bit);
-    set_attr(n, "Time", v.Time);
-    n.append_attribute("On_CMD").set_value(flag_text(v.On_CMD));
-    n.append_attribute("On_Change").set_value(flag_text(v.On_Change));
-    n.append_attribute("On_Timer").set_value(flag_text(v.On_Timer));
-    set_attr(n, "Length", v.Dimension);
-    set_attr(n, "Access", v.Access);
-    set_attr(n, "ReadTime", v.ReadTime);
-    set_attr(n, "ReadPos", v.ReadPos);
-    set_attr(n, "ReadBit", v.ReadBit);
-    set_attr(n, "Total_bit_length", v.total_bit_length);
-    set_attr(n, "SubindexAccessSupported", v.subindexAccessSupported);
-    set_attr(n, "Bit_offset", v.bit_offset);
-    set_attr(n, "Name", v.Name);
-    set_attr(n, "VarType", v.VarType);
+    pugi::xml_node n = vars.append_child(xml::kVariable);
+    n.append_attribute(xml::kEnable).set_value(flag_text(v.Enable));
+    set_attr(n, xml::kIndex, v.Index);
+    set_attr(n, xml::kSubIndex, v.SubIndex);
+    set_attr(n, xml::kValue, v.Value);
+    set_attr(n, xml::kPosition, v.Position);
+    set_attr(n, xml::kBit, v.Bit);
+    set_attr(n, xml::kTime, v.Time);
+    n.append_attribute(xml::kOnCMD).set_value(flag_text(v.On_CMD));
+    n.append_attribute(xml::kOnChange).set_value(flag_text(v.On_Change));
+    n.append_attribute(xml::kOnTimer).set_value(flag_text(v.On_Timer));
+    set_attr(n, xml::kLength, v.Dimension);
+    set_attr(n, xml::kAccess, v.Access);
+    set_attr(n, xml::kReadTime, v.ReadTime);
+    set_attr(n, xml::kReadPos, v.ReadPos);
+    set_attr(n, xml::kReadBit, v.ReadBit);
+    set_attr(n, xml::kTotalbitlength, v.total_bit_length);
+    set_attr(n, xml::kSubindexAccessSupported, v.subindexAccessSupported);
+    set_attr(n, xml::kBitoffset, v.bit_offset);
+    set_attr(n, xml::kName, v.Name);
+    set_attr(n, xml::kVarType, v.VarType);
   }
 }
 
 void write_process_data(pugi::xml_node pd, const TChannel_IOLink& ch) {
-  pd.append_child("processDataCondition").text().set(std::to_string(ch.ProcDataCondition).c_str());
+  pd.append_child(xml::kProcessDataCondition).text().set(std::to_string(ch.ProcDataCondition).c_str());
   for (bool in : {true, false}) {
     const auto& items = ch.pd_list(in);
     if (!items) continue;
-    pugi::xml_node side = pd.append_child(in ? "ProcessDataIn" : "ProcessDataOut");
+    pugi::xml_node side = pd.append_child(in ? xml::kProcessDataIn : xml::kProcessDataOut);
     for (const TProcDataObjValue& p : *items) {
-      pugi::xml_node n = side.append_child("PD_Record");
-      set_attr(n, "VariableId", p.variableId);
-      set_attr(n, "SubIndex", p.SubIndex);
-      set_attr(n, "BitLength", p.BitLength);
-      set_attr(n, "Gradient", p.gradient);
-      set_attr(n, "Offset", p.offset);
-      set_attr(n, "UnitCode", p.unitCode);
-      set_attr(n, "Position", p.position);
-      set_attr(n, "Bit", p.bit);
-      set_attr(n, "BitOffset", p.BitOffset);
-      set_attr(n, "Name", p.Name);
-      set_attr(n, "VarType", p.VarType);
+      pugi::xml_node n = side.append_child(xml::kPDRecord);
+      set_attr(n, xml::kVariableId, p.variableId);
+      set_attr(n, xml::kSubIndex, p.SubIndex);
+      set_attr(n, xml::kBitLength, p.BitLength);
+      set_attr(n, xml::kGradient, p.gradient);
+      set_attr(n, xml::kOffset, p.offset);
+      set_attr(n, xml::kUnitCode, p.unitCode);
+      set_attr(n, xml::kPosition, p.position);
+      set_attr(n, xml::kBit, p.bit);
+      set_attr(n, xml::kBitOffset, p.BitOffset);
+      set_attr(n, xml::kName, p.Name);
+      set_attr(n, xml::kVarType, p.VarType);
     }
   }
 }
 
 void write_events(pugi::xml_node events, const TChannel_IOLink& ch) {
   for (const TEventObjValue& e : ch.Event_List) {
-    pugi::xml_node n = events.append_child("Event");
-    n.append_attribute("Enable").set_value(flag_text(e.Enable));
-    set_attr(n, "Code", std::to_string(e.RealCode));
-    set_attr(n, "TimeOut", e.TimeOut);
-    set_attr(n, "Position", e.Position);
-    set_attr(n, "Bit", e.Bit);
-    set_attr(n, "Mnemonic", e.Mnemonic);
-    set_attr(n, "Name", e.Name);
+    pugi::xml_node n = events.append_child(xml::kEvent);
+    n.append_attribute(xml::kEnable).set_value(flag_text(e.Enable));
+    set_attr(n, xml::kCode, std::to_string(e.RealCode));
+    set_attr(n, xml::kTimeOut, e.TimeOut);
+    set_attr(n, xml::kPosition, e.Position);
+    set_attr(n, xml::kBit, e.Bit);
+    set_attr(n, xml::kMnemonic, e.Mnemonic);
+    set_attr(n, xml::kName, e.Name);
   }
 }
 
@@ -778,21 +777,21 @@ void write_events(pugi::xml_node events, const TChannel_IOLink& ch) {
 
 std::optional<Message> ChannelSet::Save_Configuration() {
   pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("IO-Link");
+  pugi::xml_node root = doc.append_child(xml::kRoot);
   doc.append_child(pugi::node_comment).set_value(ProductIdentity::version_comment);
-  pugi::xml_node list = root.append_child("IO-Link_Channels");
+  pugi::xml_node list = root.append_child(xml::kChannelList);
   for (std::size_t c = 0; c < ports_.size(); ++c) {
     const TChannel_IOLink& ch = channel(c);
-    pugi::xml_node element = list.append_child("Channel");
-    write_pins(element.append_child("IODD_File"), ch);
+    pugi::xml_node element = list.append_child(xml::kChannel);
+    write_pins(element.append_child(xml::kIODDFile), ch);
     if (ch.IODD_File.empty()) continue;
     if (const auto& kept = ports_[c].kept_items) {
       for (pugi::xml_node n = kept->first_child(); n; n = n.next_sibling()) element.append_copy(n);
       continue;
     }
-    write_variables(element.append_child("Variables"), ch);
-    write_process_data(element.append_child("ProcessData"), ch);
-    write_events(element.append_child("Events"), ch);
+    write_variables(element.append_child(xml::kVariables), ch);
+    write_process_data(element.append_child(xml::kProcessData), ch);
+    write_events(element.append_child(xml::kEvents), ch);
   }
   std::string written;
   if (auto failure = save_xml_file(doc, file(), &written)) return failure;

@@ -19,6 +19,8 @@
 
 namespace cf {
 
+struct StoredChannel;
+
 // Highest byte position of the gateway's input and output data areas.
 constexpr int kMaxDataPosition = 1438;
 
@@ -102,7 +104,7 @@ class ChannelSet {
  private:
   LoadStatus create_channels();
   void Load_Configuration();
-  void load_channel(int c, pugi::xml_node element, int& counter);
+  void load_channel(int c, const StoredChannel& stored, int& counter);
   bool load_device(int c, int& counter, int& s_in, int& s_out);
   void apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter);
   std::unique_ptr<TIODD> decode(int c, const std::filesystem::path& file, std::optional<Message>& problem) const;

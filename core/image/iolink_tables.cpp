@@ -7,6 +7,7 @@
 
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
+#include "core/channels/channel_file.h"
 #include "core/image/image_build.h"
 #include "core/iodd/iodd_model.h"
 #include "core/lang/text_ids.h"
@@ -14,6 +15,7 @@
 namespace cf {
 
 namespace fs = std::filesystem;
+namespace xml = set_access_xml;
 
 namespace {
 
@@ -37,48 +39,48 @@ bool attribute_is(pugi::xml_node n, const char* name, const char* text) {
 
 TIO_Link_Parameter parameter(pugi::xml_node v) {
   TIO_Link_Parameter p;
-  p.index = static_cast<std::uint16_t>(stored_number(v, "Index"));
-  p.subindex = static_cast<std::uint8_t>(stored_number(v, "SubIndex"));
-  const std::string access = upper(trim(v.attribute("Access").value()));
+  p.index = static_cast<std::uint16_t>(stored_number(v, xml::kIndex));
+  p.subindex = static_cast<std::uint8_t>(stored_number(v, xml::kSubIndex));
+  const std::string access = upper(trim(v.attribute(xml::kAccess).value()));
   p.options = static_cast<std::uint8_t>(
-      (attribute_is(v, "On_Change", "True") ? 1 : 0) | (attribute_is(v, "On_CMD", "True") ? 2 : 0) |
-      (attribute_is(v, "On_Timer", "True") ? 4 : 0) | (access == "READ WRITE" || access == "WRITE ONLY" ? 8 : 0));
-  p.value = static_cast<std::uint32_t>(stored_number(v, "Value"));
-  p.position_read = static_cast<std::uint16_t>(stored_number(v, "ReadPos"));
-  p.bit_address_read = static_cast<std::uint8_t>(stored_number(v, "ReadBit"));
-  p.bit_address_write = static_cast<std::uint8_t>(stored_number(v, "Bit"));
-  p.position_write = static_cast<std::uint16_t>(stored_number(v, "Position"));
-  p.bit_length = static_cast<std::uint16_t>(stored_number(v, "Length"));
-  p.time = static_cast<std::uint32_t>(stored_number(v, "Time", 1000));
-  p.total_bit_length = static_cast<std::uint32_t>(stored_number(v, "Total_bit_length"));
-  p.subindexAccessSupported = static_cast<std::uint8_t>(stored_number(v, "SubindexAccessSupported"));
-  p.readtime = static_cast<std::uint16_t>(stored_number(v, "ReadTime"));
-  p.bit_offset = static_cast<std::uint32_t>(stored_number(v, "Bit_offset"));
+      (attribute_is(v, xml::kOnChange, "True") ? 1 : 0) | (attribute_is(v, xml::kOnCMD, "True") ? 2 : 0) |
+      (attribute_is(v, xml::kOnTimer, "True") ? 4 : 0) | (access == "READ WRITE" || access == "WRITE ONLY" ? 8 : 0));
+  p.value = static_cast<std::uint32_t>(stored_number(v, xml::kValue));
+  p.position_read = static_cast<std::uint16_t>(stored_number(v, xml::kReadPos));
+  p.bit_address_read = static_cast<std::uint8_t>(stored_number(v, xml::kReadBit));
+  p.bit_address_write = static_cast<std::uint8_t>(stored_number(v, xml::kBit));
+  p.position_write = static_cast<std::uint16_t>(stored_number(v, xml::kPosition));
+  p.bit_length = static_cast<std::uint16_t>(stored_number(v, xml::kLength));
+  p.time = static_cast<std::uint32_t>(stored_number(v, xml::kTime, 1000));
+  p.total_bit_length = static_cast<std::uint32_t>(stored_number(v, xml::kTotalbitlength));
+  p.subindexAccessSupported = static_cast<std::uint8_t>(stored_number(v, xml::kSubindexAccessSupported));
+  p.readtime = static_cast<std::uint16_t>(stored_number(v, xml::kReadTime));
+  p.bit_offset = static_cast<std::uint32_t>(stored_number(v, xml::kBitoffset));
   return p;
 }
 
 TIO_Link_Process_Data process_data(pugi::xml_node r) {
   TIO_Link_Process_Data p;
-  if (const pugi::xml_attribute g = r.attribute("Gradient")) {
+  if (const pugi::xml_attribute g = r.attribute(xml::kGradient)) {
     // Read as the channel editor checks it: a point or a comma.
     const auto v = parse_decimal(g.value());
     p.gradient = v ? static_cast<float>(*v) : 1.0f;
   }
-  p.unit_code = static_cast<std::uint16_t>(stored_number(r, "UnitCode"));
-  p.BitOffset = static_cast<std::uint32_t>(stored_number(r, "BitOffset"));
-  p.offset = static_cast<std::uint32_t>(stored_number(r, "Offset"));
-  p.bit_length = static_cast<std::uint32_t>(stored_number(r, "BitLength", 1));
-  p.Position = static_cast<std::uint16_t>(stored_number(r, "Position"));
-  p.Bit = static_cast<std::uint16_t>(stored_number(r, "Bit"));
+  p.unit_code = static_cast<std::uint16_t>(stored_number(r, xml::kUnitCode));
+  p.BitOffset = static_cast<std::uint32_t>(stored_number(r, xml::kBitOffset));
+  p.offset = static_cast<std::uint32_t>(stored_number(r, xml::kOffset));
+  p.bit_length = static_cast<std::uint32_t>(stored_number(r, xml::kBitLength, 1));
+  p.Position = static_cast<std::uint16_t>(stored_number(r, xml::kPosition));
+  p.Bit = static_cast<std::uint16_t>(stored_number(r, xml::kBit));
   return p;
 }
 
 TIO_Link_Event event(pugi::xml_node e) {
   TIO_Link_Event ev;
-  ev.time = static_cast<std::uint32_t>(stored_number(e, "TimeOut"));
-  ev.code = static_cast<std::uint16_t>(stored_number(e, "Code"));
-  ev.position = static_cast<std::uint16_t>(stored_number(e, "Position"));
-  ev.bit_address = static_cast<std::uint8_t>(stored_number(e, "Bit"));
+  ev.time = static_cast<std::uint32_t>(stored_number(e, xml::kTimeOut));
+  ev.code = static_cast<std::uint16_t>(stored_number(e, xml::kCode));
+  ev.position = static_cast<std::uint16_t>(stored_number(e, xml::kPosition));
+  ev.bit_address = static_cast<std::uint8_t>(stored_number(e, xml::kBit));
   return ev;
 }
 
@@ -150,22 +152,19 @@ void IOLinkTables::reset() {
 std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path& configuration) {
   // Nothing of an earlier read may stay behind in a slot that is inactive now.
   reset();
-  pugi::xml_document doc;
-  const LoadStatus load = load_xml_file(AppPaths::set_access_file(configuration), doc);
-  if (load.is_missing()) return std::nullopt;
-  if (!load) return malformed_file_message(load);
+  ChannelFile stored;
+  read_channel_file(AppPaths::set_access_file(configuration), kSlots, stored);
+  if (stored.status.is_missing()) return std::nullopt;
+  if (!stored.status) return malformed_file_message(stored.status);
 
-  const pugi::xml_node list = first_element(doc).child("IO-Link_Channels");
-  int i = 0;
-  for (pugi::xml_node element = list.first_child(); element && i < kSlots; element = element.next_sibling()) {
-    if (element.type() != pugi::node_element) continue;
-    const int slot = i++;
+  for (int slot = 0; slot < static_cast<int>(stored.channels.size()); ++slot) {
+    const StoredChannel& element = stored.channels[static_cast<std::size_t>(slot)];
     TIO_Link_Channel_Header& h = headers[slot];
     TIO_Link_List_Param_ProcessData& t = tables[slot];
-    const pugi::xml_node f = element.child("IODD_File");
+    const pugi::xml_node f = element.file;
     if (!f) continue;
-    const std::string name = f.attribute("FileName").value();
-    const std::string mode = f.attribute("Pin4Mode").value();
+    const std::string name = f.attribute(xml::kFileName).value();
+    const std::string mode = f.attribute(xml::kPin4Mode).value();
     if (mode == "IO-Link")
       h.mode = 0;
     else if (mode == "DIn")
@@ -175,19 +174,19 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     else
       continue;
     h.channel = slot + 1;
-    h.pin4_position = static_cast<std::uint16_t>(stored_number(f, "Pin4Pos"));
-    h.pin4_bit = static_cast<std::uint16_t>(stored_number(f, "Pin4Bit"));
-    h.pin2_position = static_cast<std::uint16_t>(stored_number(f, "Pin2Pos"));
-    h.pin2_bit = static_cast<std::uint16_t>(stored_number(f, "Pin2Bit"));
-    h.pin4_inverted = attribute_is(f, "Pin4Inv", "Y") ? 1 : 0;
-    h.read_pin2 = attribute_is(f, "ReadPin2", "Y") ? 1 : 0;
-    h.pin2_inverted = attribute_is(f, "Pin2Inv", "Y") ? 1 : 0;
-    h.pin2_in_type = attribute_is(f, "Pin2InType", "PNP (Pull Down)") ? 1
-                     : attribute_is(f, "Pin2InType", "NPN (Pull UP)") ? 2
-                                                                      : 0;
+    h.pin4_position = static_cast<std::uint16_t>(stored_number(f, xml::kPin4Pos));
+    h.pin4_bit = static_cast<std::uint16_t>(stored_number(f, xml::kPin4Bit));
+    h.pin2_position = static_cast<std::uint16_t>(stored_number(f, xml::kPin2Pos));
+    h.pin2_bit = static_cast<std::uint16_t>(stored_number(f, xml::kPin2Bit));
+    h.pin4_inverted = attribute_is(f, xml::kPin4Inv, "Y") ? 1 : 0;
+    h.read_pin2 = attribute_is(f, xml::kReadPin2, "Y") ? 1 : 0;
+    h.pin2_inverted = attribute_is(f, xml::kPin2Inv, "Y") ? 1 : 0;
+    h.pin2_in_type = attribute_is(f, xml::kPin2InType, "PNP (Pull Down)") ? 1
+                     : attribute_is(f, xml::kPin2InType, "NPN (Pull UP)") ? 2
+                                                                          : 0;
     if (h.mode != 0) continue;
 
-    h.timeout = static_cast<std::uint16_t>(stored_number(f, "TimeOut"));
+    h.timeout = static_cast<std::uint16_t>(stored_number(f, xml::kTimeOut));
     std::error_code ec;
     // A stored name must never lead outside the configuration's IODD folder.
     const fs::path iodd_file = configuration / "IODD" / utf8_path(name);
@@ -199,17 +198,17 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     h.bit_rate = static_cast<std::uint8_t>(iodd.PhysicalLayer.Get_BitRate());
     h.min_cycle_time = static_cast<std::uint32_t>(iodd.PhysicalLayer.Get_MinCycleTime());
 
-    for_each_element(element.child("Variables"), [&](pugi::xml_node v) {
-      if (attribute_is(v, "Enable", "True")) t.List_Param.push_back(parameter(v));
+    for_each_element(element.variables, [&](pugi::xml_node v) {
+      if (attribute_is(v, xml::kEnable, "True")) t.List_Param.push_back(parameter(v));
     });
-    if (const pugi::xml_node pd = element.child("ProcessData")) {
-      for_each_element(pd.child("ProcessDataIn"),
+    if (const pugi::xml_node pd = element.process_data) {
+      for_each_element(pd.child(xml::kProcessDataIn),
                        [&](pugi::xml_node r) { t.List_ProDataIn.push_back(process_data(r)); });
-      for_each_element(pd.child("ProcessDataOut"),
+      for_each_element(pd.child(xml::kProcessDataOut),
                        [&](pugi::xml_node r) { t.List_ProDataOut.push_back(process_data(r)); });
     }
-    for_each_element(element.child("Events"), [&](pugi::xml_node e) {
-      if (attribute_is(e, "Enable", "True")) t.List_Events.push_back(event(e));
+    for_each_element(element.events, [&](pugi::xml_node e) {
+      if (attribute_is(e, xml::kEnable, "True")) t.List_Events.push_back(event(e));
     });
     // The one-byte counts cannot describe longer tables: refuse rather than corrupt.
     if (t.List_Param.size() > kMaxRecords) return too_many(ui::kTooManyParameters, slot + 1, t.List_Param.size());

@@ -1,0 +1,96 @@
+#pragma once
+// IOLink_SetAccess.xml as stored: one reader for the channel editor and the bank-2
+// builder, each applying its own defaults to what is missing, and the names of the
+// file's elements and attributes, written once for the writer and both readers.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include "core/app/load_status.h"
+
+namespace cf {
+
+namespace set_access_xml {
+inline constexpr const char* kAccess = "Access";
+inline constexpr const char* kBit = "Bit";
+inline constexpr const char* kBitLength = "BitLength";
+inline constexpr const char* kBitOffset = "BitOffset";
+inline constexpr const char* kBitoffset = "Bit_offset";
+inline constexpr const char* kChannel = "Channel";
+inline constexpr const char* kCode = "Code";
+inline constexpr const char* kEnable = "Enable";
+inline constexpr const char* kEvent = "Event";
+inline constexpr const char* kEvents = "Events";
+inline constexpr const char* kFileName = "FileName";
+inline constexpr const char* kGradient = "Gradient";
+inline constexpr const char* kRoot = "IO-Link";
+inline constexpr const char* kChannelList = "IO-Link_Channels";
+inline constexpr const char* kIODDFile = "IODD_File";
+inline constexpr const char* kIndex = "Index";
+inline constexpr const char* kLength = "Length";
+inline constexpr const char* kMnemonic = "Mnemonic";
+inline constexpr const char* kName = "Name";
+inline constexpr const char* kOffset = "Offset";
+inline constexpr const char* kOnCMD = "On_CMD";
+inline constexpr const char* kOnChange = "On_Change";
+inline constexpr const char* kOnTimer = "On_Timer";
+inline constexpr const char* kPDRecord = "PD_Record";
+inline constexpr const char* kPin2Bit = "Pin2Bit";
+inline constexpr const char* kPin2InType = "Pin2InType";
+inline constexpr const char* kPin2Inv = "Pin2Inv";
+inline constexpr const char* kPin2Mne = "Pin2Mne";
+inline constexpr const char* kPin2Pos = "Pin2Pos";
+inline constexpr const char* kPin4Bit = "Pin4Bit";
+inline constexpr const char* kPin4Inv = "Pin4Inv";
+inline constexpr const char* kPin4Mne = "Pin4Mne";
+inline constexpr const char* kPin4Mode = "Pin4Mode";
+inline constexpr const char* kPin4Pos = "Pin4Pos";
+inline constexpr const char* kPosition = "Position";
+inline constexpr const char* kProcessData = "ProcessData";
+inline constexpr const char* kProcessDataIn = "ProcessDataIn";
+inline constexpr const char* kProcessDataOut = "ProcessDataOut";
+inline constexpr const char* kReadBit = "ReadBit";
+inline constexpr const char* kReadPin2 = "ReadPin2";
+inline constexpr const char* kReadPos = "ReadPos";
+inline constexpr const char* kReadTime = "ReadTime";
+inline constexpr const char* kSubIndex = "SubIndex";
+inline constexpr const char* kSubindexAccessSupported = "SubindexAccessSupported";
+inline constexpr const char* kTime = "Time";
+inline constexpr const char* kTimeOut = "TimeOut";
+inline constexpr const char* kTotalbitlength = "Total_bit_length";
+inline constexpr const char* kUnitCode = "UnitCode";
+inline constexpr const char* kValue = "Value";
+inline constexpr const char* kVarType = "VarType";
+inline constexpr const char* kVariable = "Variable";
+inline constexpr const char* kVariableId = "VariableId";
+inline constexpr const char* kVariables = "Variables";
+inline constexpr const char* kProcessDataCondition = "processDataCondition";
+}  // namespace set_access_xml
+
+// One Channel element of the file, in file order.
+struct StoredChannel {
+  pugi::xml_node element;       // the whole Channel
+  pugi::xml_node file;          // IODD_File: the device file, mode, pins and time-out; absent: an empty port
+  pugi::xml_node variables;     // Variable records
+  pugi::xml_node process_data;  // processDataCondition and the In / Out records
+  pugi::xml_node events;        // Event records
+};
+
+struct ChannelFile {
+  LoadStatus status = LoadStatus::missing_file({});
+  std::string bytes;  // as read, to tell later whether another program changed the file
+  pugi::xml_document doc;
+  std::vector<StoredChannel> channels;
+};
+
+// The first `limit` Channel elements of the file (the first top-level element is the root).
+void read_channel_file(const std::filesystem::path& file, std::size_t limit, ChannelFile& out);
+
+// An attribute's text as stored, `fallback` when it is missing.
+std::string_view stored_text(pugi::xml_node n, const char* name, const char* fallback);
+
+}  // namespace cf
