@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "core/app/text_util.h"
 #include "core/lang/lng_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -126,6 +129,34 @@ TEST(UiTexts, AddedEntriesUseUnusedIndices) {
   for (const AddedText& a : added_texts()) {
     EXPECT_EQ(builtin_text(a.index), a.text);
     EXPECT_GE(a.index, 0);
+  }
+}
+
+// The text table: every line a distinct index inside the table, every named entry with
+// an English text (a blank one would show as nothing).
+TEST(UiTexts, TextTableIndexesAreUniqueAndNamedEntriesHaveEnglish) {
+  struct Line {
+    const char* name;
+    int index;
+    std::string english;
+  };
+  const std::vector<Line> lines = {
+#define CF_TEXT(name, index, english) {#name, index, english},
+#define CF_ADDED(name, index, english) {#name, index, english},
+#define CF_TEXT_UNNAMED(index, english) {"", index, english},
+#define CF_ADDED_UNNAMED(index, english) {"", index, english},
+#include "core/lang/text_table.inc"
+#undef CF_TEXT
+#undef CF_ADDED
+#undef CF_TEXT_UNNAMED
+#undef CF_ADDED_UNNAMED
+  };
+  std::set<int> seen;
+  for (const Line& l : lines) {
+    EXPECT_TRUE(seen.insert(l.index).second) << l.index;
+    EXPECT_TRUE(l.index >= 0 && l.index < UiTexts::kCount) << l.index;
+    if (*l.name) EXPECT_NE(trim(l.english), "") << l.name;
+    EXPECT_EQ(builtin_text(l.index), l.english) << l.index;
   }
 }
 
