@@ -14,6 +14,7 @@
 #include "tests/support/cli_run.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_maker.h"
+#include "tests/support/program_folder.h"
 
 using namespace cf;
 using cf::test::cli;
@@ -149,9 +150,7 @@ TEST(Cli, CatalogAddsPackagesAndListsPictures) {
   TempDir dir;
   const std::string pd = dir.path().string();
   const fs::path demo = fs::path(CF_DATA_DIR) / "IODD_Catalog";
-  fs::create_directories(dir / "IOLink_StaDef");
-  for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IOLink_StaDef"))
-    fs::copy_file(e.path(), dir / "IOLink_StaDef" / e.path().filename());
+  test::copy_shipped(dir.path(), {"IOLink_StaDef"}, CF_DATA_DIR);
   std::vector<test::ZipEntry> entries;
   for (const auto& e : fs::directory_iterator(demo))
     entries.push_back({"pkg/" + e.path().filename().string(), test::read_text(e.path())});
@@ -311,12 +310,7 @@ TEST(Cli, BindUnbindModeAndCheck) {
   TempDir dir;
   const std::string pd = dir.path().string();
   ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
-  fs::create_directories(dir / "IODD_Catalog");
-  fs::create_directories(dir / "IOLink_StaDef");
-  for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IOLink_StaDef"))
-    fs::copy_file(e.path(), dir / "IOLink_StaDef" / e.path().filename());
-  for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IODD_Catalog"))
-    fs::copy_file(e.path(), dir / "IODD_Catalog" / e.path().filename());
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
   const fs::path file = dir / "PROJECTS" / "P" / "IOLink_SetAccess.xml";
 
   CliRun r = cli({"--program-dir", pd, "bind", "P", "2", "Demo-Devices-PS200-20261212-IODD1.1.xml"});

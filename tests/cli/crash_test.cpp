@@ -12,6 +12,8 @@
 #include "cli/commands.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/cli_run.h"
 
 using namespace cf;
 using cf::test::read_text;
@@ -22,11 +24,7 @@ namespace {
 
 using Files = std::map<std::string, std::string>;  // path in the configuration -> bytes
 
-int cli(const fs::path& program, std::vector<std::string> args) {
-  args.insert(args.begin(), {"--program-dir", program.string()});
-  std::ostringstream out, err;
-  return run_cli(args, out, err);
-}
+int cli(const fs::path& program, std::vector<std::string> args) { return test::cli_in(program, std::move(args)).code; }
 
 Files files_of(const fs::path& conf) {
   Files f;
@@ -39,12 +37,7 @@ Files files_of(const fs::path& conf) {
 // A program folder whose configuration "P" has port 1 bound and built, and changes
 // since the build, so that every command below writes something new.
 void prepare(const fs::path& program) {
-  fs::create_directories(program);
-  for (const char* sub : {"IOLink_StaDef", "IODD_Catalog"}) {
-    fs::create_directories(program / sub);
-    for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / sub))
-      fs::copy_file(e.path(), program / sub / e.path().filename());
-  }
+  test::copy_shipped(program, {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
   ASSERT_EQ(cli(program, {"new", "P"}), 0);
   ASSERT_EQ(cli(program, {"bind", "P", "1", "Demo-Devices-PS200-20261212-IODD1.1.xml"}), 0);
   ASSERT_EQ(cli(program, {"build", "P"}), 0);

@@ -16,6 +16,8 @@
 #include "cli/commands.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/cli_run.h"
 
 using namespace cf;
 using cf::test::read_text;
@@ -28,11 +30,7 @@ namespace {
 constexpr const char* kPs200 = "Demo-Devices-PS200-20261212-IODD1.1.xml";
 constexpr const char* kAh4 = "Demo-Devices-AH4-20261212-IODD1.1.xml";
 
-struct CliRun {
-  int code;
-  std::string out;
-  std::string err;
-};
+using test::CliRun;
 
 // A program folder with the shipped standard definitions and demo catalog, and one
 // configuration "P".
@@ -42,19 +40,10 @@ struct Program {
   fs::path conf = dir / "PROJECTS" / "P";
 
   Program() {
-    fs::create_directories(dir / "IODD_Catalog");
-    fs::create_directories(dir / "IOLink_StaDef");
-    for (const char* sub : {"IOLink_StaDef", "IODD_Catalog"})
-      for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / sub))
-        fs::copy_file(e.path(), dir / sub / e.path().filename());
+    test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
     EXPECT_EQ(run({"new", "P"}).code, 0);
   }
-  CliRun run(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"--program-dir", pd});
-    std::ostringstream out, err;
-    const int code = run_cli(args, out, err);
-    return {code, out.str(), err.str()};
-  }
+  CliRun run(std::vector<std::string> args) const { return test::cli_in(dir.path(), std::move(args)); }
   fs::path set_access() const { return conf / "IOLink_SetAccess.xml"; }
   std::size_t stored_items() const {
     const std::string s = read_text(set_access());

@@ -20,6 +20,8 @@
 #include "tests/gui/gui_test_util.h"
 #include "gui/iodd/catalog_dialog.h"
 #include "tests/support/zip_maker.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/cli_run.h"
 
 namespace fs = std::filesystem;
 
@@ -88,20 +90,12 @@ class SetAccessDialogTest : public QObject {
   void set_mode(int row, const char* mode) {
     QVERIFY(ports()->model()->setData(cell(row, PortListModel::Mode), mode, Qt::EditRole));
   }
-  int cli(std::vector<std::string> args) {
-    args.insert(args.begin(), {"--program-dir", program().string()});
-    std::ostringstream out, err;
-    return cf::run_cli(args, out, err);
-  }
+  int cli(std::vector<std::string> args) { return cf::test::cli_in(program(), std::move(args)).code; }
 
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    for (const char* sub : {"IOLink_StaDef", "IODD_Catalog"}) {
-      fs::create_directories(program() / sub);
-      for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / sub))
-        fs::copy_file(e.path(), program() / sub / e.path().filename());
-    }
+    cf::test::copy_shipped(program(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
     window_ = std::make_unique<TFDireduraveeFirmWare>(program());
     QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
     cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");

@@ -14,6 +14,7 @@
 #include "gui/channels/set_access_dialog.h"
 #include "tests/gui/gui_test_util.h"
 #include "gui/iodd/catalog_dialog.h"
+#include "tests/support/program_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -35,11 +36,7 @@ class WalkthroughTest : public QObject {
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    for (const char* sub : {"IOLink_StaDef", "IODD_Catalog", "LANGUAGE"}) {
-      fs::create_directories(program() / sub);
-      for (const auto& e : fs::directory_iterator(fs::path(CF_DIST_DIR) / sub))
-        fs::copy_file(e.path(), program() / sub / e.path().filename());
-    }
+    cf::test::copy_shipped(program(), {"IOLink_StaDef", "IODD_Catalog", "LANGUAGE"}, CF_DIST_DIR);
   }
 
   void fromANewConfigurationToTheUpdateDialog() {
