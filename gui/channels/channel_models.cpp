@@ -5,8 +5,8 @@
 #include <QComboBox>
 #include <algorithm>
 
-#include "gui/common/hooks.h"
 #include "core/lang/text_ids.h"
+#include "gui/common/hooks.h"
 
 namespace {
 
@@ -30,41 +30,44 @@ void PortListModel::read_names(int c) {
 
 void PortListModel::refresh_row(int c) {
   read_names(c);
-  emit dataChanged(index(c, 0), index(c, Count - 1));
+  emit dataChanged(index(c, 0), index(c, columnCount() - 1));
 }
 
 int PortListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !set_ ? 0 : set_->Num_Channels;
 }
 
-int PortListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : Count; }
+int PortListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(kPortColumns.size());
+}
 
 QVariant PortListModel::data(const QModelIndex& index, int role) const {
   if (!set_ || !index.isValid()) return {};
   const cf::PortRow r = cf::port_row(*set_, index.row(), false);
+  const auto column = static_cast<PortColumn>(index.column());
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
-    switch (index.column()) {
-      case Channel:
+    switch (column) {
+      case PortColumn::Channel:
         return qs(r.channel);
-      case Mode:
+      case PortColumn::Mode:
         return qs(r.mode);
-      case Vendor:
+      case PortColumn::Vendor:
         return names_[static_cast<std::size_t>(index.row())][0];
-      case Device:
+      case PortColumn::Device:
         return names_[static_cast<std::size_t>(index.row())][1];
-      case File:
+      case PortColumn::File:
         return qs(r.file);
-      case TimeOut:
+      case PortColumn::TimeOut:
         return qs(r.timeout);
       default:
         return {};
     }
   }
-  if (role == Qt::CheckStateRole && index.column() == ReadPin2) return r.read_pin2 ? Qt::Checked : Qt::Unchecked;
+  if (role == Qt::CheckStateRole && column == PortColumn::ReadPin2) return r.read_pin2 ? Qt::Checked : Qt::Unchecked;
   if (r.problem && role == Qt::BackgroundRole) return QBrush(kUnreadable);
   if (r.problem && role == Qt::ToolTipRole) return qs(state_.texts.render(*r.problem));
-  if (role == Qt::ToolTipRole && index.column() >= Vendor && index.column() <= File)
-    return data(index, Qt::DisplayRole);
+  const bool long_text = column == PortColumn::Vendor || column == PortColumn::Device || column == PortColumn::File;
+  if (role == Qt::ToolTipRole && long_text) return data(index, Qt::DisplayRole);
   return {};
 }
 
@@ -72,10 +75,11 @@ bool PortListModel::setData(const QModelIndex& index, const QVariant& value, int
   if (!set_ || !index.isValid()) return false;
   const int c = index.row();
   bool changed = false;
-  if (index.column() == Mode && role == Qt::EditRole) changed = set_->set_mode(c, value.toString().toStdString());
-  if (index.column() == ReadPin2 && role == Qt::CheckStateRole)
+  const auto column = static_cast<PortColumn>(index.column());
+  if (column == PortColumn::Mode && role == Qt::EditRole) changed = set_->set_mode(c, value.toString().toStdString());
+  if (column == PortColumn::ReadPin2 && role == Qt::CheckStateRole)
     changed = cf::set_read_pin2(*set_, c, value.toInt() == Qt::Checked);
-  if (index.column() == TimeOut && role == Qt::EditRole) {
+  if (column == PortColumn::TimeOut && role == Qt::EditRole) {
     cf::set_timeout(*set_, c, value.toString().toStdString());
     changed = true;
   }
@@ -85,9 +89,10 @@ bool PortListModel::setData(const QModelIndex& index, const QVariant& value, int
 
 Qt::ItemFlags PortListModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  if (!set_ || !index.isValid()) return f;
-  if (index.column() == Mode || index.column() == TimeOut) f |= Qt::ItemIsEditable;
-  if (index.column() == ReadPin2) {
+  if (!set_ || !index.isValid() || index.column() >= columnCount()) return f;
+  const GridColumn& column = kPortColumns[static_cast<std::size_t>(index.column())];
+  if (column.editable()) f |= Qt::ItemIsEditable;
+  if (column.checkable()) {
     f |= Qt::ItemIsUserCheckable;
     if (!cf::port_row(*set_, index.row(), false).read_pin2_editable) f &= ~Qt::ItemIsEnabled;  // class B
   }
@@ -95,11 +100,8 @@ Qt::ItemFlags PortListModel::flags(const QModelIndex& index) const {
 }
 
 QVariant PortListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  using namespace cf::ui;
-  static constexpr int kHeaders[Count] = {kPortChannelHeader, kPortModeHeader, kPortReadPin2Header, kPortVendorHeader,
-                                          kPortDeviceHeader,  kPortFileHeader, kPortTimeOutHeader};
-  return section >= 0 && section < Count ? state_.text(kHeaders[section]) : QVariant();
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
+  return state_.text(kPortColumns[static_cast<std::size_t>(section)].text);
 }
 
 void IoOptionsModel::show_channel(cf::ChannelSet* set, int c) {
@@ -126,7 +128,7 @@ const cf::IoCell* IoOptionsModel::cell(const QModelIndex& index) const {
 QVariant IoOptionsModel::data(const QModelIndex& index, int role) const {
   const cf::IoCell* c = cell(index);
   if (!c) return {};
-  const bool invert = index.column() == static_cast<int>(cf::IoColumn::Invert);
+  const bool invert = kIoOptionColumns[static_cast<std::size_t>(index.column())].checkable();
   if (invert && role == Qt::CheckStateRole) return c->text == "Y" ? Qt::Checked : Qt::Unchecked;
   if (!invert && (role == Qt::DisplayRole || role == Qt::EditRole)) return qs(c->text);
   return {};
@@ -137,7 +139,7 @@ bool IoOptionsModel::setData(const QModelIndex& index, const QVariant& value, in
   if (!c || !set_ || channel_ < 0) return false;
   const auto column = static_cast<cf::IoColumn>(index.column());
   std::string text;
-  if (column == cf::IoColumn::Invert && role == Qt::CheckStateRole)
+  if (kIoOptionColumns[static_cast<std::size_t>(index.column())].checkable() && role == Qt::CheckStateRole)
     text.assign(1, value.toInt() == Qt::Checked ? 'Y' : 'N');
   else if (role == Qt::EditRole)
     text = value.toString().toStdString();
@@ -153,8 +155,7 @@ Qt::ItemFlags IoOptionsModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
   const cf::IoCell* c = cell(index);
   if (!c) return f;
-  const bool invert = index.column() == static_cast<int>(cf::IoColumn::Invert);
-  if (invert) {
+  if (kIoOptionColumns[static_cast<std::size_t>(index.column())].checkable()) {
     f |= Qt::ItemIsUserCheckable;
     if (!c->editable) f &= ~Qt::ItemIsEnabled;
   } else if (c->editable) {
@@ -165,9 +166,7 @@ Qt::ItemFlags IoOptionsModel::flags(const QModelIndex& index) const {
 
 QVariant IoOptionsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= cf::kIoColumns) return {};
-  using namespace cf::ui;
-  if (section < kIoOptionsHeaders.count) return state_.text(kIoOptionsHeaders[section]);
-  return state_.text(section == 5 ? kIoOptionsInputTypeHeader : kIoOptionsMnemonicHeader);
+  return state_.text(kIoOptionColumns[static_cast<std::size_t>(section)].text);
 }
 
 void VariantsModel::set_variants(std::vector<std::array<std::string, 3>> rows) {
@@ -180,7 +179,9 @@ int VariantsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int VariantsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int VariantsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(kVariantColumns.size());
+}
 
 QVariant VariantsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount()) return {};
@@ -188,8 +189,8 @@ QVariant VariantsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant VariantsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 2) return {};
-  return state_.text(cf::ui::kVariantHeaders[section]);
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
+  return state_.text(kVariantColumns[static_cast<std::size_t>(section)].text);
 }
 
 void ProcessDataModel::show_channel(cf::ChannelSet* set, int c) {
@@ -207,15 +208,18 @@ int ProcessDataModel::rowCount(const QModelIndex& parent) const {
   return unbound ? 1 : static_cast<int>(rows_.size());
 }
 
-int ProcessDataModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 9; }
+int ProcessDataModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(process_data_columns(in_).size());
+}
 
 QVariant ProcessDataModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()) ||
       (role != Qt::DisplayRole && role != Qt::EditRole))
     return {};
   const cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
-  const std::string* cells[9] = {&r.id,       &r.subindex, &r.name,     &r.type, &r.length,
-                                 &r.gradient, &r.offset,   &r.position, &r.bit};
+  const std::string* cells[] = {&r.id,       &r.subindex, &r.name,     &r.type, &r.length,
+                                &r.gradient, &r.offset,   &r.position, &r.bit};
+  static_assert(std::size(cells) == process_data_columns(true).size());
   return qs(*cells[index.column()]);
 }
 
@@ -234,19 +238,42 @@ bool ProcessDataModel::setData(const QModelIndex& index, const QVariant& value, 
 
 Qt::ItemFlags ProcessDataModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  if (index.isValid() && index.row() < static_cast<int>(rows_.size()) &&
-      index.column() >= static_cast<int>(cf::PdColumn::Gradient))
+  if (index.isValid() && index.row() < static_cast<int>(rows_.size()) && index.column() < columnCount() &&
+      process_data_columns(in_)[static_cast<std::size_t>(index.column())].editable())
     f |= Qt::ItemIsEditable;
   return f;
 }
 
 QVariant ProcessDataModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 8) return {};
-  using namespace cf::ui;
-  const TextRun names = in_ ? kProcessDataInHeaders : kProcessDataOutHeaders;
-  const TextRun places = in_ ? kProcessDataInPlaceHeaders : kProcessDataOutPlaceHeaders;
-  return state_.text(section < names.count ? names[section] : places[section - names.count]);
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
+  return state_.text(process_data_columns(in_)[static_cast<std::size_t>(section)].text);
 }
+
+namespace {
+
+// The text an event column shows; none for the check box.
+const std::string* field(const cf::TEventObjValue& e, EventColumn column) {
+  switch (column) {
+    case EventColumn::Code:
+      return &e.Code_;
+    case EventColumn::Name:
+      return &e.Name;
+    case EventColumn::Type:
+      return &e.EventType;
+    case EventColumn::TimeOut:
+      return &e.TimeOut;
+    case EventColumn::Position:
+      return &e.Position;
+    case EventColumn::StartBit:
+      return &e.Bit;
+    case EventColumn::Mnemonic:
+      return &e.Mnemonic;
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
 
 void EventsModel::show_channel(cf::ChannelSet* set, int c) {
   beginResetModel();
@@ -263,34 +290,35 @@ cf::TEventObjValue* EventsModel::event(int row) const {
 
 int EventsModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  const std::size_t n =
-      set_ && channel_ >= 0 ? set_->channel(channel_).Event_List.size() : 0;
+  const std::size_t n = set_ && channel_ >= 0 ? set_->channel(channel_).Event_List.size() : 0;
   return std::max<int>(1, static_cast<int>(n));  // without events: one empty row
 }
 
-int EventsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 8; }
+int EventsModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(kEventColumns.size());
+}
 
 QVariant EventsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const cf::TEventObjValue* e = event(index.row());
-  if (index.column() == 0) {
+  if (static_cast<EventColumn>(index.column()) == EventColumn::Enable) {
     if (role == Qt::CheckStateRole) return e && e->Enable ? Qt::Checked : Qt::Unchecked;
     return {};
   }
   if (!e || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  const std::string* cells[8] = {nullptr,     &e->Code_,    &e->Name, &e->EventType,
-                                 &e->TimeOut, &e->Position, &e->Bit,  &e->Mnemonic};
-  return qs(*cells[index.column()]);
+  const std::string* text = field(*e, static_cast<EventColumn>(index.column()));
+  return text ? qs(*text) : QVariant();
 }
 
 bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   cf::TEventObjValue* e = event(index.row());
   if (!e || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
-  if (index.column() == 0 && role == Qt::CheckStateRole) {
+  const GridColumn& column = kEventColumns[static_cast<std::size_t>(index.column())];
+  if (column.checkable() && role == Qt::CheckStateRole) {
     e->Enable = value.toInt() == Qt::Checked;
-  } else if (index.column() >= 4 && role == Qt::EditRole) {
-    std::string* cells[4] = {&e->TimeOut, &e->Position, &e->Bit, &e->Mnemonic};
-    *cells[index.column() - 4] = value.toString().toStdString();  // stored as typed, checked at OK
+  } else if (column.editable() && role == Qt::EditRole) {
+    // Stored as typed, checked at OK.
+    *const_cast<std::string*>(field(*e, static_cast<EventColumn>(index.column()))) = value.toString().toStdString();
   } else {
     return false;
   }
@@ -301,55 +329,53 @@ bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int r
 
 Qt::ItemFlags EventsModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  if (!index.isValid() || !event(index.row())) return f;
-  if (index.column() == 0) f |= Qt::ItemIsUserCheckable;
-  if (index.column() >= 4) f |= Qt::ItemIsEditable;
+  if (!index.isValid() || !event(index.row()) || index.column() >= columnCount()) return f;
+  const GridColumn& column = kEventColumns[static_cast<std::size_t>(index.column())];
+  if (column.checkable()) f |= Qt::ItemIsUserCheckable;
+  if (column.editable()) f |= Qt::ItemIsEditable;
   return f;
 }
 
 QVariant EventsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 7) return {};
-  return state_.text(cf::ui::kEventHeaders[section]);
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
+  return state_.text(kEventColumns[static_cast<std::size_t>(section)].text);
 }
 
 namespace {
 
-enum VarColumn {
-  kEnable = 0,
-  kIndex,
-  kSubIndex,
-  kId,
-  kName,
-  kType,
-  kAccess,
-  kLength,
-  kSindAcc,
-  kTotBitLen,
-  kBitOff,
-  kDefault,
-  kValue,
-  kPosition,
-  kStartBit,
-  kOnCmd,
-  kOnChange,
-  kOnTimer,
-  kTime,
-  kReadPos,
-  kReadBit,
-  kReadTime,
-  kDescription
-};
 // Editable cells and the others, in the two schemes variables alternate between.
 const QColor kSchemes[2][2] = {{QColor(0xB9, 0xFF, 0xFF), QColor(0xBB, 0xFF, 0xBB)},
                                {QColor(0xFF, 0xE7, 0xCE), QColor(0xFF, 0xFF, 0xCC)}};
 
-bool is_check(int column) { return column == kEnable || (column >= kOnCmd && column <= kOnTimer); }
-bool is_editable(int column) { return column == kEnable || (column >= kValue && column <= kReadTime); }
+// The text a variable's free-text column edits.
+std::string* typed_field(cf::TVarObjValue& v, VarColumn column) {
+  switch (column) {
+    case VarColumn::Value:
+      return &v.Value;
+    case VarColumn::Position:
+      return &v.Position;
+    case VarColumn::StartBit:
+      return &v.Bit;
+    case VarColumn::Time:
+      return &v.Time;
+    case VarColumn::ReadPos:
+      return &v.ReadPos;
+    case VarColumn::ReadBit:
+      return &v.ReadBit;
+    case VarColumn::ReadTime:
+      return &v.ReadTime;
+    default:
+      return nullptr;
+  }
+}
+
+bool is_check(int column) { return kVariableColumns[static_cast<std::size_t>(column)].checkable(); }
+bool is_editable(int column) {
+  const GridColumn& c = kVariableColumns[static_cast<std::size_t>(column)];
+  return c.checkable() || c.editable();
+}
 
 }  // namespace
-
-const int VariablesModel::kWidths[kColumns] = {45, 40, 64, 150, 200, 90, 70, 50, 80, 80, 80, 80,
-                                               64, 55, 55, 50,  70,  60, 50, 55, 55, 70, 100};
 
 void VariablesModel::show_channel(cf::ChannelSet* set, int c) {
   beginResetModel();
@@ -372,66 +398,68 @@ int VariablesModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(rows_.size()));  // the empty layout: one row
 }
 
-int VariablesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumns; }
+int VariablesModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(kVariableColumns.size());
+}
 
 QVariant VariablesModel::data(const QModelIndex& index, int role) const {
   const cf::TVarObjValue* v = item(index.row());
   if (!v || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
-  const int col = index.column();
+  const auto col = static_cast<VarColumn>(index.column());
   if (role == Qt::BackgroundRole)
-    return QBrush(kSchemes[rows_.scheme(static_cast<std::size_t>(index.row()))][is_editable(col) ? 0 : 1]);
-  if (is_check(col)) {
+    return QBrush(kSchemes[rows_.scheme(static_cast<std::size_t>(index.row()))][is_editable(index.column()) ? 0 : 1]);
+  if (is_check(index.column())) {
     if (role != Qt::CheckStateRole) return {};
-    const bool on = col == kEnable     ? v->Enable && !v->SubIndex_Present
-                    : col == kOnCmd    ? v->On_CMD
-                    : col == kOnChange ? v->On_Change
-                                       : v->On_Timer;
+    const bool on = col == VarColumn::Enable     ? v->Enable && !v->SubIndex_Present
+                    : col == VarColumn::OnCmd    ? v->On_CMD
+                    : col == VarColumn::OnChange ? v->On_Change
+                                                 : v->On_Timer;
     return on ? Qt::Checked : Qt::Unchecked;
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   switch (col) {
-    case kIndex:
+    case VarColumn::Index:
       return qs(v->Index);
-    case kSubIndex:
+    case VarColumn::SubIndex:
       return qs(v->SubIndex);
-    case kAccess:
+    case VarColumn::Access:
       return qs(v->Access);
-    case kLength:
+    case VarColumn::Length:
       return qs(v->Dimension);
-    case kSindAcc:
+    case VarColumn::SindAcc:
       return v->subindexAccessSupported == "1" ? "True" : "False";
-    case kTotBitLen:
+    case VarColumn::TotBitLen:
       return qs(v->total_bit_length);
-    case kBitOff:
+    case VarColumn::BitOff:
       return qs(v->bit_offset.empty() ? std::string("0") : v->bit_offset);
-    case kValue:
+    case VarColumn::Value:
       return qs(v->Value);
-    case kPosition:
+    case VarColumn::Position:
       return qs(v->Position);
-    case kStartBit:
+    case VarColumn::StartBit:
       return qs(v->Bit);
-    case kTime:
+    case VarColumn::Time:
       return qs(v->Time);
-    case kReadPos:
+    case VarColumn::ReadPos:
       return qs(v->ReadPos);
-    case kReadBit:
+    case VarColumn::ReadBit:
       return qs(v->ReadBit);
-    case kReadTime:
+    case VarColumn::ReadTime:
       return qs(v->ReadTime);
     default:
       break;
   }
   const cf::VariableTexts& t = rows_.texts(static_cast<std::size_t>(index.row()));
   switch (col) {
-    case kId:
+    case VarColumn::Id:
       return qs(t.id);
-    case kName:
+    case VarColumn::Name:
       return qs(t.name);
-    case kType:
+    case VarColumn::Type:
       return qs(t.type);
-    case kDefault:
+    case VarColumn::Default:
       return qs(t.default_value);
-    case kDescription:
+    case VarColumn::Description:
       return qs(t.description);
     default:
       return {};
@@ -440,22 +468,20 @@ QVariant VariablesModel::data(const QModelIndex& index, int role) const {
 
 bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   cf::TVarObjValue* v = item(index.row());
-  const int col = index.column();
-  if (!v || !is_editable(col)) return false;
-  if (is_check(col)) {
+  const auto col = static_cast<VarColumn>(index.column());
+  if (!v || !is_editable(index.column())) return false;
+  if (is_check(index.column())) {
     if (role != Qt::CheckStateRole) return false;
     const bool on = value.toInt() == Qt::Checked;
-    if (col == kEnable) {
+    if (col == VarColumn::Enable) {
       if (v->SubIndex_Present) return false;  // a head row with subindexes stays disabled
       v->Enable = on;
     } else {
-      (col == kOnCmd ? v->On_CMD : col == kOnChange ? v->On_Change : v->On_Timer) = on;
+      (col == VarColumn::OnCmd ? v->On_CMD : col == VarColumn::OnChange ? v->On_Change : v->On_Timer) = on;
     }
   } else {
     if (role != Qt::EditRole) return false;
-    std::string* fields[] = {&v->Value, &v->Position, &v->Bit,     nullptr,     nullptr,
-                             nullptr,   &v->Time,     &v->ReadPos, &v->ReadBit, &v->ReadTime};
-    std::string* field = fields[col - kValue];
+    std::string* field = typed_field(*v, col);
     if (!field) return false;
     *field = value.toString().toStdString();  // stored as typed, checked at OK
   }
@@ -470,7 +496,7 @@ Qt::ItemFlags VariablesModel::flags(const QModelIndex& index) const {
   if (!v || !is_editable(index.column())) return f;
   if (is_check(index.column())) {
     f |= Qt::ItemIsUserCheckable;
-    if (index.column() == kEnable && v->SubIndex_Present) f &= ~Qt::ItemIsEnabled;
+    if (static_cast<VarColumn>(index.column()) == VarColumn::Enable && v->SubIndex_Present) f &= ~Qt::ItemIsEnabled;
   } else {
     f |= Qt::ItemIsEditable;
   }
@@ -478,8 +504,8 @@ Qt::ItemFlags VariablesModel::flags(const QModelIndex& index) const {
 }
 
 QVariant VariablesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= kColumns) return {};
-  if (role == Qt::DisplayRole) return state_.text(cf::ui::kVariableHeaders[section]);
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  if (role == Qt::DisplayRole) return state_.text(kVariableColumns[static_cast<std::size_t>(section)].text);
   if (role == Qt::FontRole) {
     QFont bold;
     bold.setBold(true);

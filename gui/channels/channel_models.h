@@ -10,14 +10,13 @@
 #include "core/channels/channel_view.h"
 #include "core/channels/process_data_view.h"
 #include "core/channels/variable_view.h"
+#include "gui/channels/grid_columns.h"
 #include "gui/common/app_state.h"
 
 // The port list: channel, mode, read pin 2, vendor, device, file name, time-out.
 class PortListModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  enum Column { Channel, Mode, ReadPin2, Vendor, Device, File, TimeOut, Count };
-
   PortListModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
   void set_channels(cf::ChannelSet* set);
   void refresh_row(int c);
@@ -28,7 +27,7 @@ class PortListModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, Count - 1); }
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  private:
   void read_names(int c);
@@ -52,7 +51,7 @@ class IoOptionsModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, cf::kIoColumns - 1); }
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  private:
   const cf::IoCell* cell(const QModelIndex& index) const;
@@ -74,15 +73,15 @@ class VariantsModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 2); }
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  private:
   const AppState& state_;
   std::vector<std::array<std::string, 3>> rows_;
 };
 
-// One side of the process data of the selected channel: nine columns, the last four
-// editable. Rows are read from core when the channel is shown and after an edit.
+// One side of the process data of the selected channel: the columns of
+// process_data_columns. Rows are read from core when the channel is shown and after an edit.
 class ProcessDataModel : public QAbstractTableModel {
   Q_OBJECT
  public:
@@ -96,7 +95,7 @@ class ProcessDataModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 8); }
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  signals:
   void edited();
@@ -123,7 +122,7 @@ class EventsModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 7); }
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  signals:
   void edited();
@@ -136,13 +135,10 @@ class EventsModel : public QAbstractTableModel {
   int channel_ = -1;
 };
 
-// The variables of the selected channel: 23 columns, one row per item of Var_List.
+// The variables of the selected channel: kVariableColumns, one row per item of Var_List.
 class VariablesModel : public QAbstractTableModel {
   Q_OBJECT
  public:
-  static constexpr int kColumns = 23;
-  static const int kWidths[kColumns];
-
   VariablesModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
   void show_channel(cf::ChannelSet* set, int c);
 
@@ -152,7 +148,7 @@ class VariablesModel : public QAbstractTableModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, kColumns - 1); }
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  signals:
   void edited();

@@ -34,6 +34,22 @@ QTableView* grid(const AppState& state, const char* name, QWidget* parent) {
 
 // A column is at least as wide as its header (in the header's own font): longer
 // translations widen it instead of being cut off.
+// Widths and drop-downs of a grid from its column table.
+template <std::size_t N>
+void apply_columns(QTableView* v, const std::array<GridColumn, N>& columns, QObject* owner) {
+  for (std::size_t k = 0; k < N; ++k) {
+    const GridColumn& c = columns[k];
+    if (c.width > 0) v->setColumnWidth(static_cast<int>(k), c.width);
+    const std::vector<std::string>* choices = c.editor == CellEditor::Modes        ? &cf::port_modes()
+                                              : c.editor == CellEditor::StartBits  ? &cf::start_bits()
+                                              : c.editor == CellEditor::InputTypes ? &cf::input_types()
+                                                                                   : nullptr;
+    if (choices)
+      v->setItemDelegateForColumn(static_cast<int>(k),
+                                  new ChoiceDelegate([choices](const QModelIndex&) { return *choices; }, owner));
+  }
+}
+
 void fit_headers(QTableView* v) {
   QFont font = v->horizontalHeader()->font();
   if (const QVariant f = v->model()->headerData(0, Qt::Horizontal, Qt::FontRole); f.isValid()) font = f.value<QFont>();
@@ -120,10 +136,7 @@ void TFIO_Link_Set_Access::build_port_list(QWidget* parent) {
   ACG_IODD->setModel(ports_);
   // A double click binds a device, so editing starts on a click of the selected cell.
   ACG_IODD->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  ACG_IODD->setItemDelegateForColumn(PortListModel::Mode,
-                                     new ChoiceDelegate([](const QModelIndex&) { return cf::port_modes(); }, this));
-  const int widths[PortListModel::Count] = {110, 110, 90, 220, 220, 330, 90};
-  for (int k = 0; k < PortListModel::Count; ++k) ACG_IODD->setColumnWidth(k, widths[k]);
+  apply_columns(ACG_IODD, kPortColumns, this);
   ACG_IODD->horizontalHeader()->setStretchLastSection(true);
   box->addWidget(ACG_IODD);
   connect(ACG_IODD, &QTableView::clicked, this, [this](const QModelIndex& i) { show_channel(i.row()); });
@@ -151,15 +164,12 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
   connect(condition_, &QComboBox::activated, this, &TFIO_Link_Set_Access::condition_chosen);
   process_data_tabs_ = new QTabWidget(page);
   process_data_tabs_->setObjectName("PC_ProcessData");
-  const int widths[9] = {150, 70, 220, 100, 60, 80, 80, 70, 70};
   for (int side = 0; side < 2; ++side) {
     process_data_models_[side] = new ProcessDataModel(state_, side == 0, this);
     QTableView* g = grid(state_, side == 0 ? "ACG_ProcessDataIn" : "ACG_ProcessDataOut", process_data_tabs_);
     g->setModel(process_data_models_[side]);
     g->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    g->setItemDelegateForColumn(static_cast<int>(cf::PdColumn::StartBit),
-                                new ChoiceDelegate([](const QModelIndex&) { return cf::start_bits(); }, this));
-    for (int k = 0; k < 9; ++k) g->setColumnWidth(k, widths[k]);
+    apply_columns(g, process_data_columns(side == 0), this);
     process_data_grids_[side] = g;
     process_data_tabs_->addTab(g, QString());
   }
@@ -172,7 +182,7 @@ QWidget* TFIO_Link_Set_Access::build_variables_page() {
   ASG_Var = grid(state_, "ASG_Var", PageControl);
   ASG_Var->setModel(variables_model_);
   ASG_Var->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  for (int k = 0; k < VariablesModel::kColumns; ++k) ASG_Var->setColumnWidth(k, VariablesModel::kWidths[k]);
+  apply_columns(ASG_Var, kVariableColumns, this);
   return ASG_Var;
 }
 
@@ -181,10 +191,7 @@ QWidget* TFIO_Link_Set_Access::build_events_page() {
   ACG_Events = grid(state_, "ACG_Events", PageControl);
   ACG_Events->setModel(events_model_);
   ACG_Events->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  ACG_Events->setItemDelegateForColumn(6,
-                                       new ChoiceDelegate([](const QModelIndex&) { return cf::start_bits(); }, this));
-  const int widths[8] = {55, 60, 300, 90, 80, 70, 70, 200};
-  for (int k = 0; k < 8; ++k) ACG_Events->setColumnWidth(k, widths[k]);
+  apply_columns(ACG_Events, kEventColumns, this);
   return ACG_Events;
 }
 
@@ -197,14 +204,7 @@ QWidget* TFIO_Link_Set_Access::build_io_options_page() {
   ACG_IO_Options->setModel(io_model_);
   ACG_IO_Options->setEditTriggers(QAbstractItemView::AllEditTriggers);
   ACG_IO_Options->setSelectionMode(QAbstractItemView::NoSelection);
-  const auto choices = [](const QModelIndex& i) {
-    return i.column() == static_cast<int>(cf::IoColumn::StartBit) ? cf::start_bits() : cf::input_types();
-  };
-  ACG_IO_Options->setItemDelegateForColumn(static_cast<int>(cf::IoColumn::StartBit), new ChoiceDelegate(choices, this));
-  ACG_IO_Options->setItemDelegateForColumn(static_cast<int>(cf::IoColumn::InputType),
-                                           new ChoiceDelegate(choices, this));
-  const int widths[cf::kIoColumns] = {90, 90, 90, 90, 70, 150, 200};
-  for (int k = 0; k < cf::kIoColumns; ++k) ACG_IO_Options->setColumnWidth(k, widths[k]);
+  apply_columns(ACG_IO_Options, kIoOptionColumns, this);
   layout->addWidget(ACG_IO_Options);
   return page;
 }
@@ -299,8 +299,7 @@ QWidget* TFIO_Link_Set_Access::build_identity_page() {
   variants_->setModel(variants_model_);
   variants_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   variants_->horizontalHeader()->setStretchLastSection(true);
-  variants_->setColumnWidth(0, 120);
-  variants_->setColumnWidth(1, 200);
+  apply_columns(variants_, kVariantColumns, this);
   variants->addWidget(variants_title_);
   variants->addWidget(variants_, 1);
   layout->addLayout(variants, 3);
@@ -361,8 +360,7 @@ bool TFIO_Link_Set_Access::Load() {
   io_model_->show_channel(nullptr, -1);
   set_.reset();
   cf::LoadStatus status = cf::LoadStatus::missing_file({});
-  if (const auto busy = cf::open_channels(state_.paths, state_.project.folder, cf::kEditorLockWait,
-                                          set_, status)) {
+  if (const auto busy = cf::open_channels(state_.paths, state_.project.folder, cf::kEditorLockWait, set_, status)) {
     show_message(parentWidget(), state_, *busy);
     return false;
   }

@@ -88,7 +88,7 @@ class SetAccessDialogTest : public QObject {
     QTest::mouseDClick(ports()->viewport(), Qt::LeftButton, {}, at);
   }
   void set_mode(int row, const char* mode) {
-    QVERIFY(ports()->model()->setData(cell(row, PortListModel::Mode), mode, Qt::EditRole));
+    QVERIFY(ports()->model()->setData(cell(row, static_cast<int>(PortColumn::Mode)), mode, Qt::EditRole));
   }
   int cli(std::vector<std::string> args) { return cf::test::cli_in(program(), std::move(args)).code; }
 
@@ -260,20 +260,20 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(ports()->model()->rowCount(), 4);
     QCOMPARE(d->pages()->currentIndex(), 0);
     // Read pin 2 cannot be ticked on the class B ports 1 and 2.
-    QVERIFY(!(ports()->model()->flags(cell(0, PortListModel::ReadPin2)) & Qt::ItemIsEnabled));
-    QVERIFY(ports()->model()->flags(cell(2, PortListModel::ReadPin2)) & Qt::ItemIsEnabled);
+    QVERIFY(!(ports()->model()->flags(cell(0, static_cast<int>(PortColumn::ReadPin2))) & Qt::ItemIsEnabled));
+    QVERIFY(ports()->model()->flags(cell(2, static_cast<int>(PortColumn::ReadPin2))) & Qt::ItemIsEnabled);
 
     bind(0, kPs200);
     bind(2, kAh4);
-    QCOMPARE(ports()->model()->data(cell(0, PortListModel::Device)).toString(),
+    QCOMPARE(ports()->model()->data(cell(0, static_cast<int>(PortColumn::Device))).toString(),
              QString("PS200 pressure sensor (demo)"));
-    QCOMPARE(ports()->model()->data(cell(2, PortListModel::File)).toString(), QString(kAh4));
+    QCOMPARE(ports()->model()->data(cell(2, static_cast<int>(PortColumn::File))).toString(), QString(kAh4));
     QCOMPARE(d->findChild<QLabel*>("L_Identity_1")->text(), QString("Demo Devices"));
     QCOMPARE(d->findChild<QLabel*>("L_Transport_0")->text(), QString("COM3"));
     set_mode(0, "IO-Link");
     set_mode(2, "IO-Link");
-    QVERIFY(ports()->model()->setData(cell(2, PortListModel::ReadPin2), Qt::Checked, Qt::CheckStateRole));
-    QVERIFY(!ports()->model()->setData(cell(0, PortListModel::ReadPin2), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(!ports()->model()->setData(cell(0, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
 
     // Port 4 digital in: its I/O options take a place for pin 4.
     set_mode(3, "DIn");
@@ -318,7 +318,7 @@ class SetAccessDialogTest : public QObject {
 
     // Port 3 disabled: OK writes what the command line writes for the same actions.
     set_mode(2, "Disable");
-    QVERIFY(ports()->model()->setData(cell(2, PortListModel::ReadPin2), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Unchecked, Qt::CheckStateRole));
     messages.shown.clear();
     click(d, "Btn_OK");
     QVERIFY2(messages.shown.empty(), qPrintable(messages.last()));
@@ -389,9 +389,9 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(int(messages.shown.size()), 1);
     QVERIFY(messages.last().contains("Error in Channel #01!! The IODD file"));
     QAbstractItemModel* m = ports()->model();
-    QVERIFY(m->data(cell(0, PortListModel::File), Qt::ToolTipRole).toString().contains("cannot be read"));
-    QVERIFY(m->data(cell(0, PortListModel::File), Qt::BackgroundRole).isValid());
-    QVERIFY(!m->data(cell(1, PortListModel::File), Qt::BackgroundRole).isValid());
+    QVERIFY(m->data(cell(0, static_cast<int>(PortColumn::File)), Qt::ToolTipRole).toString().contains("cannot be read"));
+    QVERIFY(m->data(cell(0, static_cast<int>(PortColumn::File)), Qt::BackgroundRole).isValid());
+    QVERIFY(!m->data(cell(1, static_cast<int>(PortColumn::File)), Qt::BackgroundRole).isValid());
     QCOMPARE(d->findChild<QLabel*>("L_Identity_1")->text(), QString());
     // OK is refused while it is an IO-Link port; Delete IODD is the way out.
     messages.shown.clear();
@@ -405,16 +405,16 @@ class SetAccessDialogTest : public QObject {
     TFIO_Link_Set_Access* d = open();
     QVERIFY(d);
     pick_in_catalog(kAh4);
-    const QRect r = ports()->visualRect(cell(1, PortListModel::Vendor));
+    const QRect r = ports()->visualRect(cell(1, static_cast<int>(PortColumn::Vendor)));
     double_click(r.center());
     QCOMPARE(d->channels()->channel(1).IODD_File, std::string(kAh4));
     // A catalog closed with Cancel binds nothing.
     pick_in_catalog(kPs200, false);
     double_click(r.center());
     QCOMPARE(d->channels()->channel(1).IODD_File, std::string(kAh4));
-    QVERIFY(ports()->model()->setData(cell(1, PortListModel::TimeOut), "1500", Qt::EditRole));
+    QVERIFY(ports()->model()->setData(cell(1, static_cast<int>(PortColumn::TimeOut)), "1500", Qt::EditRole));
     QCOMPARE(d->channels()->channel(1).TimeOut, std::string("1500"));
-    QVERIFY(!(ports()->model()->flags(cell(1, PortListModel::File)) & Qt::ItemIsEditable));
+    QVERIFY(!(ports()->model()->flags(cell(1, static_cast<int>(PortColumn::File))) & Qt::ItemIsEditable));
     d->reject();
   }
 
@@ -445,7 +445,7 @@ class SetAccessDialogTest : public QObject {
     bool opened = false;
     when_modal([&](QDialog* d) {
       opened = d == editor();
-      const QModelIndex device = ports()->model()->index(1, PortListModel::Device);
+      const QModelIndex device = ports()->model()->index(1, static_cast<int>(PortColumn::Device));
       [&] { QVERIFY(!ports()->model()->data(device).toString().isEmpty()); }();
       editor()->pages()->setCurrentIndex(4);
       screenshot(d, "real_devices_identity");

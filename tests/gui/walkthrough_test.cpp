@@ -74,7 +74,7 @@ class WalkthroughTest : public QObject {
       });
       editor->port_list()->selectRow(0);
       click(editor, "Btn_Insert_IODD");
-      editor->port_list()->model()->setData(editor->port_list()->model()->index(0, PortListModel::Mode), "IO-Link",
+      editor->port_list()->model()->setData(editor->port_list()->model()->index(0, static_cast<int>(PortColumn::Mode)), "IO-Link",
                                             Qt::EditRole);
       editor->show_channel(0);
       editor->pages()->setCurrentIndex(0);
