@@ -231,8 +231,7 @@ bool Check_SimpleDataType(const TSimpleDataType& t, const std::string& Value, ch
 std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Value, int Ind_Chan, int Ind_Var,
                                   const DecimalSeparator& separator) {
   const int c = Ind_Chan + 1;
-  const TVarObjValue& item =
-      set.channel(Ind_Chan).Var_List[static_cast<std::size_t>(Ind_Var)];
+  const TVarObjValue& item = set.channel(Ind_Chan).Var_List[static_cast<std::size_t>(Ind_Var)];
   auto refuse = [](Message m) { return std::optional<Message>(std::move(m)); };
   const TIODD* d = set.iodd(Ind_Chan);
   if (!d) return refuse(channel_message(ui::kChannelNotFound, c));

@@ -11,6 +11,7 @@
 #include <pugixml.hpp>
 
 #include "core/app/load_status.h"
+#include "core/channels/channel_model.h"
 
 namespace cf {
 
@@ -92,5 +93,18 @@ void read_channel_file(const std::filesystem::path& file, std::size_t limit, Cha
 
 // An attribute's text as stored, `fallback` when it is missing.
 std::string_view stored_text(pugi::xml_node n, const char* name, const char* fallback);
+
+// The channel editor's reading of a stored channel into its model, with the editor's
+// defaults for what is missing: the pins, then the stored values of the items the
+// device gave (variables by Index and SubIndex, events by code, one process data record).
+void read_pins(pugi::xml_node file, TChannel_IOLink& ch);
+void apply_stored_variables(pugi::xml_node variables, TChannel_IOLink& ch);
+void apply_stored_events(pugi::xml_node events, TChannel_IOLink& ch);
+void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item);
+
+// Writing: the pins into the IODD_File element, and a bound device's items into the
+// Channel element.
+void write_pins(pugi::xml_node file, const TChannel_IOLink& ch);
+void write_items(pugi::xml_node element, const TChannel_IOLink& ch);
 
 }  // namespace cf

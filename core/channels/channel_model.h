@@ -66,6 +66,11 @@ struct TEventObjValue {
 
 using ProcDataList = std::vector<TProcDataObjValue>;
 
+// "Disable", "IO-Link", "DIn" or "DOut".
+inline bool is_port_mode(std::string_view mode) {
+  return mode == "Disable" || mode == "IO-Link" || mode == "DIn" || mode == "DOut";
+}
+
 class TChannel_IOLink {
  public:
   std::string IODD_File;  // file name inside the configuration's IODD folder; empty: no device

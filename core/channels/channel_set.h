@@ -1,7 +1,8 @@
 #pragma once
 // The channel editor's model without widgets: the ports of the configured device
-// variant, their channels and bound device descriptions, the automatic placement of
-// a device's items in the data areas, and IOLink_SetAccess.xml.
+// variant, each a Port (its channel, bound device, problem and kept items). Its jobs
+// live apart: the items a description gives in device_items, their automatic placement
+// in placement.cpp, the file's reader and writer in channel_file.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "core/app/load_status.h"
 #include "core/app/message.h"
 #include "core/channels/channel_model.h"
+#include "core/channels/device_items.h"
 #include "core/iodd/iodd_model.h"
 
 namespace cf {
@@ -118,9 +120,5 @@ class ChannelSet {
   std::optional<std::string> opened_bytes_;  // the file as opened or last saved; none: no file
   std::vector<Port> ports_;
 };
-
-// The items one ProcessDataIn/Out gives, with their name and type texts, placed from 0:
-// what the process data grids list.
-ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, bool in);
 
 }  // namespace cf

@@ -58,8 +58,7 @@ struct Builder {
     m.channel = c;
     m.kind = pin2 ? MapItemKind::Pin2 : MapItemKind::Pin4;
     m.id = pin2 ? "Pin 2" : "Pin 4";
-    m.name =
-        pin2 ? set.channel(c).Pin2_Mne : set.channel(c).Pin4_Mne;
+    m.name = pin2 ? set.channel(c).Pin2_Mne : set.channel(c).Pin4_Mne;
     m.bytes = 0;
     add(std::move(m), position, bit);
   }

@@ -40,8 +40,7 @@ void VariableRows::reset(const ChannelSet& set, int c) {
     if (const TVariable* s = ref->Get_Index_Var_Ref(d)) add(*s, ref.get(), true);
   for (const auto& v : vars.Var_List) add(*v, nullptr, false);
   // A channel whose items were built otherwise shows its items without texts.
-  if (rows_.size() != set.channel(c).Var_List.size())
-    rows_.assign(set.channel(c).Var_List.size(), Row{});
+  if (rows_.size() != set.channel(c).Var_List.size()) rows_.assign(set.channel(c).Var_List.size(), Row{});
   texts_.resize(rows_.size());
 }
 

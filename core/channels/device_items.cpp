@@ -1,0 +1,263 @@
+#include "core/channels/device_items.h"
+
+#include <algorithm>
+#include <climits>
+#include <unordered_map>
+
+#include "core/app/text_util.h"
+
+namespace cf {
+
+std::int64_t bytes_of(std::int64_t bits) { return bits <= 0 ? 0 : (bits + 7) / 8; }
+
+// Byte length of a bit length text; a text that is not a number counts as `fallback` bits.
+std::int64_t bytes_of_text(std::string_view bits, std::int64_t fallback) {
+  const auto v = parse_int64(bits);
+  return bytes_of(v ? *v : fallback);
+}
+
+int clamp_int(std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); }
+
+namespace {
+
+// Item counts are bounded: a subindex is one byte, and process data never exceed 32 octets.
+constexpr std::int32_t kMaxVariableElements = 255;
+
+constexpr std::int32_t kMaxProcessDataElements = 256;
+
+constexpr const char* kPdInput = "V_ProcessDataInput";
+
+constexpr const char* kPdOutput = "V_ProcessDataOutput";
+
+struct Scaling {
+  std::string gradient = "1";
+  std::string offset = "0";
+  std::string unit;
+};
+
+// Whatever a menu reference leaves out is the description's own default.
+template <typename Ref>
+Scaling scaling_of(const Ref& r) {
+  Scaling s;
+  if (!r.Gradient.empty()) s.gradient = std::string(r.Gradient);
+  if (!r.Offset.empty()) s.offset = std::string(r.Offset);
+  s.unit = std::string(r.UnitCode);
+  return s;
+}
+
+Scaling variable_scaling(const TIODD& d, bool in) {
+  const char* target = in ? kPdInput : kPdOutput;
+  for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List)
+    for (const TMenuRef& ref : menu->MenuVariableRef_List)
+      if (const auto* v = std::get_if<TMenuVariableRef>(&ref))
+        if (v->VariableId == target && (!v->Gradient.empty() || !v->Offset.empty() || !v->UnitCode.empty()))
+          return scaling_of(*v);
+  return {};
+}
+
+// The first record item reference with a gradient or an offset, for every subindex of
+// the process data variable: one pass over the menus for a whole record.
+std::unordered_map<std::int64_t, Scaling> record_item_scalings(const TIODD& d, bool in) {
+  const char* target = in ? kPdInput : kPdOutput;
+  std::unordered_map<std::int64_t, Scaling> found;
+  for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List)
+    for (const TMenuRef& ref : menu->MenuVariableRef_List)
+      if (const auto* r = std::get_if<TMenuRecordItemRef>(&ref))
+        if (r->VariableId == target && (!r->Gradient.empty() || !r->Offset.empty()))
+          if (const auto sub = parse_int64(trim(r->SubIndex))) found.emplace(*sub, scaling_of(*r));
+  return found;
+}
+
+const TComplexDataType* complex_of(const TDataType* t) {
+  return t && !t->IsSimpleDataType ? t->ComplexDataType.get() : nullptr;
+}
+
+// The items of one variable, with the name and type texts of own variables.
+void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector<TVarObjValue>& out) {
+  const bool own = !VarRef;
+  const std::string name = own ? d.GetDesc_ExtTextCol(false, V.Name) : std::string();
+  TVarObjValue head;
+  head.Index = std::to_string(V.Index);
+  head.Dimension = V.Get_Length(d, VarRef);
+  head.Access = V.Get_AccessRights();
+  head.total_bit_length = head.Dimension;
+  const TComplexDataType* cx = complex_of(V.resolved_type(d, VarRef));
+  const bool array = cx && cx->ActualComplexDataType == acdtArrayT;
+  const bool record = cx && cx->ActualComplexDataType == acdtRecordT;
+  head.subindexAccessSupported = "0";
+  if (array || record) {
+    head.subindexAccessSupported = cx->SubIndexAccessSupPresent && cx->SubIndexAccessSup ? "1" : "0";
+    head.SubindexAccSupPresent = cx->SubIndexAccessSupPresent;
+  }
+  head.SubIndex_Present = (array && cx->ArrayElement.size() == 1) || (record && !cx->RecordItems.empty());
+  if (own) {
+    head.Name = name;
+    head.VarType = V.Get_DataType(d, VarRef);
+  }
+  out.push_back(head);
+
+  auto item = [&](std::string subindex, std::string dimension, std::string bit_offset) {
+    TVarObjValue v;
+    v.Index = head.Index;
+    v.SubIndex = std::move(subindex);
+    v.Dimension = std::move(dimension);
+    v.Access = head.Access;
+    v.total_bit_length = head.total_bit_length;
+    v.subindexAccessSupported = head.subindexAccessSupported;
+    v.SubindexAccSupPresent = head.SubindexAccSupPresent;
+    v.bit_offset = std::move(bit_offset);
+    return v;
+  };
+  if (array && cx->ArrayElement.size() == 1) {
+    // Array elements are addressed by subindex 1 ... count.
+    const TSimpleDataType& element = *cx->ArrayElement.front();
+    const std::int32_t count = std::min(cx->Count, kMaxVariableElements);
+    for (std::int32_t i = 1; i <= count; ++i) {
+      TVarObjValue v = item(std::to_string(i), simple_length(element), "0");
+      if (own) {
+        v.Name = name;
+        v.VarType = simple_type_name(element.ActualSimpleDataType);
+      }
+      out.push_back(std::move(v));
+    }
+  } else if (record) {
+    for (const auto& ri : cx->RecordItems) {
+      TVarObjValue v =
+          item(std::to_string(ri->SubIndex), ri->SimpleTD->Get_Length(d, VarRef), std::to_string(ri->BitOffset));
+      if (own) {
+        v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
+        v.VarType = ri->SimpleTD->Get_ActualSimpleDataType(d, VarRef);
+      }
+      out.push_back(std::move(v));
+    }
+  }
+}
+
+// The item of a process data side of a simple type, placed at P.
+TProcDataObjValue simple_process_data_item(const TProcessDataInOut& pd, const TSimpleDataType& type, const TIODD& d,
+                                           std::int64_t P) {
+  TProcDataObjValue v;
+  v.variableId = std::string(pd.Id);
+  const bool boolean = type.ActualSimpleDataType == asdtBooleanT;
+  v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
+  v.position = std::to_string(P);
+  v.Name = d.GetDesc_ExtTextCol(false, pd.Name);
+  v.VarType = pd.Get_DataTypeStr(d);
+  return v;
+}
+
+// Array elements numbered 1 ... count from P: booleans packed eight to a byte, others
+// one after the other; `end` receives the first byte after them.
+void array_process_data_items(const TProcessDataInOut& pd, const TComplexDataType& cx, bool in, const TIODD& d,
+                              std::int64_t P, std::int64_t& end, ProcDataList& items) {
+  if (cx.ArrayElement.size() != 1) return;
+  const TSimpleDataType& element = *cx.ArrayElement.front();
+  const Scaling s = variable_scaling(d, in);
+  const bool packed = element.ActualSimpleDataType == asdtBooleanT;
+  const std::string length = simple_length(element);
+  const std::string name = d.GetDesc_ExtTextCol(false, pd.Name);
+  const std::int32_t count = std::clamp(cx.Count, 0, kMaxProcessDataElements);
+  std::int64_t cursor = P;
+  for (std::int32_t k = 1; k <= count; ++k) {
+    TProcDataObjValue v;
+    v.variableId = std::string(pd.Id);
+    v.SubIndex = std::to_string(k);
+    v.BitLength = length;
+    v.gradient = s.gradient;
+    v.offset = s.offset;
+    v.unitCode = s.unit;
+    if (packed) {
+      v.position = std::to_string(P + (k - 1) / 8);
+      v.bit = std::to_string((k - 1) % 8);
+    } else {
+      v.position = std::to_string(cursor);
+      cursor += bytes_of_text(length, 1);
+    }
+    v.Name = name;
+    v.VarType = simple_type_name(element.ActualSimpleDataType);
+    items.push_back(std::move(v));
+  }
+  end = packed ? P + bytes_of(count) : cursor;
+}
+
+// Record items from P: consecutive booleans share a byte, everything else starts on a
+// new byte; `end` receives the first byte after them.
+void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataType& cx, bool in, const TIODD& d,
+                               std::int64_t P, std::int64_t& end, ProcDataList& items) {
+  std::int64_t C = P;
+  std::int64_t L = 0;
+  int b = 0;
+  std::string T;
+  const auto scalings = record_item_scalings(d, in);
+  for (const auto& ri : cx.RecordItems) {
+    const std::string type = ri->SimpleTD->Get_ActualSimpleDataType(d, false);
+    std::string length = ri->SimpleTD->Get_Length(d, false);
+    if (type == "BooleanT" && length.empty()) length = "1";
+    if (type == T && type == "BooleanT") {
+      if (++b == 8) {
+        b = 0;
+        C += 1;
+      }
+    } else {
+      C += L;
+      b = 0;
+    }
+    const auto scaling = scalings.find(ri->SubIndex);
+    const Scaling s = scaling == scalings.end() ? Scaling{} : scaling->second;
+    TProcDataObjValue v;
+    v.variableId = std::string(pd.Id);
+    v.SubIndex = std::to_string(ri->SubIndex);
+    v.BitLength = length;
+    v.BitOffset = std::to_string(ri->BitOffset);
+    v.gradient = s.gradient;
+    v.offset = s.offset;
+    v.unitCode = s.unit;
+    v.position = std::to_string(C);
+    v.bit = std::to_string(b);
+    v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
+    v.VarType = type;
+    items.push_back(std::move(v));
+    L = bytes_of_text(length, 1);
+    T = type;
+  }
+  end = C + L;
+}
+
+}  // namespace
+
+// Standard variable references first, then the device's own variables.
+std::vector<TVarObjValue> all_variable_items(const TIODD& d) {
+  std::vector<TVarObjValue> items;
+  const TVariableCollection& vars = d.ProfileBody.DeviceFunction.VariableCollection;
+  items.reserve(vars.StdVar_List.size() + vars.Var_List.size());
+  for (const auto& ref : vars.StdVar_List)
+    if (const TVariable* std_var = ref->Get_Index_Var_Ref(d)) variable_items(*std_var, true, d, items);
+  for (const auto& v : vars.Var_List) variable_items(*v, false, d, items);
+  return items;
+}
+
+ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIODD& d, std::int64_t P,
+                                std::int64_t& end) {
+  ProcDataList items;
+  end = P;
+  const TDataType* t = pd.resolved_type(d);
+  if (!t) return items;
+  if (t->IsSimpleDataType) {
+    if (!t->SimpleDataType) return items;
+    items.push_back(simple_process_data_item(pd, *t->SimpleDataType, d, P));
+    end = P + bytes_of_text(items.back().BitLength, 1);
+    return items;
+  }
+  const TComplexDataType* cx = t->ComplexDataType.get();
+  if (!cx) return items;
+  if (cx->ActualComplexDataType == acdtArrayT) array_process_data_items(pd, *cx, in, d, P, end, items);
+  if (cx->ActualComplexDataType == acdtRecordT) record_process_data_items(pd, *cx, in, d, P, end, items);
+  return items;
+}
+
+ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, bool in) {
+  std::int64_t end = 0;
+  return process_data_items(pd, in, d, 0, end);
+}
+
+}  // namespace cf

@@ -1,0 +1,32 @@
+#pragma once
+// The items a device description gives a port: its variables, and the items of one
+// side of a process data variant placed from a byte, each with its name and type texts
+// in the description's primary language.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/channels/channel_model.h"
+#include "core/iodd/iodd_model.h"
+
+namespace cf {
+
+// Whole bytes taken by a number of bits.
+std::int64_t bytes_of(std::int64_t bits);
+// Byte length of a bit length text; a text that is not a number counts as `fallback` bits.
+std::int64_t bytes_of_text(std::string_view bits, std::int64_t fallback);
+// A position kept far from overflow in the sums of placement.
+int clamp_int(std::int64_t v);
+
+// Standard variable references first, then the device's own variables.
+std::vector<TVarObjValue> all_variable_items(const TIODD& d);
+
+// The items of one ProcessDataIn/Out placed from byte P; `end` receives the first byte
+// after them.
+ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIODD& d, std::int64_t P,
+                                std::int64_t& end);
+
+// The same placed from 0: what the process data grids list.
+ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, bool in);
+
+}  // namespace cf

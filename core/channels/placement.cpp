@@ -1,0 +1,116 @@
+#include "core/channels/channel_set.h"
+
+#include <algorithm>
+
+#include "core/app/text_util.h"
+
+// Automatic placement: where a newly bound device's items go in the data areas, after
+// the ports before it.
+namespace cf {
+
+void ChannelSet::Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Num_Out) const {
+  std::int64_t in = 0;
+  std::int64_t out = 0;
+  auto span = [](const std::optional<ProcDataList>& list, std::int64_t& end) {
+    if (!list) return;
+    for (const TProcDataObjValue& p : *list) {
+      const auto pos = parse_int64(p.position);
+      end = std::max(end, (pos ? *pos : 0) + bytes_of_text(p.BitLength, 0));
+    }
+  };
+  for (int i = 0; i < RowInUse && i < Num_Channels; ++i) {
+    const TChannel_IOLink& ch = channel(i);
+    span(ch.ProcDataIn_List, in);
+    span(ch.ProcDataOut_List, out);
+    in += 1;  // the pin byte
+    if (ch.Pin4Mode == "DOut") out += 1;
+    in += bytes_of(static_cast<std::int64_t>(ch.Event_List.size()));
+  }
+  Num_In = clamp_int(in);
+  Num_Out = clamp_int(out);
+}
+
+void ChannelSet::Create_List_Variables(int c) {
+  TChannel_IOLink& ch = channel(c);
+  const TIODD* d = iodd(c);
+  if (!d) return;
+  std::vector<TVarObjValue> items = all_variable_items(*d);
+  if (ch.Var_List.empty())
+    ch.Var_List = std::move(items);
+  else
+    ch.Var_List.insert(ch.Var_List.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+}
+
+int ChannelSet::Insert_ProcessData(int c, const TProcessDataInOut& aProccData, bool ProcessDataIN, const TIODD& d,
+                                   int add_Data) {
+  std::int64_t end = add_Data;
+  ProcDataList items = process_data_items(aProccData, ProcessDataIN, d, add_Data, end);
+  auto& list = channel(c).pd_list(ProcessDataIN);
+  if (!items.empty()) {
+    if (!list) list.emplace();
+    list->insert(list->end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+  }
+  return clamp_int(end);
+}
+
+int ChannelSet::Create_List_ProcessDataIn(int c, int add_Data) {
+  const TProcessData* pd = selected_process_data(c);
+  if (!pd || !pd->ProcessDataIn) return add_Data;
+  return Insert_ProcessData(c, *pd->ProcessDataIn, true, *iodd(c), add_Data);
+}
+
+int ChannelSet::Create_List_ProcessDataOut(int c, int add_Data) {
+  const TProcessData* pd = selected_process_data(c);
+  if (!pd || !pd->ProcessDataOut) return add_Data;
+  return Insert_ProcessData(c, *pd->ProcessDataOut, false, *iodd(c), add_Data);
+}
+
+int ChannelSet::Create_List_Event(int c, int add_Data) {
+  TChannel_IOLink& ch = channel(c);
+  const TIODD* d = iodd(c);
+  if (!d) return add_Data;
+  std::int64_t P = add_Data;
+  int b = 0;
+  auto insert = [&](const TEventData& e, bool standard) {
+    TEventObjValue v;
+    v.RealCode = e.Code;
+    v.Code_ = std::to_string(e.Code);
+    v.Name = d->GetDesc_ExtTextCol(standard, e.Name);
+    v.Description = d->GetDesc_ExtTextCol(standard, e.Description);
+    v.EventType = std::string(e.EventType);
+    v.Position = std::to_string(P);
+    v.Bit = std::to_string(b);
+    ch.Event_List.push_back(std::move(v));
+    if (++b > 7) {
+      b = 0;
+      ++P;
+    }
+  };
+  const TEventCollection& events = d->ProfileBody.DeviceFunction.EventCollection;
+  for (const TEventData* e : events.StdEventRef_List)
+    if (e) insert(*e, true);
+  for (const auto& e : events.Event_List)
+    if (e) insert(*e, false);
+  if (b != 0) ++P;
+  return clamp_int(P);
+}
+
+void ChannelSet::place_new_device(int c) {
+  TChannel_IOLink& ch = channel(c);
+  int in = 0;
+  int out = 0;
+  Find_First_Address_Data_Free(c, in, out);
+  Create_List_Variables(c);
+  const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+  if (ch.ProcDataCondition < 0 || static_cast<std::size_t>(ch.ProcDataCondition) >= variants.size())
+    ch.ProcDataCondition = 0;
+  in = Create_List_ProcessDataIn(c, in);
+  Create_List_ProcessDataOut(c, out);
+  ch.Pin2_Pos = std::to_string(in);
+  ch.Pin2_Bit = "0";
+  ch.Pin4_Pos = std::to_string(in);
+  ch.Pin4_Bit = "1";
+  Create_List_Event(c, in + 1);
+}
+
+}  // namespace cf
