@@ -208,24 +208,26 @@ DecimalSeparator system_decimal_separator() {
 }
 
 bool Check_SimpleDataType(const TSimpleDataType& t, const std::string& Value, char separator) {
-  switch (t.ActualSimpleDataType) {
-    case asdtBooleanT:
-    case asdtUIntegerT:
-    case asdtIntegerT: {
+  const ValueRule rule = simple_type(t.ActualSimpleDataType).rule;
+  switch (rule) {
+    case ValueRule::Boolean:
+    case ValueRule::Unsigned:
+    case ValueRule::Signed: {
       // A text that is not an integer fails every integer type, whatever its width.
       const auto v = parse_wide(Value);
       if (!v) return false;
       const long double value = static_cast<long double>(*v);
-      if (t.ActualSimpleDataType == asdtBooleanT) return *v == 0 || *v == 1;
+      if (rule == ValueRule::Boolean) return *v == 0 || *v == 1;
       const int n = t.BitLength;
-      if (t.ActualSimpleDataType == asdtUIntegerT) return value >= 0 && value <= std::ldexp(1.0L, n) - 1;
+      if (rule == ValueRule::Unsigned) return value >= 0 && value <= std::ldexp(1.0L, n) - 1;
       return value >= -std::ldexp(1.0L, n - 1) && value <= std::ldexp(1.0L, n - 1) - 1;
     }
-    case asdtFloat32T:
+    case ValueRule::Float:
       return parse_float(Value, separator).has_value();
-    default:
-      return true;
+    case ValueRule::Any:
+      break;
   }
+  return true;
 }
 
 std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Value, int Ind_Chan, int Ind_Var,

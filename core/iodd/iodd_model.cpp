@@ -4,11 +4,7 @@
 
 namespace cf {
 
-const char* simple_type_name(TActualSimpleDataType t) {
-  static constexpr const char* names[] = {"None",    "BooleanT",     "UIntegerT", "IntegerT", "Float32T",
-                                          "StringT", "OctetStringT", "TimeT",     "TimeSpanT"};
-  return names[t];
-}
+const char* simple_type_name(TActualSimpleDataType t) { return simple_type(t).name; }
 
 const char* complex_type_name(TActualComplexDataType t) {
   static constexpr const char* names[] = {"None", "ArrayT", "RecordT"};
@@ -21,21 +17,18 @@ const char* access_rights_text(TAccessRights a) {
 }
 
 std::string simple_length(const TSimpleDataType& t) {
-  switch (t.ActualSimpleDataType) {
-    case asdtBooleanT:
+  switch (simple_type(t.ActualSimpleDataType).length) {
+    case TypeLength::OneBit:
       return "1";
-    case asdtUIntegerT:
-    case asdtIntegerT:
+    case TypeLength::BitLength:
       return std::to_string(t.BitLength);
-    case asdtFloat32T:
+    case TypeLength::Bits32:
       return "32";
-    case asdtStringT:
-    case asdtOctetStringT:
+    case TypeLength::FixedLength:
       return std::to_string(t.FixedLength);
-    case asdtTimeSpanT:
+    case TypeLength::Bits64:
       return "64";
-    case asdtTimeT:
-    case asdtNONE:
+    case TypeLength::None:
       break;
   }
   return {};

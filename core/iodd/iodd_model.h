@@ -34,6 +34,36 @@ enum TActualSimpleDataType {
 enum TActualComplexDataType { acdtNONE, acdtArrayT, acdtRecordT };
 enum TVariableType { vtVariable, vtStdVarRef };
 
+// The simple data types, one entry each, in the order of TActualSimpleDataType: the
+// name the description and the grids use, where its length comes from, and the rule its
+// values follow. The reader, the model and the configuration check all walk this table.
+enum class TypeLength { None, OneBit, BitLength, Bits32, FixedLength, Bits64 };
+enum class ValueRule { Any, Boolean, Unsigned, Signed, Float };
+struct SimpleTypeInfo {
+  TActualSimpleDataType kind;
+  const char* name;
+  TypeLength length;
+  ValueRule rule;  // Any: not checked; the others also read SingleValue / ValueRange
+};
+inline constexpr SimpleTypeInfo kSimpleTypes[] = {
+    {asdtNONE, "None", TypeLength::None, ValueRule::Any},
+    {asdtBooleanT, "BooleanT", TypeLength::OneBit, ValueRule::Boolean},
+    {asdtUIntegerT, "UIntegerT", TypeLength::BitLength, ValueRule::Unsigned},
+    {asdtIntegerT, "IntegerT", TypeLength::BitLength, ValueRule::Signed},
+    {asdtFloat32T, "Float32T", TypeLength::Bits32, ValueRule::Float},
+    {asdtStringT, "StringT", TypeLength::FixedLength, ValueRule::Any},
+    {asdtOctetStringT, "OctetStringT", TypeLength::FixedLength, ValueRule::Any},
+    {asdtTimeT, "TimeT", TypeLength::None, ValueRule::Any},
+    {asdtTimeSpanT, "TimeSpanT", TypeLength::Bits64, ValueRule::Any},
+};
+constexpr bool simple_types_in_order() {
+  for (int k = 0; k < static_cast<int>(std::size(kSimpleTypes)); ++k)
+    if (kSimpleTypes[k].kind != k) return false;
+  return std::size(kSimpleTypes) == asdtTimeSpanT + 1;
+}
+static_assert(simple_types_in_order(), "kSimpleTypes must follow TActualSimpleDataType");
+constexpr const SimpleTypeInfo& simple_type(TActualSimpleDataType t) { return kSimpleTypes[t]; }
+
 const char* simple_type_name(TActualSimpleDataType t);
 const char* complex_type_name(TActualComplexDataType t);
 const char* access_rights_text(TAccessRights a);

@@ -155,13 +155,9 @@ void child_text_id_optional(pugi::xml_node parent, const char* element, XmlText&
 }
 
 bool simple_kind(const UpperKey& name, TActualSimpleDataType& kind) {
-  static const std::pair<const char*, TActualSimpleDataType> kinds[] = {
-      {"BOOLEANT", asdtBooleanT}, {"UINTEGERT", asdtUIntegerT}, {"INTEGERT", asdtIntegerT},
-      {"FLOAT32T", asdtFloat32T}, {"STRINGT", asdtStringT},     {"OCTETSTRINGT", asdtOctetStringT},
-      {"TIMET", asdtTimeT},       {"TIMESPANT", asdtTimeSpanT}};
-  for (const auto& [n, k] : kinds)
-    if (name == n) {
-      kind = k;
+  for (const SimpleTypeInfo& t : kSimpleTypes)
+    if (t.kind != asdtNONE && name.view() == UpperKey(t.name).view()) {
+      kind = t.kind;
       return true;
     }
   return false;
@@ -178,16 +174,16 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
   if (!single && name != "VALUERANGE") return;
   XmlText item_name;
   child_text_id_optional(XmlSVR, "Name", item_name);
-  switch (app_SDT.ActualSimpleDataType) {
-    case asdtBooleanT:
+  switch (simple_type(app_SDT.ActualSimpleDataType).rule) {
+    case ValueRule::Boolean:
       if (single) {
         auto& v = std::get<TBooleanValueT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TBooleanValueT>));
         v.Value = boolean(XmlSVR, "value");
         v.Name = item_name;
       }
       break;
-    case asdtUIntegerT:
-    case asdtIntegerT: {
+    case ValueRule::Unsigned:
+    case ValueRule::Signed: {
       auto& v =
           std::get<TIntegerValueRangeT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TIntegerValueRangeT>));
       v.ValueType = single;
@@ -200,7 +196,7 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
       v.Name = item_name;
       break;
     }
-    case asdtFloat32T: {
+    case ValueRule::Float: {
       auto& v =
           std::get<TFloat32ValueRangeT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TFloat32ValueRangeT>));
       v.ValueType = single;
@@ -224,32 +220,13 @@ void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, TS
                         AttrField{"fixedLength", &fixed_length}, AttrField{"encoding", &encoding}});
   app_SDT.Id = text_of(id);
   simple_kind(DataType, app_SDT.ActualSimpleDataType);
-  switch (app_SDT.ActualSimpleDataType) {
-    case asdtUIntegerT:
-    case asdtIntegerT:
-      app_SDT.BitLength = int_or(bit_length, 0);
-      break;
-    case asdtStringT:
-      app_SDT.FixedLength = octets_to_bits(int_or(fixed_length, 0));
-      app_SDT.Encodig = text_of(encoding);
-      break;
-    case asdtOctetStringT:
-      app_SDT.FixedLength = octets_to_bits(int_or(fixed_length, 0));
-      break;
-    default:
-      break;
-  }
+  const SimpleTypeInfo& info = simple_type(app_SDT.ActualSimpleDataType);
+  if (info.length == TypeLength::BitLength) app_SDT.BitLength = int_or(bit_length, 0);
+  if (info.length == TypeLength::FixedLength) app_SDT.FixedLength = octets_to_bits(int_or(fixed_length, 0));
+  if (app_SDT.ActualSimpleDataType == asdtStringT) app_SDT.Encodig = text_of(encoding);
   app_SDT.SingleValueRange.clear();
-  switch (app_SDT.ActualSimpleDataType) {
-    case asdtBooleanT:
-    case asdtUIntegerT:
-    case asdtIntegerT:
-    case asdtFloat32T:
-      for_each_element(main_xml, [&](pugi::xml_node c) { Read_SingleValueRange(c, app_SDT); });
-      break;
-    default:
-      break;
-  }
+  if (info.rule != ValueRule::Any)
+    for_each_element(main_xml, [&](pugi::xml_node c) { Read_SingleValueRange(c, app_SDT); });
 }
 
 // A simple type from a SimpleDatatype element; none when its type is not simple.
