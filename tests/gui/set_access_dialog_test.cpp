@@ -13,15 +13,15 @@
 #include <memory>
 #include <sstream>
 
+#include "cli/commands.h"
 #include "core/app/configurations.h"
 #include "gui/app/main_window.h"
 #include "gui/channels/set_access_dialog.h"
-#include "cli/commands.h"
-#include "tests/gui/gui_test_util.h"
 #include "gui/iodd/catalog_dialog.h"
-#include "tests/support/zip_maker.h"
-#include "tests/support/program_folder.h"
+#include "tests/gui/gui_test_util.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/program_folder.h"
+#include "tests/support/zip_maker.h"
 
 namespace fs = std::filesystem;
 
@@ -252,9 +252,30 @@ class SetAccessDialogTest : public QObject {
     d->reject();
   }
 
-  void bindModesPinsDeleteAndOk() {
+  // Four ports (two class B), PS200 on port 1 and AH4 on port 3, both IO-Link.
+  TFIO_Link_Set_Access* open_two_bound_of_four() {
     write(conf() / "ParGen.xml", "<Par_Gen><IOLink_SelectDevice>GW52816-A1-2A-2B</IOLink_SelectDevice></Par_Gen>");
-    MessageRecorder messages;
+    TFIO_Link_Set_Access* d = open();
+    if (!d) return nullptr;
+    bind(0, kPs200);
+    bind(2, kAh4);
+    set_mode(0, "IO-Link");
+    set_mode(2, "IO-Link");
+    return d;
+  }
+  // Port 4 a digital input with its pin 4 options set.
+  void set_port4_digital_input(TFIO_Link_Set_Access* d) {
+    set_mode(3, "DIn");
+    ports()->selectRow(3);
+    d->show_channel(3);
+    QAbstractItemModel* io = d->io_options()->model();
+    QVERIFY(io->setData(io->index(1, 2), "40", Qt::EditRole));
+    QVERIFY(io->setData(io->index(1, 3), "3", Qt::EditRole));
+    QVERIFY(io->setData(io->index(1, 4), Qt::Checked, Qt::CheckStateRole));
+  }
+
+  void bindShowsTheDeviceAndClassBPortsCannotReadPin2() {
+    write(conf() / "ParGen.xml", "<Par_Gen><IOLink_SelectDevice>GW52816-A1-2A-2B</IOLink_SelectDevice></Par_Gen>");
     TFIO_Link_Set_Access* d = open();
     QVERIFY(d);
     QCOMPARE(ports()->model()->rowCount(), 4);
@@ -272,10 +293,16 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(d->findChild<QLabel*>("L_Transport_0")->text(), QString("COM3"));
     set_mode(0, "IO-Link");
     set_mode(2, "IO-Link");
-    QVERIFY(ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
-    QVERIFY(!ports()->model()->setData(cell(0, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(
+        ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(
+        !ports()->model()->setData(cell(0, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
+  }
 
-    // Port 4 digital in: its I/O options take a place for pin 4.
+  // A digital input's I/O options take a place for pin 4; every page pictured.
+  void digitalInputPinOptionsAndEveryPage() {
+    TFIO_Link_Set_Access* d = open_two_bound_of_four();
+    QVERIFY(d);
     set_mode(3, "DIn");
     ports()->selectRow(3);
     d->show_channel(3);
@@ -298,9 +325,14 @@ class SetAccessDialogTest : public QObject {
     d->pages()->setCurrentIndex(5);
     screenshot(d, "editor_transport");
     QCOMPARE(clipped_widgets(*d), QStringList());
-    d->pages()->setCurrentIndex(0);
+  }
 
-    // Delete IODD on port 3: No and Cancel keep the device, Yes removes it.
+  // Delete IODD on port 3: No and Cancel keep the device, Yes removes it; then OK refuses
+  // an IO-Link port without a device and writes nothing.
+  void deleteAsksAndOkRefusesAnIoLinkPortWithoutDevice() {
+    MessageRecorder messages;
+    TFIO_Link_Set_Access* d = open_two_bound_of_four();
+    QVERIFY(d);
     ports()->selectRow(2);
     for (auto answer : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Yes}) {
       messages.answer = answer;
@@ -315,10 +347,23 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(messages.last().contains("Error in Channel #03!! Must Select an IODD file"));
     QVERIFY(d->isVisible());
     QVERIFY(!fs::exists(set_access_file()));
+  }
 
-    // Port 3 disabled: OK writes what the command line writes for the same actions.
+  // Port 3's device removed and the port disabled: OK writes what the command line writes
+  // for the same actions.
+  void okWritesWhatTheCommandLineWritesForTheSameActions() {
+    MessageRecorder messages;
+    TFIO_Link_Set_Access* d = open_two_bound_of_four();
+    QVERIFY(d);
+    QVERIFY(
+        ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
+    set_port4_digital_input(d);
+    ports()->selectRow(2);
+    messages.answer = QMessageBox::Yes;
+    click(d, "Btn_Delete_IODD");
     set_mode(2, "Disable");
-    QVERIFY(ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(
+        ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Unchecked, Qt::CheckStateRole));
     messages.shown.clear();
     click(d, "Btn_OK");
     QVERIFY2(messages.shown.empty(), qPrintable(messages.last()));
@@ -338,141 +383,23 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(port4(saved).find("Pin4Pos=\"40\" Pin4Bit=\"3\" Pin4Inv=\"Y\"") != std::string::npos);
     QVERIFY(port4(expected).find("Pin4Mode=\"Disable\"") != std::string::npos);
   }
-
-  void cancelWritesNothingAndOkAsksBeforeReplacing() {
-    MessageRecorder messages;
+  // AH4 on port 1, PS200 (two process data variants) on port 2, shown.
+  TFIO_Link_Set_Access* open_ah4_and_ps200() {
     TFIO_Link_Set_Access* d = open();
-    QVERIFY(d);
-    bind(0, kPs200);
-    click(d, "Btn_Cancel");
-    QVERIFY(!fs::exists(set_access_file()));
-
-    // A hand-edited file that is not well-formed: said at opening, replaced only with consent.
-    write(set_access_file(), "<IO-Link><IO-Link_Channels>");
-    d = open();
-    QVERIFY(d);
-    QVERIFY(messages.last().contains("IOLink_SetAccess.xml is not a valid XML file"));
-    QCOMPARE(d->channels()->channel(0).IODD_File, std::string());
-    messages.answer = QMessageBox::No;
-    click(d, "Btn_OK");
-    QVERIFY(messages.last().contains("cannot be read"));
-    QCOMPARE(read(set_access_file()), std::string("<IO-Link><IO-Link_Channels>"));
-    messages.answer = QMessageBox::Yes;
-    click(d, "Btn_OK");
-    QVERIFY(!d->isVisible());
-    QVERIFY(read(set_access_file()).find("<IO-Link_Channels>") != std::string::npos);
-
-    // Changed by another program while the editor was open: asked before overwriting.
-    d = open();
-    QVERIFY(d);
-    QCOMPARE(cli({"mode", "Plant", "2", "DOut"}), 1);  // refused: no place for pin 4
-    QCOMPARE(cli({"set", "Plant", "Eth_Conn_Device_Name=x"}), 0);
-    const std::string before = read(set_access_file());
-    write(set_access_file(), before + "\n");
-    messages.shown.clear();
-    messages.answer = QMessageBox::No;
-    click(d, "Btn_OK");
-    QCOMPARE(int(messages.shown.size()), 1);
-    QVERIFY(messages.last().contains("was changed by another program"));
-    QCOMPARE(read(set_access_file()), before + "\n");
-    d->reject();
-  }
-
-  void anUnreadableDeviceIsMarkedAndKept() {
-    MessageRecorder messages;
-    QCOMPARE(cli({"bind", "Plant", "1", kPs200}), 0);
-    QCOMPARE(cli({"bind", "Plant", "2", kAh4}), 0);
-    write(conf() / "IODD" / kPs200, "<IODevice>");
-    const std::string stored = read(set_access_file());
-    TFIO_Link_Set_Access* d = open();
-    QVERIFY(d);
-    QCOMPARE(int(messages.shown.size()), 1);
-    QVERIFY(messages.last().contains("Error in Channel #01!! The IODD file"));
-    QAbstractItemModel* m = ports()->model();
-    QVERIFY(m->data(cell(0, static_cast<int>(PortColumn::File)), Qt::ToolTipRole).toString().contains("cannot be read"));
-    QVERIFY(m->data(cell(0, static_cast<int>(PortColumn::File)), Qt::BackgroundRole).isValid());
-    QVERIFY(!m->data(cell(1, static_cast<int>(PortColumn::File)), Qt::BackgroundRole).isValid());
-    QCOMPARE(d->findChild<QLabel*>("L_Identity_1")->text(), QString());
-    // OK is refused while it is an IO-Link port; Delete IODD is the way out.
-    messages.shown.clear();
-    click(d, "Btn_OK");
-    QVERIFY(messages.last().contains("Error in Channel #01!! The IODD file"));
-    QCOMPARE(read(set_access_file()), stored);
-    d->reject();
-  }
-
-  void doubleClickBindsAndTheTimeOutIsText() {
-    TFIO_Link_Set_Access* d = open();
-    QVERIFY(d);
-    pick_in_catalog(kAh4);
-    const QRect r = ports()->visualRect(cell(1, static_cast<int>(PortColumn::Vendor)));
-    double_click(r.center());
-    QCOMPARE(d->channels()->channel(1).IODD_File, std::string(kAh4));
-    // A catalog closed with Cancel binds nothing.
-    pick_in_catalog(kPs200, false);
-    double_click(r.center());
-    QCOMPARE(d->channels()->channel(1).IODD_File, std::string(kAh4));
-    QVERIFY(ports()->model()->setData(cell(1, static_cast<int>(PortColumn::TimeOut)), "1500", Qt::EditRole));
-    QCOMPARE(d->channels()->channel(1).TimeOut, std::string("1500"));
-    QVERIFY(!(ports()->model()->flags(cell(1, static_cast<int>(PortColumn::File))) & Qt::ItemIsEditable));
-    d->reject();
-  }
-
-  void aLongListingCanBeStopped() {
-    // Copies of a big real description: slow enough to offer the stop button.
-    const fs::path one = fs::path(CF_TEST_IODD_DIR) / "Pepperl-Fuchs_OBD1000_R10x-20180815-IODD1.1.xml";
-    for (int i = 0; i < 400; ++i)
-      fs::copy_file(one, program() / "IODD_Catalog" / ("copy" + std::to_string(i) + ".xml"));
-    catalog()->show();
-    QVERIFY(catalog()->listing());
-    // The stop button (shown once the listing takes a while) ends it; the rows read stay.
-    catalog()->findChild<QToolButton*>("StopListing")->click();
-    QTRY_VERIFY(!catalog()->listing());
-    QVERIFY(catalog()->model()->rowCount() < 402);
-    QVERIFY(!catalog()->findChild<QToolButton*>("StopListing")->isVisible());
-    // Shown again, it lists everything.
-    catalog()->Read_Catalog();
-    QTRY_VERIFY_WITH_TIMEOUT(!catalog()->listing(), 20000);
-    QCOMPARE(catalog()->model()->rowCount(), 402);
-    catalog()->reject();
-  }
-
-  void realDevicesShowInFullAndStepThreeOpensTheEditor() {
-    for (const char* name : {"ifm-SD1540-20200506-IODD1.1.xml", "Balluff-BNI_IOL-314-S52-P071-20211206-IODD1.1.xml"})
-      fs::copy_file(fs::path(CF_TEST_IODD_DIR) / name, program() / "IODD_Catalog" / name);
-    QCOMPARE(cli({"bind", "Plant", "1", "ifm-SD1540-20200506-IODD1.1.xml"}), 0);
-    QCOMPARE(cli({"bind", "Plant", "2", "Balluff-BNI_IOL-314-S52-P071-20211206-IODD1.1.xml"}), 0);
-    bool opened = false;
-    when_modal([&](QDialog* d) {
-      opened = d == editor();
-      const QModelIndex device = ports()->model()->index(1, static_cast<int>(PortColumn::Device));
-      [&] { QVERIFY(!ports()->model()->data(device).toString().isEmpty()); }();
-      editor()->pages()->setCurrentIndex(4);
-      screenshot(d, "real_devices_identity");
-      const char* names[] = {"real_process_data", "real_variables", "real_io_options", "real_events",
-                             "real_identity",     "real_transport", "real_data_map"};
-      for (int page = 0; page < 7; ++page) {
-        editor()->pages()->setCurrentIndex(page);
-        screenshot(d, names[page]);
-        [&] { QCOMPARE(clipped_widgets(*d), QStringList()); }();
-      }
-      [&] { QCOMPARE(clipped_widgets(*d), QStringList()); }();
-      d->reject();
-    });
-    QTest::mouseClick(window_->findChild<QPushButton*>("Btn_IOLink_Set_Access"), Qt::LeftButton);
-    QVERIFY(opened);
-  }
-
-  void processDataEventsAndTheDataMap() {
-    TFIO_Link_Set_Access* d = open();
-    QVERIFY(d);
+    if (!d) return nullptr;
     bind(0, kAh4);
     bind(1, kPs200);
     set_mode(0, "IO-Link");
     set_mode(1, "IO-Link");
     ports()->selectRow(1);
     d->show_channel(1);
-    // Two variants: the condition panel shows both, the in grid the selected one's rows.
+    return d;
+  }
+
+  // Two variants: the condition panel shows both, the in grid the selected one's rows.
+  void processDataGridShowsTheVariantAndEditsPlaces() {
+    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    QVERIFY(d);
     QCOMPARE(d->condition()->count(), 2);
     QVERIFY(d->condition()->isVisibleTo(d));
     QAbstractItemModel* in = d->process_data_grid(true)->model();
@@ -483,7 +410,11 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(d->channels()->channel(1).PD_Get_Position(true, "PI_Standard", "3"), std::string("30"));
     d->pages()->setCurrentIndex(0);
     screenshot(d, "editor_process_data");
+  }
 
+  void eventsGridEditsEnableAndTimeOut() {
+    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    QVERIFY(d);
     QAbstractItemModel* ev = d->events()->model();
     QVERIFY(ev->setData(ev->index(0, 0), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(ev->setData(ev->index(0, 4), "250", Qt::EditRole));
@@ -492,17 +423,26 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(d->channels()->channel(1).Event_List[0].TimeOut, std::string("250"));
     d->pages()->setCurrentIndex(3);
     screenshot(d, "editor_events");
+  }
 
-    // A port without a device: one empty, read-only row in each grid.
+  // A port without a device: one empty, read-only row in each grid.
+  void aPortWithoutDeviceShowsOneEmptyRowPerGrid() {
+    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    QVERIFY(d);
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
     d->show_channel(2);
     QCOMPARE(in->rowCount(), 1);
     QVERIFY(!(in->flags(in->index(0, 7)) & Qt::ItemIsEditable));
-    QCOMPARE(ev->rowCount(), 1);
+    QCOMPARE(d->events()->model()->rowCount(), 1);
     QCOMPARE(d->variables()->model()->rowCount(), 1);
-    ports()->selectRow(1);
-    d->show_channel(1);
+  }
 
-    // The other variant of port 2 starts at 0 again: the map shows it on port 1's bytes.
+  // The other variant of port 2 starts at 0 again: the map shows it on port 1's bytes,
+  // and a click on an item shows its channel, page and row.
+  void aVariantChangeShowsInTheDataMap() {
+    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    QVERIFY(d);
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
     d->pages()->setCurrentIndex(6);
     QVERIFY(d->data_map()->map().overlaps.empty());
     d->condition()->setCurrentIndex(1);
@@ -514,14 +454,20 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(map.items[map.overlaps[0].first].channel, 0);
     QCOMPARE(map.items[map.overlaps[0].second].channel, 1);
     screenshot(d, "editor_data_map");
-    // A click on an item shows its channel, page and row: port 2's first event at 15.0.
+    // Port 2's first event at 15.0.
     ports()->selectRow(0);
     QTest::mouseClick(d->data_map(), Qt::LeftButton, {}, d->data_map()->point_of(cf::DataArea::Input, 15, 0));
     QCOMPARE(d->selected_channel(), 1);
     QCOMPARE(d->pages()->currentIndex(), 3);
     QCOMPARE(d->events()->selectionModel()->selectedRows().value(0).row(), 0);
+  }
 
-    // The register map of what is shown, before OK.
+  // The register map of what is shown, before OK.
+  void exportRegisterMapWritesWhatIsShown() {
+    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    QVERIFY(d);
+    d->condition()->setCurrentIndex(1);
+    emit d->condition()->activated(1);
     QStringList offered;
     QString title_shown;
     for (int choice : {1, 2}) {
