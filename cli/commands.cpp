@@ -15,14 +15,12 @@
 #include "core/actions/configuration.h"
 #include "core/actions/register_map_export.h"
 #include "core/app/configurations.h"
-#include "core/app/file_util.h"
 #include "core/app/settings.h"
 #include "core/app/text_util.h"
 #include "core/channels/data_map.h"
 #include "core/image/image_report.h"
 #include "core/iodd/catalog.h"
 #include "core/iodd/iodd_model.h"
-#include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
 
 namespace cf {
@@ -242,11 +240,9 @@ int cmd_build(Context& c, const CommandArgs& a) {
 IpParts address_parts(const std::string& text) { return split_ip(text).value_or(IpParts{text}); }
 
 int cmd_ping(Context& c, const CommandArgs& a) {
-  const auto host = ip_host(address_parts(a.address));
-  if (!host) return c.refuse(error_message(ui::kCheckIpAddress));
-  const PingResult r = Send_Ping(*host, icmp_echo, system_clock_for_ping());
-  if (const auto m = ping_message(r)) return c.refuse(*m);
-  c.out << *host << " answered\n";
+  const PingOutcome r = ping_gateway(a.address, UpdateServices{});
+  if (r.message) return c.refuse(*r.message);
+  c.out << *r.host << " answered\n";
   return 0;
 }
 
@@ -345,7 +341,7 @@ int cmd_lang_export(Context& c, const CommandArgs& a) {
     c.out << export_language_file();
     return 0;
   }
-  if (const auto failure = write_file_atomic(utf8_path(a.output), export_language_file())) {
+  if (const auto failure = export_builtin_language(utf8_path(a.output))) {
     c.err << UiTexts().render(*failure) << '\n';
     return kRefused;
   }

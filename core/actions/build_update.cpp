@@ -2,6 +2,7 @@
 
 #include "core/app/configuration_lock.h"
 #include "core/image/image_build.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 
@@ -41,6 +42,15 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
   if (r.build.refusal) return r;
   r.run = run_update(paths, configuration, job, settings, memory, services);
   return r;
+}
+
+PingOutcome ping_gateway(const std::string& address, const UpdateServices& services) {
+  // Anything that is not four parts is refused like a bad part.
+  const auto host = ip_host(split_ip(address).value_or(IpParts{address}));
+  if (!host) return {std::nullopt, error_message(ui::kCheckIpAddress)};
+  const PingResult r = Send_Ping(*host, services.echo, services.clock);
+  if (auto m = ping_message(r)) return {std::nullopt, m};
+  return {host, std::nullopt};
 }
 
 }  // namespace cf

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "core/actions/outcome.h"
 #include "core/app/app_paths.h"
@@ -35,5 +36,13 @@ struct UpdateResult {
 UpdateResult update_configuration(const AppPaths& paths, const std::filesystem::path& configuration,
                                   const UpdateJob& job, Conf_Settings& settings, UpdateMemory& memory,
                                   const UpdateServices& services, std::chrono::milliseconds wait);
+
+// The command line's `ping`: the gateway at "A.B.C.D" asked as before an update. The
+// answered host, or the message saying why not (a bad address sends nothing).
+struct PingOutcome {
+  std::optional<std::string> host;
+  std::optional<Message> message;
+};
+PingOutcome ping_gateway(const std::string& address, const UpdateServices& services);
 
 }  // namespace cf

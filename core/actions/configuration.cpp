@@ -1,6 +1,7 @@
 #include "core/actions/configuration.h"
 
 #include "core/app/configurations.h"
+#include "core/app/file_util.h"
 #include "core/lang/text_ids.h"
 
 namespace cf {
@@ -20,6 +21,10 @@ std::optional<Message> open_configuration(const AppPaths& paths, const std::stri
 
 void change_language(const AppPaths& paths, UiTexts& texts, std::string& name) {
   texts.select_language(paths.language(), name);
+}
+
+std::optional<Message> export_builtin_language(const std::filesystem::path& file) {
+  return write_file_atomic(file, export_language_file());
 }
 
 }  // namespace cf

@@ -1,5 +1,6 @@
 #pragma once
 // New and Open Configuration, and the language the program speaks.
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -20,5 +21,8 @@ std::optional<Message> open_configuration(const AppPaths& paths, const std::stri
 // The texts of the language file `name` of LANGUAGE, the built-in English when there is
 // none; `name` becomes the language in use.
 void change_language(const AppPaths& paths, UiTexts& texts, std::string& name);
+
+// The built-in texts written as a .lng file in one step (`lang export --output`).
+std::optional<Message> export_builtin_language(const std::filesystem::path& file);
 
 }  // namespace cf
