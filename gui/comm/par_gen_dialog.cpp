@@ -290,7 +290,11 @@ bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
     const auto it = dot_next_.find(watched);
     if (it != dot_next_.end() && static_cast<QKeyEvent*>(event)->text() == ".") {
       QLineEdit* next = it->second;
-      if (next && next->isEnabled() && next->isVisible()) next->setFocus();
+      // The next octet's text is selected, so what is typed replaces it.
+      if (next && next->isEnabled() && next->isVisible()) {
+        next->setFocus(Qt::TabFocusReason);
+        next->selectAll();
+      }
       return true;
     }
   } else if (event->type() == QEvent::Wheel) {

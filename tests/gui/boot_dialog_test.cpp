@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -214,6 +215,41 @@ class BootDialogTest : public QObject {
     QVERIFY(locked_while_running);
     cf::ConfigurationLock after(folder);
     QVERIFY(!after.acquire(std::chrono::milliseconds(0)));  // released once the updater ended
+  }
+
+  // Clicks on the greyed Execute and Cancel while the updater runs are thrown away: no
+  // second update afterwards, and the dialog stays open.
+  void clicksDuringAnUpdateAreDiscardedNotReplayed() {
+    MessageRecorder messages;
+    script({EchoScript::Answer, EchoScript::Answer, EchoScript::Answer, EchoScript::Answer});
+    std::atomic<bool> release{false};
+    gui_hooks().update.start = [&](const fs::path& p, const fs::path& folder) {
+      started_.emplace_back(p, folder);
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return cf::StartOutcome{cf::StartResult::Ended, {}};
+    };
+    TFBoot* d = open();
+    QVERIFY(d);
+    type_address(d, {"127", "0", "0", "1"});
+    // As the window system queues a user's clicks: delivered whenever events are handled.
+    const auto queue_click = [d](QWidget* button) {
+      const QPointF local = button->mapTo(d, button->rect().center());
+      const QPointF global = d->mapToGlobal(local);
+      for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+            d->windowHandle(), local, global, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+            Qt::LeftButton, type);
+    };
+    QTimer::singleShot(100, [&] {
+      queue_click(d->Btn_Update);
+      queue_click(d->findChild<QPushButton*>("Btn_Cancel"));
+      QTimer::singleShot(100, [&] { release = true; });
+    });
+    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QTest::qWait(300);
+    QCOMPARE(int(started_.size()), 1);
+    QVERIFY(d->isVisible());
+    QVERIFY(messages.shown.empty());
   }
 
   void failedPingWritesNothingAndSaysWhy() {

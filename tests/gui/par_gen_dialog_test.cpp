@@ -250,6 +250,25 @@ class ParGenDialogTest : public QObject {
     d->reject();
   }
 
+  // Typed as a user types an address: each '.' moves on and what follows replaces the
+  // next octet instead of being appended to it.
+  void typingAWholeAddressReplacesEachOctet() {
+    TFParGen* d = open();
+    QVERIFY(d);
+    QLineEdit* first = d->edit(Comm::Modbus_TCP_Slave_IP1);
+    first->setFocus(Qt::TabFocusReason);
+    first->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), "10.");
+    QTest::keyClicks(QApplication::focusWidget(), "11.");
+    QTest::keyClicks(QApplication::focusWidget(), "12.");
+    QTest::keyClicks(QApplication::focusWidget(), "13");
+    const Comm octets[] = {Comm::Modbus_TCP_Slave_IP1, Comm::Modbus_TCP_Slave_IP2, Comm::Modbus_TCP_Slave_IP3,
+                           Comm::Modbus_TCP_Slave_IP4};
+    const QStringList expected = {"10", "11", "12", "13"};
+    for (int i = 0; i < 4; ++i) QCOMPARE(d->edit(octets[i])->text(), expected[i]);
+    d->reject();
+  }
+
   void cableDhcpTogglesTheAddressOctetsAndGatewayBox() {
     TFParGen* d = open();
     QVERIFY(d);
