@@ -121,6 +121,10 @@ std::optional<Message> replace_files_together(const fs::path& folder,
                                               const std::vector<std::pair<std::string, std::string_view>>& files) {
   const fs::path first = folder / utf8_path(files.front().first);
   struct stat st {};
+  // A folder that is gone is made again, with the mode the umask gives a new folder.
+  if (::stat(folder.c_str(), &st) != 0 && errno == ENOENT && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
+    return write_failed_message(first, "cannot create the " + path_utf8(folder.filename()) + " folder: " +
+                                           errno_text(errno));
   if (::stat(folder.c_str(), &st) != 0)
     return write_failed_message(first, "the " + path_utf8(folder.filename()) + " folder is missing");
   if (!S_ISDIR(st.st_mode)) return write_failed_message(first, path_utf8(folder) + " is not a folder");
@@ -137,6 +141,9 @@ std::optional<Message> replace_files_together(const fs::path& folder,
     fs::remove_all(staged, ignored);
     return write_failed_message(file, reason);
   };
+  // The staging folder takes the place of the old one: it gets its mode, not mkdtemp's 0700.
+  if (::chmod(staged.c_str(), st.st_mode & 07777) != 0)
+    return fail(first, "cannot give the new folder the old one's mode: " + errno_text(errno));
   for (const auto& [name, bytes] : files)
     if (auto reason = replace_file(staged / utf8_path(name), bytes)) return fail(folder / utf8_path(name), *reason);
   // Whatever else the folder holds comes along: files as second links, folders after the exchange.

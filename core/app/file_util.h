@@ -29,7 +29,8 @@ LoadStatus load_xml_file(const std::filesystem::path& path, pugi::xml_document& 
 
 // Replaces several files of one folder in one step: they are written into a new folder
 // beside it, which is then exchanged with it atomically, so a reader sees all old or
-// all new files, never a mix. Other entries of the folder are kept.
+// all new files, never a mix. Other entries of the folder are kept, and so is its mode;
+// a folder that is gone (its parent still there) is made again.
 std::optional<Message> replace_files_together(const std::filesystem::path& folder,
                                               const std::vector<std::pair<std::string, std::string_view>>& files);
 

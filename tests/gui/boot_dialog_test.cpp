@@ -67,6 +67,7 @@ class BootDialogTest : public QObject {
     started_.clear();
   }
   void cleanup() {
+    cancel_modal_waits();
     reset_gui_hooks();
     window_.reset();
     script_.reset();
@@ -102,6 +103,22 @@ class BootDialogTest : public QObject {
     QVERIFY(messages.last().contains("ParGen.xml is not a valid XML file"));
     QTest::qWait(400);
     QCOMPARE(shown, 1);
+  }
+
+  // Without a bin folder the build makes it again and the dialog opens: a firmware-only
+  // update needs no images of the user's, but it needs the dialog.
+  void stepFourWithoutABinFolderBuildsAndOpens() {
+    MessageRecorder messages;
+    fs::remove_all(program() / "PROJECTS" / "Plant" / "bin");
+    int shown = 0;
+    when_modal([&](QDialog* d) {
+      ++shown;
+      d->reject();
+    });
+    QTest::mouseClick(window_->findChild<QPushButton*>("Btn_CreateBin"), Qt::LeftButton);
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.last()));
+    QCOMPARE(shown, 1);
+    QVERIFY(fs::exists(program() / "PROJECTS" / "Plant" / "bin" / "bank2.bin"));
   }
 
   void rememberedAddressFillsTheBoxesOnlyWhenValid() {

@@ -16,8 +16,17 @@ MessageRecorder::MessageRecorder() {
 
 MessageRecorder::~MessageRecorder() { reset_gui_hooks(); }
 
+namespace {
+QObject& modal_waits() {
+  static QObject owner;
+  return owner;
+}
+}  // namespace
+
+void cancel_modal_waits() { qDeleteAll(modal_waits().findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly)); }
+
 void when_modal(std::function<void(QDialog*)> act) {
-  auto* timer = new QTimer;
+  auto* timer = new QTimer(&modal_waits());
   auto tries = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [timer, act, tries] {
     auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());

@@ -31,3 +31,5 @@ void screenshot(QWidget* w, const char* name);
 
 // Runs `act` on the next modal dialog once it is shown (call before the code that opens it).
 void when_modal(std::function<void(QDialog*)> act);
+// Stops the waits a test started that no dialog ended (their actions refer to the test's own locals).
+void cancel_modal_waits();

@@ -115,6 +115,7 @@ class OptionsDialogTest : public QObject {
     QVERIFY(dir_->isValid());
   }
   void cleanup() {
+    cancel_modal_waits();
     reset_gui_hooks();
     window_.reset();
     dir_.reset();

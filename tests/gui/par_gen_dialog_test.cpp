@@ -52,6 +52,7 @@ class ParGenDialogTest : public QObject {
     cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
   }
   void cleanup() {
+    cancel_modal_waits();
     window_.reset();
     dir_.reset();
   }

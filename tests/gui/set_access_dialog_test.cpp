@@ -101,6 +101,7 @@ class SetAccessDialogTest : public QObject {
     cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
   }
   void cleanup() {
+    cancel_modal_waits();
     window_.reset();
     reset_gui_hooks();
     dir_.reset();

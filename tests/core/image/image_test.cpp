@@ -1,5 +1,6 @@
 // Bank 1 and bank 2, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -221,11 +222,39 @@ TEST(BuildFiles, WrittenTwiceIdenticallyAndNeverHalfway) {
   EXPECT_EQ(read_text(c.conf / "bin" / "bank2.bin"), bank2);
   EXPECT_EQ(std::distance(fs::directory_iterator(c.conf / "bin"), fs::directory_iterator()), 2);
 
-  fs::remove_all(c.conf / "bin");
+}
+
+// The bin folder belongs to the configuration: made again when it is gone, and its mode
+// kept (a new one gets the umask's), never the staging folder's private 0700.
+TEST(BuildFiles, TheBinFolderIsMadeAgainAndKeepsItsMode) {
+  Config c;
+  write_text(c.set_access(), channels_file(channel("DIn")));
+  const BuildResult r = c.build();
+  ASSERT_FALSE(r.refusal);
+  const fs::path bin = c.conf / "bin";
+  const auto mode = [&] { return fs::status(bin).permissions() & fs::perms::mask; };
+
+  fs::remove_all(bin);
+  const mode_t mask = ::umask(022);
+  ASSERT_FALSE(write_bank_files(c.conf, r.images));
+  ::umask(mask);
+  EXPECT_EQ(read_text(bin / "bank1.bin").size(), 2048u);
+  EXPECT_TRUE(fs::exists(bin / "bank2.bin"));
+  EXPECT_EQ(mode(), static_cast<fs::perms>(0755));
+
+  for (const auto kept : {static_cast<fs::perms>(0750), static_cast<fs::perms>(0775)}) {
+    fs::permissions(bin, kept);
+    ASSERT_FALSE(write_bank_files(c.conf, r.images));
+    EXPECT_EQ(mode(), kept);
+  }
+
+  // A file where the folder should be is not replaced.
+  fs::remove_all(bin);
+  write_text(bin, "not a folder");
   const auto failure = write_bank_files(c.conf, r.images);
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->index, 1126);
-  EXPECT_FALSE(fs::exists(c.conf / "bin"));
+  EXPECT_EQ(read_text(bin), "not a folder");
 }
 
 TEST(BuildFiles, Refusals) {
