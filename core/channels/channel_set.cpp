@@ -89,11 +89,17 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   const auto not_copied = [&](const std::string& reason) {
     return error_message(ui::kIoddNotCopied, {std::int64_t{c + 1}, catalog_file_name, reason});
   };
-  fs::create_directories(iodd_folder(), ec);
-  if (ec) return not_copied(ec.message());
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
   if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return not_copied(read.description());
+  // Decoded before anything is copied: a file that is no description leaves the
+  // configuration's IODD folder as it was, and the channel keeps what it had.
+  auto d = std::make_unique<TIODD>();
+  d->StandardDef_Path = paths_.iolink_stadef();
+  if (const LoadStatus decoded = d->Decode_IODD_Buffer(std::string_view(bytes.get(), size), target, false); !decoded)
+    return error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, catalog_file_name, decoded.what()});
+  fs::create_directories(iodd_folder(), ec);
+  if (ec) return not_copied(ec.message());
   // The copy replaces the configuration's file in one step (a link there is replaced,
   // not written through), so a crash never leaves a cut-off description.
   if (const auto reason = replace_file(target, std::string_view(bytes.get(), size))) return not_copied(*reason);
@@ -104,9 +110,6 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   }
 
   TChannel_IOLink& ch = channel(c);
-  std::optional<Message> problem;
-  auto d = decode(c, target, problem);
-  if (!d) return problem;  // the channel keeps what it had
   forget_kept_items(c);
   ports_[static_cast<std::size_t>(c)].device = std::move(d);
   ch.Clear_Items();

@@ -19,7 +19,10 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
 
   settings.ipaddress = joined_ip(job.ip);
   memory = {job.option, job.read_back};
-  if ((run.message = write_job_file(paths, configuration, job))) return run;
+  // The updater gets the address the ping used: " 1" or "001" as typed would be another text.
+  UpdateJob sent = job;
+  sent.ip = split_ip(*host).value_or(job.ip);
+  if ((run.message = write_job_file(paths, configuration, sent))) return run;
   run.job_written = true;
 
   const std::filesystem::path updater = paths.updater();

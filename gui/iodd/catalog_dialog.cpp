@@ -211,8 +211,11 @@ std::string TFIOLink_IODD_Catalog::selected_file() const {
   return e ? e->file : std::string();
 }
 
-// OK and a double click choose the selected row; with none, the caller binds nothing.
-void TFIOLink_IODD_Catalog::choose() { accept(); }
+// OK and a double click choose the selected row; without one the dialog stays open.
+void TFIOLink_IODD_Catalog::choose() {
+  if (selected_file().empty()) return;
+  accept();
+}
 
 // A description or a vendor's package, asking before each file the catalog has
 // already; Cancel leaves everything out.

@@ -186,6 +186,22 @@ class SetAccessDialogTest : public QObject {
     catalog()->reject();
   }
 
+  // OK acts on a selected row only: without one the catalog stays open.
+  void catalogOkWithoutASelectedRowKeepsTheDialogOpen() {
+    catalog()->show();
+    QTRY_VERIFY(!catalog()->listing());
+    QTableView* list = catalog()->findChild<QTableView*>("ASG_IODD_Cat");
+    QVERIFY(list);
+    list->clearSelection();
+    click(catalog(), "Btn_OK");
+    QVERIFY(catalog()->isVisible());
+    QCOMPARE(catalog()->result(), int(QDialog::Rejected));
+    list->selectRow(0);
+    click(catalog(), "Btn_OK");
+    QVERIFY(!catalog()->isVisible());
+    QCOMPARE(catalog()->result(), int(QDialog::Accepted));
+  }
+
   void aPackageAddsItsDevicesWithTheirIcons() {
     for (const auto& e : fs::directory_iterator(program() / "IODD_Catalog")) fs::remove(e.path());
     const fs::path demo = fs::path(CF_DATA_DIR) / "IODD_Catalog";

@@ -275,4 +275,7 @@ TEST(Placement, UndecodableDeviceIsRefusedAndTheChannelKeepsItsDevice) {
   EXPECT_NE(set->iodd(0), nullptr);
   EXPECT_EQ(set->channel(0).IODD_File, "good.xml");
   EXPECT_EQ(set->channel(0).Event_List.size(), 1u);
+  // Nothing of the refused file is left in the configuration.
+  EXPECT_FALSE(std::filesystem::exists(set->iodd_folder() / "bad.xml"));
+  EXPECT_TRUE(std::filesystem::exists(set->iodd_folder() / "good.xml"));
 }

@@ -56,6 +56,20 @@ TEST_F(UpdateFixture, AnsweredPingRemembersWritesTheJobAndStartsTheUpdaterInTheP
   EXPECT_EQ(test::read_text(dir / "updater_job_seen.xml"), job_text);
 }
 
+// A padded or zero-filled part is pinged as its number; the job names the same address.
+TEST_F(UpdateFixture, TheJobFileGetsTheAddressThePingUsed) {
+  install_updater();
+  for (const IpParts& typed : {IpParts{"127", "0", "0", " 1"}, IpParts{"127", "000", "000", "001"}}) {
+    EchoScript script({EchoScript::Answer});
+    const UpdateRun run =
+        run_update(paths, conf, {typed, UpdateOption::Configuration, false}, settings, memory, services(script));
+    ASSERT_FALSE(run.message);
+    EXPECT_EQ(script.hosts.front(), "127.0.0.1");
+    EXPECT_NE(test::read_text(job_file(paths)).find("<IP_Address_Dev>127.0.0.1</IP_Address_Dev>"), std::string::npos)
+        << typed[3];
+  }
+}
+
 TEST_F(UpdateFixture, UnansweredOrRefusedAddressLeavesEverythingAsItWas) {
   install_updater();
   struct Case {
