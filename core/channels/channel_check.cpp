@@ -92,6 +92,16 @@ struct Checker {
         // likely to share bytes with them, so it is only a warning.
         if (*p <= 511) warn(channel_message(ui::kVariablePositionLow, c, v.Index, v.SubIndex));
       }
+      // Stored as typed in the grid: a text that is not a number would reach the image as 0.
+      const std::string time = trim(v.Time);
+      if (!time.empty() && !in_range(int_or_outside(time), 0, 4294967295LL))
+        return fail(channel_message(ui::kVariableTimeInvalid, c, v.Index, v.SubIndex));
+      const std::string bit = trim(v.Bit);
+      if (!bit.empty() && !in_range(int_or_outside(bit), 0, 7))
+        return fail(channel_message(ui::kVariableBitInvalid, c, v.Index, v.SubIndex));
+      const std::string read_bit = trim(v.ReadBit);
+      if (!read_bit.empty() && !in_range(int_or_outside(read_bit), 0, 7))
+        return fail(channel_message(ui::kVariableReadBitInvalid, c, v.Index, v.SubIndex));
       const std::string read_time = trim(v.ReadTime);
       if (!read_time.empty() && !in_range(int_or_outside(read_time), 0, 65535))
         return fail(channel_message(ui::kVariableReadTimeInvalid, c, v.Index, v.SubIndex));

@@ -3,6 +3,9 @@
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <algorithm>
 
 #include "core/lang/text_ids.h"
@@ -512,6 +515,14 @@ QVariant VariablesModel::headerData(int section, Qt::Orientation orientation, in
     return bold;
   }
   return {};
+}
+
+QWidget* DigitsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const {
+  QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+  if (auto* line = qobject_cast<QLineEdit*>(editor))
+    line->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,10}"), line));
+  return editor;
 }
 
 QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {

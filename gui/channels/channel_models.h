@@ -162,6 +162,14 @@ class VariablesModel : public QAbstractTableModel {
   cf::VariableRows rows_;
 };
 
+// A text editor that takes digits only (a time in milliseconds).
+class DigitsDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
 // A drop-down editor whose choices depend on the cell.
 class ChoiceDelegate : public QStyledItemDelegate {
   Q_OBJECT

@@ -6,7 +6,7 @@
 
 #include "core/lang/text_ids.h"
 
-enum class CellEditor { ReadOnly, Text, Check, Modes, StartBits, InputTypes };
+enum class CellEditor { ReadOnly, Text, Digits, Check, Modes, StartBits, InputTypes };
 
 struct GridColumn {
   int text;   // UI text of the header
@@ -115,12 +115,15 @@ inline constexpr std::array<GridColumn, static_cast<int>(VarColumn::Count)> kVar
     const auto c = static_cast<VarColumn>(k);
     const bool check =
         c == VarColumn::Enable || c == VarColumn::OnCmd || c == VarColumn::OnChange || c == VarColumn::OnTimer;
-    const bool text = c == VarColumn::Value || c == VarColumn::Position || c == VarColumn::StartBit ||
-                      (c >= VarColumn::Time && c <= VarColumn::ReadTime);
+    const bool bit = c == VarColumn::StartBit || c == VarColumn::ReadBit;
+    const bool text =
+        c == VarColumn::Value || c == VarColumn::Position || c == VarColumn::ReadPos || c == VarColumn::ReadTime;
     columns[static_cast<std::size_t>(k)] = {cf::ui::kVariableHeaders[k], widths[k],
-                                            check  ? CellEditor::Check
-                                            : text ? CellEditor::Text
-                                                   : CellEditor::ReadOnly};
+                                            check                  ? CellEditor::Check
+                                            : bit                  ? CellEditor::StartBits
+                                            : c == VarColumn::Time ? CellEditor::Digits
+                                            : text                 ? CellEditor::Text
+                                                                   : CellEditor::ReadOnly};
   }
   return columns;
 }();

@@ -47,6 +47,7 @@ void apply_columns(QTableView* v, const std::array<GridColumn, N>& columns, QObj
     if (choices)
       v->setItemDelegateForColumn(static_cast<int>(k),
                                   new ChoiceDelegate([choices](const QModelIndex&) { return *choices; }, owner));
+    if (c.editor == CellEditor::Digits) v->setItemDelegateForColumn(static_cast<int>(k), new DigitsDelegate(owner));
   }
 }
 

@@ -12,8 +12,8 @@
 #include <array>
 #include <memory>
 
-#include "gui/channels/channel_models.h"
 #include "core/channels/channel_set.h"
+#include "gui/channels/channel_models.h"
 #include "gui/channels/data_map_view.h"
 #include "gui/common/app_state.h"
 

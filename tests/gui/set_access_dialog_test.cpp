@@ -1,6 +1,7 @@
 // The IODD catalog and the channel editor, driven through their real widgets on a
 // temporary program folder with the demo catalog.
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -544,6 +545,40 @@ class SetAccessDialogTest : public QObject {
     d->pages()->setCurrentIndex(1);
     screenshot(d, "editor_variables");
     QCOMPARE(clipped_widgets(*d), QStringList());
+    d->reject();
+  }
+
+  // Time takes digits only; Start Bit and Read Start Bit are chosen from 0 to 7. Typed as
+  // a user types, into the editor the grid opens on the cell.
+  void variableTimeAndBitsHaveValidatingEditors() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kPs200);
+    d->show_channel(0);
+    d->pages()->setCurrentIndex(1);
+    QTableView* grid = d->variables();
+    QAbstractItemModel* m = grid->model();
+    const int row = d->channels()->channel(0).Get_Index("65", "1");
+    QVERIFY(row >= 0);
+    const QModelIndex time = m->index(row, static_cast<int>(VarColumn::Time));
+    grid->setCurrentIndex(time);
+    grid->edit(time);
+    auto* line = qobject_cast<QLineEdit*>(grid->indexWidget(time));
+    QVERIFY(line);
+    QTest::keyClicks(line, "1a5b0");
+    QCOMPARE(line->text(), QString("150"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QTRY_COMPARE(d->channels()->channel(0).Var_List[static_cast<std::size_t>(row)].Time, std::string("150"));
+    for (VarColumn column : {VarColumn::StartBit, VarColumn::ReadBit}) {
+      const QModelIndex cell = m->index(row, static_cast<int>(column));
+      grid->setCurrentIndex(cell);
+      grid->edit(cell);
+      auto* combo = qobject_cast<QComboBox*>(grid->indexWidget(cell));
+      QVERIFY(combo);
+      QCOMPARE(combo->count(), 8);
+      QCOMPARE(combo->itemText(7), QString("7"));
+      grid->closePersistentEditor(cell);
+    }
     d->reject();
   }
 

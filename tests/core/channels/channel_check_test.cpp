@@ -163,6 +163,42 @@ TEST(Check, VariableValuesAndPositions) {
   }
 }
 
+// Time, Start Bit and Read Start Bit are stored as typed; a text that is not a number in
+// range is refused with the variable and the column named.
+TEST(Check, VariableTimeAndBits) {
+  struct Case {
+    std::string time, bit, read_bit;
+    std::vector<int> messages;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"1000", "7", "0", {}, ""},
+      {"", "", "", {}, ""},
+      {"abc", "", "", {1747}, "Time of Variable Index 64 and SubIndex "},
+      {"4294967296", "", "", {1747}, "Time of Variable"},
+      {"-1", "", "", {1747}, "Time of Variable"},
+      {"", "8", "", {1748}, "Start Bit of Variable Index 64"},
+      {"", "x", "", {1748}, "Start Bit of Variable"},
+      {"", "", "9", {1749}, "Read Start Bit of Variable Index 64"},
+  };
+  for (const Case& c : cases) {
+    Bound b;
+    TVarObjValue& v = b.var(0, "64", "");
+    v.Enable = true;
+    v.Value = "1";
+    v.Position = "512";
+    v.Time = c.time;
+    v.Bit = c.bit;
+    v.ReadBit = c.read_bit;
+    const CheckResult r = b.check();
+    EXPECT_EQ(indices(r), c.messages) << c.time << "/" << c.bit << "/" << c.read_bit;
+    EXPECT_EQ(r.passed, c.messages.empty());
+    if (!c.shown.empty() && !r.messages.empty())
+      EXPECT_NE(UiTexts().render(r.messages.back()).find(c.shown), std::string::npos)
+          << UiTexts().render(r.messages.back());
+  }
+}
+
 TEST(Check, ArrayElementsAllOrNothing) {
   Bound b;
   b.var(0, "65", "1").Enable = true;
