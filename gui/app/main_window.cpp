@@ -40,7 +40,11 @@ TFDireduraveeFirmWare::TFDireduraveeFirmWare(const cf::AppPaths& paths, QWidget*
   about_ = new TFAbout(this);
 }
 
-TFDireduraveeFirmWare::~TFDireduraveeFirmWare() = default;
+// The dialogs are children that read the texts and settings of state_: they go first,
+// while state_ still lives (a dialog hidden on its way out asks its grids for headers).
+TFDireduraveeFirmWare::~TFDireduraveeFirmWare() {
+  for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) delete d;
+}
 
 QPushButton* TFDireduraveeFirmWare::step_button(const char* name, int left, int top) {
   auto* b = new QPushButton(this);
