@@ -4,6 +4,7 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/channels/channel_check.h"
+#include "core/channels/data_map.h"
 #include "core/lang/text_ids.h"
 
 namespace cf {
@@ -14,11 +15,42 @@ namespace {
 
 // The check of OK: warnings told, the error returned.
 std::optional<Message> run_check(const ChannelSet& set, const Prompts& prompts) {
-  for (const Message& m : check_channels(set)) {
+  for (const Message& m : Check_Configuration(set)) {
     if (m.severity == Severity::Error) return m;
     prompts.tell(m);
   }
   return std::nullopt;
+}
+
+// The overlapping items, one line each, for the warning and the question.
+std::string overlap_lines(const ChannelSet& set) {
+  const DataMap map = build_data_map(set);
+  std::string lines;
+  for (const MapOverlap& o : map.overlaps)
+    lines += "\n" + std::string(o.area == DataArea::Input ? "input " : "output ") + std::to_string(o.byte) + "." +
+             std::to_string(o.bit) + ": " + describe(map.items[o.first]) + " and " + describe(map.items[o.second]);
+  return lines;
+}
+
+std::vector<Message> disabled_port_warnings(const ChannelSet& set) {
+  std::vector<Message> warnings;
+  for (int c = 0; c < set.Num_Channels; ++c)
+    if (!set.channel(c).IODD_File.empty() && set.channel(c).Pin4Mode == "Disable")
+      warnings.push_back(warning_message(ui::kDeviceOnDisabledPort, {std::int64_t{c + 1}}));
+  return warnings;
+}
+
+// What the check lets pass but the user should hear of before it reaches the gateway:
+// a device on a disabled port, items sharing bits (told, or asked when `ask_overlaps`).
+bool placement_warnings(const ChannelSet& set, const Prompts& prompts, bool ask_overlaps) {
+  for (const Message& m : disabled_port_warnings(set)) prompts.tell(m);
+  const std::string overlaps = overlap_lines(set);
+  if (overlaps.empty()) return true;
+  if (!ask_overlaps) {
+    prompts.tell(warning_message(ui::kOverlapWarning, {overlaps}));
+    return true;
+  }
+  return prompts.ask(Message{ui::kOverlapQuestion, {overlaps}, Severity::Question}) == Answer::Yes;
 }
 
 }  // namespace
@@ -46,10 +78,18 @@ std::optional<Message> read_channels(const AppPaths& paths, const fs::path& conf
   return std::nullopt;
 }
 
-std::vector<Message> check_channels(const ChannelSet& set) { return Check_Configuration(set); }
+std::vector<Message> check_channels(const ChannelSet& set) {
+  std::vector<Message> messages = Check_Configuration(set);
+  if (has_error(messages)) return messages;
+  for (Message& m : disabled_port_warnings(set)) messages.push_back(std::move(m));
+  if (const std::string overlaps = overlap_lines(set); !overlaps.empty())
+    messages.push_back(warning_message(ui::kOverlapWarning, {overlaps}));
+  return messages;
+}
 
 Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Prompts& prompts) {
   if (auto error = run_check(set, prompts)) return Outcome::refused(*error);
+  if (!placement_warnings(set, prompts, true)) return Outcome::declined();
   ConfigurationLock lock(set.configuration_folder());
   if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
   // Before a file is replaced that the user may not want replaced: one that could not
@@ -74,6 +114,7 @@ Outcome edit_channels(const AppPaths& paths, const fs::path& configuration, std:
   if (auto refusal = read_channels(paths, configuration, set)) return Outcome::refused(*refusal);
   if (Outcome edited = edit(*set); !edited) return edited;
   if (auto error = run_check(*set, prompts)) return Outcome::refused(*error);
+  placement_warnings(*set, prompts, false);
   if (auto failure = set->Save_Configuration()) return Outcome::refused(*failure);
   return Outcome::done();
 }

@@ -27,15 +27,17 @@ std::optional<Message> open_channels(const AppPaths& paths, const std::filesyste
 std::optional<Message> read_channels(const AppPaths& paths, const std::filesystem::path& configuration,
                                      std::unique_ptr<ChannelSet>& out);
 
-// The configuration check: warnings in order, then the error if any.
+// The configuration check: warnings in order, then the error if any; when it passes,
+// also the warnings of OK (a device on a disabled port, items sharing bits).
 std::vector<Message> check_channels(const ChannelSet& set);
 
-// OK of the editor: the check (warnings told one by one, the error refuses), the lock,
-// the question before replacing a file that was unreadable or changed meanwhile, save.
+// OK of the editor: the check (warnings told one by one, the error refuses), a device on a
+// disabled port told, items sharing bits asked about (No goes back), the lock, the
+// question before replacing a file that was unreadable or changed meanwhile, save.
 Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Prompts& prompts);
 
 // One edit of the command line in one step: lock, read (refused as read_channels is),
-// `edit`, check (warnings told), save. Declined when `edit` stops it.
+// `edit`, check (warnings, and those of OK, told), save. Declined when `edit` stops it.
 Outcome edit_channels(const AppPaths& paths, const std::filesystem::path& configuration, std::chrono::milliseconds wait,
                       const Prompts& prompts, const std::function<Outcome(ChannelSet&)>& edit);
 
