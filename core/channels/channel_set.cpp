@@ -4,6 +4,7 @@
 #include "core/iodd/package.h"
 
 #include <algorithm>
+#include <sstream>
 #include <system_error>
 #include <unordered_map>
 
@@ -253,8 +254,7 @@ void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, i
   });
 }
 
-std::optional<Message> ChannelSet::Save_Configuration() {
-  pugi::xml_document doc;
+void ChannelSet::build_document(pugi::xml_document& doc) const {
   pugi::xml_node root = doc.append_child(xml::kRoot);
   doc.append_child(pugi::node_comment).set_value(ProductIdentity::version_comment);
   pugi::xml_node list = root.append_child(xml::kChannelList);
@@ -269,6 +269,19 @@ std::optional<Message> ChannelSet::Save_Configuration() {
     }
     write_items(element, ch);
   }
+}
+
+std::string ChannelSet::contents() const {
+  pugi::xml_document doc;
+  build_document(doc);
+  std::ostringstream text;
+  doc.save(text);
+  return text.str();
+}
+
+std::optional<Message> ChannelSet::Save_Configuration() {
+  pugi::xml_document doc;
+  build_document(doc);
   std::string written;
   if (auto failure = save_xml_file(doc, file(), &written)) return failure;
   file_status_ = LoadStatus::success(file());

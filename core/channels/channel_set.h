@@ -86,6 +86,9 @@ class ChannelSet {
   // Writes IOLink_SetAccess.xml; the refusal when it cannot be written. The items carry
   // their name and type texts from the moment they are made.
   std::optional<Message> Save_Configuration();
+  // The file as Save_Configuration would write it now: compared with an earlier call to
+  // tell whether anything was edited.
+  std::string contents() const;
 
   // The placement steps, usable on their own.
   void Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Num_Out) const;
@@ -112,6 +115,7 @@ class ChannelSet {
   std::unique_ptr<TIODD> decode(int c, const std::filesystem::path& file, std::optional<Message>& problem) const;
   void place_new_device(int c);
   void forget_kept_items(int c);
+  void build_document(pugi::xml_document& doc) const;
 
   const AppPaths& paths_;
   std::filesystem::path folder_;

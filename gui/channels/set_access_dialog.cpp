@@ -1,6 +1,8 @@
 #include "gui/channels/set_access_dialog.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -119,14 +121,15 @@ TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalo
   band->insertWidget(4, Btn_Export_Map);
 
   connect(Btn_OK, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Btn_OKClick);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &TFIO_Link_Set_Access::cancel_by_user);
   connect(Btn_Insert_IODD, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Insert_IODD_File);
   connect(Btn_Delete_IODD, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Btn_Delete_IODDClick);
   connect(Btn_Export_Map, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Export_Register_Map);
   Set_Lang();
 }
 
-TFIO_Link_Set_Access::~TFIO_Link_Set_Access() = default;
+// Hidden while the channel set still lives: hiding asks the grids for their rows.
+TFIO_Link_Set_Access::~TFIO_Link_Set_Access() { hide(); }
 
 void TFIO_Link_Set_Access::build_port_list(QWidget* parent) {
   port_box_ = new QGroupBox(parent);
@@ -366,6 +369,7 @@ bool TFIO_Link_Set_Access::Load() {
     return false;
   }
   ports_->set_channels(set_.get());
+  opened_contents_ = set_->contents();
   // A channel file that cannot be read: said now, replaced only with consent at OK.
   if (status.is_malformed()) show_message(parentWidget(), state_, cf::malformed_file_message(status));
   for (const cf::Message& m : set_->device_messages()) show_message(parentWidget(), state_, m);
@@ -502,5 +506,24 @@ void TFIO_Link_Set_Access::Btn_OKClick() {
   // Warnings one by one, then the error that stops the check; the user's edits stay in
   // the dialog whenever they are not saved.
   const cf::Outcome saved = cf::save_channels(*set_, cf::kEditorLockWait, prompts(this, state_));
-  if (show_outcome(this, state_, saved)) accept();
+  if (!show_outcome(this, state_, saved)) return;
+  opened_contents_ = set_->contents();
+  accept();
+}
+
+bool TFIO_Link_Set_Access::edited() const { return set_ && set_->contents() != opened_contents_; }
+
+void TFIO_Link_Set_Access::cancel_by_user() {
+  if (edited() && !confirm_discard(this, state_)) return;
+  reject();
+}
+
+void TFIO_Link_Set_Access::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return cancel_by_user();
+  QDialog::keyPressEvent(event);
+}
+
+void TFIO_Link_Set_Access::closeEvent(QCloseEvent* event) {
+  if (isVisible() && edited() && !confirm_discard(this, state_)) return event->ignore();
+  QDialog::closeEvent(event);
 }

@@ -49,12 +49,19 @@ class TFIO_Link_Set_Access : public QDialog {
 
  public slots:
   void Btn_OKClick();
+  // Cancel, Escape and the close box: the edits are discarded, asked first when there are any.
+  void cancel_by_user();
   void Insert_IODD_File();
   void Btn_Delete_IODDClick();
   void Export_Register_Map();
   void show_channel(int c);
 
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  bool edited() const;
   void build_port_list(QWidget* parent);
   QWidget* build_process_data_page();
   QWidget* build_events_page();
@@ -70,6 +77,7 @@ class TFIO_Link_Set_Access : public QDialog {
   void bind_to(int c);
 
   AppState& state_;
+  std::string opened_contents_;  // the channels as opened or saved, to tell whether they were edited
   TFIOLink_IODD_Catalog* catalog_;
   std::unique_ptr<cf::ChannelSet> set_;
 

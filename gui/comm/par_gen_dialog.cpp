@@ -1,6 +1,7 @@
 #include "gui/comm/par_gen_dialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,9 +11,9 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
-#include "core/lang/text_ids.h"
 
 using cf::Comm;
 
@@ -133,7 +134,7 @@ TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(s
 
   add_button_band(this, outer, &Btn_OK, &Btn_Cancel);
   connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &TFParGen::cancel_by_user);
   connect(checks_.at(Comm::Eth_Conn_DHCP_Cable), &QCheckBox::clicked, this, &TFParGen::Move_GroupBoxs);
   connect(checks_.at(Comm::Eth_Conn_DHCP_WiFi), &QCheckBox::clicked, this, &TFParGen::Move_GroupBoxs);
 
@@ -242,11 +243,10 @@ void TFParGen::Move_GroupBoxs() {
   checks_.at(Comm::Modbus_TCP_Slave_EN_GAT)->setEnabled(fixed_address);
 }
 
-
 std::optional<cf::Message> TFParGen::Load() {
-  if (auto refusal = cf::open_communication(state_.project.folder, cf::kEditorLockWait, loaded_))
-    return refusal;
+  if (auto refusal = cf::open_communication(state_.project.folder, cf::kEditorLockWait, loaded_)) return refusal;
   show_values(loaded_.values);
+  shown_ = values();
   Move_GroupBoxs();
   return std::nullopt;
 }
@@ -280,9 +280,26 @@ cf::CommParams TFParGen::values() const {
 
 // The user's values stay in the dialog whenever they are not saved.
 void TFParGen::Btn_OKClick() {
-  const cf::Outcome saved = cf::save_communication(state_.project.folder, values(), loaded_,
-                                                   cf::kEditorLockWait, prompts(this, state_));
-  if (show_outcome(this, state_, saved)) accept();
+  const cf::Outcome saved =
+      cf::save_communication(state_.project.folder, values(), loaded_, cf::kEditorLockWait, prompts(this, state_));
+  if (!show_outcome(this, state_, saved)) return;
+  shown_ = values();
+  accept();
+}
+
+void TFParGen::cancel_by_user() {
+  if (values() != shown_ && !confirm_discard(this, state_)) return;
+  reject();
+}
+
+void TFParGen::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) return cancel_by_user();
+  QDialog::keyPressEvent(event);
+}
+
+void TFParGen::closeEvent(QCloseEvent* event) {
+  if (isVisible() && values() != shown_ && !confirm_discard(this, state_)) return event->ignore();
+  QDialog::closeEvent(event);
 }
 
 bool TFParGen::eventFilter(QObject* watched, QEvent* event) {

@@ -15,8 +15,8 @@
 
 #include "core/actions/communication.h"
 #include "core/comm/comm_params.h"
-#include "gui/common/app_state.h"
 #include "core/lang/text_ids.h"
+#include "gui/common/app_state.h"
 
 // A titled section that the user can fold away.
 class CollapsibleSection : public QWidget {
@@ -50,9 +50,13 @@ class TFParGen : public QDialog {
 
  public slots:
   void Btn_OKClick();
+  // Cancel, Escape and the close box: the values are discarded, asked first when edited.
+  void cancel_by_user();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void Move_GroupBoxs();
@@ -71,7 +75,9 @@ class TFParGen : public QDialog {
   void link_octet_chains();
 
   AppState& state_;
-  cf::CommunicationFile loaded_;  // the values and the file as they were when loaded or saved
+  cf::CommunicationFile loaded_;
+  cf::CommParams shown_;  // what the controls showed when loaded or saved  // the values and the file as they were when
+                          // loaded or saved
   std::map<cf::Comm, QLineEdit*> edits_;
   std::map<cf::Comm, QCheckBox*> checks_;
   std::map<QObject*, QLineEdit*> dot_next_;  // "." moves along the octet chains

@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 
+#include "core/lang/text_ids.h"
+
 QString AppState::text(int index) const { return QString::fromStdString(texts.get(index)); }
 
 namespace {
@@ -58,6 +60,11 @@ cf::Prompts prompts(QWidget* parent, const AppState& state, QMessageBox::Standar
           [parent, &state, question_buttons](const cf::Message& m) {
             return answer_of(show_message(parent, state, m, question_buttons));
           }};
+}
+
+bool confirm_discard(QWidget* parent, const AppState& state) {
+  const cf::Message question{cf::ui::kDiscardChanges, {}, cf::Severity::Question};
+  return show_message(parent, state, question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 bool show_outcome(QWidget* parent, const AppState& state, const cf::Outcome& outcome) {

@@ -42,6 +42,9 @@ cf::Answer answer_of(QMessageBox::StandardButton button);
 cf::Prompts prompts(QWidget* parent, const AppState& state,
                     QMessageBox::StandardButtons question_buttons = QMessageBox::Yes | QMessageBox::No);
 
+// "Discard the changes?" asked; true when the user says Yes.
+bool confirm_discard(QWidget* parent, const AppState& state);
+
 // A refusal shown; true when the action was done.
 bool show_outcome(QWidget* parent, const AppState& state, const cf::Outcome& outcome);
 

@@ -1,3 +1,4 @@
+#include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <qpa/qwindowsysteminterface.h>
 #include <atomic>
 #include <fstream>
 #include <memory>
@@ -16,9 +16,9 @@
 #include "core/app/configuration_lock.h"
 #include "core/app/configurations.h"
 #include "gui/app/main_window.h"
+#include "gui/update/boot_dialog.h"
 #include "tests/gui/gui_test_util.h"
 #include "tests/support/echo_script.h"
-#include "gui/update/boot_dialog.h"
 
 namespace fs = std::filesystem;
 using cf::test::EchoScript;

@@ -8,10 +8,10 @@
 #include <memory>
 
 #include "core/app/configurations.h"
+#include "core/app/settings.h"
 #include "gui/app/main_window.h"
 #include "gui/app/new_project_dialog.h"
 #include "gui/app/open_conf_dialog.h"
-#include "core/app/settings.h"
 #include "tests/gui/gui_test_util.h"
 
 namespace fs = std::filesystem;

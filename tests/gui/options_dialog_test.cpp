@@ -11,20 +11,20 @@
 #include <fstream>
 #include <memory>
 
-#include "gui/app/about_dialog.h"
 #include "core/app/configurations.h"
+#include "core/app/settings.h"
+#include "gui/app/about_dialog.h"
 #include "gui/app/main_window.h"
 #include "gui/app/new_project_dialog.h"
 #include "gui/app/open_conf_dialog.h"
 #include "gui/app/options_dialog.h"
-#include "core/app/settings.h"
 #include "gui/app/version_request.h"
 #include "gui/channels/set_access_dialog.h"
 #include "gui/comm/par_gen_dialog.h"
 #include "gui/common/widgets.h"
-#include "tests/gui/gui_test_util.h"
 #include "gui/iodd/catalog_dialog.h"
 #include "gui/update/boot_dialog.h"
+#include "tests/gui/gui_test_util.h"
 
 namespace fs = std::filesystem;
 

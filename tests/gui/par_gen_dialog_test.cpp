@@ -58,6 +58,8 @@ class ParGenDialogTest : public QObject {
   }
 
   void opensFromStepTwoWithDefaultsAndCancelWritesNothing() {
+    MessageRecorder messages;
+    messages.answer = QMessageBox::Yes;  // Cancel after an edit asks; the edit is discarded
     bool seen = false;
     when_modal([&](QDialog* d) {
       auto* p = qobject_cast<TFParGen*>(d);
@@ -292,6 +294,8 @@ class ParGenDialogTest : public QObject {
   void cancelLeavesTheFileUntouched() {
     const std::string original = "<Par_Gen><Modbus_TCP_Slave_Port>1502</Modbus_TCP_Slave_Port></Par_Gen>";
     write_file(original);
+    MessageRecorder messages;
+    messages.answer = QMessageBox::Yes;  // discard the edit
     TFParGen* d = open();
     QVERIFY(d);
     d->edit(Comm::Modbus_TCP_Slave_Port)->setText("7");
@@ -301,6 +305,32 @@ class ParGenDialogTest : public QObject {
     d = open();
     QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_Port)->text(), QString("1502"));
     d->reject();
+  }
+
+  // Cancel, Escape and the close box ask before edits are thrown away; unedited, nothing.
+  void cancelAsksBeforeDiscardingEdits() {
+    MessageRecorder messages;
+    TFParGen* d = open();
+    QVERIFY(d);
+    QTest::mouseClick(d->findChild<QPushButton*>("Btn_Cancel"), Qt::LeftButton);
+    QVERIFY(messages.shown.empty());
+    QVERIFY(!d->isVisible());
+
+    d = open();
+    QVERIFY(d);
+    d->edit(Comm::Modbus_TCP_Slave_Port)->setText("7");
+    messages.answer = QMessageBox::No;
+    QTest::mouseClick(d->findChild<QPushButton*>("Btn_Cancel"), Qt::LeftButton);
+    QCOMPARE(messages.last(), QString("Discard the changes?"));
+    QVERIFY(d->isVisible());
+    QTest::keyClick(d, Qt::Key_Escape);
+    QCOMPARE(int(messages.shown.size()), 2);
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_Port)->text(), QString("7"));
+    messages.answer = QMessageBox::Yes;
+    d->close();
+    QCOMPARE(int(messages.shown.size()), 3);
+    QVERIFY(!d->isVisible());
   }
 
   void malformedFileIsReportedAndKept() {

@@ -415,6 +415,59 @@ class SetAccessDialogTest : public QObject {
   }
 
   // Two variants: the condition panel shows both, the in grid the selected one's rows.
+  // Cancel asks before edits are thrown away, and only when there are any.
+  void cancelAsksBeforeDiscardingEdits() {
+    MessageRecorder messages;
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    click(d, "Btn_Cancel");
+    QVERIFY(messages.shown.empty());
+    QVERIFY(!d->isVisible());
+
+    d = open();
+    QVERIFY(d);
+    set_mode(3, "DIn");
+    messages.answer = QMessageBox::No;
+    click(d, "Btn_Cancel");
+    QCOMPARE(messages.last(), QString("Discard the changes?"));
+    QVERIFY(d->isVisible());
+    QCOMPARE(d->channels()->channel(3).Pin4Mode, std::string("DIn"));
+    messages.answer = QMessageBox::Yes;
+    QTest::keyClick(d, Qt::Key_Escape);
+    QCOMPARE(int(messages.shown.size()), 2);
+    QVERIFY(!d->isVisible());
+    QVERIFY(!fs::exists(set_access_file()));
+  }
+
+  // OK with items sharing bits: one question listing them; No goes back to the editor.
+  void okAsksAboutOverlapsAndNoGoesBack() {
+    MessageRecorder messages;
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kAh4);
+    set_mode(0, "IO-Link");
+    cf::TChannel_IOLink& ch = d->channels()->channel(0);
+    cf::TVarObjValue& v = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "1"))];
+    v.Enable = true;
+    v.Value = "0";
+    v.ReadPos = "600";
+    v.Position = "600";
+    cf::TVarObjValue& w = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "2"))];
+    w.Enable = true;
+    w.Value = "0";
+    w.ReadPos = "600";  // the same byte as the first
+    messages.answer = QMessageBox::No;
+    click(d, "Btn_OK");
+    QVERIFY2(messages.last().startsWith("Items share bits in the data areas"), qPrintable(messages.last()));
+    QVERIFY(messages.last().contains("input 600.0: Channel #01"));
+    QVERIFY(d->isVisible());
+    QVERIFY(!fs::exists(set_access_file()));
+    messages.answer = QMessageBox::Yes;
+    click(d, "Btn_OK");
+    QVERIFY(!d->isVisible());
+    QVERIFY(fs::exists(set_access_file()));
+  }
+
   void processDataGridShowsTheVariantAndEditsPlaces() {
     TFIO_Link_Set_Access* d = open_ah4_and_ps200();
     QVERIFY(d);

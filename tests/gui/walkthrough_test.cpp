@@ -12,8 +12,8 @@
 #include "gui/app/main_window.h"
 #include "gui/channels/channel_models.h"
 #include "gui/channels/set_access_dialog.h"
-#include "tests/gui/gui_test_util.h"
 #include "gui/iodd/catalog_dialog.h"
+#include "tests/gui/gui_test_util.h"
 #include "tests/support/program_folder.h"
 
 namespace fs = std::filesystem;
@@ -68,14 +68,15 @@ class WalkthroughTest : public QObject {
         auto* catalog = qobject_cast<TFIOLink_IODD_Catalog*>(c);
         if (!catalog || !QTest::qWaitFor([catalog] { return !catalog->listing(); }, 5000)) return c->reject();
         for (int r = 0; r < catalog->model()->rowCount(); ++r)
-          if (catalog->model()->entry(r)->file == "Demo-Devices-PS200-20261212-IODD1.1.xml") catalog->grid()->selectRow(r);
+          if (catalog->model()->entry(r)->file == "Demo-Devices-PS200-20261212-IODD1.1.xml")
+            catalog->grid()->selectRow(r);
         picture(c, "walkthrough_4_catalog");
         catalog->accept();
       });
       editor->port_list()->selectRow(0);
       click(editor, "Btn_Insert_IODD");
-      editor->port_list()->model()->setData(editor->port_list()->model()->index(0, static_cast<int>(PortColumn::Mode)), "IO-Link",
-                                            Qt::EditRole);
+      editor->port_list()->model()->setData(editor->port_list()->model()->index(0, static_cast<int>(PortColumn::Mode)),
+                                            "IO-Link", Qt::EditRole);
       editor->show_channel(0);
       editor->pages()->setCurrentIndex(0);
       picture(d, "walkthrough_5_io_link_set_access");
