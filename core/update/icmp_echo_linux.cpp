@@ -94,8 +94,11 @@ EchoOutcome icmp_echo(const std::string& host, const std::string& payload, std::
   header.checksum = htons(checksum(request.data(), request.size()));
   std::memcpy(request.data(), &header, sizeof header);
 
-  if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0)
-    return failure(EchoError::Failed, errno);
+  if (sendto(fd, request.data(), request.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
+    const int error = errno;
+    // No route from this PC: not a wrong address, a network to check.
+    return failure(error == ENETUNREACH || error == EHOSTUNREACH ? EchoError::Unreachable : EchoError::Failed, error);
+  }
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::array<unsigned char, kPacketSize> reply{};

@@ -97,6 +97,7 @@ PingResult Send_Ping(const std::string& host, const EchoService& echo, const Pin
 std::optional<Message> ping_message(const PingResult& r) {
   if (r.answered) return std::nullopt;
   if (r.error == EchoError::NotPermitted) return error_message(ui::kIcmpNotPermitted, {r.reason});
+  if (r.error == EchoError::Unreachable) return error_message(ui::kNetworkUnreachable, {r.reason});
   if (r.ping_res == 2) return warning_message(ui::kDeviceNotFound);
   return error_message(ui::kCheckIpAddress);
 }

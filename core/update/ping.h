@@ -35,6 +35,7 @@ enum class EchoError {
   None,          // a reply arrived, or the time-out passed (bytes_received 0)
   BadAddress,    // not a numeric IPv4 address
   NotPermitted,  // the system allows no ICMP socket to this program
+  Unreachable,   // this PC has no route to the address
   Failed,        // the socket or the send failed otherwise
 };
 

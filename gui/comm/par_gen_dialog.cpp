@@ -1,11 +1,13 @@
 #include "gui/comm/par_gen_dialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -57,6 +59,13 @@ QLineEdit* TFParGen::add_edit(Comm c, const char* name, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   if (const int max = cf::comm_max_length(c)) e->setMaxLength(max);
+  // A character past the limit is not taken silently: the limit is said where it was typed.
+  connect(e, &QLineEdit::inputRejected, this, [this, e, c] {
+    if (e->text().size() < e->maxLength()) return;  // a rejected '.' or the like, not the length
+    const std::string said = cf::format_text(state_.texts.get(cf::ui::kCommTooLong),
+                                             {std::string(cf::comm_element(c)), std::int64_t{e->maxLength()}});
+    QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), qs(said), e);
+  });
   edits_[c] = e;
   return e;
 }
@@ -204,8 +213,15 @@ void TFParGen::build_webserver_section(QWidget* group) {
   hints_.push_back({user, kUsernameHint});
   form->addRow(caption("L_WebServer_Username", kUsernameCaption, b), user);
   QLineEdit* pass = add_edit(Comm::WebServer_Password, "E_WebServer_Password", b);
-  pass->setEchoMode(QLineEdit::Password);  // never shown on screen; stored as the gateway needs it
+  pass->setEchoMode(QLineEdit::Password);  // hidden unless the user asks to see it
   hints_.push_back({pass, kPasswordHint});
+  show_password_ = pass->addAction(eye_icon(), QLineEdit::TrailingPosition);
+  show_password_->setObjectName("A_ShowPassword");
+  show_password_->setCheckable(true);
+  connect(show_password_, &QAction::toggled, this, [this, pass](bool shown) {
+    pass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    show_password_->setToolTip(state_.text(shown ? cf::ui::kHidePassword : cf::ui::kShowPassword));
+  });
   form->addRow(caption("L_WebServer_Password", kPasswordCaption, b), pass);
 }
 
@@ -233,6 +249,7 @@ void TFParGen::Set_Lang() {
       c->setText(state_.text(index));
   }
   for (const auto& [w, index] : hints_) w->setToolTip(state_.text(index));
+  show_password_->setToolTip(state_.text(show_password_->isChecked() ? cf::ui::kHidePassword : cf::ui::kShowPassword));
 }
 
 void TFParGen::Move_GroupBoxs() {

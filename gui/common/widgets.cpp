@@ -1,7 +1,10 @@
 #include "gui/common/widgets.h"
 
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -56,4 +59,20 @@ QHBoxLayout* add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** 
   band->addSpacing(12);
   layout->addLayout(band);
   return band;
+}
+
+QIcon eye_icon() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.4));
+  QPainterPath lid;
+  lid.moveTo(1.5, 8);
+  lid.quadTo(8, 1.5, 14.5, 8);
+  lid.quadTo(8, 14.5, 1.5, 8);
+  p.drawPath(lid);
+  p.setBrush(QColor(0x40, 0x40, 0x40));
+  p.drawEllipse(QPointF(8, 8), 2.4, 2.4);
+  return QIcon(pixmap);
 }

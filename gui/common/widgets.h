@@ -1,5 +1,6 @@
 #pragma once
 // Small widgets shared by the dialogs.
+#include <QIcon>
 #include <QLabel>
 #include <QWidget>
 
@@ -27,4 +28,7 @@ class QVBoxLayout;
 
 // A dialog's column: the grey title band with the product code and the dialog's
 // description on top; the dialog adds its body and button band below.
+// A small eye, for the button that shows a password.
+QIcon eye_icon();
+
 QVBoxLayout* make_dialog_frame(QWidget* dialog, QLabel** code, QLabel** desc);

@@ -1,3 +1,4 @@
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,6 +8,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <fstream>
 #include <memory>
 
@@ -331,6 +333,29 @@ class ParGenDialogTest : public QObject {
     d->close();
     QCOMPARE(int(messages.shown.size()), 3);
     QVERIFY(!d->isVisible());
+  }
+
+  // The password can be shown and hidden again; an eighth character is refused with the
+  // limit said, not dropped silently.
+  void passwordCanBeShownAndItsLimitIsSaid() {
+    TFParGen* d = open();
+    QVERIFY(d);
+    QLineEdit* pass = d->edit(Comm::WebServer_Password);
+    auto* show = d->findChild<QAction*>("A_ShowPassword");
+    QVERIFY(show);
+    QCOMPARE(show->toolTip(), QString("Show the password"));
+    show->trigger();
+    QCOMPARE(pass->echoMode(), QLineEdit::Normal);
+    QCOMPARE(show->toolTip(), QString("Hide the password"));
+    show->trigger();
+    QCOMPARE(pass->echoMode(), QLineEdit::Password);
+    pass->setFocus();
+    pass->clear();
+    QTest::keyClicks(pass, "secret78");
+    QCOMPARE(pass->text(), QString("secret7"));
+    QVERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), QString("WebServer_Password takes at most 7 characters"));
+    d->reject();
   }
 
   void malformedFileIsReportedAndKept() {

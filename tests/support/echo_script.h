@@ -12,7 +12,7 @@ namespace cf::test {
 
 class EchoScript {
  public:
-  enum Step { Answer, Lost, Fail };
+  enum Step { Answer, Lost, Fail, Unreachable };
   explicit EchoScript(std::vector<Step> steps) : steps_(std::move(steps)) {}
 
   EchoService service() {
@@ -24,6 +24,7 @@ class EchoScript {
       sequences.push_back(sequence);
       const Step s = steps_[std::min(requests_++, steps_.size() - 1)];
       if (s == Fail) return EchoOutcome{EchoError::Failed, 0, "Network is unreachable"};
+      if (s == Unreachable) return EchoOutcome{EchoError::Unreachable, 0, "Network is unreachable"};
       now_ += s == Answer ? std::chrono::milliseconds(1) : timeout;
       return EchoOutcome{EchoError::None, s == Answer ? std::size_t{117} : 0, {}};
     };

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/lang/text_ids.h"
+#include "core/lang/ui_texts.h"
 #include "tests/support/echo_script.h"
 
 using namespace cf;
@@ -108,6 +109,18 @@ TEST(Ping, ForbiddenSocketsAreSaidSo) {
   ASSERT_TRUE(m);
   EXPECT_EQ(m->index, ui::kIcmpNotPermitted);
   EXPECT_EQ(m->args, std::vector<MessageArg>{std::string("Operation not permitted")});
+}
+
+// No route from this PC is said as such, with the system's words, not as a wrong address.
+TEST(Ping, NoRouteIsSaidSo) {
+  EchoScript script({EchoScript::Unreachable});
+  const PingResult r = Send_Ping("127.0.0.1", script.service(), script.clock());
+  EXPECT_FALSE(r.answered);
+  const auto m = ping_message(r);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(UiTexts().render(*m),
+            "Error!!! This PC has no route to the address (Network is unreachable): check its network connection and "
+            "its address");
 }
 
 // The one real echo of the tests, to loopback only.
