@@ -144,7 +144,11 @@ void TFIO_Link_Set_Access::build_port_list(QWidget* parent) {
   ACG_IODD->horizontalHeader()->setStretchLastSection(true);
   box->addWidget(ACG_IODD);
   connect(ACG_IODD, &QTableView::clicked, this, [this](const QModelIndex& i) { show_channel(i.row()); });
-  connect(ACG_IODD, &QTableView::doubleClicked, this, [this](const QModelIndex& i) { bind_to(i.row()); });
+  // Only the device's own cells bind: a double click on the mode or time-out edits them.
+  connect(ACG_IODD, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+    const auto column = static_cast<PortColumn>(i.column());
+    if (column == PortColumn::Vendor || column == PortColumn::Device || column == PortColumn::File) bind_to(i.row());
+  });
 }
 
 QWidget* TFIO_Link_Set_Access::build_process_data_page() {

@@ -415,6 +415,39 @@ class SetAccessDialogTest : public QObject {
   }
 
   // Two variants: the condition panel shows both, the in grid the selected one's rows.
+  // A double click on the device's cells opens the catalog; on the mode or time-out it
+  // only edits them.
+  void doubleClickBindsOnlyFromTheDeviceColumns() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    QTableView* ports = d->port_list();
+    int clicks = 0;
+    connect(ports, &QTableView::doubleClicked, this, [&] { ++clicks; });
+    int opened = 0;
+    // The cells that bind first: a double click on the others leaves an editor open.
+    for (PortColumn column : {PortColumn::Vendor, PortColumn::Device, PortColumn::File, PortColumn::ReadPin2,
+                              PortColumn::TimeOut, PortColumn::Mode}) {
+      const bool binds = column == PortColumn::Vendor || column == PortColumn::Device || column == PortColumn::File;
+      bool shown = false;
+      when_modal([&](QDialog* c) {
+        shown = true;
+        c->reject();
+      });
+      const QRect cell = ports->visualRect(ports->model()->index(0, static_cast<int>(column)));
+      // As a mouse does it: a press and release, then the second press that is the double click.
+      QTest::mouseClick(ports->viewport(), Qt::LeftButton, {}, cell.center());
+      QTest::mouseDClick(ports->viewport(), Qt::LeftButton, {}, cell.center());
+      QVERIFY2(clicks > 0, "no double click");
+      if (!binds) QTest::qWait(50);  // a catalog opened by mistake would be caught meanwhile
+      QCOMPARE(shown, binds);
+      opened += shown;
+      cancel_modal_waits();
+    }
+    QCOMPARE(opened, 3);
+    QVERIFY(d->isVisible());
+    d->reject();
+  }
+
   // Cancel asks before edits are thrown away, and only when there are any.
   void cancelAsksBeforeDiscardingEdits() {
     MessageRecorder messages;
