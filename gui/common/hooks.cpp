@@ -1,5 +1,6 @@
 #include "gui/common/hooks.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 
@@ -12,15 +13,14 @@ namespace {
 QMessageBox::StandardButton default_message(QWidget* parent, const QString& text, cf::Severity severity,
                                             QMessageBox::StandardButtons buttons) {
   const QString title = QString::fromUtf8(cf::ProductIdentity::product_code);
-  switch (severity) {
-    case cf::Severity::Error:
-      return QMessageBox::critical(parent, title, text, buttons);
-    case cf::Severity::Warning:
-      return QMessageBox::warning(parent, title, text, buttons);
-    case cf::Severity::Question:
-      return QMessageBox::question(parent, title, text, buttons);
-  }
-  return QMessageBox::NoButton;
+  const QMessageBox::Icon icon = severity == cf::Severity::Error     ? QMessageBox::Critical
+                                 : severity == cf::Severity::Warning ? QMessageBox::Warning
+                                                                     : QMessageBox::Question;
+  QMessageBox box(icon, title, text, buttons, parent);
+  // Qt's own captions would stay English: the buttons speak the language of the texts.
+  for (const auto& [button, caption] : gui_hooks().button_texts)
+    if (QAbstractButton* b = box.button(button)) b->setText(caption);
+  return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 GuiHooks make_default() {
@@ -48,6 +48,10 @@ void reset_gui_hooks() { gui_hooks() = make_default(); }
 
 QMessageBox::StandardButton show_message(QWidget* parent, const AppState& state, const cf::Message& m,
                                          QMessageBox::StandardButtons buttons) {
+  gui_hooks().button_texts = {{QMessageBox::Yes, state.text(cf::ui::kButtonYes)},
+                              {QMessageBox::No, state.text(cf::ui::kButtonNo)},
+                              {QMessageBox::Cancel, state.text(cf::ui::kButtonCancel)},
+                              {QMessageBox::Ok, state.text(cf::ui::kButtonOk)}};
   return gui_hooks().message(parent, QString::fromStdString(state.texts.render(m)), m.severity, buttons);
 }
 

@@ -5,11 +5,12 @@
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <map>
 
 #include "core/actions/outcome.h"
 #include "core/app/message.h"
-#include "gui/common/app_state.h"
 #include "core/update/update_device.h"
+#include "gui/common/app_state.h"
 
 struct GuiHooks {
   std::function<QMessageBox::StandardButton(QWidget* parent, const QString& text, cf::Severity severity,
@@ -23,6 +24,8 @@ struct GuiHooks {
       save_file;
   // The ping and the external updater of an update (the system's own by default).
   cf::UpdateServices update;
+  // The captions of the standard buttons in the language in use (the UI texts' own).
+  std::map<QMessageBox::StandardButton, QString> button_texts;
   // The maker's version service, and how long to wait for its answer.
   QUrl version_url;
   int version_timeout_ms = 10000;

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -13,6 +14,7 @@
 
 #include "core/app/configurations.h"
 #include "core/app/settings.h"
+#include "core/lang/text_ids.h"
 #include "gui/app/about_dialog.h"
 #include "gui/app/main_window.h"
 #include "gui/app/new_project_dialog.h"
@@ -247,6 +249,31 @@ class OptionsDialogTest : public QObject {
       QApplication::processEvents();
       QVERIFY2(clipped_widgets(*d).isEmpty(), qPrintable(clipped_widgets(*d).join(", ")));
       screenshot(d, ("options_italian_" + std::to_string(page)).c_str());
+    }
+  }
+
+  // Question boxes speak the language in use, their buttons included.
+  void questionButtonsFollowTheLanguage() {
+    copy_shipped_languages();
+    const std::pair<const char*, QStringList> cases[] = {{"Deutsch", {"Ja", "Nein", "Abbrechen"}},
+                                                         {"Italiano", {"Sì", "No", "Annulla"}}};
+    for (const auto& [language, captions] : cases) {
+      write(program() / "Diredurave.xml",
+            std::string("<Conf_Settings><lastlang><language>") + language + "</language></lastlang></Conf_Settings>");
+      start();
+      QStringList shown;
+      when_modal([&](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        if (!box) return d->reject();
+        for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}) shown << box->button(b)->text();
+        screenshot(box, (std::string("question_") + language).c_str());
+        box->button(QMessageBox::No)->click();
+      });
+      const cf::Message question{cf::ui::kDiscardChanges, {}, cf::Severity::Question};
+      const auto answer = show_message(window_.get(), window_->state(), question,
+                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      QCOMPARE(answer, QMessageBox::No);
+      QCOMPARE(shown, captions);
     }
   }
 
