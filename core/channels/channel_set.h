@@ -83,6 +83,14 @@ class ChannelSet {
   // Chooses another process data variant of a bound channel: positions restart at 0.
   bool select_variant(int c, int index);
 
+  // Places a bound channel's process data, pins and events again as binding does, after
+  // the ports before it; scaling and event settings stay. The bytes it used: input from
+  // `input` up to `input_end`, output from `output` up to `output_end` (ends exclusive).
+  struct Placed {
+    int input = 0, input_end = 0, output = 0, output_end = 0;
+  };
+  Placed place_automatically(int c);
+
   // Writes IOLink_SetAccess.xml; the refusal when it cannot be written. The items carry
   // their name and type texts from the moment they are made.
   std::optional<Message> Save_Configuration();

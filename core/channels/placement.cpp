@@ -113,4 +113,45 @@ void ChannelSet::place_new_device(int c) {
   Create_List_Event(c, in + 1);
 }
 
+ChannelSet::Placed ChannelSet::place_automatically(int c) {
+  Placed placed;
+  if (c < 0 || c >= Num_Channels || !iodd(c)) return placed;
+  TChannel_IOLink& ch = channel(c);
+  // The user's scaling and event settings stay; only the places are worked out again.
+  const std::optional<ProcDataList> old_in = ch.ProcDataIn_List, old_out = ch.ProcDataOut_List;
+  Find_First_Address_Data_Free(c, placed.input, placed.output);
+  ch.ProcessData_Erase();
+  const int in = Create_List_ProcessDataIn(c, placed.input);
+  placed.output_end = Create_List_ProcessDataOut(c, placed.output);
+  for (bool side : {true, false}) {
+    const std::optional<ProcDataList>& old = side ? old_in : old_out;
+    auto& list = ch.pd_list(side);
+    if (!old || !list) continue;
+    for (TProcDataObjValue& item : *list)
+      for (const TProcDataObjValue& before : *old)
+        if (before.variableId == item.variableId && before.SubIndex == item.SubIndex) {
+          item.gradient = before.gradient;
+          item.offset = before.offset;
+          item.unitCode = before.unitCode;
+          break;
+        }
+  }
+  ch.Pin2_Pos = std::to_string(in);
+  ch.Pin2_Bit = "0";
+  ch.Pin4_Pos = std::to_string(in);
+  ch.Pin4_Bit = "1";
+  std::int64_t P = in + 1;
+  int b = 0;
+  for (TEventObjValue& e : ch.Event_List) {
+    e.Position = std::to_string(P);
+    e.Bit = std::to_string(b);
+    if (++b > 7) {
+      b = 0;
+      ++P;
+    }
+  }
+  placed.input_end = clamp_int(b != 0 ? P + 1 : P);
+  return placed;
+}
+
 }  // namespace cf

@@ -166,7 +166,15 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
   condition_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   panel->addWidget(condition_caption_);
   panel->addWidget(condition_);
-  panel->addStretch();
+  // After another variant every position starts at 0: this puts the port back after the others.
+  Btn_Place = new QPushButton(condition_panel_);
+  Btn_Place->setObjectName("Btn_Place");
+  Btn_Place->setAutoDefault(false);
+  panel->addWidget(Btn_Place);
+  L_Place_Status = new QLabel(condition_panel_);
+  L_Place_Status->setObjectName("L_Place_Status");
+  panel->addWidget(L_Place_Status, 1);  // the rest of the line, whatever the language
+  connect(Btn_Place, &QPushButton::clicked, this, &TFIO_Link_Set_Access::place_automatically);
   condition_panel_->hide();
   layout->addWidget(condition_panel_);
   connect(condition_, &QComboBox::activated, this, &TFIO_Link_Set_Access::condition_chosen);
@@ -341,6 +349,8 @@ void TFIO_Link_Set_Access::Set_Lang() {
   Btn_Delete_IODD->setToolTip(state_.text(kDeleteIoddHint));
   Btn_Export_Map->setText(state_.text(cf::ui::kExportRegisterMap));
   Btn_Export_Map->setToolTip(state_.text(cf::ui::kExportRegisterMapHint));
+  Btn_Place->setText(state_.text(cf::ui::kPlaceAutomatically));
+  Btn_Place->setToolTip(state_.text(cf::ui::kPlaceAutomaticallyHint));
   port_box_->setTitle(state_.text(kPortListTitle));
   const int tabs[] = {kProcessDataTab, kVariablesTab, kIoOptionsTab, kEventsTab,
                       kIdentityTab,    kTransportTab, kDataMapTab};
@@ -449,9 +459,25 @@ void TFIO_Link_Set_Access::show_process_data(int c) {
   }
 }
 
+void TFIO_Link_Set_Access::place_automatically() {
+  const int c = selected_channel();
+  if (!set_ || c < 0 || !set_->iodd(c)) return;
+  const cf::ChannelSet::Placed p = set_->place_automatically(c);
+  const bool output = p.output_end > p.output;
+  const std::vector<cf::MessageArg> args =
+      output ? std::vector<cf::MessageArg>{std::int64_t{c + 1}, std::int64_t{p.input}, std::int64_t{p.input_end - 1},
+                                           std::int64_t{p.output}, std::int64_t{p.output_end - 1}}
+             : std::vector<cf::MessageArg>{std::int64_t{c + 1}, std::int64_t{p.input}, std::int64_t{p.input_end - 1}};
+  L_Place_Status->setText(
+      qs(cf::format_text(state_.texts.get(output ? cf::ui::kPlacedBothAreas : cf::ui::kPlacedInputOnly), args)));
+  show_channel(c);
+  map_stale_ = true;
+}
+
 void TFIO_Link_Set_Access::condition_chosen(int index) {
   const int c = selected_channel();
   if (!set_ || c < 0 || !set_->select_variant(c, index)) return;  // both lists rebuilt from position 0
+  L_Place_Status->clear();
   show_process_data(c);
 }
 

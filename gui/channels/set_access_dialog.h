@@ -70,6 +70,7 @@ class TFIO_Link_Set_Access : public QDialog {
   void show_map_item(const cf::MapItem& item);
   void show_process_data(int c);
   void condition_chosen(int index);
+  void place_automatically();
   QWidget* build_io_options_page();
   QWidget* build_identity_page();
   void show_picture(QLabel* label, const std::string& file, QSize box);
@@ -92,6 +93,8 @@ class TFIO_Link_Set_Access : public QDialog {
   QComboBox* condition_ = nullptr;
   QWidget* condition_panel_ = nullptr;
   QLabel* condition_caption_ = nullptr;
+  QPushButton* Btn_Place = nullptr;
+  QLabel* L_Place_Status = nullptr;
   std::array<QTableView*, 2> process_data_grids_{};  // in, out
   std::array<ProcessDataModel*, 2> process_data_models_{};
   QTableView* ASG_Var = nullptr;

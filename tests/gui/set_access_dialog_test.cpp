@@ -566,6 +566,31 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(d->events()->selectionModel()->selectedRows().value(0).row(), 0);
   }
 
+  // After another variant, "Place automatically" puts port 2 after port 1 again and says
+  // which bytes it used.
+  void placeAutomaticallyAfterAVariantChange() {
+    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    QVERIFY(d);
+    d->condition()->setCurrentIndex(1);
+    emit d->condition()->activated(1);
+    d->refresh_map();
+    QVERIFY(!d->data_map()->map().overlaps.empty());
+    auto* place = d->findChild<QPushButton*>("Btn_Place");
+    QVERIFY(place && place->isVisibleTo(d));
+    QCOMPARE(place->text(), QString("Place automatically"));
+    QTest::mouseClick(place, Qt::LeftButton);
+    d->refresh_map();
+    QVERIFY(d->data_map()->map().overlaps.empty());
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
+    QVERIFY(in->data(in->index(0, 7)).toString() != "0");
+    QVERIFY2(d->findChild<QLabel*>("L_Place_Status")->text().startsWith("Port 2 placed: input bytes "),
+             qPrintable(d->findChild<QLabel*>("L_Place_Status")->text()));
+    d->pages()->setCurrentIndex(0);
+    screenshot(d, "editor_placed");
+    QCOMPARE(clipped_widgets(*d), QStringList());
+    d->reject();
+  }
+
   // The register map of what is shown, before OK.
   void exportRegisterMapWritesWhatIsShown() {
     TFIO_Link_Set_Access* d = open_ah4_and_ps200();

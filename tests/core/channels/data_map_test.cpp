@@ -108,6 +108,30 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   EXPECT_EQ(clash.overlaps[0].bit, 1);
 }
 
+// Placing again after a variant change puts the port after the ports before it, as
+// binding did, and keeps the user's scaling.
+TEST(DataMap, PlacingAutomaticallyAfterAVariantChangeEndsTheOverlap) {
+  Workspace w;
+  for (const char* name : {"Demo-Devices-AH4-20261212-IODD1.1.xml", "Demo-Devices-PS200-20261212-IODD1.1.xml"})
+    std::filesystem::copy_file(std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / name,
+                               w.paths.iodd_catalog() / name);
+  auto set = w.open();
+  ASSERT_EQ(set->bind_io_link(0, "Demo-Devices-AH4-20261212-IODD1.1.xml"), std::nullopt);
+  ASSERT_EQ(set->bind_io_link(1, "Demo-Devices-PS200-20261212-IODD1.1.xml"), std::nullopt);
+  const std::string first_in = (*set->channel(1).ProcDataIn_List)[0].position;
+  ASSERT_TRUE(set->select_variant(1, 1));
+  (*set->channel(1).ProcDataIn_List)[0].gradient = "0.5";
+  ASSERT_FALSE(build_data_map(*set).overlaps.empty());
+  const ChannelSet::Placed placed = set->place_automatically(1);
+  EXPECT_TRUE(build_data_map(*set).overlaps.empty());
+  EXPECT_EQ(std::to_string(placed.input), first_in);  // where binding put the port
+  EXPECT_EQ((*set->channel(1).ProcDataIn_List)[0].position, first_in);
+  EXPECT_EQ((*set->channel(1).ProcDataIn_List)[0].gradient, "0.5");
+  EXPECT_GT(placed.input_end, placed.input);
+  // The pin byte follows the process data, the events the pin byte.
+  EXPECT_EQ(set->channel(1).Event_List[0].Position, std::to_string(std::stoi(set->channel(1).Pin4_Pos) + 1));
+}
+
 TEST(DataMap, AVariantChangeMovingProcessDataOntoAnotherPortIsAnOverlap) {
   Workspace w;
   for (const char* name : {"Demo-Devices-AH4-20261212-IODD1.1.xml", "Demo-Devices-PS200-20261212-IODD1.1.xml"})
