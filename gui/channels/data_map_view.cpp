@@ -24,6 +24,9 @@ const QColor kChannelColours[8] = {QColor(0x1f, 0x77, 0xb4), QColor(0x2c, 0xa0, 
                                    QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0x17, 0xbe, 0xcf),
                                    QColor(0xe3, 0x77, 0xc2), QColor(0xbc, 0xbd, 0x22)};
 
+const QColor kShared(0xE0, 0x10, 0x10);
+QColor disabled_shade(const QColor& c) { return c.lighter(170); }
+
 std::size_t slot(cf::DataArea area, std::int64_t byte, int bit) {
   return static_cast<std::size_t>((area == cf::DataArea::Input ? 0 : kBytes * 8) + byte * 8 + bit);
 }
@@ -69,6 +72,21 @@ bool DataMapView::locate(QPoint at, cf::DataArea& area, std::int64_t& byte, int&
   return byte < kBytes;
 }
 
+std::vector<std::pair<QColor, QString>> DataMapView::legend() const {
+  std::vector<std::pair<QColor, QString>> entries;
+  bool shown[8] = {};
+  bool any_disabled = false;
+  for (const cf::MapItem& m : map_.items) {
+    shown[m.channel % 8] = true;
+    any_disabled = any_disabled || !m.active;
+  }
+  for (int c = 0; c < 8; ++c)
+    if (shown[c]) entries.emplace_back(kChannelColours[c], QString("Channel #%1").arg(c + 1, 2, 10, QChar('0')));
+  if (!map_.overlaps.empty()) entries.emplace_back(kShared, shared_);
+  if (any_disabled) entries.emplace_back(disabled_shade(kChannelColours[0]), disabled_);
+  return entries;
+}
+
 void DataMapView::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().base());
@@ -82,16 +100,12 @@ void DataMapView::paintEvent(QPaintEvent*) {
                titles_[area == cf::DataArea::Input ? 0 : 1]);
     p.setFont(font());
     if (area == cf::DataArea::Input) {
-      // The colour of each channel that takes bits, beside the grids.
+      // What the colours mean, beside the grids.
       int y = top + kTitleHeight;
-      bool shown[8] = {};
-      for (const cf::MapItem& m : map_.items) shown[m.channel % 8] = true;
-      for (int c = 0; c < 8; ++c) {
-        if (!shown[c]) continue;
+      for (const auto& [colour, text] : legend()) {
         const int x = kLabelWidth + kBytesPerRow * kByteWidth + 16;
-        p.fillRect(x, y + 3, 12, 10, kChannelColours[c]);
-        p.drawText(QRect(x + 18, y, 120, 16), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString("Channel #%1").arg(c + 1, 2, 10, QChar('0')));
+        p.fillRect(x, y + 3, 12, 10, colour);
+        p.drawText(QRect(x + 18, y, 130, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
         y += 18;
       }
     }
@@ -109,11 +123,11 @@ void DataMapView::paintEvent(QPaintEvent*) {
           int active = 0;
           for (std::size_t i : on) active += map_.items[i].active ? 1 : 0;
           if (active > 1) {
-            c = QColor(0xE0, 0x10, 0x10);
+            c = kShared;
           } else if (!on.empty()) {
             const cf::MapItem& m = map_.items[on.front()];
             c = kChannelColours[m.channel % 8];
-            if (!m.active) c = c.lighter(170);
+            if (!m.active) c = disabled_shade(c);
           }
           p.fillRect(kLabelWidth + col * kByteWidth + bit * kBitWidth, y, kBitWidth - 1 + (bit == 7 ? 0 : 1),
                      kBitHeight, c);

@@ -369,7 +369,8 @@ void TFIO_Link_Set_Access::Set_Lang() {
   variables_model_->retranslate();
   for (QTableView* v : {ACG_IODD, ACG_IO_Options, process_data_grids_[0], process_data_grids_[1], ACG_Events, ASG_Var})
     fit_headers(v);
-  map_view_->set_titles(state_.text(kInputAreaTitle), state_.text(kOutputAreaTitle));
+  map_view_->set_titles(state_.text(kInputAreaTitle), state_.text(kOutputAreaTitle), state_.text(kMapSharedBits),
+                        state_.text(kMapDisabledItem));
   variants_model_->retranslate();
 }
 

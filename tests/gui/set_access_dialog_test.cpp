@@ -557,6 +557,12 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(!map.overlaps.empty());
     QCOMPARE(map.items[map.overlaps[0].first].channel, 0);
     QCOMPARE(map.items[map.overlaps[0].second].channel, 1);
+    // The red of shared bits, and the pale of disabled events, are in the legend.
+    const auto legend = d->data_map()->legend();
+    QVERIFY(std::any_of(legend.begin(), legend.end(), [](const auto& e) {
+      return e.first == QColor(0xE0, 0x10, 0x10) && e.second == "Shared bits";
+    }));
+    QVERIFY(std::any_of(legend.begin(), legend.end(), [](const auto& e) { return e.second == "Disabled item"; }));
     screenshot(d, "editor_data_map");
     // Port 2's first event at 15.0.
     ports()->selectRow(0);
