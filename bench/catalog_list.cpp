@@ -7,8 +7,8 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/file_util.h"
 #include "bench/bench_main.h"
+#include "core/app/file_util.h"
 #include "core/iodd/catalog.h"
 
 namespace fs = std::filesystem;

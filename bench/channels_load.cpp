@@ -6,8 +6,8 @@
 #include <random>
 
 #include "bench/bench_main.h"
-#include "core/channels/channel_set.h"
 #include "bench/eight_largest.h"
+#include "core/channels/channel_set.h"
 
 namespace fs = std::filesystem;
 

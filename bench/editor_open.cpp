@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <random>
 
-#include "core/app/configurations.h"
 #include "bench/bench_main.h"
+#include "bench/eight_largest.h"
+#include "core/app/configurations.h"
 #include "core/channels/channel_set.h"
 #include "gui/channels/set_access_dialog.h"
-#include "bench/eight_largest.h"
 
 namespace fs = std::filesystem;
 

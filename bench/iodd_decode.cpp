@@ -6,8 +6,8 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/file_util.h"
 #include "bench/bench_main.h"
+#include "core/app/file_util.h"
 #include "core/iodd/iodd_model.h"
 
 namespace fs = std::filesystem;

@@ -235,10 +235,6 @@ int cmd_build(Context& c, const CommandArgs& a) {
   return 0;
 }
 
-// "A.B.C.D" as the four boxes of the update dialog; anything that is not four parts
-// is refused later like a bad part.
-IpParts address_parts(const std::string& text) { return split_ip(text).value_or(IpParts{text}); }
-
 int cmd_ping(Context& c, const CommandArgs& a) {
   const PingOutcome r = ping_gateway(a.address, UpdateServices{});
   if (r.message) return c.refuse(*r.message);

@@ -7,8 +7,8 @@
 
 #include "core/channels/channel_check.h"
 #include "core/channels/channel_set.h"
-#include "fuzz/fuzz_program.h"
 #include "core/image/image_build.h"
+#include "fuzz/fuzz_program.h"
 
 namespace fs = std::filesystem;
 

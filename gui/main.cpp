@@ -2,8 +2,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-#include "gui/app/main_window.h"
 #include "core/app/text_util.h"
+#include "gui/app/main_window.h"
 #include "gui/common/logo.h"
 
 int main(int argc, char** argv) {

@@ -45,8 +45,7 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
 }
 
 PingOutcome ping_gateway(const std::string& address, const UpdateServices& services) {
-  // Anything that is not four parts is refused like a bad part.
-  const auto host = ip_host(split_ip(address).value_or(IpParts{address}));
+  const auto host = ip_host(address_parts(address));
   if (!host) return {std::nullopt, error_message(ui::kCheckIpAddress)};
   const PingResult r = Send_Ping(*host, services.echo, services.clock);
   if (auto m = ping_message(r)) return {std::nullopt, m};

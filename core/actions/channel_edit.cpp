@@ -32,25 +32,30 @@ std::string overlap_lines(const ChannelSet& set) {
   return lines;
 }
 
-std::vector<Message> disabled_port_warnings(const ChannelSet& set) {
+// What the check lets pass but the user should hear of before it reaches the gateway: a
+// device on a disabled port, and items sharing bits (one warning listing them, last).
+std::vector<Message> ok_warnings(const ChannelSet& set) {
   std::vector<Message> warnings;
   for (int c = 0; c < set.Num_Channels; ++c)
     if (!set.channel(c).IODD_File.empty() && set.channel(c).Pin4Mode == "Disable")
       warnings.push_back(warning_message(ui::kDeviceOnDisabledPort, {std::int64_t{c + 1}}));
+  if (std::string overlaps = overlap_lines(set); !overlaps.empty())
+    warnings.push_back(warning_message(ui::kOverlapWarning, {std::move(overlaps)}));
   return warnings;
 }
 
-// What the check lets pass but the user should hear of before it reaches the gateway:
-// a device on a disabled port, items sharing bits (told, or asked when `ask_overlaps`).
-bool placement_warnings(const ChannelSet& set, const Prompts& prompts, bool ask_overlaps) {
-  for (const Message& m : disabled_port_warnings(set)) prompts.tell(m);
-  const std::string overlaps = overlap_lines(set);
-  if (overlaps.empty()) return true;
-  if (!ask_overlaps) {
-    prompts.tell(warning_message(ui::kOverlapWarning, {overlaps}));
-    return true;
+// The warnings told; the overlaps asked about instead when `ask_overlaps` (false: No).
+bool tell_ok_warnings(const ChannelSet& set, const Prompts& prompts, bool ask_overlaps) {
+  for (Message& m : ok_warnings(set)) {
+    if (m.index != ui::kOverlapWarning || !ask_overlaps) {
+      prompts.tell(m);
+      continue;
+    }
+    m.index = ui::kOverlapQuestion;
+    m.severity = Severity::Question;
+    if (prompts.ask(m) != Answer::Yes) return false;
   }
-  return prompts.ask(Message{ui::kOverlapQuestion, {overlaps}, Severity::Question}) == Answer::Yes;
+  return true;
 }
 
 }  // namespace
@@ -81,15 +86,13 @@ std::optional<Message> read_channels(const AppPaths& paths, const fs::path& conf
 std::vector<Message> check_channels(const ChannelSet& set) {
   std::vector<Message> messages = Check_Configuration(set);
   if (has_error(messages)) return messages;
-  for (Message& m : disabled_port_warnings(set)) messages.push_back(std::move(m));
-  if (const std::string overlaps = overlap_lines(set); !overlaps.empty())
-    messages.push_back(warning_message(ui::kOverlapWarning, {overlaps}));
+  for (Message& m : ok_warnings(set)) messages.push_back(std::move(m));
   return messages;
 }
 
 Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Prompts& prompts) {
   if (auto error = run_check(set, prompts)) return Outcome::refused(*error);
-  if (!placement_warnings(set, prompts, true)) return Outcome::declined();
+  if (!tell_ok_warnings(set, prompts, true)) return Outcome::declined();
   ConfigurationLock lock(set.configuration_folder());
   if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
   // Before a file is replaced that the user may not want replaced: one that could not
@@ -114,7 +117,7 @@ Outcome edit_channels(const AppPaths& paths, const fs::path& configuration, std:
   if (auto refusal = read_channels(paths, configuration, set)) return Outcome::refused(*refusal);
   if (Outcome edited = edit(*set); !edited) return edited;
   if (auto error = run_check(*set, prompts)) return Outcome::refused(*error);
-  placement_warnings(*set, prompts, false);
+  tell_ok_warnings(*set, prompts, false);
   if (auto failure = set->Save_Configuration()) return Outcome::refused(*failure);
   return Outcome::done();
 }

@@ -123,8 +123,8 @@ std::optional<Message> replace_files_together(const fs::path& folder,
   struct stat st {};
   // A folder that is gone is made again, with the mode the umask gives a new folder.
   if (::stat(folder.c_str(), &st) != 0 && errno == ENOENT && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-    return write_failed_message(first, "cannot create the " + path_utf8(folder.filename()) + " folder: " +
-                                           errno_text(errno));
+    return write_failed_message(first,
+                                "cannot create the " + path_utf8(folder.filename()) + " folder: " + errno_text(errno));
   if (::stat(folder.c_str(), &st) != 0)
     return write_failed_message(first, "the " + path_utf8(folder.filename()) + " folder is missing");
   if (!S_ISDIR(st.st_mode)) return write_failed_message(first, path_utf8(folder) + " is not a folder");

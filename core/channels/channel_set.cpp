@@ -56,10 +56,11 @@ std::vector<Message> ChannelSet::device_messages() const {
   return messages;
 }
 
-std::unique_ptr<TIODD> ChannelSet::decode(int c, const fs::path& file, std::optional<Message>& problem) const {
+std::unique_ptr<TIODD> ChannelSet::decode(int c, const fs::path& file, std::optional<Message>& problem,
+                                          std::optional<std::string_view> bytes) const {
   auto d = std::make_unique<TIODD>();
   d->StandardDef_Path = paths_.iolink_stadef();
-  const LoadStatus decoded = d->Decode_IODD(file, false);
+  const LoadStatus decoded = bytes ? d->Decode_IODD_Buffer(*bytes, file, false) : d->Decode_IODD(file, false);
   if (decoded) return d;
   const std::string reason = decoded.is_missing() ? decoded.description() : decoded.what();
   problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason});
@@ -95,10 +96,9 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return not_copied(read.description());
   // Decoded before anything is copied: a file that is no description leaves the
   // configuration's IODD folder as it was, and the channel keeps what it had.
-  auto d = std::make_unique<TIODD>();
-  d->StandardDef_Path = paths_.iolink_stadef();
-  if (const LoadStatus decoded = d->Decode_IODD_Buffer(std::string_view(bytes.get(), size), target, false); !decoded)
-    return error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, catalog_file_name, decoded.what()});
+  std::optional<Message> problem;
+  auto d = decode(c, target, problem, std::string_view(bytes.get(), size));
+  if (!d) return problem;
   fs::create_directories(iodd_folder(), ec);
   if (ec) return not_copied(ec.message());
   // The copy replaces the configuration's file in one step (a link there is replaced,
@@ -146,10 +146,8 @@ void ChannelSet::unbind(int c) {
   if (ch.Pin4Mode == "IO-Link") ch.Pin4Mode = "Disable";
 }
 
-bool ChannelSet::is_mode(std::string_view mode) { return is_port_mode(mode); }
-
 bool ChannelSet::set_mode(int c, const std::string& mode) {
-  if (c < 0 || c >= Num_Channels || !is_mode(mode)) return false;
+  if (c < 0 || c >= Num_Channels || !is_port_mode(mode)) return false;
   channel(c).Pin4Mode = mode;
   return true;
 }

@@ -78,7 +78,6 @@ class ChannelSet {
   void unbind(int c);
   // The mode of a port; false when `mode` is not "Disable", "IO-Link", "DIn" or "DOut".
   bool set_mode(int c, const std::string& mode);
-  static bool is_mode(std::string_view mode);
 
   // Chooses another process data variant of a bound channel: positions restart at 0.
   bool select_variant(int c, int index);
@@ -120,7 +119,9 @@ class ChannelSet {
   void load_channel(int c, const StoredChannel& stored, int& counter);
   bool load_device(int c, int& counter, int& s_in, int& s_out);
   void apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter);
-  std::unique_ptr<TIODD> decode(int c, const std::filesystem::path& file, std::optional<Message>& problem) const;
+  // The description at `file`, or from `bytes` read already under that name.
+  std::unique_ptr<TIODD> decode(int c, const std::filesystem::path& file, std::optional<Message>& problem,
+                                std::optional<std::string_view> bytes = std::nullopt) const;
   void place_new_device(int c);
   void forget_kept_items(int c);
   void build_document(pugi::xml_document& doc) const;

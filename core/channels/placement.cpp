@@ -8,6 +8,18 @@
 // the ports before it.
 namespace cf {
 
+namespace {
+
+// The pin byte follows a port's process data in: pin 2 on bit 0, pin 4 on bit 1.
+void place_pins(TChannel_IOLink& ch, int byte) {
+  ch.Pin2_Pos = std::to_string(byte);
+  ch.Pin2_Bit = "0";
+  ch.Pin4_Pos = std::to_string(byte);
+  ch.Pin4_Bit = "1";
+}
+
+}  // namespace
+
 void ChannelSet::Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Num_Out) const {
   std::int64_t in = 0;
   std::int64_t out = 0;
@@ -106,10 +118,7 @@ void ChannelSet::place_new_device(int c) {
     ch.ProcDataCondition = 0;
   in = Create_List_ProcessDataIn(c, in);
   Create_List_ProcessDataOut(c, out);
-  ch.Pin2_Pos = std::to_string(in);
-  ch.Pin2_Bit = "0";
-  ch.Pin4_Pos = std::to_string(in);
-  ch.Pin4_Bit = "1";
+  place_pins(ch, in);
   Create_List_Event(c, in + 1);
 }
 
@@ -136,10 +145,7 @@ ChannelSet::Placed ChannelSet::place_automatically(int c) {
           break;
         }
   }
-  ch.Pin2_Pos = std::to_string(in);
-  ch.Pin2_Bit = "0";
-  ch.Pin4_Pos = std::to_string(in);
-  ch.Pin4_Bit = "1";
+  place_pins(ch, in);
   std::int64_t P = in + 1;
   int b = 0;
   for (TEventObjValue& e : ch.Event_List) {

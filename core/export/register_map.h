@@ -28,8 +28,8 @@ struct RegisterRow {
   std::int64_t byte = 0;
   int bit = 0;
   std::int64_t bit_length = 1;
-  std::int64_t register_number = 0;  // byte / 2
-  bool high_byte = true;              // the item starts in the register's high byte
+  std::int64_t register_number = 0;        // byte / 2
+  bool high_byte = true;                   // the item starts in the register's high byte
   std::optional<std::int64_t> bit_number;  // byte * 8 + bit, for one-bit items
   std::string data_type, id, subindex, name, gradient, offset, unit, access;
   std::string vendor, device, file;
@@ -38,7 +38,7 @@ struct RegisterRow {
 
 struct RegisterMap {
   ByteOrder order = ByteOrder::HighFirst;
-  bool input_registers = true;  // read data as input registers / status, write data as holding registers / coils
+  bool input_registers = true;    // read data as input registers / status, write data as holding registers / coils
   std::vector<RegisterRow> rows;  // by area, then channel, then position
 };
 

@@ -56,7 +56,7 @@ inline constexpr ProcessDataChecks kProcessDataOutChecks{1288, 1289, 1291, 1292}
 inline constexpr TextRun kCatalogHeaders{1308, 3};  // vendor, device name, file name
 
 // IO-Link Set Access: frame
-inline constexpr TextRun kIdentityLabels{1228, 7};  // vendor id ... device family
+inline constexpr TextRun kIdentityLabels{1228, 7};   // vendor id ... device family
 inline constexpr TextRun kVariantHeaders{1236, 3};   // product id, name, description
 inline constexpr TextRun kTransportLabels{1239, 4};  // bit rate ... M-sequence capability
 // The process data grids: Id, SubIndex, Name, Type, Length, Gradient, Offset, then (after

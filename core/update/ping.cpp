@@ -94,6 +94,8 @@ PingResult Send_Ping(const std::string& host, const EchoService& echo, const Pin
   return r;
 }
 
+IpParts address_parts(std::string_view text) { return split_ip(text).value_or(IpParts{std::string(text)}); }
+
 std::optional<Message> ping_message(const PingResult& r) {
   if (r.answered) return std::nullopt;
   if (r.error == EchoError::NotPermitted) return error_message(ui::kIcmpNotPermitted, {r.reason});

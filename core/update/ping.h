@@ -27,6 +27,10 @@ std::optional<IpParts> remembered_ip_parts(const std::string& text);
 // part (trimmed) is a decimal 0-255. No name is ever looked up.
 std::optional<std::string> ip_host(const IpParts& parts);
 
+// "A.B.C.D" as the four boxes of the update dialog; anything that is not four parts is
+// one part, refused later like a bad part.
+IpParts address_parts(std::string_view text);
+
 // The parts joined with "." exactly as typed (the job file and the remembered setting).
 std::string joined_ip(const IpParts& parts);
 

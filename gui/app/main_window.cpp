@@ -7,6 +7,9 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "core/actions/build_update.h"
+#include "core/actions/configuration.h"
+#include "core/lang/text_ids.h"
 #include "gui/app/about_dialog.h"
 #include "gui/app/new_project_dialog.h"
 #include "gui/app/open_conf_dialog.h"
@@ -16,10 +19,7 @@
 #include "gui/comm/par_gen_dialog.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
-#include "core/actions/build_update.h"
-#include "core/actions/configuration.h"
 #include "gui/iodd/catalog_dialog.h"
-#include "core/lang/text_ids.h"
 #include "gui/update/boot_dialog.h"
 
 TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent)
@@ -272,7 +272,8 @@ void TFDireduraveeFirmWare::Create_New_Project() {
 
 void TFDireduraveeFirmWare::Open_Project() {
   if (open_conf_->exec() != QDialog::Accepted) return;
-  (void)cf::open_configuration(state_.paths, open_conf_->Name_Conf(), state_.project);  // none is active when it is gone
+  (void)cf::open_configuration(state_.paths, open_conf_->Name_Conf(),
+                               state_.project);  // none is active when it is gone
   Set_Lang();
 }
 
@@ -282,8 +283,7 @@ void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }
 // dialog. A refused build or a file that cannot be written is reported, and nothing is
 // handed on.
 void TFDireduraveeFirmWare::Update_Device() {
-  const cf::BuildResult built =
-      cf::build_configuration(state_.paths, state_.project.folder, cf::kEditorLockWait);
+  const cf::BuildResult built = cf::build_configuration(state_.paths, state_.project.folder, cf::kEditorLockWait);
   if (built.refusal) {
     show_message(this, state_, *built.refusal);
     return;

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "core/actions/configuration.h"
+#include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
-#include "core/lang/text_ids.h"
 
 TFNew_Project::TFNew_Project(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFNew_Project");

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "core/app/configurations.h"
+#include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
-#include "core/lang/text_ids.h"
 
 TFOpenConf::TFOpenConf(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFOpenConf");

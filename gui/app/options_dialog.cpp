@@ -4,11 +4,11 @@
 #include <QVBoxLayout>
 
 #include "core/actions/configuration.h"
+#include "core/lang/text_ids.h"
+#include "core/lang/ui_texts.h"
 #include "gui/app/version_request.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
-#include "core/lang/text_ids.h"
-#include "core/lang/ui_texts.h"
 
 namespace ui = cf::ui;
 namespace fs = std::filesystem;

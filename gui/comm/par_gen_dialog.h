@@ -77,8 +77,8 @@ class TFParGen : public QDialog {
   AppState& state_;
   cf::CommunicationFile loaded_;
   cf::CommParams shown_;
-  QAction* show_password_ = nullptr;  // what the controls showed when loaded or saved  // the values and the file as they were when
-                          // loaded or saved
+  QAction* show_password_ = nullptr;  // what the controls showed when loaded or saved  // the values and the file as
+                                      // they were when loaded or saved
   std::map<cf::Comm, QLineEdit*> edits_;
   std::map<cf::Comm, QCheckBox*> checks_;
   std::map<QObject*, QLineEdit*> dot_next_;  // "." moves along the octet chains

@@ -8,9 +8,9 @@
 
 #include "core/actions/catalog_add.h"
 #include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
-#include "core/lang/text_ids.h"
 
 namespace fs = std::filesystem;
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "gui/common/app_state.h"
 #include "core/iodd/catalog.h"
+#include "gui/common/app_state.h"
 
 // The catalog grid: vendor, device name, file name; rows as the listing delivers them.
 class CatalogModel : public QAbstractTableModel {

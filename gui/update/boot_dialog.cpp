@@ -6,10 +6,10 @@
 #include <QVBoxLayout>
 
 #include "core/actions/build_update.h"
+#include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/wait_responsive.h"
 #include "gui/common/widgets.h"
-#include "core/lang/text_ids.h"
 
 namespace ui = cf::ui;
 

@@ -9,8 +9,8 @@
 #include <QPushButton>
 #include <array>
 
-#include "gui/common/app_state.h"
 #include "core/update/update_device.h"
+#include "gui/common/app_state.h"
 
 class TFBoot : public QDialog {
   Q_OBJECT

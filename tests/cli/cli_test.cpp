@@ -1,5 +1,5 @@
-#include "cli/commands.h"
 #include "cli/command_table.h"
+#include "cli/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +12,9 @@
 #include "core/lang/lng_file.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_maker.h"
-#include "tests/support/program_folder.h"
 
 using namespace cf;
 using cf::test::cli;
@@ -134,9 +134,10 @@ TEST(Cli, RegisterMapReadModeIsTheImages) {
   const fs::path bank1 = dir / "PROJECTS" / "Line 1" / "bin" / "bank1.bin";
   for (const char* stored : {"", "1", "0"}) {
     if (*stored)
-      ASSERT_EQ(cli({"--program-dir", pd, "set", "Line 1", std::string("Modbus_TCP_Slave_Read_Input_Register=") + stored})
-                    .code,
-                0);
+      ASSERT_EQ(
+          cli({"--program-dir", pd, "set", "Line 1", std::string("Modbus_TCP_Slave_Read_Input_Register=") + stored})
+              .code,
+          0);
     ASSERT_EQ(cli({"--program-dir", pd, "build", "Line 1"}).code, 0);
     const bool holding_only = (test::read_text(bank1)[0x61] & 0x40) != 0;
     const CliRun r = cli({"--program-dir", pd, "export", "Line 1"});

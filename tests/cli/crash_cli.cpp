@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/file_util.h"
 #include "cli/commands.h"
+#include "core/app/file_util.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

@@ -11,13 +11,13 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/commands.h"
 #include "core/app/configuration_lock.h"
 #include "core/app/file_util.h"
-#include "cli/commands.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/program_folder.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/program_folder.h"
-#include "tests/support/cli_run.h"
 
 using namespace cf;
 using cf::test::read_text;

@@ -3,11 +3,11 @@
 
 #include <sstream>
 
-#include "core/app/settings.h"
 #include "cli/commands.h"
+#include "core/app/settings.h"
+#include "core/update/ping.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/temp_dir.h"
-#include "core/update/ping.h"
 
 using namespace cf;
 using cf::test::cli;

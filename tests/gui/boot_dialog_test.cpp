@@ -47,6 +47,14 @@ class BootDialogTest : public QObject {
   void type_address(TFBoot* d, const QStringList& parts) {
     for (int i = 0; i < 4; ++i) d->E_IP[static_cast<std::size_t>(i)]->setText(parts[i]);
   }
+  // The updater recorded, and running until `release` is set.
+  void hold_updater_until(std::atomic<bool>& release) {
+    gui_hooks().update.start = [this, &release](const fs::path& p, const fs::path& folder) {
+      started_.emplace_back(p, folder);
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      return cf::StartOutcome{cf::StartResult::Ended, {}};
+    };
+  }
   // Echo answered as scripted, the updater recorded instead of started.
   void script(std::vector<EchoScript::Step> steps) {
     script_ = std::make_unique<EchoScript>(std::move(steps));
@@ -165,11 +173,7 @@ class BootDialogTest : public QObject {
     std::atomic<bool> release{false};
     QString status;
     bool update_enabled = true;
-    gui_hooks().update.start = [&](const fs::path& p, const fs::path& folder) {
-      started_.emplace_back(p, folder);
-      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      return cf::StartOutcome{cf::StartResult::Ended, {}};
-    };
+    hold_updater_until(release);
     TFBoot* d = open();
     QVERIFY(d);
     type_address(d, {"127", "0", "0", "1"});
@@ -240,11 +244,7 @@ class BootDialogTest : public QObject {
     MessageRecorder messages;
     script({EchoScript::Answer, EchoScript::Answer, EchoScript::Answer, EchoScript::Answer});
     std::atomic<bool> release{false};
-    gui_hooks().update.start = [&](const fs::path& p, const fs::path& folder) {
-      started_.emplace_back(p, folder);
-      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      return cf::StartOutcome{cf::StartResult::Ended, {}};
-    };
+    hold_updater_until(release);
     TFBoot* d = open();
     QVERIFY(d);
     type_address(d, {"127", "0", "0", "1"});

@@ -65,6 +65,12 @@ struct Workspace {
     conf = paths.configuration_folder("C");
   }
   void catalog(const std::string& name, const std::string& xml) const { write_text(paths.iodd_catalog() / name, xml); }
+  // The shipped demo devices (AH4, PS200) in the catalog.
+  void catalog_demo_devices() const {
+    for (const char* name : {"Demo-Devices-AH4-20261212-IODD1.1.xml", "Demo-Devices-PS200-20261212-IODD1.1.xml"})
+      std::filesystem::copy_file(std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / name,
+                                 paths.iodd_catalog() / name);
+  }
   void variant(const std::string& text) const {
     write_text(conf / "ParGen.xml", "<Par_Gen><IOLink_SelectDevice>" + text + "</IOLink_SelectDevice></Par_Gen>");
   }

@@ -14,11 +14,7 @@ namespace {
 // Two demo devices on ports 1 and 2; when overlapping, a variable of port 1 is read into
 // input byte 0, where port 1's process data lie (the check only warns of it).
 struct TwoDevices : Workspace {
-  TwoDevices() {
-    for (const char* name : {"Demo-Devices-AH4-20261212-IODD1.1.xml", "Demo-Devices-PS200-20261212-IODD1.1.xml"})
-      std::filesystem::copy_file(std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / name,
-                                 paths.iodd_catalog() / name);
-  }
+  TwoDevices() { catalog_demo_devices(); }
   std::unique_ptr<ChannelSet> bound(bool overlapping) const {
     auto set = open();
     EXPECT_EQ(set->bind_io_link(0, "Demo-Devices-AH4-20261212-IODD1.1.xml"), std::nullopt);

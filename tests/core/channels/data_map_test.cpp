@@ -112,9 +112,7 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
 // binding did, and keeps the user's scaling.
 TEST(DataMap, PlacingAutomaticallyAfterAVariantChangeEndsTheOverlap) {
   Workspace w;
-  for (const char* name : {"Demo-Devices-AH4-20261212-IODD1.1.xml", "Demo-Devices-PS200-20261212-IODD1.1.xml"})
-    std::filesystem::copy_file(std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / name,
-                               w.paths.iodd_catalog() / name);
+  w.catalog_demo_devices();
   auto set = w.open();
   ASSERT_EQ(set->bind_io_link(0, "Demo-Devices-AH4-20261212-IODD1.1.xml"), std::nullopt);
   ASSERT_EQ(set->bind_io_link(1, "Demo-Devices-PS200-20261212-IODD1.1.xml"), std::nullopt);
@@ -134,9 +132,7 @@ TEST(DataMap, PlacingAutomaticallyAfterAVariantChangeEndsTheOverlap) {
 
 TEST(DataMap, AVariantChangeMovingProcessDataOntoAnotherPortIsAnOverlap) {
   Workspace w;
-  for (const char* name : {"Demo-Devices-AH4-20261212-IODD1.1.xml", "Demo-Devices-PS200-20261212-IODD1.1.xml"})
-    std::filesystem::copy_file(std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / name,
-                               w.paths.iodd_catalog() / name);
+  w.catalog_demo_devices();
   auto set = w.open();
   ASSERT_EQ(set->bind_io_link(0, "Demo-Devices-AH4-20261212-IODD1.1.xml"), std::nullopt);
   ASSERT_EQ(set->bind_io_link(1, "Demo-Devices-PS200-20261212-IODD1.1.xml"), std::nullopt);

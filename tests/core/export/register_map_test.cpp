@@ -23,9 +23,12 @@ std::vector<std::vector<std::string>> read_csv(std::string text, char separator)
     const char c = text[i];
     std::string& field = rows.back().back();
     if (quoted) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-      else if (c == '"') quoted = false;
-      else field += c;
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+        field += text[++i];
+      else if (c == '"')
+        quoted = false;
+      else
+        field += c;
     } else if (c == '"') {
       quoted = true;
     } else if (c == separator) {
@@ -50,7 +53,8 @@ struct RegisterMapFixture : ::testing::Test {
     fs::copy_file(fs::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml",
                   w.paths.iodd_catalog() / "Demo-Devices-PS200-20261212-IODD1.1.xml");
     const auto names = corpus_names();
-    for (const std::string n : {"Balluff-BCM0002-20200327-IODD1.1.xml", "Allen-Bradley-42AF-R1MAB1-xx-20170223-IODD1.1.xml"})
+    for (const std::string n :
+         {"Balluff-BCM0002-20200327-IODD1.1.xml", "Allen-Bradley-42AF-R1MAB1-xx-20170223-IODD1.1.xml"})
       fs::copy_file(fs::path(CF_TEST_IODD_DIR) / n, w.paths.iodd_catalog() / n);
     set = w.open();
     ASSERT_FALSE(set->bind_io_link(0, "Demo-Devices-PS200-20261212-IODD1.1.xml"));

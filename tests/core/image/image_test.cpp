@@ -221,7 +221,6 @@ TEST(BuildFiles, WrittenTwiceIdenticallyAndNeverHalfway) {
   EXPECT_EQ(read_text(c.conf / "bin" / "bank1.bin"), bank1);
   EXPECT_EQ(read_text(c.conf / "bin" / "bank2.bin"), bank2);
   EXPECT_EQ(std::distance(fs::directory_iterator(c.conf / "bin"), fs::directory_iterator()), 2);
-
 }
 
 // The bin folder belongs to the configuration: made again when it is gone, and its mode

@@ -55,9 +55,12 @@ struct PackageFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(PackageFixture, OneDeviceWithItsPicturesFromSubFolders) {
-  ASSERT_FALSE(read({demo(kPs200, "PS200/"), demo("Demo-Devices-PS200-icon.png", "PS200/pictures/"),
-                     demo("Demo-Devices-PS200-pic.png", "PS200/pictures/"), demo("Demo-Devices-logo.png"),
-                     {"readme.txt", "not a description"}, {"PS200/old.xml", "<Other/>"}}));
+  ASSERT_FALSE(read({demo(kPs200, "PS200/"),
+                     demo("Demo-Devices-PS200-icon.png", "PS200/pictures/"),
+                     demo("Demo-Devices-PS200-pic.png", "PS200/pictures/"),
+                     demo("Demo-Devices-logo.png"),
+                     {"readme.txt", "not a description"},
+                     {"PS200/old.xml", "<Other/>"}}));
   EXPECT_EQ(names(package.descriptions), std::vector<std::string>{kPs200});
   EXPECT_EQ(names(package.pictures), (std::vector<std::string>{"Demo-Devices-PS200-icon.png",
                                                                "Demo-Devices-PS200-pic.png", "Demo-Devices-logo.png"}));
@@ -72,7 +75,8 @@ TEST_F(PackageFixture, OneDeviceWithItsPicturesFromSubFolders) {
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].icon, paths.iodd_catalog() / "Demo-Devices-PS200-icon.png");
   EXPECT_EQ(listed[0].pictures.size(), 3u);
-  EXPECT_EQ(read_text(paths.iodd_catalog() / "Demo-Devices-PS200-pic.png"), read_text(kDemo / "Demo-Devices-PS200-pic.png"));
+  EXPECT_EQ(read_text(paths.iodd_catalog() / "Demo-Devices-PS200-pic.png"),
+            read_text(kDemo / "Demo-Devices-PS200-pic.png"));
   // Adding it again finds every file there.
   for (const PackageTarget& t : package_targets(paths, package)) EXPECT_TRUE(t.add.exists);
 }
