@@ -69,7 +69,12 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
       r.outcome = Outcome::refused(*failure);
       return r;
     }
-    ++(i < package.descriptions.size() ? r.descriptions : r.pictures);
+    if (i < package.descriptions.size()) {
+      ++r.descriptions;
+      r.added.push_back(path_utf8(targets[i].add.target.filename()));
+    } else {
+      ++r.pictures;
+    }
   }
   return r;
 }

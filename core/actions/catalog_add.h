@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/actions/outcome.h"
 #include "core/app/app_paths.h"
@@ -14,6 +16,7 @@ struct CatalogAddResult {
   Outcome outcome;
   int descriptions = 0;  // files written
   int pictures = 0;
+  std::vector<std::string> added;  // file names of the descriptions written, in package order
 };
 
 // Asked once for each file the catalog has already, before anything is written: Yes

@@ -1,10 +1,12 @@
 #include "gui/iodd/catalog_dialog.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "core/actions/catalog_add.h"
 #include "core/app/text_util.h"
@@ -23,7 +25,7 @@ int CatalogModel::columnCount(const QModelIndex& parent) const { return parent.i
 QVariant CatalogModel::data(const QModelIndex& index, int role) const {
   const cf::CatalogEntry* e = entry(index.row());
   if (!e) return {};
-  if (role == Qt::DisplayRole) {
+  const auto text = [&] {
     switch (index.column()) {
       case 0:
         return qs(e->vendor);
@@ -32,9 +34,13 @@ QVariant CatalogModel::data(const QModelIndex& index, int role) const {
       default:
         return qs(e->file);
     }
-  }
-  // A file that cannot be decoded still lists; the reason shows on its row.
-  if (role == Qt::ToolTipRole && !e->problem.empty()) return qs(e->problem);
+  };
+  if (role == Qt::DisplayRole) return text();
+  // A file that cannot be decoded still lists, greyed, with the reason on its row; on
+  // the others the tooltip gives the whole of a name the column cuts short.
+  if (role == Qt::ToolTipRole) return e->problem.empty() ? text() : qs(e->problem);
+  if (role == Qt::ForegroundRole && !e->problem.empty())
+    return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
   if (role == Qt::DecorationRole && index.column() == 0 && !e->icon.empty()) return icon(e->icon);
   return {};
 }
@@ -77,9 +83,19 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
   QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
 
   model_ = new CatalogModel(state_, this);
+  view_ = new CatalogView(this);
+  view_->setSourceModel(model_);
+  filter_ = new QLineEdit(this);
+  filter_->setObjectName("CatalogFilter");
+  filter_->setClearButtonEnabled(true);
   ASG_IODD_Cat = new QTableView(this);
   ASG_IODD_Cat->setObjectName("ASG_IODD_Cat");
-  ASG_IODD_Cat->setModel(model_);
+  ASG_IODD_Cat->setModel(view_);
+  // Unsorted until a header is clicked; a third click gives the listing's order back.
+  ASG_IODD_Cat->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  ASG_IODD_Cat->horizontalHeader()->setSortIndicatorClearable(true);
+  ASG_IODD_Cat->setSortingEnabled(true);
+  ASG_IODD_Cat->setTextElideMode(Qt::ElideMiddle);
   ASG_IODD_Cat->setSelectionBehavior(QAbstractItemView::SelectRows);
   ASG_IODD_Cat->setSelectionMode(QAbstractItemView::SingleSelection);
   ASG_IODD_Cat->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -91,6 +107,7 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
   ASG_IODD_Cat->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 4, 12, 4);
+  body->addWidget(filter_);
   body->addWidget(ASG_IODD_Cat, 1);
   layout->addLayout(body, 1);
 
@@ -121,6 +138,11 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
   connect(stop_, &QToolButton::clicked, this, [this] {
     if (cancel_) cancel_->store(true);
   });
+  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    view_->setFilterFixedString(text);
+    // The selection follows the filter: a hidden row cannot be the one OK binds.
+    if (ASG_IODD_Cat->selectionModel()->selectedRows().isEmpty() && view_->rowCount() > 0) ASG_IODD_Cat->selectRow(0);
+  });
   connect(Btn_OK, &QPushButton::clicked, this, &TFIOLink_IODD_Catalog::choose);
   connect(ASG_IODD_Cat, &QTableView::doubleClicked, this, &TFIOLink_IODD_Catalog::choose);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -140,6 +162,8 @@ void TFIOLink_IODD_Catalog::Set_Lang() {
   Btn_OK->setToolTip(state_.text(kCatalogOkHint));
   Btn_Cancel->setToolTip(state_.text(kCatalogCancelHint));
   Btn_Add_IODD->setToolTip(state_.text(kCatalogAddHint));
+  filter_->setPlaceholderText(state_.text(kCatalogFilter));
+  filter_->setToolTip(state_.text(kCatalogFilterHint));
   stop_->setToolTip(state_.text(kCatalogCancel));
   model_->retranslate();
 }
@@ -178,7 +202,7 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
           [this, generation, e, total] {
             if (generation != generation_) return;
             model_->append(e);
-            if (model_->rowCount() == 1) ASG_IODD_Cat->selectRow(0);
+            if (view_->rowCount() == 1) ASG_IODD_Cat->selectRow(0);
             progress_->setMaximum(static_cast<int>(total));
             progress_->setValue(model_->rowCount());
           },
@@ -198,6 +222,7 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
           show_progress_.stop();
           progress_->hide();
           stop_->hide();
+          if (!select_after_listing_.empty()) select_file(std::exchange(select_after_listing_, {}));
           emit listingFinished();
         },
         Qt::QueuedConnection);
@@ -207,8 +232,20 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
 std::string TFIOLink_IODD_Catalog::selected_file() const {
   const QModelIndexList rows = ASG_IODD_Cat->selectionModel()->selectedRows();
   if (rows.isEmpty()) return {};
-  const cf::CatalogEntry* e = model_->entry(rows.front().row());
+  const cf::CatalogEntry* e = model_->entry(view_->mapToSource(rows.front()).row());
   return e ? e->file : std::string();
+}
+
+bool TFIOLink_IODD_Catalog::select_file(const std::string& file) {
+  for (int r = 0; r < model_->rowCount(); ++r) {
+    if (model_->entry(r)->file != file) continue;
+    const QModelIndex shown = view_->mapFromSource(model_->index(r, 0));
+    if (!shown.isValid()) return false;
+    ASG_IODD_Cat->selectRow(shown.row());
+    ASG_IODD_Cat->scrollTo(shown);
+    return true;
+  }
+  return false;
 }
 
 // OK and a double click choose the selected row; without one the dialog stays open.
@@ -229,6 +266,10 @@ void TFIOLink_IODD_Catalog::Btn_Add_IODDClick() {
               show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
         });
     show_outcome(this, state_, added.outcome);
+    if (!added.added.empty()) {
+      select_after_listing_ = added.added.front();
+      filter_->clear();  // the added file is shown, whatever was filtered before
+    }
   }
   Read_Catalog();  // after every outcome: the list shows what the folder holds
 }

@@ -4,8 +4,10 @@
 #include <QDialog>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -40,6 +42,18 @@ class CatalogModel : public QAbstractTableModel {
   mutable std::map<std::filesystem::path, QIcon> icons_;
 };
 
+// What the grid shows of the catalog: the rows whose vendor, device or file name holds
+// the filter text, in the order of the clicked column (unsorted: the listing's order).
+class CatalogView : public QSortFilterProxyModel {
+  Q_OBJECT
+ public:
+  explicit CatalogView(QObject* parent) : QSortFilterProxyModel(parent) {
+    setFilterKeyColumn(-1);
+    setFilterCaseSensitivity(Qt::CaseInsensitive);
+    setSortCaseSensitivity(Qt::CaseInsensitive);
+  }
+};
+
 class TFIOLink_IODD_Catalog : public QDialog {
   Q_OBJECT
  public:
@@ -53,7 +67,11 @@ class TFIOLink_IODD_Catalog : public QDialog {
   void Read_Catalog();
   bool listing() const { return worker_.joinable() && !finished_; }
   CatalogModel* model() const { return model_; }
+  CatalogView* view() const { return view_; }
   QTableView* grid() const { return ASG_IODD_Cat; }
+  QLineEdit* filter() const { return filter_; }
+  // Selects the row of that file, when it is listed and passes the filter.
+  bool select_file(const std::string& file);
 
  signals:
   void listingFinished();
@@ -71,6 +89,9 @@ class TFIOLink_IODD_Catalog : public QDialog {
 
   AppState& state_;
   CatalogModel* model_ = nullptr;
+  CatalogView* view_ = nullptr;
+  QLineEdit* filter_ = nullptr;
+  std::string select_after_listing_;  // the file Add IODD wrote, chosen once it is listed
   QTableView* ASG_IODD_Cat = nullptr;
   QLabel* L_SW_Code = nullptr;
   QLabel* L_SW_Desc = nullptr;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -135,10 +136,14 @@ class SetAccessDialogTest : public QObject {
     };
     MessageRecorder messages;
     chosen = QString::fromStdString((program() / "download" / "new.xml").string());
+    catalog()->filter()->setText("PS200");
     click(catalog(), "Btn_Add_IODD");
     QVERIFY(messages.shown.empty());
     QTRY_VERIFY(!catalog()->listing());
     QCOMPARE(m->rowCount(), 4);
+    // The added file is the one selected, shown even though the filter hid it.
+    QCOMPARE(catalog()->selected_file(), std::string("new.xml"));
+    QCOMPARE(catalog()->filter()->text(), QString());
     chosen = QString::fromStdString((program() / "download" / kPs200).string());
     for (auto answer : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Yes}) {
       messages.answer = answer;
@@ -201,6 +206,66 @@ class SetAccessDialogTest : public QObject {
     click(catalog(), "Btn_OK");
     QVERIFY(!catalog()->isVisible());
     QCOMPARE(catalog()->result(), int(QDialog::Accepted));
+  }
+
+  // Sorted by a clicked header (a third click gives the listing's order back), filtered
+  // by vendor, device or file name, and a file it cannot read greyed with its reason.
+  void catalogSortsFiltersAndGreysWhatItCannotRead() {
+    write(program() / "IODD_Catalog" / "a-broken.xml", "<IODevice><ProfileBody>");
+    catalog()->show();
+    QTRY_VERIFY(!catalog()->listing());
+    QTableView* grid = catalog()->grid();
+    QAbstractItemModel* shown = grid->model();
+    const auto files = [&] {
+      QStringList out;
+      for (int r = 0; r < shown->rowCount(); ++r) out << shown->index(r, 2).data().toString();
+      return out;
+    };
+    QStringList listed;
+    for (int r = 0; r < catalog()->model()->rowCount(); ++r)
+      listed << QString::fromStdString(catalog()->model()->entry(r)->file);
+    QCOMPARE(files(), listed);  // the file system's order until a header is clicked
+
+    QHeaderView* header = grid->horizontalHeader();
+    const auto click_header = [&](int section) {
+      const QPoint at(header->sectionViewportPosition(section) + header->sectionSize(section) / 2,
+                      header->height() / 2);
+      QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+    };
+    QStringList ascending = listed;
+    std::sort(ascending.begin(), ascending.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    click_header(2);
+    QCOMPARE(files(), ascending);
+    click_header(2);
+    QStringList descending(ascending.rbegin(), ascending.rend());
+    QCOMPARE(files(), descending);
+    click_header(2);
+    QCOMPARE(files(), listed);
+    screenshot(catalog(), "catalog_greyed");
+
+    // The broken file is greyed, its reason as the tooltip; a good row's tooltip is its name.
+    const int broken = static_cast<int>(listed.indexOf("a-broken.xml"));
+    QVERIFY(broken >= 0);
+    QVERIFY(shown->index(broken, 2).data(Qt::ForegroundRole).isValid());
+    QVERIFY(shown->index(broken, 1).data(Qt::ToolTipRole).toString().contains("at offset"));
+    const int good = broken == 0 ? 1 : 0;
+    QVERIFY(!shown->index(good, 2).data(Qt::ForegroundRole).isValid());
+    QCOMPARE(shown->index(good, 2).data(Qt::ToolTipRole).toString(), shown->index(good, 2).data().toString());
+
+    // The filter looks at vendor, device and file name, in any case; OK binds what it shows.
+    QTest::keyClicks(catalog()->filter(), "ps200");
+    QCOMPARE(files(), QStringList{QString(kPs200)});
+    QCOMPARE(catalog()->selected_file(), std::string(kPs200));
+    catalog()->filter()->setText("demo devices");
+    QCOMPARE(shown->rowCount(), 2);  // the vendor name of both demo devices
+    screenshot(catalog(), "catalog_filtered");
+    catalog()->filter()->setText("no such device");
+    QCOMPARE(shown->rowCount(), 0);
+    QCOMPARE(catalog()->selected_file(), std::string());
+    click(catalog(), "Btn_OK");
+    QVERIFY(catalog()->isVisible());
+    catalog()->reject();
   }
 
   void aPackageAddsItsDevicesWithTheirIcons() {

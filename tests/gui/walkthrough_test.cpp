@@ -67,9 +67,7 @@ class WalkthroughTest : public QObject {
       when_modal([](QDialog* c) {
         auto* catalog = qobject_cast<TFIOLink_IODD_Catalog*>(c);
         if (!catalog || !QTest::qWaitFor([catalog] { return !catalog->listing(); }, 5000)) return c->reject();
-        for (int r = 0; r < catalog->model()->rowCount(); ++r)
-          if (catalog->model()->entry(r)->file == "Demo-Devices-PS200-20261212-IODD1.1.xml")
-            catalog->grid()->selectRow(r);
+        if (!catalog->select_file("Demo-Devices-PS200-20261212-IODD1.1.xml")) return c->reject();
         picture(c, "walkthrough_4_catalog");
         catalog->accept();
       });
