@@ -47,6 +47,12 @@ void CollapsibleSection::setExpanded(bool expanded) {
 
 namespace {
 
+// The dialog keeps its width in every language: a caption longer than its share of
+// it takes two lines. A row's caption shares the width with four octet boxes; a check
+// box's caption has the row, past the sections' margins, the box and the scroll bar.
+constexpr int kRowCaptionWidth = 160;
+constexpr int kCheckCaptionWidth = 390;
+
 QLabel* caption_label(const char* name, QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setObjectName(name);
@@ -244,9 +250,9 @@ void TFParGen::Set_Lang() {
   Btn_Cancel->setToolTip(state_.text(cf::ui::kParGenCancelHint));
   for (const auto& [w, index] : captions_) {
     if (auto* l = qobject_cast<QLabel*>(w))
-      l->setText(state_.text(index));
+      l->setText(wrap_to_width(state_.text(index), l->fontMetrics(), kRowCaptionWidth));
     else if (auto* c = qobject_cast<QCheckBox*>(w))
-      c->setText(state_.text(index));
+      c->setText(wrap_to_width(state_.text(index), c->fontMetrics(), kCheckCaptionWidth));
   }
   for (const auto& [w, index] : hints_) w->setToolTip(state_.text(index));
   show_password_->setToolTip(state_.text(show_password_->isChecked() ? cf::ui::kHidePassword : cf::ui::kShowPassword));

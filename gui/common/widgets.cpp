@@ -76,3 +76,18 @@ QIcon eye_icon() {
   p.drawEllipse(QPointF(8, 8), 2.4, 2.4);
   return QIcon(pixmap);
 }
+
+QString wrap_to_width(const QString& text, const QFontMetrics& metrics, int width) {
+  QString out;
+  QString line;
+  for (const QString& word : text.split(' ', Qt::SkipEmptyParts)) {
+    const QString longer = line.isEmpty() ? word : line + ' ' + word;
+    if (line.isEmpty() || metrics.horizontalAdvance(longer) <= width) {
+      line = longer;
+      continue;
+    }
+    out += line + '\n';
+    line = word;
+  }
+  return out + line;
+}

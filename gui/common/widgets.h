@@ -1,5 +1,6 @@
 #pragma once
 // Small widgets shared by the dialogs.
+#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QWidget>
@@ -28,7 +29,11 @@ class QVBoxLayout;
 
 // A dialog's column: the grey title band with the product code and the dialog's
 // description on top; the dialog adds its body and button band below.
+QVBoxLayout* make_dialog_frame(QWidget* dialog, QLabel** code, QLabel** desc);
+
 // A small eye, for the button that shows a password.
 QIcon eye_icon();
 
-QVBoxLayout* make_dialog_frame(QWidget* dialog, QLabel** code, QLabel** desc);
+// The text broken into lines at spaces so that no line is wider than `width` (a word
+// wider than that stays whole): for captions that cannot wrap themselves, as a check box's.
+QString wrap_to_width(const QString& text, const QFontMetrics& metrics, int width);

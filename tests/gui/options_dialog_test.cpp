@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTcpServer>
@@ -310,6 +312,9 @@ class OptionsDialogTest : public QObject {
         screenshot(dialog, (std::string(language) + "_" + name).c_str());
         const QStringList clipped = clipped_widgets(*dialog);
         QVERIFY2(clipped.isEmpty(), qPrintable(QString(language) + " " + name + ": " + clipped.join(", ")));
+        // Set Communication keeps its width: nothing scrolls sideways.
+        if (auto* area = dialog->findChild<QScrollArea*>("CPG"))
+          QVERIFY2(area->horizontalScrollBar()->maximum() == 0, qPrintable(QString(language) + " " + name));
         if (dialog != window_.get()) dialog->hide();
       }
     }
