@@ -1,10 +1,13 @@
 #include "core/actions/register_map_export.h"
 
 #include "core/app/file_util.h"
+#include "core/app/text_util.h"
 #include "core/channels/data_map.h"
 #include "core/comm/comm_params.h"
 
 namespace cf {
+
+namespace fs = std::filesystem;
 
 std::optional<Message> register_map_text(const AppPaths& paths, ChannelSet& set, const RegisterMapRequest& request,
                                          std::string& out) {
@@ -22,6 +25,10 @@ std::optional<Message> export_register_map(const AppPaths& paths, ChannelSet& se
   std::string text;
   if (auto refusal = register_map_text(paths, set, request, text)) return refusal;
   return write_file_atomic(file, text);
+}
+
+fs::path default_register_map_file(const fs::path& configuration_folder) {
+  return configuration_folder / utf8_path(path_utf8(configuration_folder.filename()) + "-register-map.csv");
 }
 
 }  // namespace cf

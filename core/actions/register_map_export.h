@@ -24,6 +24,10 @@ struct RegisterMapRequest {
 std::optional<Message> register_map_text(const AppPaths& paths, ChannelSet& set, const RegisterMapRequest& request,
                                          std::string& out);
 
+// Where the export is offered first: "<configuration>-register-map.csv" in the
+// configuration's folder.
+std::filesystem::path default_register_map_file(const std::filesystem::path& configuration_folder);
+
 // The same text written to `file` in one step.
 std::optional<Message> export_register_map(const AppPaths& paths, ChannelSet& set, const RegisterMapRequest& request,
                                            const std::filesystem::path& file);

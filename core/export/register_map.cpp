@@ -127,12 +127,42 @@ std::string mode_text(bool input_registers) {
                          : "read mode off: all data through holding registers / coils";
 }
 
-const char* const kColumns[] = {
-    "Channel",    "Area",      "Kind",      "Byte",     "Start bit", "Bit length", "Register*", "Byte in register*",
-    "Bit number", "Data type", "Id / code", "SubIndex", "Name",      "Gradient",   "Offset",    "Unit",
-    "Access",     "Vendor",    "Device",    "File",     "Overlap"};
+// The columns, with what the derived ones assume in their names: a CSV is a header row
+// and data rows, nothing a spreadsheet or a PLC tool would have to skip.
+std::vector<std::string> columns(ByteOrder order) {
+  return {"Channel",
+          "Area",
+          "Kind",
+          "Byte",
+          "Start bit",
+          "Bit length",
+          "Register (0-based)",
+          "Register table",
+          order == ByteOrder::HighFirst ? "Byte in register (even byte = high)" : "Byte in register (even byte = low)",
+          "Coil / discrete input (0-based)",
+          "Bit table",
+          "Data type",
+          "Id / code",
+          "SubIndex",
+          "Name",
+          "Gradient",
+          "Offset",
+          "Unit",
+          "Access",
+          "Vendor",
+          "Device",
+          "File",
+          "Overlap"};
+}
 
-std::vector<std::string> cells(const RegisterRow& r) {
+// Read data goes through input registers and discrete inputs in the read mode, through
+// holding registers and coils otherwise; write data always through the latter.
+bool read_table(const RegisterMap& map, const RegisterRow& r) {
+  return map.input_registers && r.area == DataArea::Input;
+}
+
+std::vector<std::string> cells(const RegisterMap& map, const RegisterRow& r) {
+  const bool input = read_table(map, r);
   return {std::to_string(r.channel),
           area_text(r.area),
           r.kind,
@@ -140,8 +170,10 @@ std::vector<std::string> cells(const RegisterRow& r) {
           std::to_string(r.bit),
           std::to_string(r.bit_length),
           std::to_string(r.register_number),
+          input ? "input registers" : "holding registers",
           r.high_byte ? "high" : "low",
           r.bit_number ? std::to_string(*r.bit_number) : std::string(),
+          r.bit_number ? (input ? "discrete inputs" : "coils") : "",
           r.data_type,
           r.id,
           r.subindex,
@@ -204,10 +236,8 @@ std::string register_map_csv(const RegisterMap& map, char separator) {
     }
     out += "\r\n";
   };
-  std::vector<std::string> header(std::begin(kColumns), std::end(kColumns));
-  header.back() += " (* derived: " + order_text(map.order) + "; " + mode_text(map.input_registers) + ")";
-  line(header);
-  for (const RegisterRow& r : map.rows) line(cells(r));
+  line(columns(map.order));
+  for (const RegisterRow& r : map.rows) line(cells(map, r));
   return out;
 }
 
@@ -223,24 +253,28 @@ std::string register_map_html(const RegisterMap& map) {
       "@media print { @page { size: landscape; margin: 10mm; } body { font-size: 7pt; }"
       " table { page-break-inside: auto; } tr { page-break-inside: avoid; } thead { display: table-header-group; } }\n"
       "</style>\n</head>\n<body>\n<h1>CF52816 register map</h1>\n";
-  out += "<p class=\"derived\">Columns marked * are derived under this byte order: " + html(order_text(map.order)) +
-         ".</p>\n<p>" + html(mode_text(map.input_registers)) + ".</p>\n";
+  out +=
+      "<p class=\"derived\">Registers, coils and discrete inputs are numbered from 0, as addressed in a Modbus "
+      "request: register = byte / 2, coil or discrete input = byte * 8 + start bit, for items of one bit. Byte "
+      "order: " +
+      html(order_text(map.order)) + ".</p>\n<p>" + html(mode_text(map.input_registers)) + ".</p>\n";
   for (const DataArea area : {DataArea::Input, DataArea::Output}) {
     out += std::string("<h2>") + (area == DataArea::Input ? "Input data area" : "Output data area") + "</h2>\n";
     out += "<table>\n<thead><tr>";
-    for (const char* c : kColumns) out += "<th>" + html(c) + "</th>";
+    const std::vector<std::string> header = columns(map.order);
+    for (const std::string& c : header) out += "<th>" + html(c) + "</th>";
     out += "</tr></thead>\n<tbody>\n";
     int channel = 0;
     for (const RegisterRow& r : map.rows) {
       if (r.area != area) continue;
       if (r.channel != channel) {
         channel = r.channel;
-        out += "<tr class=\"channel\"><th colspan=\"" + std::to_string(std::size(kColumns)) + "\">Channel " +
+        out += "<tr class=\"channel\"><th colspan=\"" + std::to_string(header.size()) + "\">Channel " +
                std::to_string(channel) + (r.device.empty() ? "" : " - " + html(r.vendor + " " + r.device)) +
                "</th></tr>\n";
       }
       out += r.overlaps ? "<tr class=\"overlap\">" : "<tr>";
-      for (const std::string& c : cells(r)) out += "<td>" + html(c) + "</td>";
+      for (const std::string& c : cells(map, r)) out += "<td>" + html(c) + "</td>";
       out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";

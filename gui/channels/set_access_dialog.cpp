@@ -509,10 +509,15 @@ void TFIO_Link_Set_Access::Export_Register_Map() {
   for (int i = 0; i < cf::ui::kExportRegisterMapFilters.count; ++i)
     filters << state_.text(cf::ui::kExportRegisterMapFilters[i]);
   QString chosen = filters[0];
-  QString file = gui_hooks().save_file(this, state_.text(cf::ui::kExportRegisterMapTitle), filters, &chosen);
+  const QString start = qs(cf::path_utf8(cf::default_register_map_file(set_->configuration_folder())));
+  QString file = gui_hooks().save_file(this, state_.text(cf::ui::kExportRegisterMapTitle), start, filters, &chosen);
   if (file.isEmpty()) return;
   const bool html = chosen == filters[2];
-  if (QFileInfo(file).suffix().isEmpty()) file += html ? ".html" : ".csv";
+  // The offered name follows the kind chosen; a name the user typed keeps its extension.
+  if (QFileInfo(file).suffix().isEmpty())
+    file += html ? ".html" : ".csv";
+  else if (html && file == start)
+    file = QFileInfo(file).path() + '/' + QFileInfo(file).completeBaseName() + ".html";
   const cf::RegisterMapRequest request{html ? cf::RegisterMapFormat::Html : cf::RegisterMapFormat::Csv,
                                        cf::ByteOrder::HighFirst, chosen == filters[1] ? ';' : ','};
   if (const auto failure = cf::export_register_map(state_.paths, *set_, request, cf::utf8_path(file.toStdString())))

@@ -30,8 +30,9 @@ GuiHooks make_default() {
   h.open_file = [](QWidget* parent, const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, QString(), filter);
   };
-  h.save_file = [](QWidget* parent, const QString& title, const QStringList& filters, QString* chosen) {
-    return QFileDialog::getSaveFileName(parent, title, QString(), filters.join(";;"), chosen);
+  h.save_file = [](QWidget* parent, const QString& title, const QString& start, const QStringList& filters,
+                   QString* chosen) {
+    return QFileDialog::getSaveFileName(parent, title, start, filters.join(";;"), chosen);
   };
   h.version_url = QUrl(QString::fromStdString(cf::MakerWeb::version_service()));
   return h;

@@ -19,8 +19,10 @@ struct GuiHooks {
   std::function<void(const QUrl&)> open_url;
   // A file-open dialog: the chosen file, or an empty text when the user cancels.
   std::function<QString(QWidget* parent, const QString& title, const QString& filter)> open_file;
-  // A file-save dialog: the chosen file and filter, or an empty file when the user cancels.
-  std::function<QString(QWidget* parent, const QString& title, const QStringList& filters, QString* chosen_filter)>
+  // A file-save dialog opened on `start` (a folder and a proposed name): the chosen file
+  // and filter, or an empty file when the user cancels.
+  std::function<QString(QWidget* parent, const QString& title, const QString& start, const QStringList& filters,
+                        QString* chosen_filter)>
       save_file;
   // The ping and the external updater of an update (the system's own by default).
   cf::UpdateServices update;

@@ -92,7 +92,9 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_EQ(r.out.substr(0, 3 + 12),
             "\xEF\xBB\xBF"
             "Channel;Area");
-  EXPECT_NE(r.out.find("\r\n1;input;Pin 4;3;5;1;1;low;29;digital;Pin 4;;Door;"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\r\n1;input;Pin 4;3;5;1;1;holding registers;low;29;coils;digital;Pin 4;;Door;"),
+            std::string::npos)
+      << r.out;
   r = cli({"--program-dir", pd, "export", "Line 1", "--format", "html", "-o", (dir / "map.html").string()});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(test::read_text(dir / "map.html").find("<table>"), std::string::npos);
@@ -142,7 +144,13 @@ TEST(Cli, RegisterMapReadModeIsTheImages) {
     const bool holding_only = (test::read_text(bank1)[0x61] & 0x40) != 0;
     const CliRun r = cli({"--program-dir", pd, "export", "Line 1"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.find("read mode off") != std::string::npos, holding_only) << stored;
+    // Port 1's pin 4, read data: through the holding registers only when the read mode is off.
+    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,holding registers,low,29,coils,") != std::string::npos,
+              holding_only)
+        << stored << r.out;
+    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,input registers,low,29,discrete inputs,") != std::string::npos,
+              !holding_only)
+        << stored << r.out;
     EXPECT_EQ(holding_only, std::string(stored) == "0") << stored;
   }
 }

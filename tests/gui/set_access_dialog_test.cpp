@@ -670,12 +670,14 @@ class SetAccessDialogTest : public QObject {
     emit d->condition()->activated(1);
     QStringList offered;
     QString title_shown;
+    QString start_shown;
     for (int choice : {1, 2}) {
       const fs::path out = program() / (choice == 1 ? "map" : "map.html");
-      gui_hooks().save_file = [&, choice, out](QWidget*, const QString& title, const QStringList& filters,
-                                               QString* chosen) {
+      gui_hooks().save_file = [&, choice, out](QWidget*, const QString& title, const QString& start,
+                                               const QStringList& filters, QString* chosen) {
         offered = filters;
         title_shown = title;
+        start_shown = start;
         *chosen = filters[choice];
         return QString::fromStdString(out.string());
       };
@@ -683,13 +685,26 @@ class SetAccessDialogTest : public QObject {
     }
     QCOMPARE(offered.size(), 3);
     QCOMPARE(title_shown, QString("Export Register Map"));
+    // Offered in the configuration's folder, named after it.
+    QCOMPARE(start_shown, QString::fromStdString((conf() / "Plant-register-map.csv").string()));
     const std::string csv = read(program() / "map.csv");  // the extension of its kind added
     // Port 1's second analog input: byte 2, register 1, overlapping port 2's other variant.
-    QVERIFY2(csv.find("\r\n1;input;Process data;2;0;16;1;high;;IntegerT;PI_Analog;2;") != std::string::npos,
-             csv.c_str());
+    QVERIFY2(
+        csv.find("\r\n1;input;Process data;2;0;16;1;input registers;high;;;IntegerT;PI_Analog;2;") != std::string::npos,
+        csv.c_str());
     QVERIFY(csv.find(";Demo-Devices-AH4-20261212-IODD1.1.xml;yes\r\n") != std::string::npos);
     QVERIFY(read(program() / "map.html").find("Channel 2 - Demo Devices") != std::string::npos);
     QVERIFY(!fs::exists(set_access_file()));
+
+    // The offered name taken as it stands, with the page chosen: the page gets its extension.
+    gui_hooks().save_file = [](QWidget*, const QString&, const QString& start, const QStringList& filters,
+                               QString* chosen) {
+      *chosen = filters[2];
+      return start;
+    };
+    click(d, "Btn_Export_Map");
+    QVERIFY(read(conf() / "Plant-register-map.html").find("<table>") != std::string::npos);
+    QVERIFY(!fs::exists(conf() / "Plant-register-map.csv"));
     d->reject();
   }
 

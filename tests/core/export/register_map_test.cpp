@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include <pugixml.hpp>
 
 #include "tests/support/channel_fixture.h"
@@ -83,7 +86,9 @@ struct RegisterMapFixture : ::testing::Test {
         break;
       }
   }
-  RegisterMap map(ByteOrder order) { return build_register_map(*set, build_data_map(*set), units, order, true); }
+  RegisterMap map(ByteOrder order, bool input_registers = true) {
+    return build_register_map(*set, build_data_map(*set), units, order, input_registers);
+  }
   const RegisterRow& row(const RegisterMap& m, int channel, const std::string& kind, std::int64_t byte) {
     for (const RegisterRow& r : m.rows)
       if (r.channel == channel && r.kind == kind && r.byte == byte) return r;
@@ -131,6 +136,16 @@ TEST_F(RegisterMapFixture, RegistersAndBitsOfEachKindOfItem) {
   EXPECT_FALSE(row(low, 1, "Process data", 10).high_byte);
 }
 
+// The cell of a named column in the first row matching `pick`.
+std::string cell(const std::vector<std::vector<std::string>>& rows, const std::string& column,
+                 const std::function<bool(const std::vector<std::string>&)>& pick) {
+  const auto at = std::find(rows[0].begin(), rows[0].end(), column);
+  if (at == rows[0].end()) return "(no column " + column + ")";
+  for (std::size_t r = 1; r < rows.size(); ++r)
+    if (pick(rows[r])) return rows[r][static_cast<std::size_t>(at - rows[0].begin())];
+  return "(no row)";
+}
+
 TEST_F(RegisterMapFixture, CsvReadsBackWithEitherSeparator) {
   const RegisterMap m = map(ByteOrder::HighFirst);
   std::vector<std::vector<std::string>> first;
@@ -139,7 +154,7 @@ TEST_F(RegisterMapFixture, CsvReadsBackWithEitherSeparator) {
     const auto rows = read_csv(register_map_csv(m, separator), separator);
     ASSERT_EQ(rows.size(), m.rows.size() + 1);
     EXPECT_EQ(rows[0][0], "Channel");
-    EXPECT_NE(rows[0].back().find("even byte = high byte"), std::string::npos);  // the order it assumed
+    EXPECT_EQ(rows[0].back(), "Overlap");  // one header row: nothing glued to its last cell
     for (const auto& r : rows) EXPECT_EQ(r.size(), rows[0].size());
     if (first.empty())
       first = rows;
@@ -151,10 +166,32 @@ TEST_F(RegisterMapFixture, CsvReadsBackWithEitherSeparator) {
   const RegisterMap named = map(ByteOrder::HighFirst);
   for (char separator : {',', ';'}) {
     const auto rows = read_csv(register_map_csv(named, separator), separator);
-    bool found = false;
-    for (const auto& r : rows) found = found || r[12] == "Door \"A\"; left,\nupper";
-    EXPECT_TRUE(found);
+    EXPECT_EQ(cell(rows, "Name", [](const auto& r) { return r[2] == "Pin 4"; }), "Door \"A\"; left,\nupper");
   }
+}
+
+// What the derived columns assume is in their names and values: numbering from 0, the
+// byte order, and the Modbus table the read mode reads an item through.
+TEST_F(RegisterMapFixture, CsvColumnsSayWhatTheyAssume) {
+  const auto pin4 = [](const std::vector<std::string>& r) { return r[0] == "4" && r[2] == "Pin 4"; };
+  const auto pressure = [](const std::vector<std::string>& r) {
+    return r[0] == "1" && r[2] == "Process data" && r[3] == "10";
+  };
+  const auto high = read_csv(register_map_csv(map(ByteOrder::HighFirst), ','), ',');
+  EXPECT_EQ(cell(high, "Register (0-based)", pin4), "1");
+  EXPECT_EQ(cell(high, "Byte in register (even byte = high)", pin4), "low");
+  EXPECT_EQ(cell(high, "Coil / discrete input (0-based)", pin4), "29");
+  EXPECT_EQ(cell(high, "Bit table", pin4), "discrete inputs");
+  EXPECT_EQ(cell(high, "Register table", pressure), "input registers");
+  EXPECT_EQ(cell(high, "Coil / discrete input (0-based)", pressure), "");
+  EXPECT_EQ(cell(high, "Bit table", pressure), "");
+
+  const auto low = read_csv(register_map_csv(map(ByteOrder::LowFirst, false), ','), ',');
+  EXPECT_EQ(cell(low, "Byte in register (even byte = low)", pin4), "high");
+  EXPECT_EQ(cell(low, "Bit table", pin4), "coils");
+  EXPECT_EQ(cell(low, "Register table", pressure), "holding registers");
+  const auto output = [](const std::vector<std::string>& r) { return r[1] == "output"; };
+  EXPECT_EQ(cell(high, "Register table", output), "holding registers");  // written data, whatever the mode
 }
 
 TEST_F(RegisterMapFixture, HtmlHasOneWellFormedTablePerArea) {
