@@ -1,24 +1,29 @@
 #include "gui/channels/data_map_view.h"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <QWheelEvent>
+#include <algorithm>
 
 #include "gui/common/hooks.h"
 
 namespace {
 
 constexpr int kBytesPerRow = 32;
-constexpr int kBitWidth = 3;
-constexpr int kBitHeight = 7;
-constexpr int kByteWidth = 8 * kBitWidth + 2;
-constexpr int kRowHeight = kBitHeight + 2;
-constexpr int kLabelWidth = 44;
 constexpr int kTitleHeight = 20;
+constexpr int kLegendWidth = 170;
 constexpr std::int64_t kBytes = cf::kMaxDataPosition + 1;
 constexpr int kRows = static_cast<int>((kBytes + kBytesPerRow - 1) / kBytesPerRow);
-constexpr int kAreaHeight = kTitleHeight + kRows * kRowHeight + 12;
+
+// The byte labels, a little smaller than the text, so every row has one.
+QFont label_font(const QFont& base) {
+  QFont f = base;
+  f.setPointSizeF(base.pointSizeF() * 0.8);
+  return f;
+}
 
 const QColor kChannelColours[8] = {QColor(0x1f, 0x77, 0xb4), QColor(0x2c, 0xa0, 0x2c), QColor(0xff, 0x7f, 0x0e),
                                    QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0x17, 0xbe, 0xcf),
@@ -33,13 +38,45 @@ std::size_t slot(cf::DataArea area, std::int64_t byte, int bit) {
 
 }  // namespace
 
+// Where things are drawn at the present zoom.
+struct DataMapView::Geometry {
+  int bit_width, bit_height, byte_width, row_height, label_width, area_height;
+};
+
+DataMapView::Geometry DataMapView::geometry() const {
+  Geometry g{};
+  g.bit_width = 3 * zoom_;
+  g.bit_height = 5 + 2 * zoom_;
+  g.byte_width = 8 * g.bit_width + 2;
+  const QFontMetrics labels(label_font(font()));
+  g.row_height = std::max(g.bit_height + 2, labels.height());
+  g.label_width = labels.horizontalAdvance(QString::number(kBytes)) + 8;
+  g.area_height = kTitleHeight + kRows * g.row_height + 12;
+  return g;
+}
+
+int DataMapView::bit_width() const { return geometry().bit_width; }
+
+void DataMapView::set_zoom(int zoom) {
+  zoom = std::clamp(zoom, 1, kMaxZoom);
+  if (zoom == zoom_) return;
+  zoom_ = zoom;
+  setMinimumSize(sizeHint());
+  updateGeometry();
+  update();
+}
+
 DataMapView::DataMapView(QWidget* parent) : QWidget(parent) {
   setObjectName("DataMap");
   setMouseTracking(true);
+  setFocusPolicy(Qt::WheelFocus);
   on_bit_.resize(static_cast<std::size_t>(2 * kBytes * 8));
 }
 
-QSize DataMapView::sizeHint() const { return {kLabelWidth + kBytesPerRow * kByteWidth + 150, 2 * kAreaHeight}; }
+QSize DataMapView::sizeHint() const {
+  const Geometry g = geometry();
+  return {g.label_width + kBytesPerRow * g.byte_width + kLegendWidth, 2 * g.area_height};
+}
 
 void DataMapView::set_map(cf::DataMap map) {
   map_ = std::move(map);
@@ -57,18 +94,20 @@ void DataMapView::set_map(cf::DataMap map) {
 }
 
 QPoint DataMapView::point_of(cf::DataArea area, std::int64_t byte, int bit) const {
-  const int top = (area == cf::DataArea::Input ? 0 : kAreaHeight) + kTitleHeight;
-  return {kLabelWidth + static_cast<int>(byte % kBytesPerRow) * kByteWidth + bit * kBitWidth + 1,
-          top + static_cast<int>(byte / kBytesPerRow) * kRowHeight + kBitHeight / 2};
+  const Geometry g = geometry();
+  const int top = (area == cf::DataArea::Input ? 0 : g.area_height) + kTitleHeight;
+  return {g.label_width + static_cast<int>(byte % kBytesPerRow) * g.byte_width + bit * g.bit_width + g.bit_width / 2,
+          top + static_cast<int>(byte / kBytesPerRow) * g.row_height + g.bit_height / 2};
 }
 
 bool DataMapView::locate(QPoint at, cf::DataArea& area, std::int64_t& byte, int& bit) const {
-  area = at.y() < kAreaHeight ? cf::DataArea::Input : cf::DataArea::Output;
-  const int y = at.y() - (area == cf::DataArea::Input ? 0 : kAreaHeight) - kTitleHeight;
-  const int x = at.x() - kLabelWidth;
-  if (x < 0 || y < 0 || x >= kBytesPerRow * kByteWidth || y >= kRows * kRowHeight) return false;
-  byte = static_cast<std::int64_t>(y / kRowHeight) * kBytesPerRow + x / kByteWidth;
-  bit = std::min(7, (x % kByteWidth) / kBitWidth);
+  const Geometry g = geometry();
+  area = at.y() < g.area_height ? cf::DataArea::Input : cf::DataArea::Output;
+  const int y = at.y() - (area == cf::DataArea::Input ? 0 : g.area_height) - kTitleHeight;
+  const int x = at.x() - g.label_width;
+  if (x < 0 || y < 0 || x >= kBytesPerRow * g.byte_width || y >= kRows * g.row_height) return false;
+  byte = static_cast<std::int64_t>(y / g.row_height) * kBytesPerRow + x / g.byte_width;
+  bit = std::min(7, (x % g.byte_width) / g.bit_width);
   return byte < kBytes;
 }
 
@@ -87,11 +126,13 @@ std::vector<std::pair<QColor, QString>> DataMapView::legend() const {
   return entries;
 }
 
-void DataMapView::paintEvent(QPaintEvent*) {
+void DataMapView::paintEvent(QPaintEvent* event) {
+  const Geometry g = geometry();
   QPainter p(this);
   p.fillRect(rect(), palette().base());
+  const QFont labels = label_font(font());
   for (const cf::DataArea area : {cf::DataArea::Input, cf::DataArea::Output}) {
-    const int top = area == cf::DataArea::Input ? 0 : kAreaHeight;
+    const int top = area == cf::DataArea::Input ? 0 : g.area_height;
     QFont bold = font();
     bold.setBold(true);
     p.setFont(bold);
@@ -100,20 +141,25 @@ void DataMapView::paintEvent(QPaintEvent*) {
                titles_[area == cf::DataArea::Input ? 0 : 1]);
     p.setFont(font());
     if (area == cf::DataArea::Input) {
-      // What the colours mean, beside the grids.
+      // What the colours mean, beside the grids, and how to zoom.
+      const int x = g.label_width + kBytesPerRow * g.byte_width + 16;
       int y = top + kTitleHeight;
       for (const auto& [colour, text] : legend()) {
-        const int x = kLabelWidth + kBytesPerRow * kByteWidth + 16;
         p.fillRect(x, y + 3, 12, 10, colour);
-        p.drawText(QRect(x + 18, y, 130, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.drawText(QRect(x + 18, y, kLegendWidth - 34, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
         y += 18;
       }
+      p.setPen(palette().placeholderText().color());
+      p.drawText(QRect(x, y + 8, kLegendWidth - 16, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, zoom_hint_);
+      p.setPen(palette().text().color());
     }
     for (int row = 0; row < kRows; ++row) {
-      const int y = top + kTitleHeight + row * kRowHeight;
-      if (row % 4 == 0)
-        p.drawText(QRect(0, y - 2, kLabelWidth - 4, kRowHeight + 4), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(row * kBytesPerRow));
+      const int y = top + kTitleHeight + row * g.row_height;
+      if (!event->rect().intersects(QRect(0, y, width(), g.row_height))) continue;
+      // Every row says its first byte.
+      p.setFont(labels);
+      p.drawText(QRect(0, y, g.label_width - 4, g.row_height), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::number(row * kBytesPerRow));
       for (int col = 0; col < kBytesPerRow; ++col) {
         const std::int64_t byte = static_cast<std::int64_t>(row) * kBytesPerRow + col;
         if (byte >= kBytes) break;
@@ -129,12 +175,27 @@ void DataMapView::paintEvent(QPaintEvent*) {
             c = kChannelColours[m.channel % 8];
             if (!m.active) c = disabled_shade(c);
           }
-          p.fillRect(kLabelWidth + col * kByteWidth + bit * kBitWidth, y, kBitWidth - 1 + (bit == 7 ? 0 : 1),
-                     kBitHeight, c);
+          p.fillRect(g.label_width + col * g.byte_width + bit * g.bit_width, y + (g.row_height - g.bit_height) / 2,
+                     g.bit_width - (bit == 7 || zoom_ > 1 ? 1 : 0), g.bit_height, c);
         }
       }
     }
   }
+}
+
+void DataMapView::wheelEvent(QWheelEvent* e) {
+  if (!(e->modifiers() & Qt::ControlModifier)) return QWidget::wheelEvent(e);  // the page scrolls
+  if (e->angleDelta().y() != 0) set_zoom(zoom_ + (e->angleDelta().y() > 0 ? 1 : -1));
+  e->accept();
+}
+
+void DataMapView::keyPressEvent(QKeyEvent* e) {
+  if (e->modifiers() & Qt::ControlModifier) {
+    if (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Equal) return set_zoom(zoom_ + 1);
+    if (e->key() == Qt::Key_Minus) return set_zoom(zoom_ - 1);
+    if (e->key() == Qt::Key_0) return set_zoom(1);
+  }
+  QWidget::keyPressEvent(e);
 }
 
 bool DataMapView::event(QEvent* e) {

@@ -1,7 +1,8 @@
 #pragma once
 // Both data areas as a byte x bit grid: each taken bit in its channel's colour,
 // collisions in red, disabled items pale; a tooltip names what lies on a bit, and a
-// click on an item asks the editor to show it.
+// click on an item asks the editor to show it. Ctrl+wheel (or Ctrl+plus / minus)
+// zooms, so that a bit is wide enough to point at.
 #include <QColor>
 #include <QWidget>
 #include <utility>
@@ -14,13 +15,21 @@ class DataMapView : public QWidget {
  public:
   explicit DataMapView(QWidget* parent);
   void set_map(cf::DataMap map);
-  void set_titles(const QString& input, const QString& output, const QString& shared, const QString& disabled) {
+  void set_titles(const QString& input, const QString& output, const QString& shared, const QString& disabled,
+                  const QString& zoom_hint) {
     titles_[0] = input;
     titles_[1] = output;
     shared_ = shared;
     disabled_ = disabled;
+    zoom_hint_ = zoom_hint;
     update();
   }
+  // From 1 (a bit 3 px wide) to kMaxZoom; the widget takes the size of the grids.
+  static constexpr int kMaxZoom = 8;
+  int zoom() const { return zoom_; }
+  void set_zoom(int zoom);
+  // The width of one bit on screen at the present zoom.
+  int bit_width() const;
   // What the colours beside the grids mean: each channel that takes bits, then shared
   // bits and disabled items where the map has them.
   std::vector<std::pair<QColor, QString>> legend() const;
@@ -37,11 +46,16 @@ class DataMapView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   cf::DataMap map_;
   QString titles_[2];
-  QString shared_, disabled_;
+  QString shared_, disabled_, zoom_hint_;
+  int zoom_ = 1;
+  struct Geometry;
+  Geometry geometry() const;
   // Per area and bit: the items on it, active ones first (built with the map).
   std::vector<std::vector<std::size_t>> on_bit_;
 };

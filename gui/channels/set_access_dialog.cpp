@@ -370,7 +370,7 @@ void TFIO_Link_Set_Access::Set_Lang() {
   for (QTableView* v : {ACG_IODD, ACG_IO_Options, process_data_grids_[0], process_data_grids_[1], ACG_Events, ASG_Var})
     fit_headers(v);
   map_view_->set_titles(state_.text(kInputAreaTitle), state_.text(kOutputAreaTitle), state_.text(kMapSharedBits),
-                        state_.text(kMapDisabledItem));
+                        state_.text(kMapDisabledItem), state_.text(kMapZoomHint));
   variants_model_->retranslate();
 }
 

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <algorithm>
 #include <fstream>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "cli/commands.h"
 #include "core/app/configurations.h"
 #include "gui/app/main_window.h"
+#include "gui/channels/data_map_view.h"
 #include "gui/channels/set_access_dialog.h"
 #include "gui/iodd/catalog_dialog.h"
 #include "tests/gui/gui_test_util.h"
@@ -635,6 +637,50 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(d->selected_channel(), 1);
     QCOMPARE(d->pages()->currentIndex(), 3);
     QCOMPARE(d->events()->selectionModel()->selectedRows().value(0).row(), 0);
+  }
+
+  // Ctrl+wheel zooms the map (a plain wheel scrolls the page); a bit is still found where
+  // it is drawn, and every row is labelled with its first byte.
+  void theDataMapZoomsWithCtrlAndTheWheel() {
+    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    QVERIFY(d);
+    d->pages()->setCurrentIndex(6);
+    DataMapView* map = d->data_map();
+    const int narrow = map->bit_width();
+    const QSize small = map->size();
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+      const QPoint at = map->point_of(cf::DataArea::Input, 0, 0);
+      QWheelEvent e(at, map->mapToGlobal(at), {}, {0, delta}, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+      QApplication::sendEvent(map, &e);
+    };
+    wheel(120, Qt::NoModifier);
+    QCOMPARE(map->bit_width(), narrow);
+    for (int i = 0; i < 3; ++i) wheel(120, Qt::ControlModifier);
+    QCOMPARE(map->zoom(), 4);
+    QVERIFY(map->bit_width() >= 3 * narrow);
+    QApplication::processEvents();
+    QVERIFY(map->width() > small.width() && map->height() >= small.height());
+    cf::DataArea area;
+    std::int64_t byte = 0;
+    int bit = 0;
+    QVERIFY(map->locate(map->point_of(cf::DataArea::Output, 1000, 6), area, byte, bit));
+    QCOMPARE(area, cf::DataArea::Output);
+    QCOMPARE(byte, std::int64_t{1000});
+    QCOMPARE(bit, 6);
+    screenshot(d, "editor_data_map_zoomed");
+    QTest::keyClick(map, Qt::Key_Minus, Qt::ControlModifier);
+    QCOMPARE(map->zoom(), 3);
+    for (int i = 0; i < 20; ++i) wheel(-120, Qt::ControlModifier);
+    QCOMPARE(map->zoom(), 1);
+
+    // The labels: the row of byte 32 starts with "32", drawn left of its first bit.
+    const QImage drawn = map->grab().toImage();
+    const QPoint first = map->point_of(cf::DataArea::Input, 32, 0);
+    bool ink = false;
+    for (int x = 0; x < first.x() - 6; ++x)
+      for (int y = first.y() - 3; y <= first.y() + 3; ++y) ink = ink || qGray(drawn.pixel(x, y)) < 128;
+    QVERIFY(ink);
+    d->reject();
   }
 
   // After another variant, "Place automatically" puts port 2 after port 1 again and says
