@@ -169,6 +169,7 @@ void TFIOLink_IODD_Catalog::Set_Lang() {
 }
 
 void TFIOLink_IODD_Catalog::showEvent(QShowEvent* event) {
+  filter_->setFocus();  // typing narrows the list at once
   Read_Catalog();
   QDialog::showEvent(event);
 }
@@ -214,10 +215,14 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
         [this, generation] {
           if (generation != generation_) return;
           finished_ = true;
-          // Long vendor or device names widen their column rather than being cut off.
+          // Vendor and device names widen their columns up to a share of the grid; the
+          // file name, which tells descriptions apart, keeps the rest; a longer name is
+          // cut in the middle and shown whole as its tooltip.
+          const int shares[] = {180, 240};
           for (int column : {0, 1}) {
             ASG_IODD_Cat->resizeColumnToContents(column);
-            ASG_IODD_Cat->setColumnWidth(column, std::clamp(ASG_IODD_Cat->columnWidth(column) + 12, 100, 260));
+            ASG_IODD_Cat->setColumnWidth(column,
+                                         std::clamp(ASG_IODD_Cat->columnWidth(column) + 12, 100, shares[column]));
           }
           show_progress_.stop();
           progress_->hide();
