@@ -77,7 +77,6 @@ const TProcessData* ChannelSet::selected_process_data(int c) const {
 }
 
 std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_name) {
-  std::error_code ec;
   const auto not_in_catalog = [&] {
     return error_message(ui::kIoddNotInCatalog, {catalog_file_name, path_utf8(paths_.iodd_catalog())});
   };
@@ -94,20 +93,27 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
   if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return not_copied(read.description());
-  // Decoded before anything is copied: a file that is no description leaves the
-  // configuration's IODD folder as it was, and the channel keeps what it had.
+  // A file that is no description leaves the channel as it was.
   std::optional<Message> problem;
   auto d = decode(c, target, problem, std::string_view(bytes.get(), size));
   if (!d) return problem;
-  fs::create_directories(iodd_folder(), ec);
-  if (ec) return not_copied(ec.message());
-  // The copy replaces the configuration's file in one step (a link there is replaced,
-  // not written through), so a crash never leaves a cut-off description.
-  if (const auto reason = replace_file(target, std::string_view(bytes.get(), size))) return not_copied(*reason);
-  // Its pictures travel with it, so a configuration moved elsewhere still shows them.
-  for (const std::string& picture : referenced_pictures(std::string_view(bytes.get(), size))) {
-    const auto picture_bytes = file_bytes(source.parent_path() / utf8_path(picture));
-    if (picture_bytes) (void)replace_file(iodd_folder() / utf8_path(picture), *picture_bytes);
+  // Its pictures travel with it, so a configuration moved elsewhere still shows them;
+  // never under the name of a description some port binds.
+  const auto is_bound_description = [&](const std::string& name) {
+    const std::string u = upper(name);
+    if (u == upper(catalog_file_name)) return true;
+    for (const Port& p : ports_)
+      if (upper(p.channel.IODD_File) == u) return true;
+    for (const auto& [pending, copy] : pending_copies_)
+      if (upper(pending) == u && upper(copy.description) == u) return true;
+    return false;
+  };
+  const std::string_view description(bytes.get(), size);
+  pending_copies_[catalog_file_name] = {std::string(description), catalog_file_name};
+  for (const std::string& picture : referenced_pictures(description)) {
+    if (is_bound_description(picture)) continue;
+    if (auto picture_bytes = file_bytes(source.parent_path() / utf8_path(picture)))
+      pending_copies_[picture] = {std::move(*picture_bytes), catalog_file_name};
   }
 
   TChannel_IOLink& ch = channel(c);
@@ -277,7 +283,35 @@ std::string ChannelSet::contents() const {
   return text.str();
 }
 
+std::optional<std::string> ChannelSet::iodd_file(const std::string& name) const {
+  if (const auto it = pending_copies_.find(name); it != pending_copies_.end()) return it->second.bytes;
+  if (!is_plain_name(name)) return std::nullopt;
+  return file_bytes(iodd_folder() / utf8_path(name));
+}
+
+// Each copy replaces the configuration's file in one step (a link there is replaced, not
+// written through), so a crash never leaves a cut-off description; the channel file that
+// names them is written after them.
+std::optional<Message> ChannelSet::write_pending_copies() {
+  for (const auto& [name, copy] : pending_copies_) {
+    int port = -1;
+    for (int c = 0; c < Num_Channels && port < 0; ++c)
+      if (channel(c).IODD_File == copy.description) port = c;
+    if (port < 0) continue;  // unbound again before the save
+    const auto not_copied = [&](const std::string& reason) {
+      return error_message(ui::kIoddNotCopied, {std::int64_t{port + 1}, name, reason});
+    };
+    std::error_code ec;
+    fs::create_directories(iodd_folder(), ec);
+    if (ec) return not_copied(ec.message());
+    if (const auto reason = replace_file(iodd_folder() / utf8_path(name), copy.bytes)) return not_copied(*reason);
+  }
+  pending_copies_.clear();
+  return std::nullopt;
+}
+
 std::optional<Message> ChannelSet::Save_Configuration() {
+  if (auto failure = write_pending_copies()) return failure;
   pugi::xml_document doc;
   build_document(doc);
   std::string written;

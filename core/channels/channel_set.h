@@ -4,6 +4,7 @@
 // live apart: the items a description gives in device_items, their automatic placement
 // in placement.cpp, the file's reader and writer in channel_file.
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,8 +67,10 @@ class ChannelSet {
   // keeps its stored items exactly as read until it is bound again or unbound.
   const std::optional<Message>& device_problem(int c) const { return ports_[static_cast<std::size_t>(c)].problem; }
 
-  // Binds a catalog file to channel c: copy into the IODD folder, decode, rebuild and
-  // place the items. The mode stays as it is. The refusal, or nothing when bound.
+  // Binds a catalog file to channel c: decode, rebuild and place the items. The mode
+  // stays as it is. The refusal, or nothing when bound. The description and its
+  // pictures reach the configuration's IODD folder only with the next save, so a bind
+  // that is refused or cancelled leaves the folder as it was.
   std::optional<Message> bind(int c, const std::string& catalog_file_name);
   // Removes the device of channel c; mode, pins and time-out stay.
   void remove_device(int c);
@@ -90,8 +93,9 @@ class ChannelSet {
   };
   Placed place_automatically(int c);
 
-  // Writes IOLink_SetAccess.xml; the refusal when it cannot be written. The items carry
-  // their name and type texts from the moment they are made.
+  // Writes the descriptions bound since the last save (with their pictures) into the
+  // IODD folder, then IOLink_SetAccess.xml; the refusal when it cannot be written. The
+  // items carry their name and type texts from the moment they are made.
   std::optional<Message> Save_Configuration();
   // The file as Save_Configuration would write it now: compared with an earlier call to
   // tell whether anything was edited.
@@ -109,6 +113,9 @@ class ChannelSet {
   const TIODD* iodd(int c) const { return ports_[static_cast<std::size_t>(c)].device.get(); }
   const std::filesystem::path& configuration_folder() const { return folder_; }
   std::filesystem::path iodd_folder() const { return folder_ / "IODD"; }
+  // A file of the IODD folder as the next save leaves it (a picture to show, say): bound
+  // since the last save, or on disk; none when neither.
+  std::optional<std::string> iodd_file(const std::string& name) const;
   std::filesystem::path file() const { return AppPaths::set_access_file(folder_); }
   // The process data entry in use, or none.
   const TProcessData* selected_process_data(int c) const;
@@ -125,6 +132,7 @@ class ChannelSet {
   void place_new_device(int c);
   void forget_kept_items(int c);
   void build_document(pugi::xml_document& doc) const;
+  std::optional<Message> write_pending_copies();
 
   const AppPaths& paths_;
   std::filesystem::path folder_;
@@ -132,6 +140,13 @@ class ChannelSet {
   LoadStatus par_gen_status_ = LoadStatus::missing_file({});
   std::optional<std::string> opened_bytes_;  // the file as opened or last saved; none: no file
   std::vector<Port> ports_;
+  // What a bind will copy into the IODD folder, by file name: the bytes and the
+  // description it belongs to (written only while a port still binds that one).
+  struct PendingCopy {
+    std::string bytes;
+    std::string description;
+  };
+  std::map<std::string, PendingCopy> pending_copies_;
 };
 
 }  // namespace cf

@@ -87,8 +87,11 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
 CatalogAdd catalog_target(const AppPaths& paths, const fs::path& source) {
   CatalogAdd add;
   add.target = paths.iodd_catalog() / source.filename();
-  std::error_code ec;
-  add.exists = fs::exists(fs::symlink_status(add.target, ec));
+  // A shipped file of that name would be hidden by the user's: asked about the same way.
+  for (const fs::path& folder : paths.iodd_catalogs()) {
+    std::error_code ec;
+    add.exists = add.exists || fs::exists(fs::symlink_status(folder / source.filename(), ec));
+  }
   return add;
 }
 

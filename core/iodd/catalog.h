@@ -42,7 +42,7 @@ std::vector<CatalogEntry> list_catalog(
 // Adding a file to the catalog (Add IODD).
 struct CatalogAdd {
   std::filesystem::path target;  // where it goes: the catalog folder and its file name
-  bool exists = false;           // the user is asked before it is replaced
+  bool exists = false;           // the user is asked before it is replaced or a shipped one hidden
 };
 CatalogAdd catalog_target(const AppPaths& paths, const std::filesystem::path& source);
 // Copies the file byte for byte over the target in one step; the refusal when it cannot.

@@ -17,6 +17,13 @@ namespace cf {
 
 namespace fs = std::filesystem;
 
+bool is_picture_name(std::string_view name) {
+  const std::string u = upper(name);
+  for (const char* extension : {".PNG", ".JPG", ".JPEG", ".GIF", ".BMP"})
+    if (u.size() > std::string_view(extension).size() && u.ends_with(extension)) return true;
+  return false;
+}
+
 std::vector<std::string> referenced_pictures(const pugi::xml_document& doc) {
   std::vector<std::string> names;
   std::set<std::string> seen;
@@ -30,7 +37,7 @@ std::vector<std::string> referenced_pictures(const pugi::xml_document& doc) {
       if (attr != "deviceSymbol" && attr != "deviceIcon" && attr != "connectionSymbol" && !(logo && attr == "name"))
         continue;
       const std::string name = trim(a.value());
-      if (!name.empty() && is_plain_name(name) && seen.insert(name).second) names.push_back(name);
+      if (is_plain_name(name) && is_picture_name(name) && seen.insert(name).second) names.push_back(name);
     }
   }
   return names;

@@ -33,9 +33,13 @@ struct PackageLimits {
 };
 
 // The picture file names a description references (vendor logo, device symbols and
-// icons, connection drawings), plain names only, each once, in document order.
+// icons, connection drawings), plain names with a picture's extension only, each once,
+// in document order: a description naming another description as its icon must not
+// get it copied over a bound device.
 std::vector<std::string> referenced_pictures(std::string_view xml);
 std::vector<std::string> referenced_pictures(const pugi::xml_document& doc);
+// .png, .jpg, .jpeg, .gif or .bmp, in any case.
+bool is_picture_name(std::string_view name);
 
 // Reads a package; the refusal, naming the package, when it cannot be read, is unsafe
 // (an entry with "..", an absolute path, a link, two entries of one name), exceeds a

@@ -431,10 +431,12 @@ void TFIO_Link_Set_Access::show_channel(int c) {
   for (std::size_t k = 0; k < transport_values_.size(); ++k) transport_values_[k]->setText(qs(transport[k]));
 }
 
-// A picture from the configuration's IODD folder, scaled down to fit with its aspect kept.
+// A picture of the configuration's IODD folder (or bound since the last save), scaled
+// down to fit with its aspect kept.
 void TFIO_Link_Set_Access::show_picture(QLabel* label, const std::string& file, QSize box) {
   QPixmap picture;
-  if (!file.empty() && set_) picture.load(QString::fromStdString((set_->iodd_folder() / cf::utf8_path(file)).string()));
+  if (const auto bytes = !file.empty() && set_ ? set_->iodd_file(file) : std::nullopt)
+    picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<uint>(bytes->size()));
   if (!picture.isNull() && (picture.width() > box.width() || picture.height() > box.height()))
     picture = picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   label->setPixmap(picture);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -193,6 +195,44 @@ TEST(Cli, CatalogAddsPackagesAndListsPictures) {
       r.err,
       "Error!! The IODD package evil.zip is refused: the entry '../escaped.xml' leads outside the catalog folder\n");
   EXPECT_FALSE(fs::exists(dir / "escaped.xml"));
+}
+
+// A bind the check refuses writes nothing: not the description, not its pictures, and
+// never a "picture" named like the description another port binds.
+TEST(Cli, ARefusedBindLeavesTheIoddFolderAsItWas) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  const std::string ah4 = "Demo-Devices-AH4-20261212-IODD1.1.xml";
+  const std::string ps200 = "Demo-Devices-PS200-20261212-IODD1.1.xml";
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 1"}).code, 0);
+  const fs::path conf = dir / "PROJECTS" / "Line 1";
+  ASSERT_EQ(cli({"--program-dir", pd, "bind", "Line 1", "2", ah4}).code, 0);
+  const std::string bound = test::read_text(conf / "IODD" / ah4);
+  // Port 3's pin 4 out of range: every check fails until it is fixed.
+  std::string stored = test::read_text(conf / "IOLink_SetAccess.xml");
+  const std::size_t third = stored.find("<Channel>", stored.find("<Channel>", stored.find("<Channel>") + 1) + 1);
+  ASSERT_NE(third, std::string::npos);
+  stored.insert(third + 9, "<IODD_File FileName=\"\" Pin4Mode=\"DIn\" Pin4Pos=\"5000\" Pin4Bit=\"0\"/>");
+  stored.erase(stored.find("<IODD_File", third + 80),
+               stored.find("/>", stored.find("<IODD_File", third + 80)) + 2 - stored.find("<IODD_File", third + 80));
+  test::write_text(conf / "IOLink_SetAccess.xml", stored);
+  ASSERT_EQ(cli({"--program-dir", pd, "check", "Line 1"}).code, 1);
+  // The catalog's PS200 names the AH4 description as its icon, and the catalog's AH4 changed.
+  std::string hostile = test::read_text(dir / "IODD_Catalog" / ps200);
+  hostile.replace(hostile.find("Demo-Devices-PS200-icon.png"), 27, ah4);
+  test::write_text(dir / "IODD_Catalog" / ps200, hostile);
+  test::write_text(dir / "IODD_Catalog" / ah4, "not an iodd");
+  std::set<std::string> before;
+  for (const auto& e : fs::directory_iterator(conf / "IODD")) before.insert(e.path().filename().string());
+
+  const CliRun r = cli({"--program-dir", pd, "bind", "Line 1", "1", ps200});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Error in Channel #0"), std::string::npos) << r.err;
+  std::set<std::string> after;
+  for (const auto& e : fs::directory_iterator(conf / "IODD")) after.insert(e.path().filename().string());
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(test::read_text(conf / "IODD" / ah4), bound);
 }
 
 // Every command of the table is reached by the dispatch and has its example.

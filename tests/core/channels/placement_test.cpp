@@ -1,6 +1,8 @@
 // Items built from a bound device and their automatic places in the data areas.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "core/channels/channel_set.h"
 #include "tests/support/channel_fixture.h"
 
@@ -275,7 +277,62 @@ TEST(Placement, UndecodableDeviceIsRefusedAndTheChannelKeepsItsDevice) {
   EXPECT_NE(set->iodd(0), nullptr);
   EXPECT_EQ(set->channel(0).IODD_File, "good.xml");
   EXPECT_EQ(set->channel(0).Event_List.size(), 1u);
-  // Nothing of the refused file is left in the configuration.
+  // Nothing of the refused file is left in the configuration; the bound one comes with the save.
+  EXPECT_FALSE(std::filesystem::exists(set->iodd_folder() / "bad.xml"));
+  EXPECT_FALSE(std::filesystem::exists(set->iodd_folder() / "good.xml"));
+  ASSERT_EQ(set->Save_Configuration(), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(set->iodd_folder() / "bad.xml"));
   EXPECT_TRUE(std::filesystem::exists(set->iodd_folder() / "good.xml"));
+}
+
+// A description that names another port's description as its icon: binding it copies
+// nothing until the save, and then only its real pictures, never over a bound device.
+TEST(Placement, ABindCopiesItsDescriptionAndPicturesOnlyWithTheSave) {
+  Workspace w;
+  w.catalog_demo_devices();
+  const std::string ah4 = "Demo-Devices-AH4-20261212-IODD1.1.xml";
+  std::string hostile = read_text(w.paths.iodd_catalog() / ah4);
+  hostile.replace(hostile.find("deviceIcon=\"Demo-Devices-AH4-icon.png\""), 38, "deviceIcon=\"" + ah4 + "\"");
+  hostile.replace(hostile.find("deviceSymbol=\"Demo-Devices-AH4-pic.png\""), 39, "deviceSymbol=\"Other-pic.PNG\"");
+  w.catalog("Other.xml", hostile);
+  write_text(w.paths.iodd_catalog() / "Other-pic.PNG", "picture");
+  {
+    auto set = w.open();
+    ASSERT_EQ(set->bind_io_link(1, ah4), std::nullopt);
+    ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+  }
+  const std::string bound = read_text(w.conf / "IODD" / ah4);
+  ASSERT_FALSE(bound.empty());
+  write_text(w.paths.iodd_catalog() / ah4, "not an iodd");  // the catalog's file of that name changed since
+  const auto folder = [&] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(w.conf / "IODD"))
+      names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = folder();
+
+  // Bound, then left without a save (a refused check, a cancelled editor): nothing changed.
+  auto set = w.open();
+  ASSERT_EQ(set->bind_io_link(0, "Other.xml"), std::nullopt);
+  EXPECT_EQ(set->iodd_file("Other-pic.PNG"), std::optional<std::string>("picture"));  // shown before the save
+  EXPECT_EQ(folder(), before);
+  set = w.open();
+  EXPECT_EQ(folder(), before);
+
+  // Saved: the description and its picture; the other port's description is untouched.
+  ASSERT_EQ(set->bind_io_link(0, "Other.xml"), std::nullopt);
+  ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+  EXPECT_EQ(read_text(w.conf / "IODD" / ah4), bound);
+  EXPECT_EQ(read_text(w.conf / "IODD" / "Other.xml"), hostile);
+  EXPECT_EQ(read_text(w.conf / "IODD" / "Other-pic.PNG"), "picture");
+
+  // Bound and unbound again before the save: nothing of it is written.
+  set = w.open();
+  write_text(w.paths.iodd_catalog() / "Other-pic.PNG", "newer");
+  ASSERT_EQ(set->bind_io_link(2, "Other.xml"), std::nullopt);
+  set->unbind(2);
+  set->unbind(0);
+  ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+  EXPECT_EQ(read_text(w.conf / "IODD" / "Other-pic.PNG"), "picture");
 }

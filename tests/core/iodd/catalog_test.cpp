@@ -58,3 +58,16 @@ TEST(Catalog, AddingAFileAsksBeforeReplacingAndCopiesByteForByte) {
   EXPECT_EQ(failure->index, 1312);
   EXPECT_EQ(read_text(add.target), "new bytes");
 }
+
+// Installed, the user's catalog sits beside the shipped one: a file that would hide a
+// shipped one of the same name is asked about like a file already there.
+TEST(Catalog, AddingOverAShippedFileAsks) {
+  TempDir dir;
+  AppPaths paths(dir / "user", dir / "shared");
+  write_text(dir / "shared" / "IODD_Catalog" / "dev.xml", "shipped");
+  const CatalogAdd add = catalog_target(paths, dir / "download" / "dev.xml");
+  EXPECT_EQ(add.target, paths.iodd_catalog() / "dev.xml");
+  EXPECT_NE(add.target.parent_path(), dir / "shared" / "IODD_Catalog");
+  EXPECT_TRUE(add.exists);
+  EXPECT_FALSE(catalog_target(paths, dir / "download" / "other.xml").exists);
+}

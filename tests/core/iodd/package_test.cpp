@@ -171,11 +171,22 @@ TEST_F(PackageFixture, CorruptOrEmptyPackagesSayWhy) {
   EXPECT_NE(text(large).find("larger than the 2 MB a package may hold"), std::string::npos) << text(large);
 }
 
-TEST(PackagePictures, OnlyPlainNamesAreTaken) {
+// Plain names with a picture's extension: never a path, and never another description.
+TEST(PackagePictures, OnlyPlainPictureNamesAreTaken) {
   const std::string xml =
       "<IODevice><ProfileBody><DeviceIdentity><VendorLogo name=\"logo.png\"/><DeviceVariantCollection>"
       "<DeviceVariant deviceSymbol=\"a.png\" deviceIcon=\"../../etc/passwd\"/><DeviceVariant deviceSymbol=\"a.png\"/>"
+      "<DeviceVariant deviceSymbol=\"Other-IODD1.1.xml\" deviceIcon=\"b.JPEG\"/><DeviceVariant deviceIcon=\".png\"/>"
       "</DeviceVariantCollection></DeviceIdentity></ProfileBody><CommNetworkProfile><Connection "
       "connectionSymbol=\"con.png\"/><Connection connectionSymbol=\"/abs.png\"/></CommNetworkProfile></IODevice>";
-  EXPECT_EQ(referenced_pictures(xml), (std::vector<std::string>{"logo.png", "a.png", "con.png"}));
+  EXPECT_EQ(referenced_pictures(xml), (std::vector<std::string>{"logo.png", "a.png", "b.JPEG", "con.png"}));
+}
+
+// A package naming a description as a picture does not carry it as one.
+TEST_F(PackageFixture, ADescriptionNamedAsAPictureIsNotTaken) {
+  std::string ps200 = read_text(kDemo / kPs200);
+  ps200.replace(ps200.find("Demo-Devices-PS200-icon.png"), 27, kAh4);
+  ASSERT_FALSE(read({{kPs200, ps200}, {kAh4, "not an iodd"}, demo("Demo-Devices-PS200-pic.png")}));
+  EXPECT_EQ(names(package.descriptions), std::vector<std::string>{kPs200});
+  EXPECT_EQ(names(package.pictures), std::vector<std::string>{"Demo-Devices-PS200-pic.png"});
 }
