@@ -327,14 +327,19 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(symbol->isVisibleTo(d) && !symbol->pixmap().isNull());
     QVERIFY(logo->isVisibleTo(d) && !logo->pixmap().isNull());
     QVERIFY(symbol->pixmap().width() <= 160 && symbol->pixmap().height() <= 120);
-    // The pictures travel with the configuration.
-    QVERIFY(fs::exists(conf() / "IODD" / "Demo-Devices-PS200-pic.png"));
-    QVERIFY(fs::exists(conf() / "IODD" / "Demo-Devices-logo.png"));
     screenshot(d, "editor_identity_pictures");
     QCOMPARE(clipped_widgets(*d), QStringList());
     d->show_channel(0);  // no device: no pictures
     QVERIFY(!symbol->isVisibleTo(d));
-    d->reject();
+    // The pictures travel with the configuration once it is saved, not before.
+    QVERIFY(!fs::exists(conf() / "IODD" / "Demo-Devices-PS200-pic.png"));
+    MessageRecorder messages;
+    messages.answer = QMessageBox::Yes;
+    click(d, "Btn_OK");
+    QVERIFY(!d->isVisible());
+    QVERIFY(fs::exists(conf() / "IODD" / kPs200));
+    QVERIFY(fs::exists(conf() / "IODD" / "Demo-Devices-PS200-pic.png"));
+    QVERIFY(fs::exists(conf() / "IODD" / "Demo-Devices-logo.png"));
   }
 
   // Four ports (two class B), PS200 on port 1 and AH4 on port 3, both IO-Link.
