@@ -24,7 +24,7 @@ void change_language(const AppPaths& paths, UiTexts& texts, std::string& name) {
 }
 
 std::optional<Message> export_builtin_language(const std::filesystem::path& file) {
-  return write_file_atomic(file, export_language_file());
+  return write_chosen_file(file, export_language_file());
 }
 
 }  // namespace cf

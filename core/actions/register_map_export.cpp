@@ -24,7 +24,7 @@ std::optional<Message> export_register_map(const AppPaths& paths, ChannelSet& se
                                            const std::filesystem::path& file) {
   std::string text;
   if (auto refusal = register_map_text(paths, set, request, text)) return refusal;
-  return write_file_atomic(file, text);
+  return write_chosen_file(file, text);
 }
 
 fs::path default_register_map_file(const fs::path& configuration_folder) {

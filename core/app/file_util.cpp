@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
+#include "core/platform/platform.h"
 
 #if !defined(__unix__)
 #error "file_util.cpp: safe writes are written for POSIX systems; give this system its own branch"
@@ -90,6 +92,55 @@ std::optional<std::string> replace_file(const fs::path& target, std::string_view
 
 std::optional<Message> write_file_atomic(const fs::path& target, std::string_view bytes) {
   if (auto reason = replace_file(target, bytes)) return write_failed_message(target, *reason);
+  return std::nullopt;
+}
+
+namespace {
+
+// A terminal or the null device takes what is written and keeps nothing to replace.
+bool is_terminal_or_null(const fs::path& resolved) {
+  const std::string name = path_utf8(resolved);
+  return name == "/dev/null" || name.starts_with("/dev/pts/") || name.starts_with("/dev/tty");
+}
+
+std::optional<std::string> write_through(const fs::path& target, std::string_view bytes) {
+  std::ofstream out(target, std::ios::binary | std::ios::out);
+  if (!out) return std::string("cannot be opened for writing");
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) return std::string("writing failed");
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Message> write_chosen_file(const fs::path& target, std::string_view bytes) {
+  std::error_code ec;
+  fs::path resolved = target;
+  if (fs::is_symlink(fs::symlink_status(target, ec))) {
+    resolved = fs::weakly_canonical(target, ec);
+    if (ec) return write_failed_message(target, "the link it names cannot be followed: " + ec.message());
+  }
+  const fs::file_status st = fs::status(resolved, ec);
+  const auto refuse = [&](const std::string& why) { return write_failed_message(target, why); };
+  switch (st.type()) {
+    case fs::file_type::not_found:
+      return write_file_atomic(resolved, bytes);
+    case fs::file_type::regular: {
+      if (!platform::may_write(resolved)) return refuse("it is read-only");
+      return write_file_atomic(resolved, bytes);
+    }
+    case fs::file_type::fifo:
+      break;
+    case fs::file_type::character:
+      if (is_terminal_or_null(fs::weakly_canonical(resolved, ec))) break;
+      return refuse("it is a device, not a file");
+    case fs::file_type::directory:
+      return refuse("it is a folder");
+    default:
+      return refuse("it is not a regular file");
+  }
+  if (auto reason = write_through(resolved, bytes)) return refuse(*reason);
   return std::nullopt;
 }
 

@@ -24,6 +24,13 @@ std::optional<Message> write_file_atomic(const std::filesystem::path& target, st
 // The same, giving only the reason: for callers that report the failure in their own words.
 std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);
 
+// A file the user named for an export (a save dialog's choice, a command's --output).
+// Nothing standing there is ever replaced by something of another kind: a regular file
+// is replaced in one step as above (a link to one is followed: the user chose it), a
+// FIFO or a terminal is written through, a folder or another device is refused, and so
+// is a read-only file, each with the reason.
+std::optional<Message> write_chosen_file(const std::filesystem::path& target, std::string_view bytes);
+
 // Loads a file into `doc` like load_xml_file, and hands back the bytes it read.
 LoadStatus load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc, std::string& bytes);
 

@@ -2,6 +2,10 @@
 #include "cli/commands.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <thread>
 
 #include <set>
 
@@ -233,6 +237,51 @@ TEST(Cli, ARefusedBindLeavesTheIoddFolderAsItWas) {
   for (const auto& e : fs::directory_iterator(conf / "IODD")) after.insert(e.path().filename().string());
   EXPECT_EQ(after, before);
   EXPECT_EQ(test::read_text(conf / "IODD" / ah4), bound);
+}
+
+// An output path the user names: a regular file (also through a link) is replaced, a
+// FIFO is written through, and a folder, a device or a read-only file is refused and
+// left exactly as it was.
+TEST(Cli, AnOutputPathIsNeverReplacedByAnotherKindOfFile) {
+  TempDir dir;
+  const std::string expected = cli({"lang", "export"}).out;
+  ASSERT_FALSE(expected.empty());
+  const auto export_to = [](const fs::path& p) { return cli({"lang", "export", "--output", p.string()}); };
+
+  test::write_text(dir / "real.lng", "old");
+  fs::create_symlink(dir / "real.lng", dir / "link.lng");
+  EXPECT_EQ(export_to(dir / "link.lng").code, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "link.lng"));
+  EXPECT_EQ(test::read_text(dir / "real.lng"), expected);
+
+  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  std::string through;
+  std::thread reader([&] { through = test::read_text(dir / "pipe"); });
+  EXPECT_EQ(export_to(dir / "pipe").code, 0);
+  reader.join();
+  EXPECT_EQ(through, expected);
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+
+  test::write_text(dir / "kept.lng", "kept");
+  fs::permissions(dir / "kept.lng", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directory(dir / "folder");
+  struct Refused {
+    fs::path path;
+    const char* reason;
+  };
+  std::vector<Refused> refused{{dir / "kept.lng", "it is read-only"}, {dir / "folder", "it is a folder"}};
+  // A device node of our own (the null device's numbers), never one under /dev.
+  if (::geteuid() == 0 && ::mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+    refused.push_back({dir / "device", "it is a device, not a file"});
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.path.string());
+    const fs::file_type before = fs::symlink_status(r.path).type();
+    const CliRun run = export_to(r.path);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.err.find(r.reason), std::string::npos) << run.err;
+    EXPECT_EQ(fs::symlink_status(r.path).type(), before);
+  }
+  EXPECT_EQ(test::read_text(dir / "kept.lng"), "kept");
 }
 
 // Every command of the table is reached by the dispatch and has its example.
