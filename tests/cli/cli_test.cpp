@@ -5,15 +5,14 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#include <thread>
-
-#include <set>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "core/lang/lng_file.h"
 #include "core/lang/ui_texts.h"
