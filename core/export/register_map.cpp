@@ -1,5 +1,7 @@
 #include "core/export/register_map.h"
 
+#include <regex>
+
 #include <algorithm>
 #include <pugixml.hpp>
 
@@ -84,7 +86,21 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
   r.file = port.file;
 }
 
-std::string csv_field(const std::string& s, char separator) {
+// A plain decimal number, as a spreadsheet reads it: "-100", "0.1", "1e-3".
+bool is_number(const std::string& s) {
+  static const std::regex number(R"([-+]?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
+  return std::regex_match(s, number);
+}
+
+// A text a spreadsheet would take for a formula gets a leading apostrophe, so a name
+// from a description can never run anything; numbers stay numbers.
+std::string spreadsheet_safe(const std::string& s) {
+  if (s.empty() || std::string_view("=+-@\t\r").find(s.front()) == std::string_view::npos || is_number(s)) return s;
+  return "'" + s;
+}
+
+std::string csv_field(const std::string& raw, char separator) {
+  const std::string s = spreadsheet_safe(raw);
   if (s.find_first_of(std::string("\"\r\n") + separator) == std::string::npos) return s;
   std::string q = "\"";
   for (char c : s) {

@@ -194,6 +194,32 @@ TEST_F(RegisterMapFixture, CsvColumnsSayWhatTheyAssume) {
   EXPECT_EQ(cell(high, "Register table", output), "holding registers");  // written data, whatever the mode
 }
 
+// Texts a spreadsheet would run as formulas are defused; numbers stay numbers.
+TEST_F(RegisterMapFixture, CsvNeverHandsASpreadsheetAFormula) {
+  const struct {
+    std::string name, cell;
+  } cases[] = {
+      {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+      {"+cmd|' /C calc'!A0", "'+cmd|' /C calc'!A0"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tTab", "'\tTab"},
+      {"\rReturn", "'\rReturn"},
+      {"-100", "-100"},
+      {"1e-3", "1e-3"},
+      {"Door", "Door"},
+  };
+  set->channel(0).ProcDataIn_List->at(0).offset = "-40";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    set->channel(3).Pin4_Mne = c.name;
+    const auto rows = read_csv(register_map_csv(map(ByteOrder::HighFirst), ';'), ';');
+    EXPECT_EQ(cell(rows, "Name", [](const auto& r) { return r[2] == "Pin 4"; }), c.cell);
+    // A negative offset stays a number.
+    EXPECT_EQ(cell(rows, "Offset", [](const auto& r) { return r[0] == "1" && r[3] == "10"; }), "-40");
+  }
+}
+
 TEST_F(RegisterMapFixture, HtmlHasOneWellFormedTablePerArea) {
   set->channel(3).Pin4_Mne = "<b>&";
   const RegisterMap m = map(ByteOrder::HighFirst);
