@@ -21,6 +21,7 @@
 #include "core/image/image_report.h"
 #include "core/iodd/catalog.h"
 #include "core/iodd/iodd_model.h"
+#include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
 
 namespace cf {
@@ -498,11 +499,15 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
 
   // --program-dir is a portable program folder; without it, the folders the GUI uses.
-  const AppPaths program =
+  const std::optional<AppPaths> program =
       program_dir.empty() ? AppPaths::for_executable(executable_folder()) : AppPaths(utf8_path(program_dir));
+  if (!program) {
+    err << UiTexts().render(error_message(ui::kNoUserFolder, {})) << '\n';
+    return 1;
+  }
   for (const auto& [sub, command] : subcommands)
     if (command->run && *sub) {
-      Context ctx(program, language, out, err);
+      Context ctx(*program, language, out, err);
       return command->run(ctx, a);
     }
   return kUsage;

@@ -1,8 +1,11 @@
 #include <QApplication>
 #include <QIcon>
+#include <QMessageBox>
 #include <QPixmap>
 
 #include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
+#include "core/lang/ui_texts.h"
 #include "gui/app/main_window.h"
 #include "gui/common/logo.h"
 
@@ -14,7 +17,13 @@ int main(int argc, char** argv) {
   for (int size : {16, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(product_logo(size)));
   QApplication::setWindowIcon(icon);
   const std::filesystem::path program = cf::utf8_path(QCoreApplication::applicationDirPath().toStdString());
-  TFDireduraveeFirmWare window(cf::AppPaths::for_executable(program));
+  const auto paths = cf::AppPaths::for_executable(program);
+  if (!paths) {
+    const cf::Message refusal = cf::error_message(cf::ui::kNoUserFolder, {});
+    QMessageBox::critical(nullptr, "CF52816", QString::fromStdString(cf::UiTexts().render(refusal)));
+    return 1;
+  }
+  TFDireduraveeFirmWare window(*paths);
   window.show();
   return app.exec();
 }

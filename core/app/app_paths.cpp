@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/app/text_util.h"
+#include "core/platform/platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -31,19 +32,36 @@ AppPaths::AppPaths(fs::path program_folder) : user_(program_folder), shared_(std
 AppPaths::AppPaths(fs::path user_folder, fs::path shared_folder)
     : user_(std::move(user_folder)), shared_(std::move(shared_folder)), installed_(true) {}
 
-AppPaths AppPaths::for_executable(const fs::path& executable_folder) {
+std::optional<AppPaths> AppPaths::for_executable(const fs::path& executable_folder) {
   std::error_code ec;
   const fs::path shared = executable_folder.parent_path() / "share" / "cf52816";
   if (fs::is_directory(executable_folder / "IOLink_StaDef", ec) || !fs::is_directory(shared, ec))
     return AppPaths(executable_folder);
-  return AppPaths(user_data_folder(), shared.lexically_normal());
+  const auto user = user_data_folder();
+  if (!user) return std::nullopt;
+  return AppPaths(*user, shared.lexically_normal());
 }
 
-fs::path user_data_folder() {
+namespace {
+
+// An absolute folder that, where it exists, no other user may write into.
+bool safe_base(const char* folder) {
+  if (!folder || *folder != '/') return false;
+  std::error_code ec;
+  const fs::file_status st = fs::status(folder, ec);
+  return !fs::exists(st) || (st.permissions() & fs::perms::others_write) == fs::perms::none;
+}
+
+}  // namespace
+
+std::optional<fs::path> user_data_folder() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return fs::path(xdg) / "cf52816";
+  if (safe_base(xdg)) return fs::path(xdg) / "cf52816";
   const char* home = std::getenv("HOME");
-  return fs::path(home && *home ? home : "/tmp") / ".local" / "share" / "cf52816";
+  if (safe_base(home)) return fs::path(home) / ".local" / "share" / "cf52816";
+  const auto system_home = platform::user_home_from_system();
+  if (system_home && safe_base(system_home->c_str())) return *system_home / ".local" / "share" / "cf52816";
+  return std::nullopt;
 }
 
 std::vector<fs::path> AppPaths::iodd_catalogs() const {

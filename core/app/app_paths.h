@@ -2,6 +2,7 @@
 // The program folder and its sub-folders, the active configuration and the constants
 // of this build.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ class AppPaths {
   AppPaths(std::filesystem::path user_folder, std::filesystem::path shared_folder);
   // The layout of a program started from that folder: installed when no IOLink_StaDef lies
   // beside the executable and ../share/cf52816 exists; portable otherwise.
-  static AppPaths for_executable(const std::filesystem::path& executable_folder);
+  // None when installed and no safe user data folder can be found (see user_data_folder).
+  static std::optional<AppPaths> for_executable(const std::filesystem::path& executable_folder);
 
   bool installed() const { return installed_; }
   // The user's side: PROJECTS, the settings, MASTER, the updater and its job file.
@@ -87,8 +89,10 @@ class AppPaths {
 };
 
 // The user's data folder of an installed program: $XDG_DATA_HOME/cf52816, by default
-// ~/.local/share/cf52816.
-std::filesystem::path user_data_folder();
+// ~/.local/share/cf52816, the home taken from the system's user database when $HOME is
+// not set. Never under a relative or a world-writable base (another local user could
+// plant files there, the updater among them): none when there is no other.
+std::optional<std::filesystem::path> user_data_folder();
 
 // Folder of the running executable.
 std::filesystem::path executable_folder();

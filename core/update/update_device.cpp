@@ -2,12 +2,40 @@
 
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
+#include "core/platform/platform.h"
 
 namespace cf {
+
+namespace {
+
+// Installed, the updater lies in the user's data folder: it runs only when no other
+// local user can have put it there or changed it. A portable folder is the user's own
+// choice, often a stick where every file looks writable by all: no rule there.
+std::optional<Message> untrusted_updater(const AppPaths& paths) {
+  if (!paths.installed()) return std::nullopt;
+  const std::filesystem::path updater = paths.updater();
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::symlink_status(updater, ec);
+  std::string why;
+  if (!std::filesystem::exists(st))
+    return std::nullopt;  // said as "cannot be started" when it is run
+  else if (!std::filesystem::is_regular_file(st))
+    why = "it is not a regular file";
+  else if (!platform::owned_by_user_or_admin(updater))
+    why = "it belongs to another user";
+  else if ((st.permissions() & std::filesystem::perms::others_write) != std::filesystem::perms::none)
+    why = "other users can change it (chmod o-w)";
+  else
+    return std::nullopt;
+  return error_message(ui::kUpdaterUntrusted, {path_utf8(updater), why});
+}
+
+}  // namespace
 
 UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configuration, const UpdateJob& job,
                      Conf_Settings& settings, UpdateMemory& memory, const UpdateServices& services) {
   UpdateRun run;
+  if ((run.message = untrusted_updater(paths))) return run;
   // Only four decimal parts are sent anywhere: no name lookup, no other address.
   const auto host = ip_host(job.ip);
   if (!host) {

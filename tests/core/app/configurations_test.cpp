@@ -1,4 +1,5 @@
 #include "core/app/configurations.h"
+#include "core/platform/platform.h"
 
 #include <gtest/gtest.h>
 
@@ -89,17 +90,17 @@ TEST(AppPathsLayout, PortableBesideTheDataInstalledUnderAPrefix) {
   fs::create_directories(dir / "usr" / "share" / "cf52816");
   fs::create_directories(dir / "lonely");
 
-  const AppPaths portable = AppPaths::for_executable(dir / "portable");
+  const AppPaths portable = *AppPaths::for_executable(dir / "portable");
   EXPECT_FALSE(portable.installed());
   EXPECT_EQ(portable.projects(), dir / "portable" / "PROJECTS");
   EXPECT_EQ(portable.iolink_stadef(), dir / "portable" / "IOLink_StaDef");
   EXPECT_EQ(portable.iodd_catalogs(), std::vector<fs::path>{dir / "portable" / "IODD_Catalog"});
-  EXPECT_FALSE(AppPaths::for_executable(dir / "lonely").installed());
+  EXPECT_FALSE(AppPaths::for_executable(dir / "lonely")->installed());
 
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
   setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
-  const AppPaths installed = AppPaths::for_executable(dir / "usr" / "bin");
+  const AppPaths installed = *AppPaths::for_executable(dir / "usr" / "bin");
   EXPECT_TRUE(installed.installed());
   EXPECT_EQ(installed.projects(), dir / "xdg" / "cf52816" / "PROJECTS");
   EXPECT_EQ(installed.settings_file(), dir / "xdg" / "cf52816" / "Diredurave.xml");
@@ -111,10 +112,57 @@ TEST(AppPathsLayout, PortableBesideTheDataInstalledUnderAPrefix) {
   EXPECT_TRUE(fs::is_directory(dir / "xdg" / "cf52816" / "PROJECTS"));
   EXPECT_FALSE(fs::exists(dir / "usr" / "share" / "cf52816" / "LANGUAGE"));  // never created under the prefix
   setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as the XDG rules say
-  EXPECT_EQ(user_data_folder().filename(), "cf52816");
-  EXPECT_EQ(user_data_folder().parent_path().filename(), "share");
+  EXPECT_EQ(user_data_folder()->filename(), "cf52816");
+  EXPECT_EQ(user_data_folder()->parent_path().filename(), "share");
   if (old)
     setenv("XDG_DATA_HOME", saved.c_str(), 1);
   else
     unsetenv("XDG_DATA_HOME");
+}
+
+// Where another local user could write, the installed program never keeps its data (nor
+// looks for the updater): no HOME falls back to the user database, a world-writable or
+// relative base is passed over.
+TEST(AppPathsLayout, TheUserFolderIsNeverWhereOthersCanWrite) {
+  test::TempDir dir;
+  struct Saved {
+    const char* name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"HOME", "XDG_DATA_HOME"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+  }
+  fs::create_directories(dir / "open");
+  fs::permissions(dir / "open", fs::perms::all);  // like /tmp
+  fs::create_directories(dir / "mine");
+  const auto system_home = cf::platform::user_home_from_system();
+  ASSERT_TRUE(system_home);
+  const fs::path from_system = *system_home / ".local" / "share" / "cf52816";
+  const struct {
+    std::optional<std::string> home, xdg;
+    std::optional<fs::path> expected;
+  } cases[] = {
+      {std::nullopt, std::nullopt, from_system},
+      {"", "", from_system},
+      {(dir / "open").string(), std::nullopt, from_system},
+      {"relative", (dir / "open").string(), from_system},
+      {(dir / "mine").string(), (dir / "open").string(), dir / "mine" / ".local" / "share" / "cf52816"},
+      {(dir / "open").string(), (dir / "mine").string(), dir / "mine" / "cf52816"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.home.value_or("(no HOME)") + " " + c.xdg.value_or("(no XDG_DATA_HOME)"));
+    for (const auto& [name, value] : {std::pair{"HOME", c.home}, std::pair{"XDG_DATA_HOME", c.xdg}})
+      if (value)
+        setenv(name, value->c_str(), 1);
+      else
+        unsetenv(name);
+    EXPECT_EQ(user_data_folder(), c.expected);
+  }
+  for (const Saved& s : saved)
+    if (s.value)
+      setenv(s.name, s.value->c_str(), 1);
+    else
+      unsetenv(s.name);
 }

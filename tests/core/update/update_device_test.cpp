@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "core/lang/text_ids.h"
@@ -111,6 +113,65 @@ TEST_F(UpdateFixture, MissingUpdaterIsNamed) {
   EXPECT_EQ(run.message->index, ui::kUpdaterNotStarted);
   EXPECT_EQ(std::get<std::string>(run.message->args.at(0)), paths.updater().string());
   EXPECT_TRUE(run.job_written);  // the job is ready for when the updater is put there
+}
+
+// Installed, an updater another local user could have planted or changed is not run;
+// the portable folder has no such rule (a stick's files often look writable by all).
+TEST(UpdaterTrust, InstalledOnlyAnUpdaterOfTheUsersOwnThatOthersCannotChangeRuns) {
+  TempDir dir;
+  const AppPaths installed(dir / "user", dir / "shared");
+  installed.ensure_folders();
+  Conf_Settings settings;
+  UpdateMemory memory;
+  const UpdateJob job{{"127", "0", "0", "1"}, UpdateOption::Configuration, false};
+  bool started = false;
+  UpdateServices s;
+  EchoScript script({EchoScript::Answer, EchoScript::Answer, EchoScript::Answer, EchoScript::Answer});
+  s.echo = script.service();
+  s.clock = script.clock();
+  s.start = [&](const fs::path&, const fs::path&) {
+    started = true;
+    return StartOutcome{StartResult::Ended, {}};
+  };
+  const auto run = [&](const AppPaths& paths) {
+    started = false;
+    return run_update(paths, paths.configuration_folder("Line 1"), job, settings, memory, s);
+  };
+  test::write_text(installed.updater(), "#!/bin/sh\n");
+  fs::permissions(installed.updater(), fs::perms::all);  // writable by everyone
+  UpdateRun r = run(installed);
+  ASSERT_TRUE(r.message);
+  EXPECT_EQ(r.message->index, ui::kUpdaterUntrusted);
+  EXPECT_NE(std::get<std::string>(r.message->args.at(1)).find("other users can change it"), std::string::npos);
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(fs::exists(job_file(installed)));
+
+  fs::permissions(installed.updater(), fs::perms::others_write, fs::perm_options::remove);
+  r = run(installed);
+  EXPECT_FALSE(r.message);
+  EXPECT_TRUE(started);
+
+  if (::geteuid() == 0) {  // only the administrator can give a file to another user
+    ASSERT_EQ(::chown(installed.updater().c_str(), 4242, 4242), 0);
+    r = run(installed);
+    ASSERT_TRUE(r.message);
+    EXPECT_NE(std::get<std::string>(r.message->args.at(1)).find("belongs to another user"), std::string::npos);
+    EXPECT_FALSE(started);
+  }
+  fs::remove(installed.updater());
+  fs::create_symlink("/bin/true", installed.updater());
+  r = run(installed);
+  ASSERT_TRUE(r.message);
+  EXPECT_NE(std::get<std::string>(r.message->args.at(1)).find("not a regular file"), std::string::npos);
+
+  // Portable: the same writable-by-all file runs.
+  const AppPaths portable(dir / "portable");
+  portable.ensure_folders();
+  test::write_text(portable.updater(), "#!/bin/sh\n");
+  fs::permissions(portable.updater(), fs::perms::all);
+  r = run(portable);
+  EXPECT_FALSE(r.message);
+  EXPECT_TRUE(started);
 }
 
 TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
