@@ -18,14 +18,17 @@ namespace {
 // A single description as a package of one, with the pictures it names that lie beside it.
 std::optional<Message> read_single_description(const AppPaths& paths, const fs::path& source, IoddPackage& out) {
   const std::string name = path_utf8(source.filename());
-  const auto bytes = file_bytes(source);
-  if (!bytes) return error_message(ui::kCatalogCopyFailed, {name, "cannot be read"});
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  if (const LoadStatus read = read_whole_file(source, data, size); !read)
+    return error_message(ui::kCatalogCopyFailed, {name, read.description()});
+  const std::string bytes(data.get(), size);
   TIODD iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
-  if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(*bytes, source, true); !decoded)
+  if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(bytes, source, true); !decoded)
     return error_message(ui::kCatalogCopyFailed, {name, decoded.what()});
-  out.descriptions.push_back({name, *bytes});
-  for (const std::string& picture : referenced_pictures(*bytes)) {
+  out.descriptions.push_back({name, bytes});
+  for (const std::string& picture : referenced_pictures(bytes)) {
     const fs::path beside = source.parent_path() / utf8_path(picture);
     std::error_code ec;
     if (!fs::is_regular_file(beside, ec)) continue;

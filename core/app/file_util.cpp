@@ -223,7 +223,7 @@ std::optional<Message> replace_files_together(const fs::path& folder,
   return std::nullopt;
 }
 
-LoadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size) {
+LoadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size, std::size_t limit) {
   const auto unreadable = [&] { return LoadStatus::malformed_file(path, "the file cannot be read"); };
   // Without blocking: a FIFO standing where a file should be must not hang the program.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -243,6 +243,9 @@ LoadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes,
     status = LoadStatus::malformed_file(path, "it is a folder, not a file");
   } else if (!S_ISREG(st.st_mode)) {
     status = LoadStatus::malformed_file(path, "it is not a regular file");
+  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    status = LoadStatus::malformed_file(path, "it holds " + std::to_string(st.st_size) + " bytes, more than the " +
+                                                  std::to_string(limit) + " such a file may hold");
   } else {
     size = static_cast<std::size_t>(st.st_size);
     bytes = std::make_unique_for_overwrite<char[]>(size + 1);  // no zero fill: it is read over
@@ -262,10 +265,10 @@ LoadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes,
   return status;
 }
 
-std::optional<std::string> file_bytes(const fs::path& path) {
+std::optional<std::string> file_bytes(const fs::path& path, std::size_t limit) {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
-  if (!read_whole_file(path, bytes, size)) return std::nullopt;
+  if (!read_whole_file(path, bytes, size, limit)) return std::nullopt;
   return std::string(bytes.get(), size);
 }
 

@@ -60,14 +60,20 @@ WriteStepHook& write_step_hook();
 // Message for a file that cannot be written.
 Message write_failed_message(const std::filesystem::path& file, const std::string& reason);
 
+// What a file read whole may hold unless its kind says less: a description of a real
+// device stays far below, as does everything else the program reads.
+inline constexpr std::size_t kMaxReadBytes = 64 * 1024 * 1024;
+
 // Reads a whole regular file into a buffer one byte longer than the file (a zero ends
-// it), with as few system calls as the platform allows. Anything that stands there but
+// it), with as few system calls as the platform allows. A file larger than `limit` is
+// refused before anything is read, as malformed with the sizes as the reason. Anything that stands there but
 // is not a readable regular file (a folder, a device, a FIFO, a dangling link) is
 // reported as malformed, with the reason; only a name that is not there is missing.
-LoadStatus read_whole_file(const std::filesystem::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size);
+LoadStatus read_whole_file(const std::filesystem::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size,
+                           std::size_t limit = kMaxReadBytes);
 
 // The bytes of a readable regular file; nothing otherwise.
-std::optional<std::string> file_bytes(const std::filesystem::path& path);
+std::optional<std::string> file_bytes(const std::filesystem::path& path, std::size_t limit = kMaxReadBytes);
 
 // Loads a file into `doc` (comments kept). A missing file is not an error of its own.
 LoadStatus load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc);

@@ -1,5 +1,6 @@
 #include "core/image/image_report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <type_traits>
@@ -254,14 +255,16 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
 }
 
 ImageReport inspect_image_file(const fs::path& file) {
-  const std::optional<std::string> read = file_bytes(file);
-  if (!read) {
+  // No image is larger than the larger bank: anything bigger is not read at all.
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  if (const LoadStatus read = read_whole_file(file, bytes, size, std::max(kBank2Capacity, TGeneral_Parameters::kSize));
+      !read) {
     ImageReport r;
-    r.problems.push_back(path_utf8(file) + " cannot be read");
+    r.problems.push_back(path_utf8(file) + " cannot be read: " + read.description());
     return r;
   }
-  const std::string& bytes = *read;
-  const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(bytes.get()), size);
   const std::string name = path_utf8(file.filename());
   if (name.find("bank1") != std::string::npos) return inspect_bank1(image);
   if (name.find("bank2") != std::string::npos) return inspect_bank2(image);

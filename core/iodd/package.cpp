@@ -209,7 +209,7 @@ std::optional<Message> read_iodd_package(const fs::path& zip, const fs::path& st
   if (fs::file_size(zip, ec) > limits.max_total_bytes + 1024 * 1024 && !ec)
     return refused(name, "the file is larger than the " + std::to_string(limits.max_total_bytes / (1024 * 1024)) +
                              " MB a package may hold");
-  const auto bytes = file_bytes(zip);
+  const auto bytes = file_bytes(zip, limits.max_total_bytes + 1024 * 1024);
   if (!bytes) return unreadable(name, "the file cannot be read");
   return read_iodd_package_bytes(*bytes, name, standard_definitions, out, limits);
 }

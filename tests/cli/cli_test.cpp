@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -281,6 +282,27 @@ TEST(Cli, AnOutputPathIsNeverReplacedByAnotherKindOfFile) {
     EXPECT_EQ(fs::symlink_status(r.path).type(), before);
   }
   EXPECT_EQ(test::read_text(dir / "kept.lng"), "kept");
+}
+
+// A file far larger than its kind may be is refused by its size, before it is read
+// (sparse files: nothing is written to disk).
+TEST(Cli, HugeFilesAreRefusedBeforeTheyAreRead) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef"}, CF_DATA_DIR);
+  {
+    std::ofstream(dir / "bank2.bin").put('\0');
+    std::ofstream(dir / "huge.xml") << "<IODevice>";
+  }
+  fs::resize_file(dir / "bank2.bin", 3ull << 30);
+  fs::resize_file(dir / "huge.xml", 100ull << 20);
+  CliRun r = cli({"inspect", (dir / "bank2.bin").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE((r.out + r.err).find("holds 3221225472 bytes, more than the 524288"), std::string::npos) << r.out << r.err;
+  r = cli({"--program-dir", pd, "catalog", "add", (dir / "huge.xml").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("holds 104857600 bytes, more than the 67108864"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "IODD_Catalog" / "huge.xml"));
 }
 
 // Every command of the table is reached by the dispatch and has its example.
