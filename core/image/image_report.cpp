@@ -296,22 +296,32 @@ std::string report_json(const ImageReport& r) {
 std::vector<std::string> diff_reports(const ImageReport& a, const ImageReport& b) {
   std::vector<std::string> lines;
   if (a.kind != b.kind) lines.push_back("kind: " + a.kind + " → " + b.kind);
-  std::map<std::string, const ImageField*> in_b;
-  for (const ImageField& f : b.fields) in_b[f.name] = &f;
-  std::map<std::string, bool> in_a;
-  for (const ImageField& f : a.fields) {
-    in_a[f.name] = true;
-    const auto it = in_b.find(f.name);
+  // A field is matched by its name and how many of that name came before it: an image
+  // may repeat a name (two headers for one channel), and each is compared with its own.
+  using Key = std::pair<std::string, int>;
+  const auto keyed = [](const ImageReport& r) {
+    std::map<std::string, int> seen;
+    std::vector<std::pair<Key, const ImageField*>> out;
+    for (const ImageField& f : r.fields) out.push_back({{f.name, seen[f.name]++}, &f});
+    return out;
+  };
+  const auto fields_a = keyed(a);
+  const auto fields_b = keyed(b);
+  std::map<Key, const ImageField*> in_b(fields_b.begin(), fields_b.end());
+  std::map<Key, bool> in_a;
+  for (const auto& [key, f] : fields_a) {
+    in_a[key] = true;
+    const auto it = in_b.find(key);
     if (it == in_b.end()) {
-      lines.push_back(f.name + ": " + f.value + " → (absent)");
+      lines.push_back(f->name + ": " + f->value + " → (absent)");
       continue;
     }
     const ImageField& g = *it->second;
-    if (f.secret ? f.raw != g.raw : f.value != g.value)
-      lines.push_back(f.name + ": " + (f.secret ? std::string("(changed)") : f.value + " → " + g.value));
+    if (f->secret ? f->raw != g.raw : f->value != g.value)
+      lines.push_back(f->name + ": " + (f->secret ? std::string("(changed)") : f->value + " → " + g.value));
   }
-  for (const ImageField& g : b.fields)
-    if (!in_a.count(g.name)) lines.push_back(g.name + ": (absent) → " + g.value);
+  for (const auto& [key, g] : fields_b)
+    if (!in_a.count(key)) lines.push_back(g->name + ": (absent) → " + g->value);
   return lines;
 }
 

@@ -173,3 +173,24 @@ TEST(Inspect, DiffNamesTheOneEditedValue) {
   EXPECT_EQ(lines[0], "channel 1, parameter 1, Value: 0xFFFFFFFD → 0x0000000B");
   EXPECT_TRUE(diff_reports(inspect_bank1(span(before.images.bank1)), inspect_bank1(span(after.images.bank1))).empty());
 }
+
+// A name that appears twice (two headers for one channel) is compared occurrence by
+// occurrence: an image equals itself, and a change in the second copy is named once.
+TEST(Inspect, DiffMatchesRepeatedNamesByTheirPlace) {
+  ImageReport a;
+  a.kind = "bank2";
+  for (const auto& [name, value] :
+       {std::pair{"channel 1, header, Mode", "1"}, {"channel 1, header, Mode", "2"}, {"checksum", "0x10"}}) {
+    ImageField f;
+    f.name = name;
+    f.value = value;
+    a.fields.push_back(f);
+  }
+  EXPECT_TRUE(diff_reports(a, a).empty());
+  ImageReport b = a;
+  b.fields[1].value = "3";
+  EXPECT_EQ(diff_reports(a, b), std::vector<std::string>{"channel 1, header, Mode: 2 → 3"});
+  b.fields.erase(b.fields.begin());
+  const auto lines = diff_reports(a, b);
+  EXPECT_EQ(lines.size(), 2u);  // the first compared with what is now first, the second absent
+}
