@@ -16,7 +16,9 @@ std::optional<Message> register_map_text(const AppPaths& paths, ChannelSet& set,
   const RegisterMap map =
       build_register_map(set, build_data_map(set), read_unit_symbols(paths.iolink_stadef() / kUnitDefinitionsFile),
                          request.order, reads_input_registers(par_gen));
-  out = request.format == RegisterMapFormat::Html ? register_map_html(map) : register_map_csv(map, request.separator);
+  // Names from a description may carry bytes that are no UTF-8; the export says it is.
+  out = repaired_utf8(request.format == RegisterMapFormat::Html ? register_map_html(map)
+                                                                : register_map_csv(map, request.separator));
   return std::nullopt;
 }
 

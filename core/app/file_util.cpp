@@ -298,7 +298,9 @@ pugi::xml_node first_element(const pugi::xml_document& doc) {
 std::optional<Message> save_xml_file(const pugi::xml_document& doc, const fs::path& path, std::string* written) {
   std::ostringstream ss;
   doc.save(ss, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
-  const std::string text = ss.str();
+  // A text taken from a description may carry bytes that are no UTF-8: repaired, so the
+  // file is what it says it is.
+  const std::string text = repaired_utf8(ss.str());
   // pugixml writes a control character as "&#NN;", which XML 1.0 forbids and other
   // readers refuse: such a file is not written at all.
   for (std::size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {

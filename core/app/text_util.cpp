@@ -119,6 +119,62 @@ bool has_control_character(std::string_view s) {
   return false;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of `s`; 0 when there is none.
+std::size_t utf8_sequence(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b = byte(0);
+  if (b < 0x80) return 1;
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    if (b == 0xE0) low = 0xA0;   // no overlong forms
+    if (b == 0xED) high = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    if (b == 0xF0) low = 0x90;
+    if (b == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (s.size() < n || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return n;
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view s) {
+  for (std::size_t at = 0; at < s.size();) {
+    const std::size_t n = utf8_sequence(s.substr(at));
+    if (n == 0) return false;
+    at += n;
+  }
+  return true;
+}
+
+std::string repaired_utf8(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 16);
+  for (std::size_t at = 0; at < s.size();) {
+    const std::size_t n = utf8_sequence(s.substr(at));
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      out.append(s.substr(at, n));
+      at += n;
+    }
+  }
+  return out;
+}
+
 bool is_plain_name(std::string_view name) {
   if (name.empty() || name == "." || name == ".." || has_control_character(name)) return false;
   return name.find_first_of("/\\") == std::string_view::npos;

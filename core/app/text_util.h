@@ -43,6 +43,13 @@ bool equals_ignore_case(std::string_view a, std::string_view b);
 // True when the text holds a control character (below 0x20, or 0x7F): XML 1.0 cannot
 // carry most of them, and none belongs in a one-line value or a name.
 bool has_control_character(std::string_view s);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF).
+bool is_valid_utf8(std::string_view s);
+// The text with every byte that does not start or continue a well-formed UTF-8
+// sequence replaced by U+FFFD: for outside text (a description's) on its way into a
+// file that says it is UTF-8.
+std::string repaired_utf8(std::string_view s);
 
 // A name that becomes part of a path: no separator, not "." or "..", no control character.
 bool is_plain_name(std::string_view name);

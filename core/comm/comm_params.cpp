@@ -151,6 +151,7 @@ std::optional<Message> apply_comm_value(CommParams& params, const std::string& e
   const auto c = comm_from_element(element);
   if (!c) return error_message(ui::kCommUnknownElement, {element});
   const CommField& f = comm_field(*c);
+  if (!is_valid_utf8(value)) return error_message(ui::kInvalidUtf8, {element});
   if (has_control_character(value)) return error_message(ui::kControlCharacter, {element});
   if (*c == Comm::Eth_Conn_DHCP_WiFi && value != "0") return error_message(ui::kCommWifiDhcpAlwaysOff);
   if (f.kind == Flag && value != "0" && value != "1") return error_message(ui::kCommFlagValue, {element});
@@ -188,8 +189,10 @@ std::optional<Message> Controllo_Dati(const CommParams& p) {
   const auto port = parse_int64(p[Comm::Modbus_TCP_Slave_Port]);
   if (!port || *port < 0 || *port > 65535 || *port == 10000) return error_message(ui::kSlavePortInvalid);
   // Every value goes into ParGen.xml, which cannot carry control characters.
-  for (const CommField& f : kFields)
+  for (const CommField& f : kFields) {
+    if (!is_valid_utf8(p[f.field])) return error_message(ui::kInvalidUtf8, {std::string(f.element)});
     if (has_control_character(p[f.field])) return error_message(ui::kControlCharacter, {std::string(f.element)});
+  }
   return std::nullopt;
 }
 

@@ -305,6 +305,35 @@ TEST(Cli, HugeFilesAreRefusedBeforeTheyAreRead) {
   EXPECT_FALSE(fs::exists(dir / "IODD_Catalog" / "huge.xml"));
 }
 
+// Bytes that are no UTF-8: refused when typed, repaired when they come from a description,
+// so every file that says it is UTF-8 is.
+TEST(Cli, FilesThatSayUtf8AreUtf8) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 1"}).code, 0);
+  const fs::path conf = dir / "PROJECTS" / "Line 1";
+  const std::string par_gen = test::read_text(conf / "ParGen.xml");
+  CliRun r = cli({"--program-dir", pd, "set", "Line 1", "Eth_Conn_Device_Name=gw\xFF\xFE"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Eth_Conn_Device_Name is not valid text (UTF-8)"), std::string::npos) << r.err;
+  EXPECT_EQ(test::read_text(conf / "ParGen.xml"), par_gen);
+
+  const std::string ah4 = "Demo-Devices-AH4-20261212-IODD1.1.xml";
+  std::string description = test::read_text(dir / "IODD_Catalog" / ah4);
+  for (std::size_t at = description.find("Analog inputs"); at != std::string::npos;
+       at = description.find("Analog inputs", at + 1))
+    description.replace(at, 13, "Analog\xFFinputs");
+  test::write_text(dir / "IODD_Catalog" / ah4, description);
+  ASSERT_EQ(cli({"--program-dir", pd, "bind", "Line 1", "1", ah4}).code, 0);
+  r = cli({"--program-dir", pd, "export", "Line 1"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  for (const std::string& written : {test::read_text(conf / "IOLink_SetAccess.xml"), r.out}) {
+    EXPECT_EQ(written.find('\xFF'), std::string::npos);
+    EXPECT_NE(written.find("Analog\xEF\xBF\xBDinputs"), std::string::npos) << written.substr(0, 400);
+  }
+}
+
 // Every command of the table is reached by the dispatch and has its example.
 TEST(Cli, EveryCommandOfTheTableRuns) {
   for (const Command& c : commands()) {

@@ -39,3 +39,27 @@ TEST(TextUtil, TrimRemovesBlanksAndControlCharacters) {
   EXPECT_EQ(trim("\t  STR1 = x \r"), "STR1 = x");
   EXPECT_EQ(trim(" \x01 "), "");
 }
+
+// Well-formed UTF-8 passes unchanged; each byte of a broken sequence becomes U+FFFD.
+TEST(TextUtil, Utf8IsCheckedAndRepaired) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string in, repaired;
+  } cases[] = {
+      {"Temperatur °C", "Temperatur °C"},
+      {"\xE2\x82\xAC \xF0\x9F\x98\x80", "\xE2\x82\xAC \xF0\x9F\x98\x80"},  // three and four bytes
+      {"a\xFF\xFE"
+       "b",
+       "a" + r + r + "b"},
+      {"\xC0\xAF", r + r},                  // overlong '/'
+      {"\xED\xA0\x80", r + r + r},          // a surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
+      {"end\xE2\x82", "end" + r + r},       // cut short
+      {"\x80x", r + "x"},                   // a lone continuation byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(cf::is_valid_utf8(c.in), c.in == c.repaired);
+    EXPECT_EQ(cf::repaired_utf8(c.in), c.repaired);
+  }
+}
