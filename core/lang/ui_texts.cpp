@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "core/app/text_util.h"
@@ -75,6 +76,10 @@ const std::string& UiTexts::get(int index) const {
 
 std::string UiTexts::render(const Message& m) const { return format_text(get(m.index), m.args); }
 
+namespace {
+constexpr std::size_t kMaxWidth = 64;
+}  // namespace
+
 std::string format_text(std::string_view format, const std::vector<MessageArg>& args) {
   std::string out;
   std::size_t next = 0;
@@ -83,8 +88,29 @@ std::string format_text(std::string_view format, const std::vector<MessageArg>& 
       out += format[i];
       continue;
     }
+    // "%", flags, width, precision: a width or a zero padding wider than kMaxWidth (a
+    // language file's typo, or worse) is cut to it, so no message grows without bound.
     std::size_t j = i + 1;
-    while (j < format.size() && std::string_view("-+ #0.123456789").find(format[j]) != std::string_view::npos) ++j;
+    std::string directive = "%";
+    while (j < format.size() && std::string_view("-+ #0").find(format[j]) != std::string_view::npos)
+      directive += format[j++];
+    const auto number = [&] {
+      std::size_t value = 0;
+      bool any = false;
+      for (; j < format.size() && format[j] >= '0' && format[j] <= '9'; ++j) {
+        value = std::min<std::size_t>(value * 10 + static_cast<std::size_t>(format[j] - '0'), 1u << 20);
+        any = true;
+      }
+      return any ? std::optional<std::size_t>(value) : std::nullopt;
+    };
+    const auto width = number();
+    std::optional<std::size_t> precision;
+    bool dot = false;
+    if (j < format.size() && format[j] == '.') {
+      ++j;
+      dot = true;
+      precision = number().value_or(0);
+    }
     if (j >= format.size()) {
       out += format.substr(i);
       break;
@@ -100,11 +126,13 @@ std::string format_text(std::string_view format, const std::vector<MessageArg>& 
       i = j;
       continue;
     }
-    const std::string directive(format.substr(i, j - i));  // "%", flags, width and precision
+    if (width) directive += std::to_string(std::min(*width, kMaxWidth));
+    // A precision shortens a text (any is harmless) and zero-pads a number (bounded).
+    if (dot) directive += "." + std::to_string(conv == 'd' ? std::min(*precision, kMaxWidth) : *precision);
     const MessageArg& arg = args[next++];
-    char buf[512];
     if (conv == 'd') {
       const long long v = std::holds_alternative<std::int64_t>(arg) ? std::get<std::int64_t>(arg) : 0;
+      char buf[2 * kMaxWidth + 32];
       std::snprintf(buf, sizeof buf, (directive + "lld").c_str(), v);
       out += buf;
     } else {
@@ -113,8 +141,9 @@ std::string format_text(std::string_view format, const std::vector<MessageArg>& 
       if (directive == "%") {
         out += s;
       } else {
-        std::snprintf(buf, sizeof buf, (directive + "s").c_str(), s.c_str());
-        out += buf;
+        std::string buf(s.size() + kMaxWidth + 1, '\0');
+        const int n = std::snprintf(buf.data(), buf.size(), (directive + "s").c_str(), s.c_str());
+        if (n > 0) out.append(buf.data(), std::min(static_cast<std::size_t>(n), buf.size() - 1));
       }
     }
     i = j;

@@ -169,3 +169,26 @@ TEST(UiTexts, FormatFillsChannelMessages) {
       "Error in Channel #11!! ProcessData In Index V_PdIn and SubIndex  Position must be a valid value [0..1438]");
   EXPECT_EQ(format_text("[0..%4d] %s %d%%", {std::int64_t{7}}), "[0..   7] %s %d%");
 }
+
+// A language file sets the formats: a huge width or zero padding is cut to 64, and a
+// long text is never cut by a width.
+TEST(UiTexts, FormatBoundsWidthsAndKeepsLongTexts) {
+  const std::string path(600, 'p');
+  const struct {
+    std::string format;
+    MessageArg arg;
+    std::string expected;
+  } cases[] = {
+      {"%2147483646d", std::int64_t{5}, std::string(63, ' ') + "5"},
+      {"%.2147483646d", std::int64_t{5}, std::string(63, '0') + "5"},
+      {"%99999999999999999999s|", std::string("x"), std::string(63, ' ') + "x|"},
+      {"%-10s|", path, path + "|"},
+      {"%.3s", std::string("abcdef"), "abc"},
+      {"%.2d", std::int64_t{7}, "07"},
+      {"%-4d|", std::int64_t{7}, "7   |"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    EXPECT_EQ(format_text(c.format, {c.arg}), c.expected);
+  }
+}
