@@ -8,6 +8,7 @@
 
 #include "cli/command_table.h"
 #include "cli/iodd_describe.h"
+#include "cli/terminal_text.h"
 #include "core/actions/build_update.h"
 #include "core/actions/catalog_add.h"
 #include "core/actions/channel_edit.h"
@@ -40,12 +41,13 @@ constexpr auto kWait = kCommandLockWait;
 struct Context {
   AppPaths paths;
   UiTexts texts;
-  std::ostream& out;
+  std::ostream& out;  // text: control characters shown as pictures
   std::ostream& err;
+  std::ostream& file_out;  // a file's bytes printed as they are (an export without -o)
 
   // `language`, when not empty, is used for this run instead of the stored one.
-  Context(AppPaths p, const std::string& language, std::ostream& o, std::ostream& e)
-      : paths(std::move(p)), out(o), err(e) {
+  Context(AppPaths p, const std::string& language, std::ostream& o, std::ostream& e, std::ostream& f)
+      : paths(std::move(p)), out(o), err(e), file_out(f) {
     std::string chosen = language.empty() ? read_settings(paths.settings_file()).language : language;
     change_language(paths, texts, chosen);
   }
@@ -277,7 +279,7 @@ int cmd_export(Context& c, const CommandArgs& a) {
   if (a.output.empty()) {
     std::string text;
     if (const auto refusal = register_map_text(c.paths, *set, request, text)) return c.refuse(*refusal);
-    c.out << text;
+    c.file_out << text;
     return 0;
   }
   if (const auto failure = export_register_map(c.paths, *set, request, utf8_path(a.output))) return c.refuse(*failure);
@@ -335,7 +337,7 @@ int cmd_catalog_add(Context& c, const CommandArgs& a) {
 
 int cmd_lang_export(Context& c, const CommandArgs& a) {
   if (a.output.empty()) {
-    c.out << export_language_file();
+    c.file_out << export_language_file();
     return 0;
   }
   if (const auto failure = export_builtin_language(utf8_path(a.output))) {
@@ -461,7 +463,10 @@ const std::vector<Command>& commands() {
   return table;
 }
 
-int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::ostream& err_out) {
+  // Everything but a file's bytes may carry outside text: it reaches the terminal defused.
+  TerminalStream out(file_out);
+  TerminalStream err(err_out);
   CLI::App app{"CF52816 configurator - command line", "cf52816-cli"};
   app.set_version_flag("--version", std::string("cf52816-cli ") + ProductIdentity::software_version);
   app.footer("Without --program-dir the folders the configurator itself uses. Each command has --help.");
@@ -507,7 +512,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   for (const auto& [sub, command] : subcommands)
     if (command->run && *sub) {
-      Context ctx(*program, language, out, err);
+      Context ctx(*program, language, out, err, file_out);
       return command->run(ctx, a);
     }
   return kUsage;

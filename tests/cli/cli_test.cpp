@@ -1,5 +1,6 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
+#include "cli/terminal_text.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -331,6 +332,57 @@ TEST(Cli, FilesThatSayUtf8AreUtf8) {
   for (const std::string& written : {test::read_text(conf / "IOLink_SetAccess.xml"), r.out}) {
     EXPECT_EQ(written.find('\xFF'), std::string::npos);
     EXPECT_NE(written.find("Analog\xEF\xBF\xBDinputs"), std::string::npos) << written.substr(0, 400);
+  }
+}
+
+// Control characters reach a terminal as pictures; line feeds, tabs and UTF-8 text pass.
+TEST(TerminalText, ControlCharactersBecomePictures) {
+  const struct {
+    std::string in, shown;
+  } cases[] = {
+      {"a\x1b]0;title\x07"
+       "b",
+       "a\xE2\x90\x9B]0;title\xE2\x90\x87"
+       "b"},
+      {"line\r\nnext\tcell", "line\xE2\x90\x8D\nnext\tcell"},
+      {"del\x7F", "del\xE2\x90\xA1"},
+      {"csi\xC2\x9B"
+       "2J",
+       "csi\xEF\xBF\xBD"
+       "2J"},  // U+009B, the eight-bit CSI
+      {"\xC2\xB0"
+       "C \xC3\xA9 \xC2",
+       "\xC2\xB0"
+       "C \xC3\xA9 \xC2"},
+  };
+  for (const auto& c : cases) {
+    std::ostringstream target;
+    {
+      TerminalStream shown(target);
+      shown << c.in;
+    }
+    EXPECT_EQ(target.str(), c.shown);
+  }
+}
+
+// A description's texts with escape sequences: printed defused by the commands.
+TEST(Cli, OutsideTextCannotDriveTheTerminal) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  const fs::path file = dir / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml";
+  std::string description = test::read_text(file);
+  const std::size_t vendor = description.find("vendorName=\"Demo Devices\"");
+  ASSERT_NE(vendor, std::string::npos);
+  description.replace(vendor, 25, "vendorName=\"Demo&#27;]52;c;cm0gLXJmIH4=&#7;&#27;[2J\"");
+  test::write_text(file, description);
+  for (const auto& args : {std::vector<std::string>{"--program-dir", pd, "catalog", "list"},
+                           std::vector<std::string>{"--program-dir", pd, "iodd", file.string()}}) {
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ((r.out + r.err).find('\x1b'), std::string::npos);
+    EXPECT_EQ((r.out + r.err).find('\x07'), std::string::npos);
+    EXPECT_NE(r.out.find("Demo\xE2\x90\x9B]52;c;cm0gLXJmIH4=\xE2\x90\x87\xE2\x90\x9B[2J"), std::string::npos) << r.out;
   }
 }
 

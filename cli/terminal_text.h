@@ -1,0 +1,37 @@
+#pragma once
+// Text for a terminal: outside text (a description's names, a file name) may carry
+// control characters, and an escape sequence printed raw can retitle the window, clear
+// the screen or set the clipboard. Output that ends in a pipe ends in a terminal too.
+#include <ostream>
+#include <streambuf>
+
+namespace cf {
+
+// Passes text on with each control character but line feed and tab replaced by its
+// picture (ESC by U+241B, DEL by U+2421), and the C1 controls of UTF-8 by U+FFFD.
+class ControlPictureBuf : public std::streambuf {
+ public:
+  explicit ControlPictureBuf(std::streambuf* target) : target_(target) {}
+  ~ControlPictureBuf() override;
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  void put(const char* bytes, std::streamsize n) { target_->sputn(bytes, n); }
+  std::streambuf* target_;
+  bool after_c2_ = false;  // a 0xC2 is held until the next byte says whether it starts a C1 control
+};
+
+// An output stream that shows control characters as pictures; the target stays usable
+// for output that must pass unchanged (a file's bytes printed to standard output).
+class TerminalStream : public std::ostream {
+ public:
+  explicit TerminalStream(std::ostream& target) : std::ostream(nullptr), buf_(target.rdbuf()) { rdbuf(&buf_); }
+
+ private:
+  ControlPictureBuf buf_;
+};
+
+}  // namespace cf
