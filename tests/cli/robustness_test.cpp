@@ -263,6 +263,33 @@ TEST(KeepWork, ASecondWriterWaitsForTheLock) {
   }
 }
 
+// Something standing where the lock file belongs never blocks the configuration for
+// ever: a link (only the link goes) or an empty folder is cleared, anything else named.
+TEST(KeepWork, ABrokenLockFileIsClearedOrNamed) {
+  Program p;
+  const fs::path lock = p.conf / ConfigurationLock::kFileName;
+  write_text(p.dir / "elsewhere.txt", "kept");
+  for (const fs::path& target : {p.dir / "missing", p.dir / "elsewhere.txt"}) {
+    fs::remove(lock);
+    fs::create_symlink(target, lock);
+    EXPECT_EQ(p.run({"set", "P", "Modbus_TCP_Slave_Port=503"}).code, 0) << target;
+    EXPECT_FALSE(fs::is_symlink(lock));
+  }
+  EXPECT_EQ(read_text(p.dir / "elsewhere.txt"), "kept");
+  fs::remove(lock);
+  fs::create_directory(lock);
+  EXPECT_EQ(p.run({"set", "P", "Modbus_TCP_Slave_Port=504"}).code, 0);
+  EXPECT_TRUE(fs::is_regular_file(lock));
+
+  fs::remove(lock);
+  write_text(lock / "something.txt", "user's");
+  const CliRun r = p.run({"set", "P", "Modbus_TCP_Slave_Port=505"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("stands where its lock file belongs. Move it away"), std::string::npos) << r.err;
+  EXPECT_EQ(read_text(lock / "something.txt"), "user's");
+  EXPECT_NE(read_text(p.conf / "ParGen.xml").find(">504<"), std::string::npos);
+}
+
 TEST(KeepWork, OddInputIsRefused) {
   Program p;
   const std::string before = read_text(p.conf / "ParGen.xml");
