@@ -159,12 +159,25 @@ void remove_stale_temporaries(const fs::path& folder) {
       fs::remove(p, type_ec);
       continue;
     }
-    // A staging folder: its files are written images or second links of kept files.
-    // A folder inside it belonged to the user and was not moved back: keep all then.
-    bool has_folder = false;
+    // A staging folder: its files are written images or second links of kept files. A
+    // folder inside it belonged to the user and was not moved back before the writer
+    // stopped: it goes back now, unless one of that name is there again (then all stays).
+    const std::string staging = path_utf8(p.filename());
+    const fs::path home = folder / utf8_path(staging.substr(1, staging.find(kTemporaryMarker) - 1));
+    std::vector<fs::path> left;
     for (fs::directory_iterator it(p, type_ec), end; !type_ec && it != end; it.increment(type_ec))
-      has_folder = has_folder || fs::is_directory(it->symlink_status());
-    if (!has_folder) fs::remove_all(p, type_ec);
+      if (fs::is_directory(it->symlink_status())) left.push_back(it->path());
+    if (type_ec) continue;
+    bool kept = false;
+    for (const fs::path& sub : left) {
+      std::error_code move_ec;
+      const fs::path back = home / sub.filename();
+      const bool free =
+          fs::is_directory(home, move_ec) && fs::symlink_status(back, move_ec).type() == fs::file_type::not_found;
+      if (free) fs::rename(sub, back, move_ec);
+      kept = kept || !free || static_cast<bool>(move_ec);
+    }
+    if (!kept) fs::remove_all(p, type_ec);
   }
 }
 

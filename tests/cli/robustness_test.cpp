@@ -211,6 +211,18 @@ TEST(KeepWork, StaleTemporariesGoWithTheNextWriteUnderTheLock) {
   EXPECT_FALSE(fs::exists(p.conf / "bin" / ".bank1.bin.cf52816-tmp-Zz99Yy"));
   EXPECT_FALSE(fs::exists(p.conf / ".bin.cf52816-tmp-Qq11Ww"));
   EXPECT_TRUE(fs::exists(p.conf / "mine.tmp1"));
+
+  // A build stopped after the exchange, before the user's sub-folder of bin moved back:
+  // the next write under the lock puts it back; one whose name is taken again stays.
+  write_text(p.conf / ".bin.cf52816-tmp-Ee55Rr" / "bank1.bin", "old");
+  write_text(p.conf / ".bin.cf52816-tmp-Ee55Rr" / "notes" / "readme.txt", "the user's");
+  write_text(p.conf / ".bin.cf52816-tmp-Tt66Yy" / "taken" / "a.txt", "older");
+  write_text(p.conf / "bin" / "taken" / "a.txt", "newer");
+  ASSERT_EQ(p.run({"set", "P", "Modbus_TCP_Slave_Port=504"}).code, 0);
+  EXPECT_EQ(read_text(p.conf / "bin" / "notes" / "readme.txt"), "the user's");
+  EXPECT_FALSE(fs::exists(p.conf / ".bin.cf52816-tmp-Ee55Rr"));
+  EXPECT_EQ(read_text(p.conf / "bin" / "taken" / "a.txt"), "newer");
+  EXPECT_EQ(read_text(p.conf / ".bin.cf52816-tmp-Tt66Yy" / "taken" / "a.txt"), "older");
 }
 
 TEST(KeepWork, ASecondWriterWaitsForTheLock) {
