@@ -33,15 +33,29 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
                                   Conf_Settings& settings, UpdateMemory& memory, const UpdateServices& services,
                                   std::chrono::milliseconds wait) {
   UpdateResult r;
-  ConfigurationLock lock(configuration);
-  if (auto busy = lock.acquire(wait)) {
+  auto lock = std::make_unique<ConfigurationLock>(configuration);
+  if (auto busy = lock->acquire(wait)) {
     r.build.refusal = busy;
     return r;
   }
   r.build = build_locked(paths, configuration);
   if (r.build.refusal) return r;
   r.run = run_update(paths, configuration, job, settings, memory, services);
+  if (r.run.updater.result == StartResult::TimedOut && r.run.updater.running) {
+    lock->note_update();
+    r.still_running = std::make_shared<UpdaterWatch>(
+        UpdaterWatch{std::move(lock), std::move(r.run.updater_lock), r.run.updater.running});
+  }
   return r;
+}
+
+StartOutcome UpdaterWatch::wait(std::chrono::milliseconds limit) {
+  StartOutcome outcome = program->wait(limit);
+  if (outcome.result != StartResult::TimedOut) {
+    lock.reset();
+    updater_lock.reset();
+  }
+  return outcome;
 }
 
 PingOutcome ping_gateway(const std::string& address, const UpdateServices& services) {

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/actions/outcome.h"
 #include "core/app/app_paths.h"
+#include "core/app/configuration_lock.h"
 #include "core/app/message.h"
 #include "core/app/settings.h"
 #include "core/update/update_device.h"
@@ -25,14 +27,25 @@ struct BuildResult {
 BuildResult build_configuration(const AppPaths& paths, const std::filesystem::path& configuration,
                                 std::chrono::milliseconds wait);
 
+// An updater still running when the wait ended: it keeps the configuration's lock (told
+// to whoever finds it busy) and the program's update lock until it ends.
+struct UpdaterWatch {
+  std::unique_ptr<ConfigurationLock> lock;
+  std::shared_ptr<FileLock> updater_lock;
+  std::shared_ptr<RunningProgram> program;
+  // Waits up to `limit` more; once the updater has ended, both locks are released.
+  StartOutcome wait(std::chrono::milliseconds limit);
+};
+
 struct UpdateResult {
   BuildResult build;  // a refused build sends nothing
   UpdateRun run;
+  std::shared_ptr<UpdaterWatch> still_running;  // set when run.updater timed out
 };
 
 // Execute of the update dialog and the command line's `update`: lock, build, ping, job
 // file, updater. The lock is held until the updater ends, so no other build exchanges
-// bin/ while the updater reads it.
+// bin/ while the updater reads it: past the wait, `still_running` holds it.
 UpdateResult update_configuration(const AppPaths& paths, const std::filesystem::path& configuration,
                                   const UpdateJob& job, Conf_Settings& settings, UpdateMemory& memory,
                                   const UpdateServices& services, std::chrono::milliseconds wait);

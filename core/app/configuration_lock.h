@@ -5,10 +5,35 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "core/app/message.h"
 
 namespace cf {
+
+// An advisory lock on one file, held by this process until released or destroyed.
+class FileLock {
+ public:
+  enum class Result { Held, Busy, Failed };
+  explicit FileLock(std::filesystem::path file) : file_(std::move(file)) {}
+  ~FileLock() { release(); }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Waits up to `wait`. A link or an empty folder standing where the lock file belongs
+  // is cleared first (never what the link names); Failed says why in `reason`, and
+  // `blocked` tells when something else stands there.
+  Result acquire(std::chrono::milliseconds wait, std::string& reason, bool& blocked);
+  bool held() const { return fd_ >= 0; }
+  void release();
+  const std::filesystem::path& file() const { return file_; }
+  // A word kept in the lock file while it is held, for whoever finds it busy.
+  void note(const std::string& text);
+
+ private:
+  std::filesystem::path file_;
+  int fd_ = -1;
+};
 
 class ConfigurationLock {
  public:
@@ -18,7 +43,6 @@ class ConfigurationLock {
   static constexpr std::chrono::milliseconds kEditorWait{1500};
 
   explicit ConfigurationLock(std::filesystem::path configuration_folder);
-  ~ConfigurationLock();
   ConfigurationLock(const ConfigurationLock&) = delete;
   ConfigurationLock& operator=(const ConfigurationLock&) = delete;
 
@@ -26,12 +50,18 @@ class ConfigurationLock {
   // what interrupted writes left in the configuration is removed: no other writer can
   // be using it then.
   std::optional<Message> acquire(std::chrono::milliseconds wait = kCommandWait);
-  bool held() const { return fd_ >= 0; }
-  void release();
+  bool held() const { return lock_.held(); }
+  void release() { lock_.release(); }
+  // Held for an updater still running: whoever finds the configuration busy is told so.
+  void note_update() { lock_.note(kUpdatingNote); }
 
  private:
+  static constexpr const char* kUpdatingNote = "updater running\n";
+
+ public:
+ private:
   std::filesystem::path folder_;
-  int fd_ = -1;
+  FileLock lock_;
 };
 
 }  // namespace cf

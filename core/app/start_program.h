@@ -2,18 +2,46 @@
 // Starts an external program directly (no shell) and waits for it to end.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace cf {
 
 enum class StartResult { NotStarted, Ended, TimedOut };
 
+class RunningProgram;
+
 struct StartOutcome {
   StartResult result = StartResult::NotStarted;
   std::string reason;  // why it did not start, in the system's words
+  int exit_code = 0;   // Ended: the program's exit status
+  int signal = 0;      // Ended: the signal that stopped it, or 0
+  // TimedOut: the program still running, to be waited for further.
+  std::shared_ptr<RunningProgram> running;
+
+  bool failed() const { return result == StartResult::Ended && (exit_code != 0 || signal != 0); }
 };
 
 inline constexpr std::chrono::milliseconds kProgramWaitLimit{150000};
+
+// A program that was started and has not been seen to end. Left alone, it is still
+// collected when it ends.
+class RunningProgram {
+ public:
+  explicit RunningProgram(long id) : id_(id) {}
+  ~RunningProgram();
+  RunningProgram(const RunningProgram&) = delete;
+  RunningProgram& operator=(const RunningProgram&) = delete;
+  // Waits up to `limit` more: Ended with its status, or TimedOut (this same program).
+  StartOutcome wait(std::chrono::milliseconds limit);
+
+ private:
+  long id_;
+  bool ended_ = false;
+  std::weak_ptr<RunningProgram> self_;
+  friend StartOutcome Start_Program(const std::string&, const std::string&, bool, const std::filesystem::path&,
+                                    std::chrono::milliseconds);
+};
 
 // `parameter`, when not empty, is passed as one argument, never interpreted.
 // `hidden` asks for no window where the platform has that notion. `working_folder`,

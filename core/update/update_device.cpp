@@ -1,5 +1,6 @@
 #include "core/update/update_device.h"
 
+#include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
 #include "core/platform/platform.h"
@@ -47,6 +48,20 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
 
   settings.ipaddress = joined_ip(job.ip);
   memory = {job.option, job.read_back};
+  auto lock = std::make_shared<FileLock>(updater_lock_file(paths));
+  std::string reason;
+  bool blocked = false;
+  paths.ensure_folders();
+  switch (lock->acquire(std::chrono::seconds(1), reason, blocked)) {
+    case FileLock::Result::Held:
+      break;
+    case FileLock::Result::Busy:
+      run.message = error_message(ui::kUpdaterBusy);
+      return run;
+    case FileLock::Result::Failed:
+      run.message = write_failed_message(lock->file(), blocked ? "something else stands there" : reason);
+      return run;
+  }
   // The updater gets the address the ping used: " 1" or "001" as typed would be another text.
   UpdateJob sent = job;
   sent.ip = split_ip(*host).value_or(job.ip);
@@ -57,7 +72,19 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
   run.updater = services.start(updater, paths.program_folder());
   if (run.updater.result == StartResult::NotStarted)
     run.message = error_message(ui::kUpdaterNotStarted, {path_utf8(updater), run.updater.reason});
+  run.message = run.message ? run.message : updater_failure(updater, run.updater);
+  if (run.updater.result == StartResult::TimedOut) run.updater_lock = std::move(lock);
   return run;
+}
+
+std::filesystem::path updater_lock_file(const AppPaths& paths) {
+  return job_file(paths).parent_path() / ".cf52816-update.lock";
+}
+
+std::optional<Message> updater_failure(const std::filesystem::path& updater, const StartOutcome& outcome) {
+  if (!outcome.failed()) return std::nullopt;
+  if (outcome.signal != 0) return error_message(ui::kUpdaterSignal, {path_utf8(updater), std::int64_t{outcome.signal}});
+  return error_message(ui::kUpdaterExitCode, {path_utf8(updater), std::int64_t{outcome.exit_code}});
 }
 
 }  // namespace cf

@@ -4,9 +4,11 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/app/app_paths.h"
+#include "core/app/configuration_lock.h"
 #include "core/app/message.h"
 #include "core/app/settings.h"
 #include "core/app/start_program.h"
@@ -36,12 +38,22 @@ struct UpdateRun {
   PingResult ping;
   bool job_written = false;
   StartOutcome updater;
-  std::optional<Message> message;  // for the user; nothing when the updater was started
+  std::optional<Message> message;  // for the user; nothing when the updater was started and did not fail
+  // Held from the job file until the updater ends: Ethernet_Update.xml is one file for
+  // the whole program, so two updates never run at once.
+  std::shared_ptr<FileLock> updater_lock;
 };
 
+// Where the program-wide update lock lives: beside the job file.
+std::filesystem::path updater_lock_file(const AppPaths& paths);
+
+// The message for an updater that ended with an error status or by a signal.
+std::optional<Message> updater_failure(const std::filesystem::path& updater, const StartOutcome& outcome);
+
 // Pings the address of `job`; when it answers, remembers the address in `settings`
-// and option and read-back in `memory`, writes Ethernet_Update.xml for `configuration`
-// and starts the updater in the program folder. A refused address sends nothing.
+// and option and read-back in `memory`, takes the program-wide update lock, writes
+// Ethernet_Update.xml for `configuration` and starts the updater in the program folder.
+// A refused address sends nothing; a busy update lock writes nothing.
 UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configuration, const UpdateJob& job,
                      Conf_Settings& settings, UpdateMemory& memory, const UpdateServices& services);
 

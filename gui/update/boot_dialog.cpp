@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <thread>
 
 #include "core/actions/build_update.h"
 #include "core/lang/text_ids.h"
@@ -181,6 +182,13 @@ void TFBoot::Btn_UpdateClick() {
   set_busy(false, {});
   if (r.build.refusal) show_message(this, state_, *r.build.refusal);
   if (r.run.message) show_message(this, state_, *r.run.message);
+  // Past the wait the window is the user's again; the locks stay with the updater until
+  // it ends, so nothing builds into bin/ or writes the job while it works.
+  if (r.still_running)
+    std::thread([watch = r.still_running] {
+      while (watch->wait(cf::kProgramWaitLimit).result == cf::StartResult::TimedOut) {
+      }
+    }).detach();
 }
 
 void TFBoot::reject() {

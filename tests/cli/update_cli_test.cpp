@@ -4,8 +4,10 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "core/app/configuration_lock.h"
 #include "core/app/settings.h"
 #include "core/update/ping.h"
+#include "core/update/update_device.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/temp_dir.h"
 
@@ -80,6 +82,28 @@ TEST_F(UpdateCli, BuildsPingsWritesTheJobAndStartsTheUpdater) {
   EXPECT_NE(job.find("bank1.bin"), std::string::npos);
   EXPECT_EQ(job.find("<Ope_Read_Back>1"), std::string::npos);
   EXPECT_EQ(read_settings(dir / "Diredurave.xml").ipaddress, "127.0.0.1");
+}
+
+// An updater that fails makes the command fail; another update running makes it wait
+// its turn, and then refuse with nothing written.
+TEST_F(UpdateCli, AFailedOrBusyUpdaterIsAnError) {
+  install_updater();
+  setenv("CF_FAKE_UPDATER_EXIT", "3", 1);
+  CliRun r = cli({"--program-dir", pd, "update", "Line 1", "--ip", "127.0.0.1"});
+  unsetenv("CF_FAKE_UPDATER_EXIT");
+  if (const auto refusal = loopback_refusal()) return expect_refused(r, *refusal, dir.path());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("ended with exit code 3"), std::string::npos) << r.err;
+
+  fs::remove(dir / "Ethernet_Update.xml");
+  FileLock other_update(updater_lock_file(AppPaths(dir.path())));
+  std::string reason;
+  bool blocked = false;
+  ASSERT_EQ(other_update.acquire(std::chrono::milliseconds(0), reason, blocked), FileLock::Result::Held);
+  r = cli({"--program-dir", pd, "update", "Line 1", "--ip", "127.0.0.1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Another update is running"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "Ethernet_Update.xml"));
 }
 
 TEST_F(UpdateCli, MissingUpdaterIsNamed) {

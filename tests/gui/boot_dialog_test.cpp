@@ -52,7 +52,7 @@ class BootDialogTest : public QObject {
     gui_hooks().update.start = [this, &release](const fs::path& p, const fs::path& folder) {
       started_.emplace_back(p, folder);
       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      return cf::StartOutcome{cf::StartResult::Ended, {}};
+      return cf::StartOutcome{cf::StartResult::Ended, {}, 0, 0, nullptr};
     };
   }
   // Echo answered as scripted, the updater recorded instead of started.
@@ -62,7 +62,7 @@ class BootDialogTest : public QObject {
     gui_hooks().update.clock = script_->clock();
     gui_hooks().update.start = [this](const fs::path& p, const fs::path& folder) {
       started_.emplace_back(p, folder);
-      return cf::StartOutcome{cf::StartResult::Ended, {}};
+      return cf::StartOutcome{cf::StartResult::Ended, {}, 0, 0, nullptr};
     };
   }
 
@@ -223,7 +223,7 @@ class BootDialogTest : public QObject {
       built_before_running = fs::exists(folder / "bin" / "bank2.bin");
       cf::ConfigurationLock other(folder);
       locked_while_running = other.acquire(std::chrono::milliseconds(0)).has_value();
-      return cf::StartOutcome{cf::StartResult::Ended, {}};
+      return cf::StartOutcome{cf::StartResult::Ended, {}, 0, 0, nullptr};
     };
     TFBoot* d = open();
     QVERIFY(d);

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "core/actions/build_update.h"
+#include "core/app/configurations.h"
 #include "core/lang/text_ids.h"
 #include "tests/support/echo_script.h"
 #include "tests/support/temp_dir.h"
@@ -131,7 +133,7 @@ TEST(UpdaterTrust, InstalledOnlyAnUpdaterOfTheUsersOwnThatOthersCannotChangeRuns
   s.clock = script.clock();
   s.start = [&](const fs::path&, const fs::path&) {
     started = true;
-    return StartOutcome{StartResult::Ended, {}};
+    return StartOutcome{StartResult::Ended, {}, 0, 0, nullptr};
   };
   const auto run = [&](const AppPaths& paths) {
     started = false;
@@ -172,6 +174,59 @@ TEST(UpdaterTrust, InstalledOnlyAnUpdaterOfTheUsersOwnThatOthersCannotChangeRuns
   r = run(portable);
   EXPECT_FALSE(r.message);
   EXPECT_TRUE(started);
+}
+
+// An updater that ends with an error or by a signal is said, not taken for done.
+TEST_F(UpdateFixture, AnUpdaterThatFailsIsSaid) {
+  install_updater();
+  setenv("CF_FAKE_UPDATER_EXIT", "3", 1);
+  EchoScript script({EchoScript::Answer});
+  UpdateRun run = run_update(paths, conf, job, settings, memory, services(script));
+  unsetenv("CF_FAKE_UPDATER_EXIT");
+  ASSERT_TRUE(run.message);
+  EXPECT_EQ(run.message->index, ui::kUpdaterExitCode);
+  EXPECT_EQ(std::get<std::int64_t>(run.message->args.at(1)), 3);
+
+  StartOutcome killed;
+  killed.result = StartResult::Ended;
+  killed.signal = 9;
+  EXPECT_EQ(updater_failure(paths.updater(), killed)->index, ui::kUpdaterSignal);
+}
+
+// Past the wait the updater keeps the configuration's lock (and says so to whoever
+// finds it busy) and the program's update lock, until it ends.
+TEST_F(UpdateFixture, AnUpdaterPastTheWaitKeepsTheLocksUntilItEnds) {
+  paths.ensure_folders();
+  ASSERT_FALSE(create_configuration(paths, "Line 1"));
+  ASSERT_FALSE(create_configuration(paths, "Line 2"));
+  install_updater();
+  setenv("CF_FAKE_UPDATER_SLEEP_MS", "1500", 1);
+  EchoScript script({EchoScript::Answer, EchoScript::Answer});
+  UpdateServices s = services(script);
+  s.start = [](const fs::path& program, const fs::path& folder) {
+    return Start_Program(program.string(), "", false, folder, 100ms);
+  };
+  const UpdateResult r = update_configuration(paths, conf, job, settings, memory, s, 1s);
+  unsetenv("CF_FAKE_UPDATER_SLEEP_MS");
+  ASSERT_EQ(r.run.updater.result, StartResult::TimedOut);
+  ASSERT_TRUE(r.still_running);
+  const std::string job_text = test::read_text(job_file(paths));
+
+  ConfigurationLock other(conf);
+  const auto busy = other.acquire(50ms);
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(busy->index, ui::kConfigurationUpdating);
+  const UpdateResult second =
+      update_configuration(paths, paths.configuration_folder("Line 2"), job, settings, memory, s, 1s);
+  ASSERT_TRUE(second.run.message);
+  EXPECT_EQ(second.run.message->index, ui::kUpdaterBusy);
+  EXPECT_EQ(test::read_text(job_file(paths)), job_text);  // the running update's job stays
+
+  StartOutcome ended;
+  while ((ended = r.still_running->wait(100ms)).result == StartResult::TimedOut) {
+  }
+  EXPECT_FALSE(ended.failed());
+  EXPECT_FALSE(other.acquire(50ms));
 }
 
 TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
