@@ -323,11 +323,14 @@ int cmd_catalog_list(Context& c, const CommandArgs&) {
 
 // An existing file is replaced only with --overwrite; otherwise nothing is copied.
 int cmd_catalog_add(Context& c, const CommandArgs& a) {
-  const CatalogAddResult r = add_to_catalog(c.paths, utf8_path(a.file), [&](const Message&, const fs::path& existing) {
-    if (a.overwrite) return Answer::Yes;
-    c.err << path_utf8(existing) << " is already in the catalog; nothing was copied (--overwrite replaces)\n";
-    return Answer::Cancel;
-  });
+  const CatalogAddResult r = add_to_catalog(
+      c.paths, utf8_path(a.file),
+      [&](const Message&, const fs::path& existing) {
+        if (a.overwrite) return Answer::Yes;
+        c.err << path_utf8(existing) << " is already in the catalog; nothing was copied (--overwrite replaces)\n";
+        return Answer::Cancel;
+      },
+      kCommandLockWait);
   if (const int status = c.finish(r.outcome)) return status;
   c.out << "Added " << r.descriptions << (r.descriptions == 1 ? " description" : " descriptions") << " and "
         << r.pictures << (r.pictures == 1 ? " picture" : " pictures") << " to " << path_utf8(c.paths.iodd_catalog())

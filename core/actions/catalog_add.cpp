@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/app/configuration_lock.h"
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/iodd/catalog.h"
@@ -39,7 +40,8 @@ std::optional<Message> read_single_description(const AppPaths& paths, const fs::
 
 }  // namespace
 
-CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, const ReplaceQuestion& ask) {
+CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, const ReplaceQuestion& ask,
+                                std::chrono::milliseconds wait) {
   CatalogAddResult r;
   IoddPackage package;
   const bool zip = upper(path_utf8(source.extension())) == ".ZIP";
@@ -66,12 +68,29 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
     }
     write[i] = a == Answer::Yes;
   }
+  std::vector<const PackageTarget*> chosen;
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    if (write[i]) chosen.push_back(&targets[i]);
+  FileLock lock(catalog_lock_file(paths));
+  std::string reason;
+  bool blocked = false;
+  switch (lock.acquire(wait, reason, blocked)) {
+    case FileLock::Result::Held:
+      break;
+    case FileLock::Result::Busy:
+      r.outcome = Outcome::refused(error_message(ui::kCatalogBusy));
+      return r;
+    case FileLock::Result::Failed:
+      r.outcome = Outcome::refused(write_failed_message(lock.file(), blocked ? "something else stands there" : reason));
+      return r;
+  }
+  recover_catalog(paths);
+  if (auto failure = write_into_catalog(chosen)) {
+    r.outcome = Outcome::refused(*failure);
+    return r;
+  }
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!write[i]) continue;
-    if (auto failure = write_into_catalog(targets[i])) {
-      r.outcome = Outcome::refused(*failure);
-      return r;
-    }
     if (i < package.descriptions.size()) {
       ++r.descriptions;
       r.added.push_back(path_utf8(targets[i].add.target.filename()));

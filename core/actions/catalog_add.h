@@ -1,6 +1,7 @@
 #pragma once
 // Add IODD: a description (.xml, with the pictures it names found beside it) or a
 // vendor's package (.zip) into the user's catalog.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,6 +26,9 @@ using ReplaceQuestion = std::function<Answer(const Message& question, const std:
 
 // A description that does not decode is refused, as is a package that is unsafe or
 // holds none; nothing is copied then.
-CatalogAddResult add_to_catalog(const AppPaths& paths, const std::filesystem::path& source, const ReplaceQuestion& ask);
+// The files are written as one step under the catalog's lock, waiting up to `wait` for
+// another writer.
+CatalogAddResult add_to_catalog(const AppPaths& paths, const std::filesystem::path& source, const ReplaceQuestion& ask,
+                                std::chrono::milliseconds wait);
 
 }  // namespace cf

@@ -28,10 +28,7 @@ namespace {
 std::string errno_text(int error) { return std::strerror(error); }
 
 // Calls the test hook after a step; false: the write is to fail there.
-bool step_done(WriteStep step, const fs::path& path) {
-  const WriteStepHook& hook = write_step_hook();
-  return !hook || hook(step, path);
-}
+bool step_done(WriteStep step, const fs::path& path) { return write_step_done(step, path); }
 
 bool write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
@@ -66,6 +63,11 @@ fs::path temporary_pattern(const fs::path& target) {
   fs::path pattern = target.parent_path();
   pattern /= "." + path_utf8(target.filename()) + std::string(kTemporaryMarker) + "XXXXXX";
   return pattern;
+}
+
+bool write_step_done(WriteStep step, const fs::path& path) {
+  const WriteStepHook& hook = write_step_hook();
+  return !hook || hook(step, path);
 }
 
 std::optional<std::string> replace_file(const fs::path& target, std::string_view bytes) {

@@ -56,6 +56,8 @@ void remove_stale_temporaries(const std::filesystem::path& folder);
 enum class WriteStep { TempCreated, TempWritten, Renamed, FolderExchanged };
 using WriteStepHook = std::function<bool(WriteStep, const std::filesystem::path&)>;
 WriteStepHook& write_step_hook();
+// Tells the hook a step is done; false when it says to fail there.
+bool write_step_done(WriteStep step, const std::filesystem::path& path);
 
 // Message for a file that cannot be written.
 Message write_failed_message(const std::filesystem::path& file, const std::string& reason);

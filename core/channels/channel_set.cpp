@@ -293,7 +293,9 @@ std::optional<std::string> ChannelSet::iodd_file(const std::string& name) const 
 // written through), so a crash never leaves a cut-off description; the channel file that
 // names them is written after them.
 std::optional<Message> ChannelSet::write_pending_copies() {
-  for (const auto& [name, copy] : pending_copies_) {
+  for (const auto& pending : pending_copies_) {
+    const std::string& name = pending.first;
+    const PendingCopy& copy = pending.second;
     int port = -1;
     for (int c = 0; c < Num_Channels && port < 0; ++c)
       if (channel(c).IODD_File == copy.description) port = c;

@@ -1,6 +1,7 @@
 #include "core/iodd/catalog.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <set>
 #include <system_error>
@@ -118,12 +119,84 @@ std::vector<PackageTarget> package_targets(const AppPaths& paths, const IoddPack
   return targets;
 }
 
-std::optional<Message> write_into_catalog(const PackageTarget& target) {
+fs::path catalog_lock_file(const AppPaths& paths) { return paths.iodd_catalog() / ".cf52816-catalog.lock"; }
+
+namespace {
+
+// The mark of a staging folder whose files are all written: no description or picture
+// can carry this name (neither extension fits).
+constexpr const char* kCompleteMark = ".complete";
+
+bool is_staging(const fs::path& p) {
+  const std::string name = path_utf8(p.filename());
+  return name.starts_with(".add") && is_temporary_name(name);
+}
+
+// Moves each staged file to its name in the catalog; false when one cannot move.
+bool publish(const fs::path& staging, std::string* reason) {
   std::error_code ec;
-  fs::create_directories(target.add.target.parent_path(), ec);
-  if (auto reason = replace_file(target.add.target, *target.bytes))
-    return error_message(ui::kCatalogCopyFailed, {path_utf8(target.add.target.filename()), *reason});
+  std::vector<fs::path> staged;
+  for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+    if (it->path().filename() != kCompleteMark && it->is_regular_file()) staged.push_back(it->path());
+  if (ec) {
+    if (reason) *reason = ec.message();
+    return false;
+  }
+  for (const fs::path& f : staged) {
+    const fs::path target = staging.parent_path() / f.filename();
+    fs::rename(f, target, ec);
+    if (ec) {
+      if (reason) *reason = ec.message();
+      return false;
+    }
+    write_step_done(WriteStep::Renamed, target);
+  }
+  fs::remove_all(staging, ec);
+  return true;
+}
+
+}  // namespace
+
+std::optional<Message> write_into_catalog(const std::vector<const PackageTarget*>& files) {
+  if (files.empty()) return std::nullopt;
+  const fs::path folder = files.front()->add.target.parent_path();
+  const fs::path first = files.front()->add.target;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const auto refuse = [&](const fs::path& file, const std::string& reason) {
+    return error_message(ui::kCatalogCopyFailed, {path_utf8(file.filename()), reason});
+  };
+  std::string staging = temporary_pattern(folder / "add").string();
+  if (!::mkdtemp(staging.data())) return refuse(first, "cannot create a folder in the catalog");
+  const fs::path staged(staging);
+  for (const PackageTarget* t : files)
+    if (auto reason = replace_file(staged / t->add.target.filename(), *t->bytes)) {
+      fs::remove_all(staged, ec);
+      return refuse(t->add.target, *reason);
+    }
+  if (auto reason = replace_file(staged / kCompleteMark, "")) {
+    fs::remove_all(staged, ec);
+    return refuse(first, *reason);
+  }
+  // Complete: from here the files appear, now or with the next write.
+  std::string reason;
+  if (!publish(staged, &reason)) return refuse(first, reason);
   return std::nullopt;
+}
+
+void recover_catalog(const AppPaths& paths) {
+  const fs::path folder = paths.iodd_catalog();
+  std::error_code ec;
+  std::vector<fs::path> staging;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    if (is_staging(it->path()) && it->is_directory()) staging.push_back(it->path());
+  for (const fs::path& s : staging) {
+    if (fs::exists(s / kCompleteMark, ec))
+      publish(s, nullptr);
+    else
+      fs::remove_all(s, ec);
+  }
+  remove_stale_temporaries(folder);
 }
 
 }  // namespace cf

@@ -56,7 +56,16 @@ struct PackageTarget {
   CatalogAdd add;
 };
 std::vector<PackageTarget> package_targets(const AppPaths& paths, const IoddPackage& package);
-// Writes one file of a package in one step; the refusal when it cannot.
-std::optional<Message> write_into_catalog(const PackageTarget& target);
+
+// Writers of the user's catalog take this lock, one at a time.
+std::filesystem::path catalog_lock_file(const AppPaths& paths);
+// Writes the files of a package as one step: first all into a staging folder in the
+// catalog, then a mark that they are complete, then each under its name. Killed
+// before the mark, none appears; after it, the next write finishes the rest. Call it
+// holding the catalog lock, after recover_catalog.
+std::optional<Message> write_into_catalog(const std::vector<const PackageTarget*>& files);
+// What an interrupted write left in the user's catalog: a marked staging folder is
+// finished, an unmarked one and stray temporaries removed. Call it holding the lock.
+void recover_catalog(const AppPaths& paths);
 
 }  // namespace cf

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "cli/commands.h"
 #include "core/app/configuration_lock.h"
@@ -14,6 +15,7 @@
 #include "tests/support/program_folder.h"
 #include "tests/support/spawn.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/zip_maker.h"
 
 using namespace cf;
 using cf::test::read_text;
@@ -105,5 +107,118 @@ TEST(CrashConsistency, KilledAtEveryWriteStepLeavesOldOrNewAndAPair) {
         EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path() << " after step " << step;
     }
     EXPECT_GE(kills, 3) << "the command wrote fewer steps than expected";
+  }
+}
+
+namespace {
+
+// The catalog's files (not the lock), by name.
+Files catalog_of(const fs::path& program) {
+  Files f;
+  for (const auto& e : fs::directory_iterator(program / "IODD_Catalog"))
+    if (e.is_regular_file() && e.path().filename() != ".cf52816-catalog.lock")
+      f[e.path().filename().string()] = read_text(e.path());
+  return f;
+}
+
+// Version 2 of the demo devices: every file of the package changed.
+void write_version_2(const fs::path& folder) {
+  fs::create_directories(folder);
+  for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IODD_Catalog")) {
+    std::string bytes = read_text(e.path());
+    if (e.path().extension() == ".xml")
+      bytes.insert(bytes.rfind("</IODevice>"), "<!-- version 2 -->");
+    else
+      bytes += "version 2";
+    test::write_text(folder / e.path().filename(), bytes);
+  }
+}
+
+}  // namespace
+
+// Killed at every write step of `catalog add` (a package replacing an older one, and a
+// single description): the next add finishes or removes what it left, so the catalog
+// holds the old package or the new one, never a mix, and no temporary stays.
+TEST(CrashConsistency, CatalogAddIsAllOrNothing) {
+  TempDir work;
+  const fs::path base = work / "base";
+  test::copy_shipped(base, {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  write_version_2(work / "v2");
+  std::vector<test::ZipEntry> entries;
+  for (const auto& e : fs::directory_iterator(work / "v2"))
+    entries.push_back({"v2/" + e.path().filename().string(), read_text(e.path())});
+  ASSERT_TRUE(test::make_zip(work / "v2.zip", entries));
+  test::write_text(work / "other" / "Other.xml", read_text(work / "v2" / "Demo-Devices-AH4-20261212-IODD1.1.xml"));
+
+  const std::vector<std::vector<std::string>> commands = {
+      {"catalog", "add", "--overwrite", (work / "v2.zip").string()},
+      {"catalog", "add", "--overwrite", (work / "v2" / "Demo-Devices-PS200-20261212-IODD1.1.xml").string()},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.back());
+    const Files old_files = catalog_of(base);
+    const fs::path reference = work / "reference";
+    fs::remove_all(reference);
+    fs::copy(base, reference, fs::copy_options::recursive);
+    ASSERT_EQ(cli(reference, command), 0);
+    const Files new_files = catalog_of(reference);
+    ASSERT_NE(old_files, new_files);
+
+    int kills = 0;
+    for (int step = 1; step < 100; ++step) {
+      const fs::path program = work / "run";
+      fs::remove_all(program);
+      fs::copy(base, program, fs::copy_options::recursive);
+      std::vector<std::string> args = {CF_CRASH_CLI, std::to_string(step), "--program-dir", program.string()};
+      args.insert(args.end(), command.begin(), command.end());
+      const int code = cf::test::run_program(args);
+      if (code == 0) break;
+      ASSERT_EQ(code, 99) << "step " << step;
+      ++kills;
+      // Another add comes next: it finds what the killed one left and settles it.
+      ASSERT_EQ(cli(program, {"catalog", "add", (work / "other" / "Other.xml").string()}), 0) << "step " << step;
+      Files left = catalog_of(program);
+      left.erase("Other.xml");
+      EXPECT_TRUE(left == old_files || left == new_files) << "a mix after a kill at step " << step;
+      for (const auto& e : fs::directory_iterator(program / "IODD_Catalog"))
+        EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path() << " after step " << step;
+    }
+    EXPECT_GE(kills, 3) << "the command wrote fewer steps than expected";
+  }
+}
+
+// Two adds at once of two versions of one package: each waits for the other, and the
+// catalog ends with one whole version.
+TEST(CrashConsistency, ConcurrentCatalogAddsNeverMix) {
+  TempDir work;
+  const fs::path program = work / "program";
+  test::copy_shipped(program, {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  write_version_2(work / "v2");
+  std::vector<test::ZipEntry> v1, v2;
+  for (const auto& e : fs::directory_iterator(fs::path(CF_DATA_DIR) / "IODD_Catalog"))
+    v1.push_back({e.path().filename().string(), read_text(e.path())});
+  for (const auto& e : fs::directory_iterator(work / "v2"))
+    v2.push_back({e.path().filename().string(), read_text(e.path())});
+  ASSERT_TRUE(test::make_zip(work / "v1.zip", v1));
+  ASSERT_TRUE(test::make_zip(work / "v2.zip", v2));
+  Files version[2];
+  for (const auto& e : v1) version[0][e.name] = e.bytes;
+  for (const auto& e : v2) version[1][e.name] = e.bytes;
+  for (int round = 0; round < 5; ++round) {
+    int codes[2] = {-1, -1};
+    std::thread a([&] {
+      codes[0] = test::run_program({std::string(CF_DIST_DIR) + "/cf52816-cli", "--program-dir", program.string(),
+                                    "catalog", "add", "--overwrite", (work / "v1.zip").string()});
+    });
+    std::thread b([&] {
+      codes[1] = test::run_program({std::string(CF_DIST_DIR) + "/cf52816-cli", "--program-dir", program.string(),
+                                    "catalog", "add", "--overwrite", (work / "v2.zip").string()});
+    });
+    a.join();
+    b.join();
+    EXPECT_EQ(codes[0], 0);
+    EXPECT_EQ(codes[1], 0);
+    const Files now = catalog_of(program);
+    EXPECT_TRUE(now == version[0] || now == version[1]) << "round " << round;
   }
 }

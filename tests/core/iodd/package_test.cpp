@@ -67,10 +67,13 @@ TEST_F(PackageFixture, OneDeviceWithItsPicturesFromSubFolders) {
   EXPECT_EQ(package.descriptions[0].bytes, read_text(kDemo / kPs200));
 
   paths.ensure_folders();
-  for (const PackageTarget& t : package_targets(paths, package)) {
+  const std::vector<PackageTarget> targets = package_targets(paths, package);
+  std::vector<const PackageTarget*> all;
+  for (const PackageTarget& t : targets) {
     EXPECT_FALSE(t.add.exists);
-    ASSERT_FALSE(write_into_catalog(t));
+    all.push_back(&t);
   }
+  ASSERT_FALSE(write_into_catalog(all));
   const std::vector<CatalogEntry> listed = list_catalog(paths);
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0].icon, paths.iodd_catalog() / "Demo-Devices-PS200-icon.png");
