@@ -7,10 +7,6 @@
 #include "core/app/text_util.h"
 #include "core/platform/platform.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace cf {
 
 namespace fs = std::filesystem;
@@ -46,7 +42,7 @@ namespace {
 
 // An absolute folder that, where it exists, no other user may write into.
 bool safe_base(const char* folder) {
-  if (!folder || *folder != '/') return false;
+  if (!folder || !*folder || !fs::path(folder).is_absolute()) return false;
   std::error_code ec;
   const fs::file_status st = fs::status(folder, ec);
   return !fs::exists(st) || (st.permissions() & fs::perms::others_write) == fs::perms::none;
@@ -69,13 +65,7 @@ std::vector<fs::path> AppPaths::iodd_catalogs() const {
   return {iodd_catalog(), shared_ / "IODD_Catalog"};
 }
 
-fs::path AppPaths::updater() const {
-#ifdef _WIN32
-  return user_ / "Ethernet_Update.exe";
-#else
-  return user_ / "Ethernet_Update";
-#endif
-}
+fs::path AppPaths::updater() const { return user_ / (std::string("Ethernet_Update") + platform::kProgramSuffix); }
 
 void AppPaths::ensure_folders() const {
   std::error_code ec;
@@ -90,17 +80,6 @@ void AppPaths::ensure_folders() const {
 
 fs::path AppPaths::configuration_folder(const std::string& name) const { return projects() / utf8_path(name); }
 
-fs::path executable_folder() {
-  std::error_code ec;
-#ifdef _WIN32
-  wchar_t buf[MAX_PATH * 4];
-  const DWORD n = GetModuleFileNameW(nullptr, buf, static_cast<DWORD>(std::size(buf)));
-  return fs::path(std::wstring(buf, n)).parent_path();
-#else
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return fs::current_path(ec);
-  return exe.parent_path();
-#endif
-}
+fs::path executable_folder() { return platform::executable_folder(); }
 
 }  // namespace cf

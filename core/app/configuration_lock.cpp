@@ -1,11 +1,5 @@
 #include "core/app/configuration_lock.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <thread>
 
 #include "core/app/file_util.h"
@@ -19,10 +13,9 @@ namespace fs = std::filesystem;
 FileLock::Result FileLock::acquire(std::chrono::milliseconds wait, std::string& reason, bool& blocked) {
   blocked = false;
   if (held()) return Result::Held;
-  // O_NOFOLLOW: a link planted as the lock file is not opened.
-  const auto open_lock = [&] { return ::open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644); };
-  int fd = open_lock();
-  if (fd < 0 && (errno == ELOOP || errno == EISDIR)) {
+  platform::LockFile::Open opened = platform::LockFile::Open::Failed;
+  std::unique_ptr<platform::LockFile> lock = platform::LockFile::open(file_, opened, reason);
+  if (opened == platform::LockFile::Open::InTheWay) {
     // A link or an empty folder where the lock file belongs would block every change for
     // ever: the link itself (never what it names) or the empty folder goes, once.
     std::error_code ec;
@@ -36,36 +29,26 @@ FileLock::Result FileLock::acquire(std::chrono::milliseconds wait, std::string& 
       blocked = true;
       return Result::Failed;
     }
-    fd = open_lock();
+    lock = platform::LockFile::open(file_, opened, reason);
   }
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return Result::Failed;
-  }
+  if (!lock) return Result::Failed;
   const auto give_up = std::chrono::steady_clock::now() + wait;
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= give_up) {
-      ::close(fd);
-      return Result::Busy;
-    }
+  while (!lock->try_lock()) {
+    if (std::chrono::steady_clock::now() >= give_up) return Result::Busy;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  fd_ = fd;
+  held_ = std::move(lock);
   return Result::Held;
 }
 
-// The note only words a busy message: a failure to write or clear it changes nothing else.
 void FileLock::note(const std::string& text) {
-  if (fd_ < 0 || ::ftruncate(fd_, 0) != 0) return;
-  [[maybe_unused]] const ssize_t written = ::pwrite(fd_, text.data(), text.size(), 0);
+  if (held_) held_->write_note(text);
 }
 
 void FileLock::release() {
-  if (fd_ < 0) return;
-  [[maybe_unused]] const int cleared = ::ftruncate(fd_, 0);
-  ::flock(fd_, LOCK_UN);
-  ::close(fd_);
-  fd_ = -1;
+  if (!held_) return;
+  held_->write_note({});
+  held_.reset();
 }
 
 ConfigurationLock::ConfigurationLock(fs::path configuration_folder)

@@ -4,10 +4,12 @@
 // other instead of losing one's changes.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/app/message.h"
+#include "core/platform/platform.h"
 
 namespace cf {
 
@@ -24,7 +26,7 @@ class FileLock {
   // is cleared first (never what the link names); Failed says why in `reason`, and
   // `blocked` tells when something else stands there.
   Result acquire(std::chrono::milliseconds wait, std::string& reason, bool& blocked);
-  bool held() const { return fd_ >= 0; }
+  bool held() const { return held_ != nullptr; }
   void release();
   const std::filesystem::path& file() const { return file_; }
   // A word kept in the lock file while it is held, for whoever finds it busy.
@@ -32,7 +34,7 @@ class FileLock {
 
  private:
   std::filesystem::path file_;
-  int fd_ = -1;
+  std::unique_ptr<platform::LockFile> held_;
 };
 
 class ConfigurationLock {

@@ -12,41 +12,14 @@
 #include "core/lang/text_ids.h"
 #include "core/platform/platform.h"
 
-#if !defined(__unix__)
-#error "file_util.cpp: safe writes are written for POSIX systems; give this system its own branch"
-#endif
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace cf {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string errno_text(int error) { return std::strerror(error); }
-
 // Calls the test hook after a step; false: the write is to fail there.
 bool step_done(WriteStep step, const fs::path& path) { return write_step_done(step, path); }
-
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// A new file keeps the permissions the replaced one had, or the usual ones.
-mode_t mode_for(const fs::path& target) {
-  struct stat st {};
-  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
-  return 0644;
-}
 
 }  // namespace
 
@@ -71,23 +44,20 @@ bool write_step_done(WriteStep step, const fs::path& path) {
 }
 
 std::optional<std::string> replace_file(const fs::path& target, std::string_view bytes) {
-  std::string temp = temporary_pattern(target).string();
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return "cannot create a temporary file beside it: " + errno_text(errno);
-  const auto fail = [&](const std::string& reason) {
-    ::unlink(temp.c_str());
-    return std::optional<std::string>(reason);
+  std::string reason;
+  std::unique_ptr<platform::NewFile> temp = platform::NewFile::create_unique(temporary_pattern(target), reason);
+  if (!temp) return "cannot create a temporary file beside it: " + reason;
+  const fs::path name = temp->path();
+  const auto fail = [&](const std::string& why) {
+    temp.reset();
+    std::error_code ec;
+    fs::remove(name, ec);
+    return std::optional<std::string>(why);
   };
-  if (!step_done(WriteStep::TempCreated, temp)) {
-    ::close(fd);
-    return fail("stopped after creating " + temp);
-  }
-  const bool written = write_all(fd, bytes) && ::fchmod(fd, mode_for(target)) == 0 && ::fsync(fd) == 0;
-  const int error = errno;
-  if (::close(fd) != 0 || !written) return fail("cannot write " + temp + ": " + errno_text(written ? errno : error));
-  if (!step_done(WriteStep::TempWritten, temp)) return fail("stopped after writing " + temp);
-  // rename() replaces the name itself: a link standing there is replaced, never followed.
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail("cannot replace it: " + errno_text(errno));
+  if (!step_done(WriteStep::TempCreated, name)) return fail("stopped after creating " + name.string());
+  if (auto error = temp->finish(bytes, target)) return fail("cannot write " + name.string() + ": " + *error);
+  if (!step_done(WriteStep::TempWritten, name)) return fail("stopped after writing " + name.string());
+  if (auto error = platform::rename_over(name, target)) return fail("cannot replace it: " + *error);
   step_done(WriteStep::Renamed, target);  // done: nothing can fail any more
   return std::nullopt;
 }
@@ -186,30 +156,29 @@ void remove_stale_temporaries(const fs::path& folder) {
 std::optional<Message> replace_files_together(const fs::path& folder,
                                               const std::vector<std::pair<std::string, std::string_view>>& files) {
   const fs::path first = folder / utf8_path(files.front().first);
-  struct stat st {};
-  // A folder that is gone is made again, with the mode the umask gives a new folder.
-  if (::stat(folder.c_str(), &st) != 0 && errno == ENOENT && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-    return write_failed_message(first,
-                                "cannot create the " + path_utf8(folder.filename()) + " folder: " + errno_text(errno));
-  if (::stat(folder.c_str(), &st) != 0)
-    return write_failed_message(first, "the " + path_utf8(folder.filename()) + " folder is missing");
-  if (!S_ISDIR(st.st_mode)) return write_failed_message(first, path_utf8(folder) + " is not a folder");
-  // A link to the folder is kept: the exchange happens where the folder really is.
   std::error_code ec;
+  // A folder that is gone is made again, with the permissions a new folder gets.
+  if (!fs::exists(fs::symlink_status(folder, ec)) && !fs::create_directory(folder, ec) && ec)
+    return write_failed_message(first,
+                                "cannot create the " + path_utf8(folder.filename()) + " folder: " + ec.message());
+  if (!fs::exists(folder, ec))
+    return write_failed_message(first, "the " + path_utf8(folder.filename()) + " folder is missing");
+  if (!fs::is_directory(folder, ec)) return write_failed_message(first, path_utf8(folder) + " is not a folder");
+  // A link to the folder is kept: the exchange happens where the folder really is.
   const fs::path real = fs::canonical(folder, ec);
   if (ec) return write_failed_message(first, ec.message());
-  std::string staging = temporary_pattern(real).string();
-  if (!::mkdtemp(staging.data()))
-    return write_failed_message(first, "cannot create a folder beside it: " + errno_text(errno));
-  const fs::path staged(staging);
+  std::string not_made;
+  const auto made = platform::create_unique_folder(temporary_pattern(real), not_made);
+  if (!made) return write_failed_message(first, "cannot create a folder beside it: " + not_made);
+  const fs::path staged = *made;
   const auto fail = [&](const fs::path& file, const std::string& reason) {
     std::error_code ignored;
     fs::remove_all(staged, ignored);
     return write_failed_message(file, reason);
   };
-  // The staging folder takes the place of the old one: it gets its mode, not mkdtemp's 0700.
-  if (::chmod(staged.c_str(), st.st_mode & 07777) != 0)
-    return fail(first, "cannot give the new folder the old one's mode: " + errno_text(errno));
+  // The staging folder takes the place of the old one: it gets its mode, not a new one's 0700.
+  if (auto error = platform::copy_folder_mode(real, staged))
+    return fail(first, "cannot give the new folder the old one's mode: " + *error);
   for (const auto& [name, bytes] : files)
     if (auto reason = replace_file(staged / utf8_path(name), bytes)) return fail(folder / utf8_path(name), *reason);
   // Whatever else the folder holds comes along: files as second links, folders after the exchange.
@@ -221,13 +190,13 @@ std::optional<Message> replace_files_together(const fs::path& folder,
     std::error_code type_ec;
     if (it->is_directory(type_ec) && !it->is_symlink(type_ec)) {
       subfolders.push_back(it->path().filename());
-    } else if (::linkat(AT_FDCWD, it->path().c_str(), AT_FDCWD, (staged / it->path().filename()).c_str(), 0) != 0) {
-      return fail(it->path(), "cannot keep it beside the new files: " + errno_text(errno));
+    } else if (auto error = platform::hard_link(it->path(), staged / it->path().filename())) {
+      return fail(it->path(), "cannot keep it beside the new files: " + *error);
     }
   }
   if (ec) return fail(folder, ec.message());
-  if (::renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, real.c_str(), RENAME_EXCHANGE) != 0)
-    return fail(first, "cannot exchange the folder: " + errno_text(errno));
+  if (auto error = platform::exchange_folders(staged, real))
+    return fail(first, "cannot exchange the folder: " + *error);
   step_done(WriteStep::FolderExchanged, real);  // the new files are in place
   for (const fs::path& sub : subfolders) fs::rename(staged / sub, real / sub, ec);
   // The staging name now holds the old files; a folder that could not move back stays.
@@ -239,45 +208,26 @@ std::optional<Message> replace_files_together(const fs::path& folder,
 }
 
 LoadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes, std::size_t& size, std::size_t limit) {
-  const auto unreadable = [&] { return LoadStatus::malformed_file(path, "the file cannot be read"); };
-  // Without blocking: a FIFO standing where a file should be must not hang the program.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    const int error = errno;
-    struct stat st {};
-    if ((error == ENOENT || error == ENOTDIR) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+  using platform::ReadKind;
+  const platform::ReadResult r = platform::read_regular_file(path, limit, bytes, size);
+  switch (r.kind) {
+    case ReadKind::Read:
+      return LoadStatus::success(path);
+    case ReadKind::Missing:
+      return LoadStatus::missing_file(path);
+    case ReadKind::DanglingLink:
       return LoadStatus::malformed_file(path, "it is a link to a file that does not exist");
-    if (error == ENOENT || error == ENOTDIR) return LoadStatus::missing_file(path);
-    return unreadable();
-  }
-  struct stat st {};
-  LoadStatus status = unreadable();
-  if (::fstat(fd, &st) != 0) {
-    status = unreadable();
-  } else if (S_ISDIR(st.st_mode)) {
-    status = LoadStatus::malformed_file(path, "it is a folder, not a file");
-  } else if (!S_ISREG(st.st_mode)) {
-    status = LoadStatus::malformed_file(path, "it is not a regular file");
-  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
-    status = LoadStatus::malformed_file(path, "it holds " + std::to_string(st.st_size) + " bytes, more than the " +
+    case ReadKind::Folder:
+      return LoadStatus::malformed_file(path, "it is a folder, not a file");
+    case ReadKind::NotRegular:
+      return LoadStatus::malformed_file(path, "it is not a regular file");
+    case ReadKind::TooLarge:
+      return LoadStatus::malformed_file(path, "it holds " + std::to_string(r.file_size) + " bytes, more than the " +
                                                   std::to_string(limit) + " such a file may hold");
-  } else {
-    size = static_cast<std::size_t>(st.st_size);
-    bytes = std::make_unique_for_overwrite<char[]>(size + 1);  // no zero fill: it is read over
-    std::size_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::read(fd, bytes.get() + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
-    }
-    if (done == size) {
-      bytes[size] = '\0';
-      status = LoadStatus::success(path);
-    }
+    case ReadKind::Unreadable:
+      break;
   }
-  ::close(fd);
-  return status;
+  return LoadStatus::malformed_file(path, "the file cannot be read");
 }
 
 std::optional<std::string> file_bytes(const fs::path& path, std::size_t limit) {

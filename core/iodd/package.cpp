@@ -1,6 +1,5 @@
 #include "core/iodd/package.h"
 
-#include <sys/stat.h>
 #include <zip.h>
 
 #include <map>
@@ -50,6 +49,10 @@ std::vector<std::string> referenced_pictures(std::string_view xml) {
 }
 
 namespace {
+
+// A zip's Unix attributes carry the file type as st_mode does, whatever system reads them.
+constexpr zip_uint32_t kUnixFileType = 0170000;
+constexpr zip_uint32_t kUnixLink = 0120000;
 
 struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
@@ -108,7 +111,7 @@ std::optional<Message> read_entries(zip_t* z, const std::string& package, const 
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(z, static_cast<zip_uint64_t>(i), 0, &opsys, &attributes) == 0 &&
-        opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK)
+        opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & kUnixFileType) == kUnixLink)
       return refused(package, "the entry '" + name + "' is a link");
     if (!name.empty() && (name.back() == '/' || name.back() == '\\')) continue;  // a folder
     const std::string file = base_name(name);

@@ -1,14 +1,108 @@
 #pragma once
-// What the core needs from the operating system, in one place; one source file per
-// system implements it.
+// What the core needs from the operating system, in one place: files written safely,
+// locks, programs started, the user's folders. One source file per system implements
+// it; no other core file includes a system header.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace cf::platform {
+
+// ---- Files
+
+// A new file under a unique name, being written. Closed (and left there) when dropped.
+class NewFile {
+ public:
+  // Made from `pattern`, whose name ends in "XXXXXX"; none, with the reason, when it cannot be.
+  static std::unique_ptr<NewFile> create_unique(const std::filesystem::path& pattern, std::string& reason);
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes all bytes, gives the file the permissions `like` has (a regular file) or the
+  // usual ones, and flushes it to the disk before closing it; the reason when it fails.
+  std::optional<std::string> finish(std::string_view bytes, const std::filesystem::path& like);
+
+ private:
+  NewFile(std::filesystem::path path, long handle) : path_(std::move(path)), handle_(handle) {}
+  std::filesystem::path path_;
+  long handle_;
+};
+
+// Gives `from` the name `to` in one step, replacing a file (or a link: never followed)
+// standing there; the reason when it cannot.
+std::optional<std::string> rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+// A new, empty folder under a unique name made from `pattern` (ending in "XXXXXX").
+std::optional<std::filesystem::path> create_unique_folder(const std::filesystem::path& pattern, std::string& reason);
+// The new folder gets the old one's permissions (a folder exchanged for another keeps them).
+std::optional<std::string> copy_folder_mode(const std::filesystem::path& from, const std::filesystem::path& to);
+// A second name for a file.
+std::optional<std::string> hard_link(const std::filesystem::path& existing, const std::filesystem::path& link);
+// Two folders swap their names in one step, so a reader sees one or the other whole.
+std::optional<std::string> exchange_folders(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// Reading a file whole, without ever blocking on what stands there (a FIFO, a device).
+enum class ReadKind { Read, Missing, DanglingLink, Folder, NotRegular, TooLarge, Unreadable };
+struct ReadResult {
+  ReadKind kind = ReadKind::Unreadable;
+  std::uint64_t file_size = 0;  // TooLarge: what it holds
+};
+// On Read, `bytes` holds the file and a zero after it; `size` its length.
+ReadResult read_regular_file(const std::filesystem::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes,
+                             std::size_t& size);
 
 // Whether this process may write the file that stands at `path` (a file read-only for
 // everyone is not writable, even for an administrator).
 bool may_write(const std::filesystem::path& path);
+
+// ---- Locks
+
+// An advisory lock file, opened (made when missing) but not yet locked.
+class LockFile {
+ public:
+  enum class Open { Opened, InTheWay, Failed };
+  // InTheWay: a link or a folder stands at `path` (never opened through).
+  static std::unique_ptr<LockFile> open(const std::filesystem::path& path, Open& result, std::string& reason);
+  ~LockFile();
+  LockFile(const LockFile&) = delete;
+  LockFile& operator=(const LockFile&) = delete;
+  // Takes the lock when no other process holds it; false when one does.
+  bool try_lock();
+  // Replaces what the file holds (a note for whoever finds it locked); empty clears it.
+  void write_note(std::string_view text);
+
+ private:
+  explicit LockFile(long handle) : handle_(handle) {}
+  long handle_;
+  bool locked_ = false;
+};
+
+// ---- Programs
+
+// A started program, known by the system's id for it.
+struct Started {
+  long id = -1;
+  std::string reason;  // why it did not start, when id < 0
+};
+// Starts `program` directly (no shell) with `parameter` as its one argument when not
+// empty, in `working_folder` when not empty; `hidden` asks for no window.
+Started start_program(const std::string& program, const std::string& parameter, bool hidden,
+                      const std::filesystem::path& working_folder);
+// Whether it has ended (then its status is collected and given); never blocks.
+struct Ended {
+  int exit_code = 0;
+  int signal = 0;
+};
+std::optional<Ended> poll_program(long id);
+// Nobody waits for it any longer: the system's record of it is collected when it ends.
+void release_program(long id);
+
+// ---- The user and the program
 
 // The home folder of the user running the program, from the system's user database:
 // for when the environment does not say it. None when the user has no entry.
@@ -17,5 +111,11 @@ std::optional<std::filesystem::path> user_home_from_system();
 // Whether the file belongs to the user running the program or to the administrator,
 // so that no other local user can have put it there.
 bool owned_by_user_or_admin(const std::filesystem::path& path);
+
+// The folder of the running executable.
+std::filesystem::path executable_folder();
+
+// What this system's programs end in ("" or ".exe").
+extern const char* const kProgramSuffix;
 
 }  // namespace cf::platform

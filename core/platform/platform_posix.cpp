@@ -1,14 +1,150 @@
+// The system's side of the core on POSIX systems (Linux).
+#include <fcntl.h>
 #include <pwd.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <thread>
 #include <vector>
 
 #include "core/platform/platform.h"
 
+extern char** environ;
+
 namespace cf::platform {
 
 namespace fs = std::filesystem;
+
+const char* const kProgramSuffix = "";
+
+namespace {
+
+std::string errno_text(int error) { return std::strerror(error); }
+
+bool write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A new file keeps the permissions the replaced one had, or the usual ones.
+mode_t mode_for(const fs::path& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return st.st_mode & 07777;
+  return 0644;
+}
+
+}  // namespace
+
+// ---- Files
+
+std::unique_ptr<NewFile> NewFile::create_unique(const fs::path& pattern, std::string& reason) {
+  std::string name = pattern.string();
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) {
+    reason = errno_text(errno);
+    return nullptr;
+  }
+  return std::unique_ptr<NewFile>(new NewFile(fs::path(name), fd));
+}
+
+NewFile::~NewFile() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+std::optional<std::string> NewFile::finish(std::string_view bytes, const fs::path& like) {
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  const bool written = write_all(fd, bytes) && ::fchmod(fd, mode_for(like)) == 0 && ::fsync(fd) == 0;
+  const int error = errno;
+  if (::close(fd) != 0 || !written) return errno_text(written ? errno : error);
+  return std::nullopt;
+}
+
+std::optional<std::string> rename_over(const fs::path& from, const fs::path& to) {
+  // rename() replaces the name itself: a link standing there is replaced, never followed.
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno_text(errno);
+  return std::nullopt;
+}
+
+std::optional<fs::path> create_unique_folder(const fs::path& pattern, std::string& reason) {
+  std::string name = pattern.string();
+  if (!::mkdtemp(name.data())) {
+    reason = errno_text(errno);
+    return std::nullopt;
+  }
+  return fs::path(name);
+}
+
+std::optional<std::string> copy_folder_mode(const fs::path& from, const fs::path& to) {
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0 || ::chmod(to.c_str(), st.st_mode & 07777) != 0) return errno_text(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> hard_link(const fs::path& existing, const fs::path& link) {
+  if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), 0) != 0) return errno_text(errno);
+  return std::nullopt;
+}
+
+std::optional<std::string> exchange_folders(const fs::path& a, const fs::path& b) {
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) return errno_text(errno);
+  return std::nullopt;
+}
+
+ReadResult read_regular_file(const fs::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes,
+                             std::size_t& size) {
+  ReadResult r;
+  // Without blocking: a FIFO standing where a file should be must not hang the program.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st {};
+    if ((error == ENOENT || error == ENOTDIR) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      r.kind = ReadKind::DanglingLink;
+    else if (error == ENOENT || error == ENOTDIR)
+      r.kind = ReadKind::Missing;
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.kind = ReadKind::Unreadable;
+  } else if (S_ISDIR(st.st_mode)) {
+    r.kind = ReadKind::Folder;
+  } else if (!S_ISREG(st.st_mode)) {
+    r.kind = ReadKind::NotRegular;
+  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    r.kind = ReadKind::TooLarge;
+    r.file_size = static_cast<std::uint64_t>(st.st_size);
+  } else {
+    size = static_cast<std::size_t>(st.st_size);
+    bytes = std::make_unique_for_overwrite<char[]>(size + 1);  // no zero fill: it is read over
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::read(fd, bytes.get() + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    if (done == size) {
+      bytes[size] = '\0';
+      r.kind = ReadKind::Read;
+    }
+  }
+  ::close(fd);
+  return r;
+}
 
 bool may_write(const fs::path& path) {
   struct stat st {};
@@ -16,6 +152,99 @@ bool may_write(const fs::path& path) {
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
   return ::access(path.c_str(), W_OK) == 0;
 }
+
+// ---- Locks
+
+std::unique_ptr<LockFile> LockFile::open(const fs::path& path, Open& result, std::string& reason) {
+  // O_NOFOLLOW: a link planted as the lock file is not opened.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) {
+    result = errno == ELOOP || errno == EISDIR ? Open::InTheWay : Open::Failed;
+    reason = errno_text(errno);
+    return nullptr;
+  }
+  result = Open::Opened;
+  return std::unique_ptr<LockFile>(new LockFile(fd));
+}
+
+LockFile::~LockFile() {
+  const int fd = static_cast<int>(handle_);
+  if (locked_) ::flock(fd, LOCK_UN);
+  ::close(fd);
+}
+
+bool LockFile::try_lock() {
+  for (;;) {
+    if (::flock(static_cast<int>(handle_), LOCK_EX | LOCK_NB) == 0) return locked_ = true;
+    if (errno != EINTR) return false;
+  }
+}
+
+// The note only words a busy message: a failure to write or clear it changes nothing else.
+void LockFile::write_note(std::string_view text) {
+  const int fd = static_cast<int>(handle_);
+  if (::ftruncate(fd, 0) != 0 || text.empty()) return;
+  [[maybe_unused]] const ssize_t written = ::pwrite(fd, text.data(), text.size(), 0);
+}
+
+// ---- Programs
+
+namespace {
+
+class FileActions {
+ public:
+  FileActions() { posix_spawn_file_actions_init(&actions_); }
+  ~FileActions() { posix_spawn_file_actions_destroy(&actions_); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
+Started start_program(const std::string& program, const std::string& parameter, bool /*hidden: no windows here*/,
+                      const fs::path& working_folder) {
+  Started s;
+  std::vector<char*> argv;
+  std::string arg0 = program;
+  std::string arg1 = parameter;
+  argv.push_back(arg0.data());
+  if (!arg1.empty()) argv.push_back(arg1.data());
+  argv.push_back(nullptr);
+  FileActions actions;
+  if (!working_folder.empty()) {
+    if (const int e = posix_spawn_file_actions_addchdir_np(actions.get(), working_folder.c_str()); e != 0) {
+      s.reason = errno_text(e);
+      return s;
+    }
+  }
+  pid_t pid = 0;
+  if (const int e = posix_spawn(&pid, program.c_str(), actions.get(), nullptr, argv.data(), environ); e != 0) {
+    s.reason = errno_text(e);
+    return s;
+  }
+  s.id = pid;
+  return s;
+}
+
+std::optional<Ended> poll_program(long id) {
+  int status = 0;
+  const pid_t r = ::waitpid(static_cast<pid_t>(id), &status, WNOHANG);
+  if (r == 0) return std::nullopt;
+  Ended e;
+  if (r == static_cast<pid_t>(id) && WIFEXITED(status)) e.exit_code = WEXITSTATUS(status);
+  if (r == static_cast<pid_t>(id) && WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+  return e;  // also when it cannot be asked any more (collected elsewhere)
+}
+
+void release_program(long id) {
+  std::thread([pid = static_cast<pid_t>(id)] { ::waitpid(pid, nullptr, 0); }).detach();
+}
+
+// ---- The user and the program
 
 std::optional<fs::path> user_home_from_system() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -32,6 +261,13 @@ bool owned_by_user_or_admin(const fs::path& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   return st.st_uid == ::getuid() || st.st_uid == 0;
+}
+
+fs::path executable_folder() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return fs::current_path(ec);
+  return exe.parent_path();
 }
 
 }  // namespace cf::platform
