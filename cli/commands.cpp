@@ -71,9 +71,9 @@ namespace {
 // The folder of an existing configuration, or the refusal a step gives without one.
 std::optional<fs::path> configuration(Context& c, const std::string& name) {
   ActiveProject project;
-  if (const auto refusal = open_configuration(c.paths, name, project)) {
-    c.refuse(*refusal);
-    return std::nullopt;
+  if (const auto said = open_configuration(c.paths, name, project)) {
+    c.err << c.texts.render(*said) << '\n';
+    if (!project.active()) return std::nullopt;
   }
   return project.folder;
 }

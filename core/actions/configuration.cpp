@@ -1,5 +1,7 @@
 #include "core/actions/configuration.h"
 
+#include "core/app/text_util.h"
+
 #include "core/app/configurations.h"
 #include "core/app/file_util.h"
 #include "core/lang/text_ids.h"
@@ -16,6 +18,8 @@ std::optional<Message> new_configuration(const AppPaths& paths, const std::strin
 std::optional<Message> open_configuration(const AppPaths& paths, const std::string& name, ActiveProject& project) {
   activate_configuration(paths, project, name);
   if (!project.active()) return error_message(ui::kProjectNotValid);
+  // Made before names were checked: it opens, and the user learns why Windows would not.
+  if (!is_windows_name(name)) return warning_message(ui::kNameNotPortableWarning, {name});
   return std::nullopt;
 }
 

@@ -15,7 +15,8 @@ namespace cf {
 std::optional<Message> new_configuration(const AppPaths& paths, const std::string& name, ActiveProject& project);
 
 // Open Configuration: the configuration becomes the active one; the refusal when its
-// folder does not exist (none is active then, the name stays remembered).
+// folder does not exist (none is active then, the name stays remembered), or a warning
+// (it is open) when Windows could not use its name.
 std::optional<Message> open_configuration(const AppPaths& paths, const std::string& name, ActiveProject& project);
 
 // The texts of the language file `name` of LANGUAGE, the built-in English when there is

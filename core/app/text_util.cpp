@@ -119,6 +119,19 @@ bool has_control_character(std::string_view s) {
   return false;
 }
 
+bool is_windows_name(std::string_view name) {
+  if (name.empty() || has_control_character(name)) return false;
+  if (name.find_first_of("<>:\"/\\|?*") != std::string_view::npos) return false;
+  if (name.back() == '.' || name.back() == ' ') return false;
+  std::string stem = upper(name.substr(0, name.find('.')));
+  while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+    if (stem == device) return false;
+  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9')
+    return false;
+  return true;
+}
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence at the start of `s`; 0 when there is none.

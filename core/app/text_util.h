@@ -43,6 +43,12 @@ bool equals_ignore_case(std::string_view a, std::string_view b);
 // True when the text holds a control character (below 0x20, or 0x7F): XML 1.0 cannot
 // carry most of them, and none belongs in a one-line value or a name.
 bool has_control_character(std::string_view s);
+// Whether Windows takes the name as it stands for a file or folder: none of
+// < > : " / \ | ? * or a control character, no dot or blank at its end, and not a device
+// name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, with any extension). Checked on
+// every system, so what is made here opens there.
+bool is_windows_name(std::string_view name);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool is_valid_utf8(std::string_view s);

@@ -272,9 +272,10 @@ void TFDireduraveeFirmWare::Create_New_Project() {
 
 void TFDireduraveeFirmWare::Open_Project() {
   if (open_conf_->exec() != QDialog::Accepted) return;
-  (void)cf::open_configuration(state_.paths, open_conf_->Name_Conf(),
-                               state_.project);  // none is active when it is gone
+  // None is active when it is gone; a name Windows could not use is said.
+  const auto said = cf::open_configuration(state_.paths, open_conf_->Name_Conf(), state_.project);
   Set_Lang();
+  if (said && said->severity == cf::Severity::Warning) show_message(this, state_, *said);
 }
 
 void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }

@@ -386,6 +386,39 @@ TEST(Cli, OutsideTextCannotDriveTheTerminal) {
   }
 }
 
+// What is made here opens on Windows: names Windows refuses, or takes for another that
+// differs only in case, are refused; an old configuration with such a name still opens.
+TEST(Cli, NamesWindowsCannotUseAreRefused) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  for (const char* name : {"CON", "aux.line", "Line 1.", "A:B"}) {
+    const CliRun r = cli({"--program-dir", pd, "new", name});
+    EXPECT_EQ(r.code, 1) << name;
+    EXPECT_NE(r.err.find("cannot be used on Windows"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "PROJECTS" / name));
+  }
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "Plant"}).code, 0);
+  CliRun r = cli({"--program-dir", pd, "new", "PLANT"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("differs from Plant only in upper and lower case"), std::string::npos) << r.err;
+
+  fs::create_directories(dir / "PROJECTS" / "nul" / "bin");  // made before the check
+  r = cli({"--program-dir", pd, "check", "nul"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("Warning! The name nul cannot be used on Windows"), std::string::npos) << r.err;
+
+  // The catalog: a description named like one there but for case, or a device name.
+  const std::string ps200 = test::read_text(dir / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml");
+  test::write_text(dir / "download" / "demo-devices-ps200-20261212-iodd1.1.xml", ps200);
+  test::write_text(dir / "download" / "LPT1.xml", ps200);
+  for (const char* file : {"demo-devices-ps200-20261212-iodd1.1.xml", "LPT1.xml"}) {
+    r = cli({"--program-dir", pd, "catalog", "add", (dir / "download" / file).string()});
+    EXPECT_EQ(r.code, 1) << file;
+    EXPECT_FALSE(fs::exists(dir / "IODD_Catalog" / file));
+  }
+}
+
 // Every command of the table is reached by the dispatch and has its example.
 TEST(Cli, EveryCommandOfTheTableRuns) {
   for (const Command& c : commands()) {

@@ -1,4 +1,5 @@
 #include "core/app/configurations.h"
+#include "core/lang/text_ids.h"
 #include "core/platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +52,14 @@ TEST(Configurations, CreateRefusals) {
 
 TEST(Configurations, NameIsUsedExactlyAsTyped) {
   Program p;
-  ASSERT_FALSE(create_configuration(p.paths, "Line 2 "));
-  EXPECT_TRUE(fs::is_directory(p.dir / "PROJECTS" / "Line 2 "));
+  ASSERT_FALSE(create_configuration(p.paths, " Line 2"));
+  EXPECT_TRUE(fs::is_directory(p.dir / "PROJECTS" / " Line 2"));
   EXPECT_FALSE(fs::exists(p.dir / "PROJECTS" / "Line 2"));
+  // A blank at the end is one Windows drops: refused rather than changed.
+  const auto refusal = create_configuration(p.paths, "Line 3 ");
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->index, ui::kNameNotPortable);
+  EXPECT_FALSE(fs::exists(p.dir / "PROJECTS" / "Line 3 "));
 }
 
 TEST(Configurations, ListKeepsFoldersOnlyAndSearchIgnoresCase) {

@@ -63,3 +63,13 @@ TEST(TextUtil, Utf8IsCheckedAndRepaired) {
     EXPECT_EQ(cf::repaired_utf8(c.in), c.repaired);
   }
 }
+
+// Names Windows refuses or changes, checked on every system.
+TEST(TextUtil, WindowsNames) {
+  for (const char* fine : {"Plant 1", "Demo-Devices-PS200-20261212-IODD1.1.xml", "console.xml", "COM10", "LPT0.txt",
+                           "Conveyor", "Ölpumpe", ".hidden"})
+    EXPECT_TRUE(cf::is_windows_name(fine)) << fine;
+  for (const char* refused : {"CON", "con.xml", "Nul", "aux.tar.gz", "COM1", "lpt9.png", "PRN .txt", "name.", "name ",
+                              "a:b", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "a\\b", "a/b", ""})
+    EXPECT_FALSE(cf::is_windows_name(refused)) << refused;
+}
