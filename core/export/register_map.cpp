@@ -177,7 +177,32 @@ bool read_table(const RegisterMap& map, const RegisterRow& r) {
   return map.input_registers && r.area == DataArea::Input;
 }
 
+std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r);
+
+// A control character in a description's text would reach the terminal or the
+// spreadsheet as a command: shown as its picture (ESC as U+241B) instead; a line break a
+// user typed into a mnemonic stays.
+std::string printable(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) {
+      out += "\xE2\x90";
+      out += static_cast<char>(u == 0x7F ? 0xA1 : 0x80 + u);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 std::vector<std::string> cells(const RegisterMap& map, const RegisterRow& r) {
+  std::vector<std::string> out = raw_cells(map, r);
+  for (std::string& cell : out) cell = printable(cell);
+  return out;
+}
+
+std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r) {
   const bool input = read_table(map, r);
   return {std::to_string(r.channel),
           area_text(r.area),

@@ -204,10 +204,11 @@ TEST_F(RegisterMapFixture, CsvNeverHandsASpreadsheetAFormula) {
       {"-2+3", "'-2+3"},
       {"@SUM(A1)", "'@SUM(A1)"},
       {"\tTab", "'\tTab"},
-      {"\rReturn", "'\rReturn"},
+      {"\rReturn", "\xE2\x90\x8DReturn"},  // shown, not run
       {"-100", "-100"},
       {"1e-3", "1e-3"},
       {"Door", "Door"},
+      {"\x1b]0;x\x07", "\xE2\x90\x9B]0;x\xE2\x90\x87"},  // no terminal command either
   };
   set->channel(0).ProcDataIn_List->at(0).offset = "-40";
   for (const auto& c : cases) {
