@@ -1,6 +1,7 @@
 #pragma once
 // Starts an external program directly (no shell) and waits for it to end.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ inline constexpr std::chrono::milliseconds kProgramWaitLimit{150000};
 // collected when it ends.
 class RunningProgram {
  public:
-  explicit RunningProgram(long id) : id_(id) {}
+  explicit RunningProgram(std::intptr_t id) : id_(id) {}
   ~RunningProgram();
   RunningProgram(const RunningProgram&) = delete;
   RunningProgram& operator=(const RunningProgram&) = delete;
@@ -36,7 +37,7 @@ class RunningProgram {
   StartOutcome wait(std::chrono::milliseconds limit);
 
  private:
-  long id_;
+  std::intptr_t id_;
   bool ended_ = false;
   std::weak_ptr<RunningProgram> self_;
   friend StartOutcome Start_Program(const std::string&, const std::string&, bool, const std::filesystem::path&,

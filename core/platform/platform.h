@@ -29,9 +29,9 @@ class NewFile {
   std::optional<std::string> finish(std::string_view bytes, const std::filesystem::path& like);
 
  private:
-  NewFile(std::filesystem::path path, long handle) : path_(std::move(path)), handle_(handle) {}
+  NewFile(std::filesystem::path path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
   std::filesystem::path path_;
-  long handle_;
+  std::intptr_t handle_;
 };
 
 // Gives `from` the name `to` in one step, replacing a file (or a link: never followed)
@@ -77,8 +77,8 @@ class LockFile {
   void write_note(std::string_view text);
 
  private:
-  explicit LockFile(long handle) : handle_(handle) {}
-  long handle_;
+  explicit LockFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;
   bool locked_ = false;
 };
 
@@ -86,7 +86,7 @@ class LockFile {
 
 // A started program, known by the system's id for it.
 struct Started {
-  long id = -1;
+  std::intptr_t id = -1;
   std::string reason;  // why it did not start, when id < 0
 };
 // Starts `program` directly (no shell) with `parameter` as its one argument when not
@@ -98,9 +98,9 @@ struct Ended {
   int exit_code = 0;
   int signal = 0;
 };
-std::optional<Ended> poll_program(long id);
+std::optional<Ended> poll_program(std::intptr_t id);
 // Nobody waits for it any longer: the system's record of it is collected when it ends.
-void release_program(long id);
+void release_program(std::intptr_t id);
 
 // ---- The user and the program
 

@@ -230,7 +230,7 @@ Started start_program(const std::string& program, const std::string& parameter, 
   return s;
 }
 
-std::optional<Ended> poll_program(long id) {
+std::optional<Ended> poll_program(std::intptr_t id) {
   int status = 0;
   const pid_t r = ::waitpid(static_cast<pid_t>(id), &status, WNOHANG);
   if (r == 0) return std::nullopt;
@@ -240,7 +240,7 @@ std::optional<Ended> poll_program(long id) {
   return e;  // also when it cannot be asked any more (collected elsewhere)
 }
 
-void release_program(long id) {
+void release_program(std::intptr_t id) {
   std::thread([pid = static_cast<pid_t>(id)] { ::waitpid(pid, nullptr, 0); }).detach();
 }
 

@@ -1,0 +1,329 @@
+// The system's side of the core on Windows.
+// windows.h first: the others build on it.
+// clang-format off
+#include <windows.h>
+#include <aclapi.h>
+#include <knownfolders.h>
+#include <shlobj.h>
+// clang-format on
+
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "core/platform/platform.h"
+
+namespace cf::platform {
+
+namespace fs = std::filesystem;
+
+const char* const kProgramSuffix = ".exe";
+
+namespace {
+
+std::string error_text(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD n =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring wide = n && text ? std::wstring(text, n) : L"error " + std::to_wstring(error);
+  if (text) LocalFree(text);
+  while (!wide.empty() && (wide.back() == L'\r' || wide.back() == L'\n' || wide.back() == L'.')) wide.pop_back();
+  const std::u8string utf8 = fs::path(wide).u8string();
+  return std::string(utf8.begin(), utf8.end());
+}
+
+std::string last_error() { return error_text(GetLastError()); }
+
+HANDLE handle_of(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// The pattern's trailing "XXXXXX" made unique.
+fs::path unique_name(const fs::path& pattern) {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::wstring name = pattern.wstring();
+  for (std::size_t i = name.size() >= 6 ? name.size() - 6 : 0; i < name.size(); ++i)
+    name[i] = static_cast<wchar_t>(letters[random() % (sizeof letters - 1)]);
+  return fs::path(name);
+}
+
+// Another program (a virus scanner, an indexer) may hold a file for a moment.
+bool held_by_another(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
+
+}  // namespace
+
+// ---- Files
+
+std::unique_ptr<NewFile> NewFile::create_unique(const fs::path& pattern, std::string& reason) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path name = unique_name(pattern);
+    const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE)
+      return std::unique_ptr<NewFile>(new NewFile(name, reinterpret_cast<std::intptr_t>(h)));
+    if (GetLastError() != ERROR_FILE_EXISTS) {
+      reason = last_error();
+      return nullptr;
+    }
+  }
+  reason = "no unused name";
+  return nullptr;
+}
+
+NewFile::~NewFile() {
+  if (handle_ != -1) CloseHandle(handle_of(handle_));
+}
+
+std::optional<std::string> NewFile::finish(std::string_view bytes, const fs::path& /*like: no modes here*/) {
+  const HANDLE h = handle_of(handle_);
+  handle_ = -1;
+  std::size_t done = 0;
+  bool written = true;
+  while (written && done < bytes.size()) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    written = WriteFile(h, bytes.data() + done, chunk, &n, nullptr) && n > 0;
+    done += n;
+  }
+  written = written && FlushFileBuffers(h);
+  const std::string reason = written ? std::string() : last_error();
+  if (!CloseHandle(h) && written) return last_error();
+  if (!written) return reason;
+  return std::nullopt;
+}
+
+std::optional<std::string> rename_over(const fs::path& from, const fs::path& to) {
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return std::nullopt;
+    const DWORD error = GetLastError();
+    if (!held_by_another(error) || attempt == 20) return error_text(error);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+}
+
+std::optional<fs::path> create_unique_folder(const fs::path& pattern, std::string& reason) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path name = unique_name(pattern);
+    if (CreateDirectoryW(name.c_str(), nullptr)) return name;
+    if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+  }
+  reason = last_error();
+  return std::nullopt;
+}
+
+std::optional<std::string> copy_folder_mode(const fs::path&, const fs::path&) {
+  return std::nullopt;  // a folder's rights come from its parent here
+}
+
+std::optional<std::string> hard_link(const fs::path& existing, const fs::path& link) {
+  if (!CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) return last_error();
+  return std::nullopt;
+}
+
+std::optional<std::string> exchange_folders(const fs::path&, const fs::path&) {
+  // Windows has no exchange of two names; the bank pair needs its own protocol here.
+  return std::string("this system cannot exchange two folders in one step");
+}
+
+ReadResult read_regular_file(const fs::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes,
+                             std::size_t& size) {
+  ReadResult r;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    r.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadKind::Missing : ReadKind::Unreadable;
+    return r;
+  }
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    r.kind = ReadKind::Folder;
+    return r;
+  }
+  const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    r.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReadKind::DanglingLink : ReadKind::Unreadable;
+    return r;
+  }
+  LARGE_INTEGER length{};
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    r.kind = ReadKind::NotRegular;
+  } else if (!GetFileSizeEx(h, &length)) {
+    r.kind = ReadKind::Unreadable;
+  } else if (static_cast<std::uint64_t>(length.QuadPart) > limit) {
+    r.kind = ReadKind::TooLarge;
+    r.file_size = static_cast<std::uint64_t>(length.QuadPart);
+  } else {
+    size = static_cast<std::size_t>(length.QuadPart);
+    bytes = std::make_unique_for_overwrite<char[]>(size + 1);
+    std::size_t done = 0;
+    while (done < size) {
+      DWORD n = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size - done, 1u << 30));
+      if (!ReadFile(h, bytes.get() + done, chunk, &n, nullptr) || n == 0) break;
+      done += n;
+    }
+    if (done == size) {
+      bytes[size] = '\0';
+      r.kind = ReadKind::Read;
+    }
+  }
+  CloseHandle(h);
+  return r;
+}
+
+bool may_write(const fs::path& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+// ---- Locks
+
+namespace {
+// The locked byte lies past any note, so a note stays readable to whoever finds it busy.
+constexpr DWORD kLockedByte = 0x7FFFFFFF;
+}  // namespace
+
+std::unique_ptr<LockFile> LockFile::open(const fs::path& path, Open& result, std::string& reason) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+    result = Open::InTheWay;
+    return nullptr;
+  }
+  const HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    result = Open::Failed;
+    reason = last_error();
+    return nullptr;
+  }
+  result = Open::Opened;
+  return std::unique_ptr<LockFile>(new LockFile(reinterpret_cast<std::intptr_t>(h)));
+}
+
+LockFile::~LockFile() {
+  const HANDLE h = handle_of(handle_);
+  if (locked_) {
+    OVERLAPPED at{};
+    at.Offset = kLockedByte;
+    UnlockFileEx(h, 0, 1, 0, &at);
+  }
+  CloseHandle(h);
+}
+
+bool LockFile::try_lock() {
+  OVERLAPPED at{};
+  at.Offset = kLockedByte;
+  locked_ = LockFileEx(handle_of(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at);
+  return locked_;
+}
+
+void LockFile::write_note(std::string_view text) {
+  const HANDLE h = handle_of(handle_);
+  LARGE_INTEGER start{};
+  if (!SetFilePointerEx(h, start, nullptr, FILE_BEGIN) || !SetEndOfFile(h) || text.empty()) return;
+  DWORD n = 0;
+  WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n, nullptr);
+}
+
+// ---- Programs
+
+namespace {
+
+// One argument as the C runtime reads it back: quoted, with its backslashes and quotes
+// escaped, so it is never split or interpreted.
+std::wstring quoted(const std::wstring& arg) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  return out + L"\"";
+}
+
+}  // namespace
+
+Started start_program(const std::string& program, const std::string& parameter, bool hidden,
+                      const fs::path& working_folder) {
+  Started s;
+  const fs::path exe(std::u8string(program.begin(), program.end()));
+  std::wstring command = quoted(exe.wstring());
+  if (!parameter.empty())
+    command += L" " + quoted(fs::path(std::u8string(parameter.begin(), parameter.end())).wstring());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  if (hidden) {
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+  }
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE,
+                      CREATE_UNICODE_ENVIRONMENT | (hidden ? CREATE_NO_WINDOW : 0), nullptr,
+                      working_folder.empty() ? nullptr : working_folder.c_str(), &startup, &process)) {
+    s.reason = last_error();
+    return s;
+  }
+  CloseHandle(process.hThread);
+  s.id = reinterpret_cast<std::intptr_t>(process.hProcess);
+  return s;
+}
+
+std::optional<Ended> poll_program(std::intptr_t id) {
+  const HANDLE h = handle_of(id);
+  if (WaitForSingleObject(h, 0) == WAIT_TIMEOUT) return std::nullopt;
+  Ended e;
+  DWORD code = 0;
+  if (GetExitCodeProcess(h, &code)) e.exit_code = static_cast<int>(code);
+  CloseHandle(h);
+  return e;
+}
+
+void release_program(std::intptr_t id) { CloseHandle(handle_of(id)); }
+
+// ---- The user and the program
+
+std::optional<fs::path> user_home_from_system() {
+  wchar_t* folder = nullptr;
+  std::optional<fs::path> home;
+  if (SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &folder) == S_OK && folder) home = fs::path(folder);
+  CoTaskMemFree(folder);
+  return home;
+}
+
+bool owned_by_user_or_admin(const fs::path& path) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                            &descriptor) != ERROR_SUCCESS)
+    return false;
+  bool trusted = IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsWellKnownSid(owner, WinLocalSystemSid);
+  HANDLE token = nullptr;
+  if (!trusted && OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+    DWORD needed = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &needed);
+    std::vector<unsigned char> buffer(needed);
+    if (needed && GetTokenInformation(token, TokenUser, buffer.data(), needed, &needed))
+      trusted = EqualSid(owner, reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+    CloseHandle(token);
+  }
+  LocalFree(descriptor);
+  return trusted;
+}
+
+fs::path executable_folder() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n < buffer.size()) return fs::path(std::wstring(buffer.data(), n)).parent_path();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace cf::platform
