@@ -98,17 +98,9 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
   for (std::size_t i = 0; i < targets.size(); ++i)
     if (write[i]) chosen.push_back(&targets[i]);
   FileLock lock(catalog_lock_file(paths));
-  std::string reason;
-  bool blocked = false;
-  switch (lock.acquire(wait, reason, blocked)) {
-    case FileLock::Result::Held:
-      break;
-    case FileLock::Result::Busy:
-      r.outcome = Outcome::refused(error_message(ui::kCatalogBusy));
-      return r;
-    case FileLock::Result::Failed:
-      r.outcome = Outcome::refused(write_failed_message(lock.file(), blocked ? "something else stands there" : reason));
-      return r;
+  if (auto busy = take_lock(lock, wait, error_message(ui::kCatalogBusy))) {
+    r.outcome = Outcome::refused(*busy);
+    return r;
   }
   recover_catalog(paths);
   if (auto failure = write_into_catalog(chosen)) {

@@ -51,6 +51,20 @@ void FileLock::release() {
   held_.reset();
 }
 
+std::optional<Message> take_lock(FileLock& lock, std::chrono::milliseconds wait, const Message& busy) {
+  std::string reason;
+  bool blocked = false;
+  switch (lock.acquire(wait, reason, blocked)) {
+    case FileLock::Result::Held:
+      return std::nullopt;
+    case FileLock::Result::Busy:
+      return busy;
+    case FileLock::Result::Failed:
+      break;
+  }
+  return write_failed_message(lock.file(), blocked ? "something else stands there" : reason);
+}
+
 ConfigurationLock::ConfigurationLock(fs::path configuration_folder)
     : folder_(std::move(configuration_folder)), lock_(folder_ / kFileName) {}
 

@@ -37,6 +37,10 @@ class FileLock {
   std::unique_ptr<platform::LockFile> held_;
 };
 
+// Takes `lock`, waiting up to `wait`: nothing when held, else `busy` when another
+// process holds it, or why the lock file cannot be used.
+std::optional<Message> take_lock(FileLock& lock, std::chrono::milliseconds wait, const Message& busy);
+
 class ConfigurationLock {
  public:
   static constexpr const char* kFileName = ".cf52816.lock";

@@ -49,19 +49,8 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
   settings.ipaddress = joined_ip(job.ip);
   memory = {job.option, job.read_back};
   auto lock = std::make_shared<FileLock>(updater_lock_file(paths));
-  std::string reason;
-  bool blocked = false;
   paths.ensure_folders();
-  switch (lock->acquire(std::chrono::seconds(1), reason, blocked)) {
-    case FileLock::Result::Held:
-      break;
-    case FileLock::Result::Busy:
-      run.message = error_message(ui::kUpdaterBusy);
-      return run;
-    case FileLock::Result::Failed:
-      run.message = write_failed_message(lock->file(), blocked ? "something else stands there" : reason);
-      return run;
-  }
+  if ((run.message = take_lock(*lock, std::chrono::seconds(1), error_message(ui::kUpdaterBusy)))) return run;
   // The updater gets the address the ping used: " 1" or "001" as typed would be another text.
   UpdateJob sent = job;
   sent.ip = split_ip(*host).value_or(job.ip);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -47,6 +48,27 @@ void prepare(const fs::path& program) {
   ASSERT_EQ(cli(program, {"bind", "P", "2", "Demo-Devices-AH4-20261212-IODD1.1.xml"}), 0);
 }
 
+// Runs `command` on a fresh copy of `base` (at work/run), killed at write step 1, 2, …
+// until it runs to its end; after each kill, `check` looks at what is left. The kills.
+int kill_at_every_step(const fs::path& work, const fs::path& base, const std::vector<std::string>& command,
+                       const std::function<void(const fs::path& program, int step)>& check) {
+  int kills = 0;
+  for (int step = 1; step < 100; ++step) {
+    const fs::path program = work / "run";
+    fs::remove_all(program);
+    fs::copy(base, program, fs::copy_options::recursive);
+    std::vector<std::string> args = {CF_CRASH_CLI, std::to_string(step), "--program-dir", program.string()};
+    args.insert(args.end(), command.begin(), command.end());
+    const int code = cf::test::run_program(args);
+    if (code == 0) break;  // the command ran to its end before this step
+    EXPECT_EQ(code, 99) << "step " << step;
+    if (code != 99) break;
+    ++kills;
+    check(program, step);
+  }
+  return kills;
+}
+
 }  // namespace
 
 TEST(CrashConsistency, KilledAtEveryWriteStepLeavesOldOrNewAndAPair) {
@@ -68,18 +90,7 @@ TEST(CrashConsistency, KilledAtEveryWriteStepLeavesOldOrNewAndAPair) {
     const Files new_files = files_of(reference / "PROJECTS" / "P");
     ASSERT_NE(old_files, new_files);
 
-    int kills = 0;
-    for (int step = 1; step < 100; ++step) {
-      const fs::path program = work / "run";
-      fs::remove_all(program);
-      fs::copy(base, program, fs::copy_options::recursive);
-      std::vector<std::string> args = {CF_CRASH_CLI, std::to_string(step), "--program-dir", program.string()};
-      args.insert(args.end(), command.begin(), command.end());
-      const int code = cf::test::run_program(args);
-      if (code == 0) break;  // the command ran to its end before this step
-      ASSERT_EQ(code, 99) << "step " << step;
-      ++kills;
-
+    const int kills = kill_at_every_step(work.path(), base, command, [&](const fs::path& program, int step) {
       const fs::path conf = program / "PROJECTS" / "P";
       const Files left = files_of(conf);
       for (const auto& [name, bytes] : left) {
@@ -105,7 +116,7 @@ TEST(CrashConsistency, KilledAtEveryWriteStepLeavesOldOrNewAndAPair) {
       EXPECT_EQ(files_of(conf), new_files) << "step " << step;
       for (const auto& e : fs::recursive_directory_iterator(conf))
         EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path() << " after step " << step;
-    }
+    });
     EXPECT_GE(kills, 3) << "the command wrote fewer steps than expected";
   }
 }
@@ -164,17 +175,7 @@ TEST(CrashConsistency, CatalogAddIsAllOrNothing) {
     const Files new_files = catalog_of(reference);
     ASSERT_NE(old_files, new_files);
 
-    int kills = 0;
-    for (int step = 1; step < 100; ++step) {
-      const fs::path program = work / "run";
-      fs::remove_all(program);
-      fs::copy(base, program, fs::copy_options::recursive);
-      std::vector<std::string> args = {CF_CRASH_CLI, std::to_string(step), "--program-dir", program.string()};
-      args.insert(args.end(), command.begin(), command.end());
-      const int code = cf::test::run_program(args);
-      if (code == 0) break;
-      ASSERT_EQ(code, 99) << "step " << step;
-      ++kills;
+    const int kills = kill_at_every_step(work.path(), base, command, [&](const fs::path& program, int step) {
       // Another add comes next: it finds what the killed one left and settles it.
       ASSERT_EQ(cli(program, {"catalog", "add", (work / "other" / "Other.xml").string()}), 0) << "step " << step;
       Files left = catalog_of(program);
@@ -182,7 +183,7 @@ TEST(CrashConsistency, CatalogAddIsAllOrNothing) {
       EXPECT_TRUE(left == old_files || left == new_files) << "a mix after a kill at step " << step;
       for (const auto& e : fs::directory_iterator(program / "IODD_Catalog"))
         EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path() << " after step " << step;
-    }
+    });
     EXPECT_GE(kills, 3) << "the command wrote fewer steps than expected";
   }
 }
