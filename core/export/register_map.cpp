@@ -1,7 +1,5 @@
 #include "core/export/register_map.h"
 
-#include <regex>
-
 #include <algorithm>
 #include <pugixml.hpp>
 
@@ -88,8 +86,21 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
 
 // A plain decimal number, as a spreadsheet reads it: "-100", "0.1", "1e-3".
 bool is_number(const std::string& s) {
-  static const std::regex number(R"([-+]?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?)");
-  return std::regex_match(s, number);
+  std::size_t at = 0;
+  const auto digits = [&] {
+    const std::size_t from = at;
+    while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+    return at > from;
+  };
+  if (at < s.size() && (s[at] == '-' || s[at] == '+')) ++at;
+  if (!digits()) return false;
+  if (at < s.size() && s[at] == '.' && (++at, !digits())) return false;
+  if (at < s.size() && (s[at] == 'e' || s[at] == 'E')) {
+    ++at;
+    if (at < s.size() && (s[at] == '-' || s[at] == '+')) ++at;
+    if (!digits()) return false;
+  }
+  return at == s.size();
 }
 
 // A text a spreadsheet would take for a formula gets a leading apostrophe, so a name
