@@ -1,5 +1,9 @@
 #include "cli/terminal_text.h"
 
+#include <string>
+
+#include "core/app/text_util.h"
+
 namespace cf {
 
 ControlPictureBuf::~ControlPictureBuf() { sync(); }
@@ -17,13 +21,11 @@ ControlPictureBuf::int_type ControlPictureBuf::overflow(int_type ch) {
   }
   if (c == 0xC2) {
     after_c2_ = true;
-  } else if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F) {
-    const char picture[3] = {'\xE2', '\x90', static_cast<char>(c == 0x7F ? 0xA1 : 0x80 + c)};
-    put(picture, 3);
-  } else {
-    const char byte = static_cast<char>(c);
-    put(&byte, 1);
+    return ch;
   }
+  std::string shown;
+  append_shown(shown, static_cast<char>(c));
+  put(shown.data(), static_cast<std::streamsize>(shown.size()));
   return ch;
 }
 

@@ -53,31 +53,27 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
   }
   paths.ensure_folders();
   std::vector<PackageTarget> targets = package_targets(paths, package);
-  // Every name must be one Windows takes, and never one that differs from a file of the
-  // catalog only in case (Windows would take one for the other).
-  for (const PackageTarget& t : targets) {
-    const std::string name = path_utf8(t.add.target.filename());
+  // Every name must be one Windows takes, and never one that differs from another of the
+  // package or a file of the catalog only in case (Windows would take one for the other).
+  std::vector<std::string> present;
+  for (const PackageTarget& t : targets) present.push_back(path_utf8(t.add.target.filename()));
+  const std::size_t package_names = present.size();
+  for (const fs::path& folder : paths.iodd_catalogs()) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      present.push_back(path_utf8(it->path().filename()));
+  }
+  for (std::size_t i = 0; i < package_names; ++i) {
+    const std::string& name = present[i];
     if (!is_windows_name(name)) {
       r.outcome = Outcome::refused(error_message(ui::kNameNotPortable, {name}));
       return r;
     }
-    for (const PackageTarget& other : targets) {
-      const std::string also = path_utf8(other.add.target.filename());
-      if (also != name && equals_ignore_case(also, name)) {
-        r.outcome = Outcome::refused(error_message(ui::kNameCaseClash, {name, also}));
+    for (const std::string& other : present)
+      if (other != name && equals_ignore_case(other, name)) {
+        r.outcome = Outcome::refused(error_message(ui::kNameCaseClash, {name, other}));
         return r;
       }
-    }
-    for (const fs::path& folder : paths.iodd_catalogs()) {
-      std::error_code ec;
-      for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string there = path_utf8(it->path().filename());
-        if (there != name && equals_ignore_case(there, name)) {
-          r.outcome = Outcome::refused(error_message(ui::kNameCaseClash, {name, there}));
-          return r;
-        }
-      }
-    }
   }
   std::vector<bool> write(targets.size(), true);
   for (std::size_t i = 0; i < targets.size(); ++i) {

@@ -14,9 +14,7 @@ StartOutcome Start_Program(const std::string& program, const std::string& parame
     out.reason = started.reason;
     return out;
   }
-  auto running = std::make_shared<RunningProgram>(started.id);
-  running->self_ = running;
-  return running->wait(limit);
+  return std::make_shared<RunningProgram>(started.id)->wait(limit);
 }
 
 StartOutcome RunningProgram::wait(std::chrono::milliseconds limit) {
@@ -32,7 +30,7 @@ StartOutcome RunningProgram::wait(std::chrono::milliseconds limit) {
     }
     if (std::chrono::steady_clock::now() - start >= limit) {
       out.result = StartResult::TimedOut;
-      out.running = self_.lock();
+      out.running = shared_from_this();
       return out;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kProgramWaitLimit{150000};
 
 // A program that was started and has not been seen to end. Left alone, it is still
 // collected when it ends.
-class RunningProgram {
+class RunningProgram : public std::enable_shared_from_this<RunningProgram> {
  public:
   explicit RunningProgram(std::intptr_t id) : id_(id) {}
   ~RunningProgram();
@@ -39,9 +39,6 @@ class RunningProgram {
  private:
   std::intptr_t id_;
   bool ended_ = false;
-  std::weak_ptr<RunningProgram> self_;
-  friend StartOutcome Start_Program(const std::string&, const std::string&, bool, const std::filesystem::path&,
-                                    std::chrono::milliseconds);
 };
 
 // `parameter`, when not empty, is passed as one argument, never interpreted.

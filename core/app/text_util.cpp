@@ -119,6 +119,16 @@ bool has_control_character(std::string_view s) {
   return false;
 }
 
+void append_shown(std::string& out, char c) {
+  const auto u = static_cast<unsigned char>(c);
+  if ((u >= 0x20 && u != 0x7F) || c == '\n' || c == '\t') {
+    out += c;
+    return;
+  }
+  out += "\xE2\x90";
+  out += static_cast<char>(u == 0x7F ? 0xA1 : 0x80 + u);
+}
+
 bool is_windows_name(std::string_view name) {
   if (name.empty() || has_control_character(name)) return false;
   if (name.find_first_of("<>:\"/\\|?*") != std::string_view::npos) return false;

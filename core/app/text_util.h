@@ -49,6 +49,11 @@ bool has_control_character(std::string_view s);
 // every system, so what is made here opens there.
 bool is_windows_name(std::string_view name);
 
+// Appends `c`, or its picture when it is a control character other than line feed and
+// tab (ESC as U+241B, DEL as U+2421): outside text shown, never obeyed, by a terminal or a
+// spreadsheet.
+void append_shown(std::string& out, char c);
+
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool is_valid_utf8(std::string_view s);

@@ -195,15 +195,7 @@ std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r)
 // user typed into a mnemonic stays.
 std::string printable(const std::string& text) {
   std::string out;
-  for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
-    if ((u < 0x20 && c != '\n' && c != '\t') || u == 0x7F) {
-      out += "\xE2\x90";
-      out += static_cast<char>(u == 0x7F ? 0xA1 : 0x80 + u);
-    } else {
-      out += c;
-    }
-  }
+  for (const char c : text) append_shown(out, c);
   return out;
 }
 
