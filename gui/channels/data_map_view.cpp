@@ -150,7 +150,7 @@ void DataMapView::paintEvent(QPaintEvent* event) {
         y += 18;
       }
       p.setPen(palette().placeholderText().color());
-      p.drawText(QRect(x, y + 8, kLegendWidth - 16, 40), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, zoom_hint_);
+      p.drawText(QRect(x, y + 8, kLegendWidth - 16, 80), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, zoom_hint_);
       p.setPen(palette().text().color());
     }
     for (int row = 0; row < kRows; ++row) {
