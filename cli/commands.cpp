@@ -474,6 +474,8 @@ int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::o
   app.set_version_flag("--version", std::string("cf52816-cli ") + ProductIdentity::software_version);
   app.footer("Without --program-dir the folders the configurator itself uses. Each command has --help.");
   app.require_subcommand(1);
+  // Options are --name on every system: a path such as /tmp/x is never taken for one.
+  app.allow_windows_style_options(false);
   std::string program_dir, language;
   app.add_option("--program-dir", program_dir, "Program folder (default: the folder of this executable)");
   app.add_option("--language", language, "Language of the messages for this run (a file of LANGUAGE, without .lng)");

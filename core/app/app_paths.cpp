@@ -31,7 +31,8 @@ AppPaths::AppPaths(fs::path user_folder, fs::path shared_folder)
 std::optional<AppPaths> AppPaths::for_executable(const fs::path& executable_folder) {
   std::error_code ec;
   const fs::path shared = executable_folder.parent_path() / "share" / "cf52816";
-  if (fs::is_directory(executable_folder / "IOLink_StaDef", ec) || !fs::is_directory(shared, ec))
+  if (!platform::kInstalledLayout || fs::is_directory(executable_folder / "IOLink_StaDef", ec) ||
+      !fs::is_directory(shared, ec))
     return AppPaths(executable_folder);
   const auto user = user_data_folder();
   if (!user) return std::nullopt;
@@ -41,8 +42,8 @@ std::optional<AppPaths> AppPaths::for_executable(const fs::path& executable_fold
 namespace {
 
 // An absolute folder that, where it exists, no other user may write into.
-bool safe_base(const char* folder) {
-  if (!folder || !*folder || !fs::path(folder).is_absolute()) return false;
+bool safe_base(const fs::path& folder) {
+  if (folder.empty() || !folder.is_absolute()) return false;
   std::error_code ec;
   const fs::file_status st = fs::status(folder, ec);
   return !fs::exists(st) || (st.permissions() & fs::perms::others_write) == fs::perms::none;
@@ -51,12 +52,16 @@ bool safe_base(const char* folder) {
 }  // namespace
 
 std::optional<fs::path> user_data_folder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (safe_base(xdg)) return fs::path(xdg) / "cf52816";
-  const char* home = std::getenv("HOME");
-  if (safe_base(home)) return fs::path(home) / ".local" / "share" / "cf52816";
+  const auto from_environment = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value ? utf8_path(value) : fs::path();
+  };
+  const fs::path xdg = from_environment("XDG_DATA_HOME");
+  if (safe_base(xdg)) return xdg / "cf52816";
+  const fs::path home = from_environment("HOME");
+  if (safe_base(home)) return home / ".local" / "share" / "cf52816";
   const auto system_home = platform::user_home_from_system();
-  if (system_home && safe_base(system_home->c_str())) return *system_home / ".local" / "share" / "cf52816";
+  if (system_home && safe_base(*system_home)) return *system_home / ".local" / "share" / "cf52816";
   return std::nullopt;
 }
 

@@ -17,11 +17,12 @@ std::optional<Message> create_configuration(const AppPaths& paths, const std::st
   if (!is_plain_name(name)) return error_message(ui::kProjectNameNotValid);
   // Made here, opened on Windows too: a name Windows refuses, or one it takes for another.
   if (!is_windows_name(name)) return error_message(ui::kNameNotPortable, {name});
+  // The other spelling is named first: where case does not count, the folder "exists".
+  for (const std::string& other : list_configurations(paths))
+    if (other != name && equals_ignore_case(other, name)) return error_message(ui::kNameCaseClash, {name, other});
   const fs::path folder = paths.configuration_folder(name);
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return error_message(ui::kProjectNameExists);
-  for (const std::string& other : list_configurations(paths))
-    if (equals_ignore_case(other, name)) return error_message(ui::kNameCaseClash, {name, other});
   if (!fs::create_directory(folder, ec) || ec) return error_message(ui::kProjectNameNotValid);
   // Without bin/ the build cannot write its images: undo, so the name can be used again.
   if (!fs::create_directories(folder / "bin", ec) && ec) {

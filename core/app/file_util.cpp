@@ -28,6 +28,11 @@ WriteStepHook& write_step_hook() {
   return hook;
 }
 
+FolderSwap& folder_swap() {
+  static FolderSwap swap = platform::kExchangesFolders ? FolderSwap::Exchange : FolderSwap::Renames;
+  return swap;
+}
+
 bool is_temporary_name(std::string_view name) {
   return !name.empty() && name.front() == '.' && name.find(kTemporaryMarker) != std::string_view::npos;
 }
@@ -120,11 +125,30 @@ Message write_failed_message(const fs::path& file, const std::string& reason) {
   return error_message(ui::kFileNotWritten, {path_utf8(file), reason});
 }
 
+namespace {
+
+// The folder a staging or set-aside folder was made for: ".bin.cf52816-tmp-…" is bin's.
+fs::path home_of(const fs::path& folder, const fs::path& staging) {
+  const std::string name = path_utf8(staging.filename());
+  return folder / utf8_path(name.substr(1, name.find(kTemporaryMarker) - 1));
+}
+
+}  // namespace
+
 void remove_stale_temporaries(const fs::path& folder) {
   std::error_code ec;
   std::vector<fs::path> stale;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
     if (is_temporary_name(path_utf8(it->path().filename()))) stale.push_back(it->path());
+  // First the renames' recovery: an old folder set aside whose place is empty was never
+  // replaced (the writer stopped between the two renames) and goes back, old and whole.
+  for (const fs::path& p : stale) {
+    std::error_code type_ec;
+    if (!path_utf8(p.filename()).ends_with(kSetAsideSuffix) || !fs::is_directory(fs::symlink_status(p, type_ec)))
+      continue;
+    const fs::path home = home_of(folder, p);
+    if (fs::symlink_status(home, type_ec).type() == fs::file_type::not_found) platform::rename_folder(p, home);
+  }
   for (const fs::path& p : stale) {
     std::error_code type_ec;
     if (!fs::is_directory(fs::symlink_status(p, type_ec))) {
@@ -134,8 +158,8 @@ void remove_stale_temporaries(const fs::path& folder) {
     // A staging folder: its files are written images or second links of kept files. A
     // folder inside it belonged to the user and was not moved back before the writer
     // stopped: it goes back now, unless one of that name is there again (then all stays).
-    const std::string staging = path_utf8(p.filename());
-    const fs::path home = folder / utf8_path(staging.substr(1, staging.find(kTemporaryMarker) - 1));
+    if (!fs::exists(fs::symlink_status(p, type_ec))) continue;  // put back above
+    const fs::path home = home_of(folder, p);
     std::vector<fs::path> left;
     for (fs::directory_iterator it(p, type_ec), end; !type_ec && it != end; it.increment(type_ec))
       if (fs::is_directory(it->symlink_status())) left.push_back(it->path());
@@ -195,14 +219,31 @@ std::optional<Message> replace_files_together(const fs::path& folder,
     }
   }
   if (ec) return fail(folder, ec.message());
-  if (auto error = platform::exchange_folders(staged, real))
-    return fail(first, "cannot exchange the folder: " + *error);
+  fs::path old_folder = staged;  // where the old folder is once the new one is in place
+  if (folder_swap() == FolderSwap::Exchange) {
+    if (auto error = platform::exchange_folders(staged, real))
+      return fail(first, "cannot exchange the folder: " + *error);
+  } else {
+    const fs::path aside = utf8_path(path_utf8(staged) + std::string(kSetAsideSuffix));
+    if (auto error = platform::rename_folder(real, aside))
+      return fail(first, "cannot move the old folder aside (is a file in it open in another program?): " + *error);
+    const auto put_back = [&](const std::string& reason) {
+      if (auto error = platform::rename_folder(aside, real))
+        return write_failed_message(first, reason + "; the old files wait in " + path_utf8(aside) +
+                                               " and go back with the next change of this configuration");
+      return fail(first, reason);
+    };
+    if (!step_done(WriteStep::FolderSetAside, aside)) return put_back("stopped after moving the old folder aside");
+    if (auto error = platform::rename_folder(staged, real))
+      return put_back("cannot put the new folder in place: " + *error);
+    old_folder = aside;
+  }
   step_done(WriteStep::FolderExchanged, real);  // the new files are in place
-  for (const fs::path& sub : subfolders) fs::rename(staged / sub, real / sub, ec);
-  // The staging name now holds the old files; a folder that could not move back stays.
+  for (const fs::path& sub : subfolders) fs::rename(old_folder / sub, real / sub, ec);
+  // A folder that could not move back stays, for the next write to put back.
   if (subfolders.empty() || !ec) {
     std::error_code ignored;
-    fs::remove_all(staged, ignored);
+    fs::remove_all(old_folder, ignored);
   }
   return std::nullopt;
 }

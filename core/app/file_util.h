@@ -41,6 +41,15 @@ LoadStatus load_xml_file(const std::filesystem::path& path, pugi::xml_document& 
 std::optional<Message> replace_files_together(const std::filesystem::path& folder,
                                               const std::vector<std::pair<std::string, std::string_view>>& files);
 
+// How replace_files_together puts the new folder in place: exchanged with the old one in
+// one step where the system can; otherwise (Windows) the old one is set aside under the
+// staging folder's name with kSetAsideSuffix and the new one renamed to its name, and
+// remove_stale_temporaries puts an old folder back whose place a kill left empty. Tests
+// choose either on any system.
+enum class FolderSwap { Exchange, Renames };
+FolderSwap& folder_swap();
+inline constexpr std::string_view kSetAsideSuffix = "-old";
+
 // Temporary files and folders are named ".<target>.cf52816-tmp-XXXXXX", unique per write.
 inline constexpr std::string_view kTemporaryMarker = ".cf52816-tmp-";
 bool is_temporary_name(std::string_view file_name);
@@ -53,7 +62,7 @@ void remove_stale_temporaries(const std::filesystem::path& folder);
 // The steps of a safe write. Tests set the hook to stop a writer after each step, or
 // to make the write fail there (return false; after the last step the file is already
 // replaced and the result is not looked at). The program never sets it.
-enum class WriteStep { TempCreated, TempWritten, Renamed, FolderExchanged };
+enum class WriteStep { TempCreated, TempWritten, Renamed, FolderSetAside, FolderExchanged };
 using WriteStepHook = std::function<bool(WriteStep, const std::filesystem::path&)>;
 WriteStepHook& write_step_hook();
 // Tells the hook a step is done; false when it says to fail there.

@@ -11,6 +11,7 @@
 #include "core/iodd/iodd_model.h"
 #include "core/iodd/package.h"
 #include "core/lang/text_ids.h"
+#include "core/platform/platform.h"
 
 namespace cf {
 
@@ -166,9 +167,10 @@ std::optional<Message> write_into_catalog(const std::vector<const PackageTarget*
   const auto refuse = [&](const fs::path& file, const std::string& reason) {
     return error_message(ui::kCatalogCopyFailed, {path_utf8(file.filename()), reason});
   };
-  std::string staging = temporary_pattern(folder / "add").string();
-  if (!::mkdtemp(staging.data())) return refuse(first, "cannot create a folder in the catalog");
-  const fs::path staged(staging);
+  std::string not_made;
+  const auto made = platform::create_unique_folder(temporary_pattern(folder / "add"), not_made);
+  if (!made) return refuse(first, "cannot create a folder in the catalog: " + not_made);
+  const fs::path staged = *made;
   for (const PackageTarget* t : files)
     if (auto reason = replace_file(staged / t->add.target.filename(), *t->bytes)) {
       fs::remove_all(staged, ec);

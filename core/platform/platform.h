@@ -44,7 +44,12 @@ std::optional<std::string> copy_folder_mode(const std::filesystem::path& from, c
 // A second name for a file.
 std::optional<std::string> hard_link(const std::filesystem::path& existing, const std::filesystem::path& link);
 // Two folders swap their names in one step, so a reader sees one or the other whole.
+// Only where kExchangesFolders says the system can.
 std::optional<std::string> exchange_folders(const std::filesystem::path& a, const std::filesystem::path& b);
+extern const bool kExchangesFolders;
+// Gives a folder a name nothing stands at (never replacing what is there). A folder
+// held open by another program (Windows) is retried briefly before the refusal.
+std::optional<std::string> rename_folder(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Reading a file whole, without ever blocking on what stands there (a FIFO, a device).
 enum class ReadKind { Read, Missing, DanglingLink, Folder, NotRegular, TooLarge, Unreadable };
@@ -117,5 +122,10 @@ std::filesystem::path executable_folder();
 
 // What this system's programs end in ("" or ".exe").
 extern const char* const kProgramSuffix;
+
+// Whether a program installed beside a shared data folder keeps the user's files in the
+// user's data folder. Where there is no installer yet (Windows), every program folder is
+// portable: it holds the user's files itself.
+extern const bool kInstalledLayout;
 
 }  // namespace cf::platform

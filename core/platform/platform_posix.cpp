@@ -22,6 +22,7 @@ namespace cf::platform {
 namespace fs = std::filesystem;
 
 const char* const kProgramSuffix = "";
+const bool kInstalledLayout = true;
 
 namespace {
 
@@ -100,6 +101,13 @@ std::optional<std::string> hard_link(const fs::path& existing, const fs::path& l
 
 std::optional<std::string> exchange_folders(const fs::path& a, const fs::path& b) {
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) return errno_text(errno);
+  return std::nullopt;
+}
+
+const bool kExchangesFolders = true;
+
+std::optional<std::string> rename_folder(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return errno_text(errno);
   return std::nullopt;
 }
 

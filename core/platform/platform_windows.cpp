@@ -18,6 +18,7 @@ namespace cf::platform {
 namespace fs = std::filesystem;
 
 const char* const kProgramSuffix = ".exe";
+const bool kInstalledLayout = false;
 
 namespace {
 
@@ -119,9 +120,21 @@ std::optional<std::string> hard_link(const fs::path& existing, const fs::path& l
   return std::nullopt;
 }
 
+const bool kExchangesFolders = false;
+
 std::optional<std::string> exchange_folders(const fs::path&, const fs::path&) {
-  // Windows has no exchange of two names; the bank pair needs its own protocol here.
+  // Windows has no exchange of two names: the callers replace folders by renames.
   return std::string("this system cannot exchange two folders in one step");
+}
+
+std::optional<std::string> rename_folder(const fs::path& from, const fs::path& to) {
+  // A file open in another program (an editor, a virus scanner) holds its folder for a moment.
+  for (int attempt = 0;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return std::nullopt;
+    const DWORD error = GetLastError();
+    if (!held_by_another(error) || attempt == 20) return error_text(error);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 ReadResult read_regular_file(const fs::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes,

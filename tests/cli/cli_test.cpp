@@ -3,9 +3,6 @@
 #include "cli/terminal_text.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -20,6 +17,7 @@
 #include "core/lang/ui_texts.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/program_folder.h"
+#include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_maker.h"
 
@@ -249,19 +247,21 @@ TEST(Cli, AnOutputPathIsNeverReplacedByAnotherKindOfFile) {
   ASSERT_FALSE(expected.empty());
   const auto export_to = [](const fs::path& p) { return cli({"lang", "export", "--output", p.string()}); };
 
+#ifndef _WIN32
   test::write_text(dir / "real.lng", "old");
   fs::create_symlink(dir / "real.lng", dir / "link.lng");
   EXPECT_EQ(export_to(dir / "link.lng").code, 0);
   EXPECT_TRUE(fs::is_symlink(dir / "link.lng"));
   EXPECT_EQ(test::read_text(dir / "real.lng"), expected);
 
-  ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+  ASSERT_TRUE(test::make_fifo(dir / "pipe"));
   std::string through;
   std::thread reader([&] { through = test::read_text(dir / "pipe"); });
   EXPECT_EQ(export_to(dir / "pipe").code, 0);
   reader.join();
   EXPECT_EQ(through, expected);
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+#endif  // Windows has no FIFO, and a link needs a privilege there
 
   test::write_text(dir / "kept.lng", "kept");
   fs::permissions(dir / "kept.lng", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
@@ -272,8 +272,7 @@ TEST(Cli, AnOutputPathIsNeverReplacedByAnotherKindOfFile) {
   };
   std::vector<Refused> refused{{dir / "kept.lng", "it is read-only"}, {dir / "folder", "it is a folder"}};
   // A device node of our own (the null device's numbers), never one under /dev.
-  if (::geteuid() == 0 && ::mknod((dir / "device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
-    refused.push_back({dir / "device", "it is a device, not a file"});
+  if (test::make_null_device(dir / "device")) refused.push_back({dir / "device", "it is a device, not a file"});
   for (const Refused& r : refused) {
     SCOPED_TRACE(r.path.string());
     const fs::file_type before = fs::symlink_status(r.path).type();
@@ -403,19 +402,27 @@ TEST(Cli, NamesWindowsCannotUseAreRefused) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("differs from Plant only in upper and lower case"), std::string::npos) << r.err;
 
+#ifndef _WIN32                                               // where such a folder can be made at all
   fs::create_directories(dir / "PROJECTS" / "nul" / "bin");  // made before the check
   r = cli({"--program-dir", pd, "check", "nul"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("Warning! The name nul cannot be used on Windows"), std::string::npos) << r.err;
+#endif
 
   // The catalog: a description named like one there but for case, or a device name.
   const std::string ps200 = test::read_text(dir / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml");
   test::write_text(dir / "download" / "demo-devices-ps200-20261212-iodd1.1.xml", ps200);
   test::write_text(dir / "download" / "LPT1.xml", ps200);
+  const auto catalog = [&] {  // by listing: on Windows both names "exist" already
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir / "IODD_Catalog")) names.insert(e.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = catalog();
   for (const char* file : {"demo-devices-ps200-20261212-iodd1.1.xml", "LPT1.xml"}) {
     r = cli({"--program-dir", pd, "catalog", "add", (dir / "download" / file).string()});
     EXPECT_EQ(r.code, 1) << file;
-    EXPECT_FALSE(fs::exists(dir / "IODD_Catalog" / file));
+    EXPECT_EQ(catalog(), before) << file;
   }
 }
 
@@ -462,14 +469,9 @@ TEST(Cli, LangExportShowsEveryBuiltInText) {
 
 TEST(Cli, RealExecutableRuns) {
   TempDir dir;
-  const std::string cmd =
-      std::string(CF_DIST_DIR) + "/cf52816-cli --program-dir '" + dir.path().string() + "' new Smoke 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::array<char, 256> buf{};
-  std::string out;
-  while (fgets(buf.data(), buf.size(), p)) out += buf.data();
-  EXPECT_EQ(pclose(p), 0) << out;
+  EXPECT_EQ(test::run_program(
+                {std::string(CF_DIST_DIR) + "/cf52816-cli", "--program-dir", dir.path().string(), "new", "Smoke"}),
+            0);
   EXPECT_TRUE(fs::is_directory(dir / "PROJECTS" / "Smoke"));
 }
 

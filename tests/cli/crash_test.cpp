@@ -14,7 +14,7 @@
 #include "core/app/file_util.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/program_folder.h"
-#include "tests/support/spawn.h"
+#include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_maker.h"
 
@@ -33,7 +33,7 @@ Files files_of(const fs::path& conf) {
   Files f;
   for (const auto& e : fs::recursive_directory_iterator(conf))
     if (e.is_regular_file() && e.path().filename() != ConfigurationLock::kFileName)
-      f[fs::relative(e.path(), conf).string()] = read_text(e.path());
+      f[fs::relative(e.path(), conf).generic_string()] = read_text(e.path());
   return f;
 }
 
@@ -71,6 +71,9 @@ int kill_at_every_step(const fs::path& work, const fs::path& base, const std::ve
 
 }  // namespace
 
+// Both ways of replacing the bank folder, on every system that has them: the exchange
+// in one step, and the renames of Windows, after which the next writer's lock puts an
+// old folder back that a kill left set aside.
 TEST(CrashConsistency, KilledAtEveryWriteStepLeavesOldOrNewAndAPair) {
   TempDir work;
   const fs::path base = work / "base";
@@ -80,45 +83,59 @@ TEST(CrashConsistency, KilledAtEveryWriteStepLeavesOldOrNewAndAPair) {
       {"bind", "P", "3", "Demo-Devices-AH4-20261212-IODD1.1.xml"},
       {"build", "P"},
   };
-  for (const auto& command : commands) {
-    SCOPED_TRACE(command[0]);
-    const Files old_files = files_of(base / "PROJECTS" / "P");
-    const fs::path reference = work / "reference";
-    fs::remove_all(reference);
-    fs::copy(base, reference, fs::copy_options::recursive);
-    ASSERT_EQ(cli(reference, command), 0);
-    const Files new_files = files_of(reference / "PROJECTS" / "P");
-    ASSERT_NE(old_files, new_files);
+  std::vector<FolderSwap> swaps = {FolderSwap::Renames};
+  if (folder_swap() == FolderSwap::Exchange) swaps.push_back(FolderSwap::Exchange);
+  const FolderSwap system_swap = folder_swap();
+  for (const FolderSwap swap : swaps)
+    for (const auto& command : commands) {
+      const bool renames = swap == FolderSwap::Renames;
+      SCOPED_TRACE(command[0] + (renames ? " (renames)" : " (exchange)"));
+      folder_swap() = swap;
+      test::set_env("CF52816_TEST_FOLDER_SWAP", renames ? "renames" : "exchange");
+      const Files old_files = files_of(base / "PROJECTS" / "P");
+      const fs::path reference = work / "reference";
+      fs::remove_all(reference);
+      fs::copy(base, reference, fs::copy_options::recursive);
+      ASSERT_EQ(cli(reference, command), 0);
+      const Files new_files = files_of(reference / "PROJECTS" / "P");
+      ASSERT_NE(old_files, new_files);
 
-    const int kills = kill_at_every_step(work.path(), base, command, [&](const fs::path& program, int step) {
-      const fs::path conf = program / "PROJECTS" / "P";
-      const Files left = files_of(conf);
-      for (const auto& [name, bytes] : left) {
-        if (is_temporary_name(fs::path(name).filename().string()) ||
-            is_temporary_name(fs::path(name).parent_path().filename().string()))
-          continue;  // a leftover, checked below
-        const auto o = old_files.find(name);
-        const auto n = new_files.find(name);
-        const bool is_old = o != old_files.end() && o->second == bytes;
-        const bool is_new = n != new_files.end() && n->second == bytes;
-        EXPECT_TRUE(is_old || is_new) << name << " is neither old nor new after a kill at step " << step;
-      }
-      for (const auto& [name, bytes] : old_files)
-        EXPECT_TRUE(left.count(name)) << name << " vanished after a kill at step " << step;
-      const bool old_pair = left.at("bin/bank1.bin") == old_files.at("bin/bank1.bin") &&
-                            left.at("bin/bank2.bin") == old_files.at("bin/bank2.bin");
-      const bool new_pair = left.at("bin/bank1.bin") == new_files.at("bin/bank1.bin") &&
-                            left.at("bin/bank2.bin") == new_files.at("bin/bank2.bin");
-      EXPECT_TRUE(old_pair || new_pair) << "mixed bank files after a kill at step " << step;
+      const int kills = kill_at_every_step(work.path(), base, command, [&](const fs::path& program, int step) {
+        const fs::path conf = program / "PROJECTS" / "P";
+        if (renames) {  // the recovery the next writer runs first
+          ConfigurationLock lock(conf);
+          ASSERT_FALSE(lock.acquire());
+        }
+        const Files left = files_of(conf);
+        for (const auto& [name, bytes] : left) {
+          if (is_temporary_name(fs::path(name).filename().string()) ||
+              is_temporary_name(fs::path(name).parent_path().filename().string()))
+            continue;  // a leftover, checked below
+          const auto o = old_files.find(name);
+          const auto n = new_files.find(name);
+          const bool is_old = o != old_files.end() && o->second == bytes;
+          const bool is_new = n != new_files.end() && n->second == bytes;
+          EXPECT_TRUE(is_old || is_new) << name << " is neither old nor new after a kill at step " << step;
+        }
+        for (const auto& [name, bytes] : old_files)
+          EXPECT_TRUE(left.count(name)) << name << " vanished after a kill at step " << step;
+        ASSERT_TRUE(left.count("bin/bank1.bin") && left.count("bin/bank2.bin")) << "after a kill at step " << step;
+        const bool old_pair = left.at("bin/bank1.bin") == old_files.at("bin/bank1.bin") &&
+                              left.at("bin/bank2.bin") == old_files.at("bin/bank2.bin");
+        const bool new_pair = left.at("bin/bank1.bin") == new_files.at("bin/bank1.bin") &&
+                              left.at("bin/bank2.bin") == new_files.at("bin/bank2.bin");
+        EXPECT_TRUE(old_pair || new_pair) << "mixed bank files after a kill at step " << step;
 
-      // The next run succeeds and leaves no temporary anywhere in the configuration.
-      ASSERT_EQ(cli(program, command), 0) << "step " << step;
-      EXPECT_EQ(files_of(conf), new_files) << "step " << step;
-      for (const auto& e : fs::recursive_directory_iterator(conf))
-        EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path() << " after step " << step;
-    });
-    EXPECT_GE(kills, 3) << "the command wrote fewer steps than expected";
-  }
+        // The next run succeeds and leaves no temporary anywhere in the configuration.
+        ASSERT_EQ(cli(program, command), 0) << "step " << step;
+        EXPECT_EQ(files_of(conf), new_files) << "step " << step;
+        for (const auto& e : fs::recursive_directory_iterator(conf))
+          EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path() << " after step " << step;
+      });
+      EXPECT_GE(kills, 3) << "the command wrote fewer steps than expected";
+    }
+  folder_swap() = system_swap;
+  test::unset_env("CF52816_TEST_FOLDER_SWAP");
 }
 
 namespace {

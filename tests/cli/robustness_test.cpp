@@ -1,9 +1,5 @@
 // A user's work survives unreadable devices, links, odd files in odd places, and a
 // second writer.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,7 +12,7 @@
 #include "core/app/file_util.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/program_folder.h"
-#include "tests/support/spawn.h"
+#include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
 
 using namespace cf;
@@ -118,6 +114,7 @@ TEST(KeepWork, BindReplacesTheCopyInOneStepAndNeverWritesThroughALink) {
     EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path();
 
   // A link where the copy goes is replaced; the file it pointed to is untouched.
+  if (!test::kLinks) return;
   write_text(p.dir / "outside.xml", "outside");
   fs::remove(copy);
   fs::create_symlink(p.dir / "outside.xml", copy);
@@ -135,11 +132,12 @@ TEST(KeepWork, SomethingElseWhereAFileShouldBeIsAnError) {
     const char* what;
     std::function<void(const fs::path&)> plant;
   };
-  const Case kinds[] = {
-      {"folder", [](const fs::path& f) { fs::create_directories(f / "sub"); }},
-      {"dangling link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "nowhere.xml", f); }},
-      {"FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }},
-  };
+  std::vector<Case> kinds = {{"folder", [](const fs::path& f) { fs::create_directories(f / "sub"); }}};
+  if (test::kLinks) {
+    kinds.push_back(
+        {"dangling link", [](const fs::path& f) { fs::create_symlink(f.parent_path() / "nowhere.xml", f); }});
+    kinds.push_back({"FIFO", [](const fs::path& f) { ASSERT_TRUE(test::make_fifo(f)); }});
+  }
   for (const char* name : {"ParGen.xml", "IOLink_SetAccess.xml"}) {
     for (const Case& k : kinds) {
       SCOPED_TRACE(std::string(name) + " as a " + k.what);
@@ -164,39 +162,53 @@ TEST(KeepWork, SomethingElseWhereAFileShouldBeIsAnError) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("is not a folder"), std::string::npos) << r.err;
   EXPECT_EQ(read_text(p.conf / "bin"), "not a folder");
-  ASSERT_EQ(mkfifo((p.dir / "pipe.xml").c_str(), 0644), 0);
-  for (const fs::path& f : {p.dir.path(), fs::path("/dev/zero"), p.dir / "pipe.xml"}) {
+  std::vector<fs::path> not_files = {p.dir.path()};
+  if (test::make_fifo(p.dir / "pipe.xml")) not_files.insert(not_files.end(), {"/dev/zero", p.dir / "pipe.xml"});
+  for (const fs::path& f : not_files) {
     r = p.run({"iodd", f.string()});
     EXPECT_EQ(r.code, 1) << f;
     EXPECT_NE(r.err.find("not"), std::string::npos) << r.err;
   }
 }
 
+// Both ways of replacing the folder: the exchange, and the renames of Windows (which
+// also stop after moving the old folder aside, and put it back).
 TEST(KeepWork, BankFilesChangeTogetherAndKeepWhatElseIsInBin) {
-  Program p;
-  ASSERT_EQ(p.run({"build", "P"}).code, 0);
-  const std::string old1 = read_text(p.conf / "bin" / "bank1.bin");
-  const std::string old2 = read_text(p.conf / "bin" / "bank2.bin");
-  write_text(p.conf / "bin" / "notes.txt", "mine");
-  fs::create_directories(p.conf / "bin" / "archive");
-  write_text(p.conf / "bin" / "archive" / "old.bin", "kept");
-  ASSERT_EQ(p.run({"bind", "P", "1", kPs200}).code, 0);
+  const FolderSwap system_swap = folder_swap();
+  for (const FolderSwap swap : {FolderSwap::Renames, FolderSwap::Exchange}) {
+    if (swap == FolderSwap::Exchange && system_swap != FolderSwap::Exchange) continue;
+    SCOPED_TRACE(swap == FolderSwap::Renames ? "renames" : "exchange");
+    folder_swap() = swap;
+    Program p;
+    ASSERT_EQ(p.run({"build", "P"}).code, 0);
+    const std::string old1 = read_text(p.conf / "bin" / "bank1.bin");
+    const std::string old2 = read_text(p.conf / "bin" / "bank2.bin");
+    write_text(p.conf / "bin" / "notes.txt", "mine");
+    fs::create_directories(p.conf / "bin" / "archive");
+    write_text(p.conf / "bin" / "archive" / "old.bin", "kept");
+    ASSERT_EQ(p.run({"bind", "P", "1", kPs200}).code, 0);
 
-  // Stopped at any step before the exchange: both old.
-  for (WriteStep stop : {WriteStep::TempCreated, WriteStep::TempWritten}) {
-    int steps = 0;
-    write_step_hook() = [&](WriteStep step, const fs::path&) { return !(step == stop && ++steps == 2); };
-    EXPECT_EQ(p.run({"build", "P"}).code, 1);
-    write_step_hook() = nullptr;
-    EXPECT_EQ(read_text(p.conf / "bin" / "bank1.bin"), old1);
-    EXPECT_EQ(read_text(p.conf / "bin" / "bank2.bin"), old2);
+    // Stopped at any step before the new folder is in place: both old, all there.
+    for (WriteStep stop : {WriteStep::TempCreated, WriteStep::TempWritten, WriteStep::FolderSetAside}) {
+      if (stop == WriteStep::FolderSetAside && swap == FolderSwap::Exchange) continue;  // no such step
+      int steps = 0;
+      write_step_hook() = [&](WriteStep step, const fs::path&) {
+        return !(step == stop && ++steps == (stop == WriteStep::FolderSetAside ? 1 : 2));
+      };
+      EXPECT_EQ(p.run({"build", "P"}).code, 1);
+      write_step_hook() = nullptr;
+      EXPECT_EQ(read_text(p.conf / "bin" / "bank1.bin"), old1);
+      EXPECT_EQ(read_text(p.conf / "bin" / "bank2.bin"), old2);
+      EXPECT_EQ(read_text(p.conf / "bin" / "archive" / "old.bin"), "kept");
+    }
+    ASSERT_EQ(p.run({"build", "P"}).code, 0);
+    EXPECT_NE(read_text(p.conf / "bin" / "bank2.bin"), old2);
+    EXPECT_EQ(read_text(p.conf / "bin" / "notes.txt"), "mine");
+    EXPECT_EQ(read_text(p.conf / "bin" / "archive" / "old.bin"), "kept");
+    for (const auto& e : fs::directory_iterator(p.conf))
+      EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path();
   }
-  ASSERT_EQ(p.run({"build", "P"}).code, 0);
-  EXPECT_NE(read_text(p.conf / "bin" / "bank2.bin"), old2);
-  EXPECT_EQ(read_text(p.conf / "bin" / "notes.txt"), "mine");
-  EXPECT_EQ(read_text(p.conf / "bin" / "archive" / "old.bin"), "kept");
-  for (const auto& e : fs::directory_iterator(p.conf))
-    EXPECT_FALSE(is_temporary_name(e.path().filename().string())) << e.path();
+  folder_swap() = system_swap;
 }
 
 TEST(KeepWork, StaleTemporariesGoWithTheNextWriteUnderTheLock) {
@@ -223,6 +235,15 @@ TEST(KeepWork, StaleTemporariesGoWithTheNextWriteUnderTheLock) {
   EXPECT_FALSE(fs::exists(p.conf / ".bin.cf52816-tmp-Ee55Rr"));
   EXPECT_EQ(read_text(p.conf / "bin" / "taken" / "a.txt"), "newer");
   EXPECT_EQ(read_text(p.conf / ".bin.cf52816-tmp-Tt66Yy" / "taken" / "a.txt"), "older");
+
+  // Stopped between the renames that replace bin where folders cannot be exchanged: no
+  // bin, the old one set aside, the new one staged. The old one goes back, whole.
+  fs::rename(p.conf / "bin", p.conf / ".bin.cf52816-tmp-Uu77Ii-old");
+  write_text(p.conf / ".bin.cf52816-tmp-Uu77Ii" / "bank1.bin", "new");
+  ASSERT_EQ(p.run({"set", "P", "Modbus_TCP_Slave_Port=505"}).code, 0);
+  EXPECT_EQ(read_text(p.conf / "bin" / "notes" / "readme.txt"), "the user's");
+  EXPECT_FALSE(fs::exists(p.conf / ".bin.cf52816-tmp-Uu77Ii-old"));
+  EXPECT_FALSE(fs::exists(p.conf / ".bin.cf52816-tmp-Uu77Ii"));
 }
 
 TEST(KeepWork, ASecondWriterWaitsForTheLock) {
@@ -282,6 +303,7 @@ TEST(KeepWork, ABrokenLockFileIsClearedOrNamed) {
   const fs::path lock = p.conf / ConfigurationLock::kFileName;
   write_text(p.dir / "elsewhere.txt", "kept");
   for (const fs::path& target : {p.dir / "missing", p.dir / "elsewhere.txt"}) {
+    if (!test::kLinks) break;
     fs::remove(lock);
     fs::create_symlink(target, lock);
     EXPECT_EQ(p.run({"set", "P", "Modbus_TCP_Slave_Port=503"}).code, 0) << target;

@@ -6,9 +6,11 @@
 #include "cli/commands.h"
 #include "core/app/configuration_lock.h"
 #include "core/app/settings.h"
+#include "core/platform/platform.h"
 #include "core/update/ping.h"
 #include "core/update/update_device.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
 
 using namespace cf;
@@ -41,7 +43,7 @@ void expect_refused(const CliRun& r, const std::string& refusal, const std::opti
 struct UpdateCli : ::testing::Test {
   TempDir dir;
   std::string pd = dir.path().string();
-  fs::path updater = dir / "Ethernet_Update";
+  fs::path updater = dir / (std::string("Ethernet_Update") + cf::platform::kProgramSuffix);
 
   void SetUp() override { ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 1"}).code, 0); }
   void install_updater() {
@@ -88,9 +90,9 @@ TEST_F(UpdateCli, BuildsPingsWritesTheJobAndStartsTheUpdater) {
 // its turn, and then refuse with nothing written.
 TEST_F(UpdateCli, AFailedOrBusyUpdaterIsAnError) {
   install_updater();
-  setenv("CF_FAKE_UPDATER_EXIT", "3", 1);
+  cf::test::set_env("CF_FAKE_UPDATER_EXIT", "3");
   CliRun r = cli({"--program-dir", pd, "update", "Line 1", "--ip", "127.0.0.1"});
-  unsetenv("CF_FAKE_UPDATER_EXIT");
+  cf::test::unset_env("CF_FAKE_UPDATER_EXIT");
   if (const auto refusal = loopback_refusal()) return expect_refused(r, *refusal, dir.path());
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("ended with exit code 3"), std::string::npos) << r.err;

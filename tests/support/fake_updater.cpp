@@ -2,8 +2,6 @@
 // where, with which arguments, and the job file it found there. With
 // CF_FAKE_UPDATER_SLEEP_MS set it then stays running that long; CF_FAKE_UPDATER_EXIT
 // gives its exit status.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +11,7 @@
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   {
-    std::ofstream record("updater_record.txt");
+    std::ofstream record("updater_record.txt", std::ios::binary);
     record << "cwd=" << fs::current_path().string() << '\n';
     record << "arguments=" << argc - 1 << '\n';
     for (int i = 1; i < argc; ++i) record << "argument=" << argv[i] << '\n';

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
 
 using namespace cf;
@@ -102,10 +103,14 @@ TEST(AppPathsLayout, PortableBesideTheDataInstalledUnderAPrefix) {
   EXPECT_EQ(portable.iolink_stadef(), dir / "portable" / "IOLink_StaDef");
   EXPECT_EQ(portable.iodd_catalogs(), std::vector<fs::path>{dir / "portable" / "IODD_Catalog"});
   EXPECT_FALSE(AppPaths::for_executable(dir / "lonely")->installed());
+  if (!platform::kInstalledLayout) {  // no installer yet: every program folder is portable
+    EXPECT_FALSE(AppPaths::for_executable(dir / "usr" / "bin")->installed());
+    return;
+  }
 
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
-  setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+  cf::test::set_env("XDG_DATA_HOME", (dir / "xdg").string());
   const AppPaths installed = *AppPaths::for_executable(dir / "usr" / "bin");
   EXPECT_TRUE(installed.installed());
   EXPECT_EQ(installed.projects(), dir / "xdg" / "cf52816" / "PROJECTS");
@@ -117,19 +122,20 @@ TEST(AppPathsLayout, PortableBesideTheDataInstalledUnderAPrefix) {
   installed.ensure_folders();
   EXPECT_TRUE(fs::is_directory(dir / "xdg" / "cf52816" / "PROJECTS"));
   EXPECT_FALSE(fs::exists(dir / "usr" / "share" / "cf52816" / "LANGUAGE"));  // never created under the prefix
-  setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as the XDG rules say
+  cf::test::set_env("XDG_DATA_HOME", "relative/path");  // not absolute: ignored, as the XDG rules say
   EXPECT_EQ(user_data_folder()->filename(), "cf52816");
   EXPECT_EQ(user_data_folder()->parent_path().filename(), "share");
   if (old)
-    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    cf::test::set_env("XDG_DATA_HOME", saved.c_str());
   else
-    unsetenv("XDG_DATA_HOME");
+    cf::test::unset_env("XDG_DATA_HOME");
 }
 
 // Where another local user could write, the installed program never keeps its data (nor
 // looks for the updater): no HOME falls back to the user database, a world-writable or
 // relative base is passed over.
 TEST(AppPathsLayout, TheUserFolderIsNeverWhereOthersCanWrite) {
+  if (!platform::kInstalledLayout) GTEST_SKIP() << "only an installed program keeps a user data folder";
   test::TempDir dir;
   struct Saved {
     const char* name;
@@ -161,14 +167,14 @@ TEST(AppPathsLayout, TheUserFolderIsNeverWhereOthersCanWrite) {
     SCOPED_TRACE(c.home.value_or("(no HOME)") + " " + c.xdg.value_or("(no XDG_DATA_HOME)"));
     for (const auto& [name, value] : {std::pair{"HOME", c.home}, std::pair{"XDG_DATA_HOME", c.xdg}})
       if (value)
-        setenv(name, value->c_str(), 1);
+        cf::test::set_env(name, value->c_str());
       else
-        unsetenv(name);
+        cf::test::unset_env(name);
     EXPECT_EQ(user_data_folder(), c.expected);
   }
   for (const Saved& s : saved)
     if (s.value)
-      setenv(s.name, s.value->c_str(), 1);
+      cf::test::set_env(s.name, s.value->c_str());
     else
-      unsetenv(s.name);
+      cf::test::unset_env(s.name);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
 
 using namespace cf;
@@ -21,7 +22,11 @@ TEST(StartProgram, FailedStartIsReportedToTheCallerWithItsReason) {
 }
 
 TEST(StartProgram, GivesUpAfterTheLimitAndLeavesItRunning) {
-  EXPECT_EQ(Start_Program("/bin/sleep", "1", false, {}, 100ms).result, StartResult::TimedOut);
+  test::TempDir dir;
+  test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1000");
+  const StartOutcome r = Start_Program(CF_FAKE_UPDATER, "", false, dir.path(), 100ms);
+  test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
+  EXPECT_EQ(r.result, StartResult::TimedOut);
 }
 
 TEST(StartProgram, ParameterIsNeverInterpretedByAShell) {

@@ -1,6 +1,5 @@
 // Bank 1 and bank 2, byte for byte.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "core/lang/ui_texts.h"
 #include "tests/support/build_result.h"
 #include "tests/support/channel_fixture.h"
+#include "tests/support/system.h"
 
 using namespace cf;
 using namespace cf::test;
@@ -231,21 +231,24 @@ TEST(BuildFiles, TheBinFolderIsMadeAgainAndKeepsItsMode) {
   const BuildResult r = c.build();
   ASSERT_FALSE(r.refusal);
   const fs::path bin = c.conf / "bin";
-  const auto mode = [&] { return fs::status(bin).permissions() & fs::perms::mask; };
+  [[maybe_unused]] const auto mode = [&] { return fs::status(bin).permissions() & fs::perms::mask; };
 
   fs::remove_all(bin);
+#ifndef _WIN32
   const mode_t mask = ::umask(022);
+#endif
   ASSERT_FALSE(write_bank_files(c.conf, r.images));
-  ::umask(mask);
   EXPECT_EQ(read_text(bin / "bank1.bin").size(), 2048u);
   EXPECT_TRUE(fs::exists(bin / "bank2.bin"));
+#ifndef _WIN32  // Windows folders have no mode
+  ::umask(mask);
   EXPECT_EQ(mode(), static_cast<fs::perms>(0755));
-
   for (const auto kept : {static_cast<fs::perms>(0750), static_cast<fs::perms>(0775)}) {
     fs::permissions(bin, kept);
     ASSERT_FALSE(write_bank_files(c.conf, r.images));
     EXPECT_EQ(mode(), kept);
   }
+#endif
 
   // A file where the folder should be is not replaced.
   fs::remove_all(bin);

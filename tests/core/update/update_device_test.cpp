@@ -3,14 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 
 #include "core/actions/build_update.h"
 #include "core/app/configurations.h"
 #include "core/lang/text_ids.h"
+#include "core/platform/platform.h"
 #include "tests/support/echo_script.h"
+#include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
 
 using namespace cf;
@@ -120,6 +120,7 @@ TEST_F(UpdateFixture, MissingUpdaterIsNamed) {
 // Installed, an updater another local user could have planted or changed is not run;
 // the portable folder has no such rule (a stick's files often look writable by all).
 TEST(UpdaterTrust, InstalledOnlyAnUpdaterOfTheUsersOwnThatOthersCannotChangeRuns) {
+  if (!platform::kInstalledLayout) GTEST_SKIP() << "no installed program on this system: every folder is portable";
   TempDir dir;
   const AppPaths installed(dir / "user", dir / "shared");
   installed.ensure_folders();
@@ -153,13 +154,15 @@ TEST(UpdaterTrust, InstalledOnlyAnUpdaterOfTheUsersOwnThatOthersCannotChangeRuns
   EXPECT_FALSE(r.message);
   EXPECT_TRUE(started);
 
-  if (::geteuid() == 0) {  // only the administrator can give a file to another user
+#ifndef _WIN32
+  if (test::is_administrator()) {  // only the administrator can give a file to another user
     ASSERT_EQ(::chown(installed.updater().c_str(), 4242, 4242), 0);
     r = run(installed);
     ASSERT_TRUE(r.message);
     EXPECT_NE(std::get<std::string>(r.message->args.at(1)).find("belongs to another user"), std::string::npos);
     EXPECT_FALSE(started);
   }
+#endif
   fs::remove(installed.updater());
   fs::create_symlink("/bin/true", installed.updater());
   r = run(installed);
@@ -179,10 +182,10 @@ TEST(UpdaterTrust, InstalledOnlyAnUpdaterOfTheUsersOwnThatOthersCannotChangeRuns
 // An updater that ends with an error or by a signal is said, not taken for done.
 TEST_F(UpdateFixture, AnUpdaterThatFailsIsSaid) {
   install_updater();
-  setenv("CF_FAKE_UPDATER_EXIT", "3", 1);
+  cf::test::set_env("CF_FAKE_UPDATER_EXIT", "3");
   EchoScript script({EchoScript::Answer});
   UpdateRun run = run_update(paths, conf, job, settings, memory, services(script));
-  unsetenv("CF_FAKE_UPDATER_EXIT");
+  cf::test::unset_env("CF_FAKE_UPDATER_EXIT");
   ASSERT_TRUE(run.message);
   EXPECT_EQ(run.message->index, ui::kUpdaterExitCode);
   EXPECT_EQ(std::get<std::int64_t>(run.message->args.at(1)), 3);
@@ -200,14 +203,14 @@ TEST_F(UpdateFixture, AnUpdaterPastTheWaitKeepsTheLocksUntilItEnds) {
   ASSERT_FALSE(create_configuration(paths, "Line 1"));
   ASSERT_FALSE(create_configuration(paths, "Line 2"));
   install_updater();
-  setenv("CF_FAKE_UPDATER_SLEEP_MS", "1500", 1);
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1500");
   EchoScript script({EchoScript::Answer, EchoScript::Answer});
   UpdateServices s = services(script);
   s.start = [](const fs::path& program, const fs::path& folder) {
     return Start_Program(program.string(), "", false, folder, 100ms);
   };
   const UpdateResult r = update_configuration(paths, conf, job, settings, memory, s, 1s);
-  unsetenv("CF_FAKE_UPDATER_SLEEP_MS");
+  cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
   ASSERT_EQ(r.run.updater.result, StartResult::TimedOut);
   ASSERT_TRUE(r.still_running);
   const std::string job_text = test::read_text(job_file(paths));
@@ -231,14 +234,14 @@ TEST_F(UpdateFixture, AnUpdaterPastTheWaitKeepsTheLocksUntilItEnds) {
 
 TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
   install_updater();
-  setenv("CF_FAKE_UPDATER_SLEEP_MS", "1000", 1);
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1000");
   EchoScript script({EchoScript::Answer});
   UpdateServices s = services(script);
   s.start = [](const fs::path& program, const fs::path& folder) {
     return Start_Program(program.string(), "", false, folder, 100ms);
   };
   const UpdateRun run = run_update(paths, conf, job, settings, memory, s);
-  unsetenv("CF_FAKE_UPDATER_SLEEP_MS");
+  cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
   EXPECT_EQ(run.updater.result, StartResult::TimedOut);
   EXPECT_FALSE(run.message);
   EXPECT_FALSE(record().empty());
