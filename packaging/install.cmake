@@ -9,6 +9,29 @@ if(CF52816_GUI)
   list(APPEND CF_PROGRAMS CF52816)
 endif()
 
+if(WIN32)
+  # No installer for Windows yet: the portable ZIP only, with the licences of what is
+  # linked into the program (the libraries built by tools/windows_deps and mingw-w64's runtime).
+  install(TARGETS ${CF_PROGRAMS} RUNTIME DESTINATION . COMPONENT portable)
+  install(DIRECTORY ${CF_SHIPPED_DATA} ${CMAKE_SOURCE_DIR}/data/MASTER DESTINATION . COMPONENT portable
+          PATTERN ".keep" EXCLUDE)
+  install(FILES ${CF_ENGLISH} DESTINATION LANGUAGE COMPONENT portable)
+  install(DIRECTORY ${CF_WINDOWS_DEPS}/share/licenses/ DESTINATION licenses COMPONENT portable)
+  set(CPACK_PACKAGE_NAME cf52816)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_PACKAGE_VENDOR "Korvex")
+  set(CPACK_GENERATOR "ZIP")
+  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL portable)
+  set(CPACK_ARCHIVE_PORTABLE_FILE_NAME "CF52816-${PROJECT_VERSION}-windows")
+  set(CPACK_PACKAGE_FILE_NAME "cf52816-${PROJECT_VERSION}")  # the folder it unpacks to
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+  return()
+endif()
+
 install(TARGETS ${CF_PROGRAMS} RUNTIME DESTINATION bin COMPONENT installed)
 install(DIRECTORY ${CF_SHIPPED_DATA} DESTINATION share/cf52816 COMPONENT installed PATTERN ".keep" EXCLUDE)
 install(FILES ${CF_ENGLISH} DESTINATION share/cf52816/LANGUAGE COMPONENT installed)

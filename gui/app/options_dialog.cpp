@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/actions/configuration.h"
+#include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
 #include "gui/app/version_request.h"
@@ -194,7 +195,7 @@ void TFSoftOptions::Update_Lang_Page(int page) {
     // The language's own flag, else the default one, else no picture.
     QPixmap flag;
     for (const fs::path& p : {folder / (name + ".bmp"), folder / "DefaultFlag.bmp"})
-      if (flag.isNull() && fs::is_regular_file(p)) flag.load(QString::fromStdString(p.string()));
+      if (flag.isNull() && fs::is_regular_file(p)) flag.load(QString::fromStdString(cf::path_utf8(p)));
     picture->setPixmap(flag.isNull() ? QPixmap() : flag.scaled(48, 48));
     picture->setVisible(!flag.isNull());
   }

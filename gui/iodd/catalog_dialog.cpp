@@ -54,7 +54,7 @@ QVariant CatalogModel::headerData(int section, Qt::Orientation orientation, int 
 QIcon CatalogModel::icon(const fs::path& file) const {
   const auto it = icons_.find(file);
   if (it != icons_.end()) return it->second;
-  QIcon loaded(QPixmap(QString::fromStdString(file.string())));
+  QIcon loaded(QPixmap(QString::fromStdString(cf::path_utf8(file))));
   icons_.emplace(file, loaded);
   return loaded;
 }
