@@ -3,8 +3,9 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "core/platform/platform.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return cf::run_cli(args, std::cout, std::cerr);
+  cf::platform::use_utf8_console();
+  return cf::run_cli(cf::platform::utf8_arguments(argc, argv), std::cout, std::cerr);
 }

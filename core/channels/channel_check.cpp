@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <locale>
 #include <optional>
 
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
+#include "core/platform/platform.h"
 
 namespace cf {
 
@@ -207,14 +207,7 @@ struct Checker {
 }  // namespace
 
 DecimalSeparator system_decimal_separator() {
-  return [] {
-    try {
-      const char sep = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
-      return sep == '.' || sep == ',' ? sep : ',';
-    } catch (const std::exception&) {
-      return ',';
-    }
-  };
+  return [] { return platform::decimal_separator(); };
 }
 
 bool Check_SimpleDataType(const TSimpleDataType& t, const std::string& Value, char separator) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cf::platform {
 
@@ -108,6 +109,17 @@ std::optional<Ended> poll_program(std::intptr_t id);
 void release_program(std::intptr_t id);
 
 // ---- The user and the program
+
+// The user's decimal separator for numbers typed in ('.' or ','; ',' when the system's
+// is neither or cannot be read).
+char decimal_separator();
+
+// The program's arguments (without its name) as UTF-8: Windows hands main() its
+// arguments in the ANSI code page, where a name in another script is lost.
+std::vector<std::string> utf8_arguments(int argc, char** argv);
+// Makes the console show the UTF-8 text the program writes (a Windows console has a
+// code page of its own); nothing elsewhere.
+void use_utf8_console();
 
 // The home folder of the user running the program, from the system's user database:
 // for when the environment does not say it. None when the user has no entry.

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <locale>
 #include <thread>
 #include <vector>
 
@@ -277,5 +279,18 @@ fs::path executable_folder() {
   if (ec) return fs::current_path(ec);
   return exe.parent_path();
 }
+
+char decimal_separator() {
+  try {
+    const char sep = std::use_facet<std::numpunct<char>>(std::locale("")).decimal_point();
+    return sep == '.' || sep == ',' ? sep : ',';
+  } catch (const std::exception&) {
+    return ',';
+  }
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+void use_utf8_console() {}
 
 }  // namespace cf::platform

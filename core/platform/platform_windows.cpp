@@ -339,4 +339,29 @@ fs::path executable_folder() {
   }
 }
 
+char decimal_separator() {
+  wchar_t sep[8] = {};
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_SDECIMAL, sep, 8) > 0 && (sep[0] == L'.' || sep[0] == L','))
+    return static_cast<char>(sep[0]);
+  return ',';
+}
+
+std::vector<std::string> utf8_arguments(int argc, char** argv) {
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return {argv + 1, argv + argc};
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) {
+    const std::u8string utf8 = fs::path(wide[i]).u8string();
+    args.emplace_back(utf8.begin(), utf8.end());
+  }
+  LocalFree(wide);
+  return args;
+}
+
+void use_utf8_console() {
+  SetConsoleOutputCP(CP_UTF8);
+  SetConsoleCP(CP_UTF8);
+}
+
 }  // namespace cf::platform

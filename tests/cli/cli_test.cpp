@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "core/app/text_util.h"
 #include "core/lang/lng_file.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/cli_run.h"
@@ -467,12 +468,14 @@ TEST(Cli, LangExportShowsEveryBuiltInText) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
 }
 
+// The real executable, with a name in UTF-8 (on Windows it reads its wide command line).
 TEST(Cli, RealExecutableRuns) {
   TempDir dir;
-  EXPECT_EQ(test::run_program(
-                {std::string(CF_DIST_DIR) + "/cf52816-cli", "--program-dir", dir.path().string(), "new", "Smoke"}),
-            0);
-  EXPECT_TRUE(fs::is_directory(dir / "PROJECTS" / "Smoke"));
+  const std::string name = "Linie \u00c4 \u03a9";
+  EXPECT_EQ(
+      test::run_program({std::string(CF_DIST_DIR) + "/cf52816-cli", "--program-dir", dir.path().string(), "new", name}),
+      0);
+  EXPECT_TRUE(fs::is_directory(dir / "PROJECTS" / utf8_path(name)));
 }
 
 TEST(Cli, ShowAndSetCommunicationParameters) {

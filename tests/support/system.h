@@ -89,7 +89,7 @@ inline bool is_administrator() {
 #ifdef _WIN32
 // One argument as the C runtime splits a command line again (backslashes before a quote doubled).
 inline std::wstring quoted_argument(const std::string& arg) {
-  const std::wstring w(arg.begin(), arg.end());  // the tests' arguments are ASCII
+  const std::wstring w = std::filesystem::path(std::u8string(arg.begin(), arg.end())).wstring();  // from UTF-8
   std::wstring out = L"\"";
   std::size_t backslashes = 0;
   for (wchar_t c : w) {
