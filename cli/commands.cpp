@@ -18,7 +18,10 @@
 #include "core/app/configurations.h"
 #include "core/app/settings.h"
 #include "core/app/text_util.h"
+#include "core/channels/channel_view.h"
 #include "core/channels/data_map.h"
+#include "core/channels/process_data_view.h"
+#include "core/channels/variable_view.h"
 #include "core/image/image_report.h"
 #include "core/iodd/catalog.h"
 #include "core/iodd/iodd_model.h"
@@ -90,9 +93,22 @@ int cmd_list(Context& c, const CommandArgs&) {
   return 0;
 }
 
+void show_port(Context& c, const ChannelSet& set, int ch);
+
 int cmd_show(Context& c, const CommandArgs& a) {
   const auto folder = configuration(c, a.name);
   if (!folder) return kRefused;
+  if (!a.port.empty()) {
+    std::unique_ptr<ChannelSet> set;
+    if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
+    const auto port = parse_int32(a.port);
+    if (!port || *port < 1 || *port > set->Num_Channels) {
+      c.err << "PORT must be from 1 to " << set->Num_Channels << " for this device variant\n";
+      return kUsage;
+    }
+    show_port(c, *set, *port - 1);
+    return 0;
+  }
   CommunicationFile f;
   if (const auto refusal = open_communication(*folder, kWait, f)) return c.refuse(*refusal);
   for (int i = 0; i < kCommCount; ++i)
@@ -169,10 +185,284 @@ int cmd_unbind(Context& c, const CommandArgs& a) {
   });
 }
 
-int cmd_mode(Context& c, const CommandArgs& a) {
-  return edit_port(c, a, "mode " + a.mode, [&](ChannelSet& set, int ch) {
-    return set.set_mode(ch, a.mode) ? Outcome::done() : Outcome::declined();
+// ---- Mapping commands: the channel editor's cells, one port at a time.
+
+std::string lower_ascii(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return s;
+}
+
+// A switch typed on the command line: yes/no, true/false, on/off, 1/0.
+std::optional<bool> parse_switch(const std::string& text) {
+  const std::string t = lower_ascii(text);
+  if (t == "yes" || t == "true" || t == "on" || t == "1") return true;
+  if (t == "no" || t == "false" || t == "off" || t == "0") return false;
+  return std::nullopt;
+}
+
+// FIELD=VALUE pairs, each FIELD one of `fields`; a usage message naming them otherwise.
+std::optional<std::vector<std::pair<std::string, std::string>>> field_values(Context& c, const CommandArgs& a,
+                                                                             const std::vector<std::string>& fields) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& text : a.assignments) {
+    const std::size_t eq = text.find('=');
+    const std::string field = eq == std::string::npos ? text : lower_ascii(text.substr(0, eq));
+    if (eq == std::string::npos || std::find(fields.begin(), fields.end(), field) == fields.end()) {
+      c.err << "Expected FIELD=VALUE with FIELD one of:";
+      for (const std::string& f : fields) c.err << ' ' << f;
+      c.err << "; got '" << text << "'\n";
+      return std::nullopt;
+    }
+    out.emplace_back(field, text.substr(eq + 1));
+  }
+  return out;
+}
+
+// "ID", "ID:SUBINDEX" or "#ROW" (a row of `show NAME PORT`, from 1).
+struct ItemRef {
+  std::string id, subindex;
+  int row = 0;
+};
+ItemRef item_ref(const std::string& text) {
+  ItemRef r;
+  if (text.size() > 1 && text[0] == '#') {
+    if (const auto row = parse_int32(text.substr(1))) r.row = *row;
+    if (r.row < 1) r.row = -1;
+    return r;
+  }
+  const std::size_t colon = text.find(':');
+  r.id = text.substr(0, colon);
+  if (colon != std::string::npos) r.subindex = text.substr(colon + 1);
+  return r;
+}
+
+const std::vector<std::string> kPdFields = {"position", "bit", "gradient", "offset", "unit"};
+const std::vector<std::string> kVarFields = {"enable",   "value", "on-command",    "on-change", "on-timer", "time",
+                                             "position", "bit",   "read-position", "read-bit",  "read-time"};
+const std::vector<std::string> kEventFields = {"enable", "timeout", "position", "bit", "mnemonic"};
+const std::vector<std::string> kPinFields = {"pin2-read",     "pin2-position", "pin2-bit",    "pin2-invert",
+                                             "pin4-position", "pin4-bit",      "pin4-invert", "timeout"};
+
+int cmd_pd(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kPdFields);
+  if (!values) return kUsage;
+  const bool in = a.side == "in";
+  return edit_port(c, a, std::string("process data ") + a.side + " " + a.item + " changed",
+                   [&](ChannelSet& set, int ch) {
+                     ItemRef ref = item_ref(a.item);
+                     const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
+                     if (ref.row != 0) {
+                       if (ref.row < 1 || ref.row > static_cast<int>(rows.size())) {
+                         c.err << "Port " << ch + 1 << " has no process data " << a.side << " row " << a.item << " ("
+                               << rows.size() << " rows; show " << a.name << ' ' << ch + 1 << " lists them)\n";
+                         return Outcome::declined();
+                       }
+                       ref.id = rows[static_cast<std::size_t>(ref.row - 1)].id;
+                       ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
+                     }
+                     for (const auto& [field, value] : *values) {
+                       const PdColumn column = field == "position"   ? PdColumn::Position
+                                               : field == "bit"      ? PdColumn::StartBit
+                                               : field == "gradient" ? PdColumn::Gradient
+                                               : field == "offset"   ? PdColumn::Offset
+                                                                     : PdColumn::Unit;
+                       if (!edit_process_data(set, ch, in, ref.id, ref.subindex, column, value)) {
+                         c.err << "Port " << ch + 1 << " has no process data " << a.side << " item " << a.item
+                               << " (show " << a.name << ' ' << ch + 1 << " lists them)\n";
+                         return Outcome::declined();
+                       }
+                     }
+                     return Outcome::done();
+                   });
+}
+
+int cmd_var(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kVarFields);
+  if (!values) return kUsage;
+  return edit_port(c, a, "variable " + a.item + " changed", [&](ChannelSet& set, int ch) {
+    const ItemRef ref = item_ref(a.item);
+    TVarObjValue* v = ref.row == 0 ? variable_item(set, ch, ref.id, ref.subindex) : nullptr;
+    if (!v) {
+      c.err << "Port " << ch + 1 << " has no variable " << a.item << " (INDEX or INDEX:SUBINDEX; show " << a.name << ' '
+            << ch + 1 << " lists them)\n";
+      return Outcome::declined();
+    }
+    for (const auto& [field, value] : *values) {
+      if (field == "enable" || field.starts_with("on-")) {
+        const auto on = parse_switch(value);
+        const VarSwitch which = field == "enable"       ? VarSwitch::Enable
+                                : field == "on-command" ? VarSwitch::OnCmd
+                                : field == "on-change"  ? VarSwitch::OnChange
+                                                        : VarSwitch::OnTimer;
+        if (!on) {
+          c.err << field << " takes yes or no, not '" << value << "'\n";
+          return Outcome::declined();
+        }
+        if (!set_variable_switch(*v, which, *on)) {
+          c.err << "Variable " << a.item << " has items of its own: enable those (INDEX:SUBINDEX) instead\n";
+          return Outcome::declined();
+        }
+        continue;
+      }
+      const VarText which = field == "value"           ? VarText::Value
+                            : field == "time"          ? VarText::Time
+                            : field == "position"      ? VarText::Position
+                            : field == "bit"           ? VarText::StartBit
+                            : field == "read-position" ? VarText::ReadPos
+                            : field == "read-bit"      ? VarText::ReadBit
+                                                       : VarText::ReadTime;
+      set_variable_text(*v, which, value);
+    }
+    return Outcome::done();
   });
+}
+
+int cmd_event(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kEventFields);
+  if (!values) return kUsage;
+  return edit_port(c, a, "event " + a.item + " changed", [&](ChannelSet& set, int ch) {
+    const auto code = parse_int32(a.item);
+    TEventObjValue* e = code ? event_item(set, ch, *code) : nullptr;
+    if (!e) {
+      c.err << "Port " << ch + 1 << " has no event with code " << a.item << " (show " << a.name << ' ' << ch + 1
+            << " lists them)\n";
+      return Outcome::declined();
+    }
+    for (const auto& [field, value] : *values) {
+      if (field == "enable") {
+        const auto on = parse_switch(value);
+        if (!on) {
+          c.err << "enable takes yes or no, not '" << value << "'\n";
+          return Outcome::declined();
+        }
+        e->Enable = *on;
+        continue;
+      }
+      const EventText which = field == "timeout"    ? EventText::TimeOut
+                              : field == "position" ? EventText::Position
+                              : field == "bit"      ? EventText::StartBit
+                                                    : EventText::Mnemonic;
+      event_text(*e, which) = value;
+    }
+    return Outcome::done();
+  });
+}
+
+// The pin fields, in order; false (and said) at the first the port does not take now.
+bool apply_pin_fields(Context& c, ChannelSet& set, int ch,
+                      const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [field, value] : values) {
+    bool taken = true;
+    if (field == "pin2-read") {
+      const auto on = parse_switch(value);
+      taken = on && set_read_pin2(set, ch, *on);
+    } else if (field == "timeout") {
+      set_timeout(set, ch, value);
+    } else if (field.ends_with("invert")) {
+      const auto on = parse_switch(value);
+      taken = on && edit_io_option(set, ch, field.starts_with("pin2") ? 0 : 1, IoColumn::Invert, *on ? "Y" : "N");
+    } else {
+      const int row = field.starts_with("pin2") ? 0 : 1;
+      taken =
+          edit_io_option(set, ch, row, field.ends_with("position") ? IoColumn::Position : IoColumn::StartBit, value);
+    }
+    if (!taken) {
+      c.err << "Port " << ch + 1 << " does not take " << field << '=' << value
+            << " now: pin 2 is read on class A ports only and has a position while it is read; pin 4 has one "
+               "in mode DIn or DOut\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+int cmd_pin(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kPinFields);
+  if (!values) return kUsage;
+  return edit_port(c, a, "pins changed", [&](ChannelSet& set, int ch) {
+    return apply_pin_fields(c, set, ch, *values) ? Outcome::done() : Outcome::declined();
+  });
+}
+
+// The pins a digital mode needs come in the same step, so the check sees them set.
+int cmd_mode(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kPinFields);
+  if (!values) return kUsage;
+  return edit_port(c, a, "mode " + a.mode, [&](ChannelSet& set, int ch) {
+    if (!set.set_mode(ch, a.mode)) return Outcome::declined();
+    return apply_pin_fields(c, set, ch, *values) ? Outcome::done() : Outcome::declined();
+  });
+}
+
+int cmd_variant(Context& c, const CommandArgs& a) {
+  return edit_port(c, a, "process data condition " + a.item, [&](ChannelSet& set, int ch) {
+    const std::vector<std::string> entries =
+        set.iodd(ch) ? condition_entries(*set.iodd(ch)) : std::vector<std::string>{};
+    const auto n = parse_int32(a.item);
+    if (!n || *n < 1 || *n > static_cast<int>(entries.size()) || !set.select_variant(ch, *n - 1)) {
+      c.err << "Port " << ch + 1 << " has " << (entries.empty() ? "no choice of process data" : "these conditions:");
+      for (std::size_t i = 0; i < entries.size(); ++i) c.err << "\n  " << i + 1 << "  " << entries[i];
+      c.err << '\n';
+      return Outcome::declined();
+    }
+    set.place_automatically(ch);
+    return Outcome::done();
+  });
+}
+
+int cmd_place(Context& c, const CommandArgs& a) {
+  return edit_port(c, a, "placed again", [&](ChannelSet& set, int ch) {
+    if (!set.iodd(ch)) {
+      c.err << "Port " << ch + 1 << " has no device to place\n";
+      return Outcome::declined();
+    }
+    set.place_automatically(ch);
+    return Outcome::done();
+  });
+}
+
+// What the mapping commands address on one port.
+void show_port(Context& c, const ChannelSet& set, int ch) {
+  const TChannel_IOLink& p = set.channel(ch);
+  const PortRow row = port_row(set, ch);
+  c.out << "Port " << ch + 1 << ": mode " << p.Pin4Mode;
+  if (!row.file.empty()) c.out << ", " << row.vendor << " - " << row.device << " (" << row.file << ")";
+  c.out << "\n  pin: pin2-read=" << (p.ReadPin2 == "Y" ? "yes" : "no") << " pin2-position=" << p.Pin2_Pos
+        << " pin2-bit=" << p.Pin2_Bit << " pin2-invert=" << (p.Pin2_Inv == "Y" ? "yes" : "no")
+        << " pin4-position=" << p.Pin4_Pos << " pin4-bit=" << p.Pin4_Bit
+        << " pin4-invert=" << (p.Pin4_Inv == "Y" ? "yes" : "no") << " timeout=" << p.TimeOut << '\n';
+  if (!set.iodd(ch)) return;
+  const std::vector<std::string> entries = condition_entries(*set.iodd(ch));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    c.out << (i == 0 ? "  variant (process data condition):\n" : "") << "    " << i + 1
+          << (static_cast<int>(i) == p.ProcDataCondition ? " * " : "   ") << entries[i] << '\n';
+  for (const bool in : {true, false}) {
+    const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
+    if (rows.empty()) continue;
+    c.out << "  pd " << (in ? "in" : "out") << ": #ROW ID:SUBINDEX name - position bit gradient offset\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ProcessDataRow& r = rows[i];
+      c.out << "    #" << i + 1 << ' ' << r.id << (r.subindex.empty() ? "" : ":" + r.subindex) << ' ' << r.name
+            << " - position=" << r.position << " bit=" << r.bit << " gradient=" << r.gradient << " offset=" << r.offset
+            << '\n';
+    }
+  }
+  if (!p.Var_List.empty()) c.out << "  var: INDEX:SUBINDEX id name - enable value position bit\n";
+  VariableRows names;
+  names.reset(set, ch);
+  for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
+    const TVarObjValue& v = p.Var_List[i];
+    const VariableTexts& t = names.texts(i);
+    c.out << "    " << v.Index << (v.SubIndex.empty() ? "" : ":" + v.SubIndex) << ' ' << t.id << " \"" << t.name
+          << "\" - enable=" << (v.Enable ? "yes" : "no") << " value=" << v.Value << " position=" << v.Position
+          << " bit=" << v.Bit << '\n';
+  }
+  if (!p.Event_List.empty()) c.out << "  event: CODE name - enable timeout position bit mnemonic\n";
+  for (const TEventObjValue& e : p.Event_List)
+    c.out << "    " << e.RealCode << ' ' << e.Name << " - enable=" << (e.Enable ? "yes" : "no")
+          << " timeout=" << e.TimeOut << " position=" << e.Position << " bit=" << e.Bit << " mnemonic=" << e.Mnemonic
+          << '\n';
 }
 
 int cmd_check(Context& c, const CommandArgs& a) {
@@ -369,7 +659,13 @@ const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"new", "Create a new configuration", "cf52816-cli new \"Line 1\"", name_option, cmd_new},
       {"list", "List the configurations", "cf52816-cli list", nullptr, cmd_list},
-      {"show", "Print the communication parameters as ELEMENT=VALUE lines", "cf52816-cli show \"Line 1\"", name_option,
+      {"show",
+       "Print the communication parameters as ELEMENT=VALUE lines; with PORT, what pd, var, event and pin change",
+       "cf52816-cli show \"Line 1\" 1",
+       [](CLI::App& app, CommandArgs& a) {
+         name_option(app, a);
+         app.add_option("PORT", a.port, "Port, from 1");
+       },
        cmd_show},
       {"set", "Set communication parameters, validated like OK in the editor",
        "cf52816-cli set \"Line 1\" Modbus_TCP_Slave_IP4=20 Modbus_TCP_Slave_Port=502",
@@ -387,14 +683,63 @@ const std::vector<Command>& commands() {
        cmd_bind},
       {"unbind", "Remove the device of a port (an IO-Link port becomes Disable), check and save",
        "cf52816-cli unbind \"Line 1\" 1", port_options, cmd_unbind},
-      {"mode", "Set the mode of a port, check and save", "cf52816-cli mode \"Line 1\" 2 Disable",
+      {"mode", "Set the mode of a port (and its pins in the same step), check and save",
+       "cf52816-cli mode \"Line 1\" 4 DIn pin4-position=40 pin4-bit=3",
        [](CLI::App& app, CommandArgs& a) {
          port_options(app, a);
          app.add_option("MODE", a.mode, "Disable, IO-Link, DIn or DOut")
              ->required()
              ->check(CLI::IsMember({"Disable", "IO-Link", "DIn", "DOut"}));
+         app.add_option("FIELD=VALUE", a.assignments, "Pin values, as pin takes them");
        },
        cmd_mode},
+      {"pd", "Change a process data item of a port: position, bit, gradient, offset, unit",
+       "cf52816-cli pd \"Line 1\" 1 in V_Pressure position=4 bit=0",
+       [](CLI::App& app, CommandArgs& a) {
+         port_options(app, a);
+         app.add_option("SIDE", a.side, "in or out")->required()->check(CLI::IsMember({"in", "out"}));
+         app.add_option("ITEM", a.item, "ID, ID:SUBINDEX or #ROW as show NAME PORT lists them")->required();
+         app.add_option("FIELD=VALUE", a.assignments, "position, bit, gradient, offset, unit")->required();
+       },
+       cmd_pd},
+      {"var", "Change a variable of a port: enable, value, write mode and time, positions",
+       "cf52816-cli var \"Line 1\" 1 66:1 enable=yes position=10 bit=0 on-timer=yes time=500",
+       [](CLI::App& app, CommandArgs& a) {
+         port_options(app, a);
+         app.add_option("ITEM", a.item, "INDEX or INDEX:SUBINDEX as show NAME PORT lists them")->required();
+         app.add_option("FIELD=VALUE", a.assignments,
+                        "enable, value, on-command, on-change, on-timer, time, position, bit, read-position, "
+                        "read-bit, read-time")
+             ->required();
+       },
+       cmd_var},
+      {"event", "Change an event of a port: enable, timeout, position, bit, mnemonic",
+       "cf52816-cli event \"Line 1\" 1 16912 enable=yes position=20 bit=3",
+       [](CLI::App& app, CommandArgs& a) {
+         port_options(app, a);
+         app.add_option("CODE", a.item, "Event code as show NAME PORT lists it")->required();
+         app.add_option("FIELD=VALUE", a.assignments, "enable, timeout, position, bit, mnemonic")->required();
+       },
+       cmd_event},
+      {"pin", "Change the pins and the time-out of a port: pin 2 read, pin 2 / pin 4 position and bit",
+       "cf52816-cli pin \"Line 1\" 3 pin2-read=yes pin2-position=30 pin2-bit=1",
+       [](CLI::App& app, CommandArgs& a) {
+         port_options(app, a);
+         app.add_option("FIELD=VALUE", a.assignments,
+                        "pin2-read, pin2-position, pin2-bit, pin2-invert, pin4-position, pin4-bit, pin4-invert, "
+                        "timeout")
+             ->required();
+       },
+       cmd_pin},
+      {"variant", "Choose the process data condition of a port and place its items again",
+       "cf52816-cli variant \"Line 1\" 1 2",
+       [](CLI::App& app, CommandArgs& a) {
+         port_options(app, a);
+         app.add_option("N", a.item, "Condition number as show NAME PORT lists it, from 1")->required();
+       },
+       cmd_variant},
+      {"place", "Place the items of a port's device again, as binding does", "cf52816-cli place \"Line 1\" 1",
+       port_options, cmd_place},
       {"check", "Run the configuration check: warnings and the first error", "cf52816-cli check \"Line 1\"",
        name_option, cmd_check},
       {"map", "Print which bits of both data areas the items take, and the overlaps", "cf52816-cli map \"Line 1\"",

@@ -102,6 +102,9 @@ bool edit_process_data(ChannelSet& set, int c, bool in, const std::string& id, c
     case PdColumn::StartBit:
       p.bit = value;
       break;
+    case PdColumn::Unit:
+      p.unitCode = value;
+      break;
   }
   return true;
 }

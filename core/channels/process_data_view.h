@@ -25,7 +25,8 @@ bool has_process_data_side(const ChannelSet& set, int c, bool in);
 
 // Columns 5 to 8 are edited: gradient, offset, position, start bit. Stored as typed on
 // the item found by (Id, SubIndex); false when there is none.
-enum class PdColumn { Gradient = 5, Offset = 6, Position = 7, StartBit = 8 };
+// The unit code is not a grid column: only the command line changes it.
+enum class PdColumn { Gradient = 5, Offset = 6, Position = 7, StartBit = 8, Unit = 9 };
 bool edit_process_data(ChannelSet& set, int c, bool in, const std::string& id, const std::string& subindex,
                        PdColumn column, const std::string& value);
 

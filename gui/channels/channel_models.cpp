@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <algorithm>
+#include <optional>
 
 #include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
@@ -255,6 +256,22 @@ QVariant ProcessDataModel::headerData(int section, Qt::Orientation orientation, 
 namespace {
 
 // The text an event column shows; none for the check box.
+// The columns of the events grid that are typed into.
+std::optional<cf::EventText> edited_text(EventColumn column) {
+  switch (column) {
+    case EventColumn::TimeOut:
+      return cf::EventText::TimeOut;
+    case EventColumn::Position:
+      return cf::EventText::Position;
+    case EventColumn::StartBit:
+      return cf::EventText::StartBit;
+    case EventColumn::Mnemonic:
+      return cf::EventText::Mnemonic;
+    default:
+      return std::nullopt;
+  }
+}
+
 const std::string* field(const cf::TEventObjValue& e, EventColumn column) {
   switch (column) {
     case EventColumn::Code:
@@ -320,8 +337,9 @@ bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int r
   if (column.checkable() && role == Qt::CheckStateRole) {
     e->Enable = value.toInt() == Qt::Checked;
   } else if (column.editable() && role == Qt::EditRole) {
-    // Stored as typed, checked at OK.
-    *const_cast<std::string*>(field(*e, static_cast<EventColumn>(index.column()))) = value.toString().toStdString();
+    const auto which = edited_text(static_cast<EventColumn>(index.column()));
+    if (!which) return false;
+    cf::event_text(*e, *which) = value.toString().toStdString();  // stored as typed, checked at OK
   } else {
     return false;
   }
@@ -351,24 +369,24 @@ const QColor kSchemes[2][2] = {{QColor(0xB9, 0xFF, 0xFF), QColor(0xBB, 0xFF, 0xB
                                {QColor(0xFF, 0xE7, 0xCE), QColor(0xFF, 0xFF, 0xCC)}};
 
 // The text a variable's free-text column edits.
-std::string* typed_field(cf::TVarObjValue& v, VarColumn column) {
+std::optional<cf::VarText> typed_field(VarColumn column) {
   switch (column) {
     case VarColumn::Value:
-      return &v.Value;
+      return cf::VarText::Value;
     case VarColumn::Position:
-      return &v.Position;
+      return cf::VarText::Position;
     case VarColumn::StartBit:
-      return &v.Bit;
+      return cf::VarText::StartBit;
     case VarColumn::Time:
-      return &v.Time;
+      return cf::VarText::Time;
     case VarColumn::ReadPos:
-      return &v.ReadPos;
+      return cf::VarText::ReadPos;
     case VarColumn::ReadBit:
-      return &v.ReadBit;
+      return cf::VarText::ReadBit;
     case VarColumn::ReadTime:
-      return &v.ReadTime;
+      return cf::VarText::ReadTime;
     default:
-      return nullptr;
+      return std::nullopt;
   }
 }
 
@@ -475,18 +493,16 @@ bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, in
   if (!v || !is_editable(index.column())) return false;
   if (is_check(index.column())) {
     if (role != Qt::CheckStateRole) return false;
-    const bool on = value.toInt() == Qt::Checked;
-    if (col == VarColumn::Enable) {
-      if (v->SubIndex_Present) return false;  // a head row with subindexes stays disabled
-      v->Enable = on;
-    } else {
-      (col == VarColumn::OnCmd ? v->On_CMD : col == VarColumn::OnChange ? v->On_Change : v->On_Timer) = on;
-    }
+    const cf::VarSwitch which = col == VarColumn::Enable     ? cf::VarSwitch::Enable
+                                : col == VarColumn::OnCmd    ? cf::VarSwitch::OnCmd
+                                : col == VarColumn::OnChange ? cf::VarSwitch::OnChange
+                                                             : cf::VarSwitch::OnTimer;
+    if (!cf::set_variable_switch(*v, which, value.toInt() == Qt::Checked)) return false;
   } else {
     if (role != Qt::EditRole) return false;
-    std::string* field = typed_field(*v, col);
+    const auto field = typed_field(col);
     if (!field) return false;
-    *field = value.toString().toStdString();  // stored as typed, checked at OK
+    cf::set_variable_text(*v, *field, value.toString().toStdString());  // stored as typed, checked at OK
   }
   emit dataChanged(index, index);  // that cell only: a big device is never rebuilt per edit
   emit edited();

@@ -604,3 +604,62 @@ TEST(Cli, IoddDescribesADevice) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("bad.xml: "), std::string::npos);
 }
+
+// The mapping commands: each edits one port in one step, checked like OK; what they
+// cannot do (an unknown item or field, a head row, what the check refuses) changes nothing.
+TEST(Cli, MappingCommandsEditOnePortAndRefuseWhatTheEditorRefuses) {
+  TempDir dir;
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  const auto run = [&](std::vector<std::string> args) { return test::cli_in(dir.path(), std::move(args)); };
+  ASSERT_EQ(run({"new", "P"}).code, 0);
+  ASSERT_EQ(run({"bind", "P", "1", "Demo-Devices-PS200-20261212-IODD1.1.xml"}).code, 0);
+  const fs::path file = dir / "PROJECTS" / "P" / "IOLink_SetAccess.xml";
+
+  const CliRun shown = run({"show", "P", "1"});
+  ASSERT_EQ(shown.code, 0) << shown.err;
+  for (const char* line : {"#3 PI_Standard:3 Pressure - position=1 bit=0", "16912 Device too hot - enable=no",
+                           "66:1 V_Calibration \"Zero point\"", "pin: pin2-read=no", "1 * Var Name"})
+    EXPECT_NE(shown.out.find(line), std::string::npos) << line << "\n" << shown.out;
+
+  struct Refused {
+    std::vector<std::string> args;
+    int code;
+    const char* said;
+  };
+  const Refused refused[] = {
+      {{"pd", "P", "1", "in", "#9", "position=2"}, 2, "has no process data in row #9"},
+      {{"pd", "P", "1", "in", "PI_Standard:3", "colour=red"}, 2, "FIELD one of: position bit"},
+      {{"var", "P", "1", "65", "enable=yes"}, 2, "has items of its own"},
+      {{"var", "P", "1", "99", "enable=yes"}, 2, "has no variable 99"},
+      {{"var", "P", "1", "66:1", "enable=maybe"}, 2, "takes yes or no"},
+      {{"var", "P", "1", "66:1", "enable=yes", "position=12"}, 1, "Variable Index 66 and SubIndex 1"},
+      {{"event", "P", "1", "1", "enable=yes"}, 2, "no event with code 1"},
+      {{"pin", "P", "1", "pin4-position=7"}, 2, "does not take pin4-position=7"},
+      {{"mode", "P", "2", "DIn"}, 1, "Pin 4, Position must be a valid value"},
+      {{"variant", "P", "1", "3"}, 2, "these conditions:"},
+      {{"place", "P", "2"}, 2, "no device to place"},
+  };
+  const std::string before = test::read_text(file);
+  for (const Refused& r : refused) {
+    const CliRun out = run(r.args);
+    EXPECT_EQ(out.code, r.code) << r.args[0] << ' ' << r.args.back();
+    EXPECT_NE(out.err.find(r.said), std::string::npos) << out.err;
+    EXPECT_EQ(test::read_text(file), before) << r.args[0] << ' ' << r.args.back();
+  }
+
+  ASSERT_EQ(run({"pd", "P", "1", "in", "#3", "position=6", "gradient=0.1", "unit=1001"}).code, 0);
+  ASSERT_EQ(run({"var", "P", "1", "66:1", "enable=yes", "value=5", "position=12", "on-timer=yes", "time=500"}).code, 0);
+  ASSERT_EQ(run({"event", "P", "1", "16912", "enable=yes", "timeout=2000", "mnemonic=HOT"}).code, 0);
+  ASSERT_EQ(run({"mode", "P", "2", "DIn", "pin4-position=40", "pin4-bit=3"}).code, 0);
+  const std::string saved = test::read_text(file);
+  for (const char* attr :
+       {"Position=\"6\"", "Gradient=\"0.1\"", "UnitCode=\"1001\"", "Value=\"5\"", "On_Timer=\"True\"", "Time=\"500\"",
+        "TimeOut=\"2000\"", "Mnemonic=\"HOT\"", "Pin4Pos=\"40\" Pin4Bit=\"3\""})
+    EXPECT_NE(saved.find(attr), std::string::npos) << attr;
+
+  // The second condition overlaps what is placed; variant places the port again.
+  ASSERT_EQ(run({"variant", "P", "1", "2"}).code, 0);
+  EXPECT_NE(test::read_text(file).find("<processDataCondition>1</processDataCondition>"), std::string::npos);
+  EXPECT_EQ(run({"map", "P"}).code, 0) << run({"map", "P"}).out;
+  EXPECT_EQ(run({"place", "P", "1"}).code, 0);
+}

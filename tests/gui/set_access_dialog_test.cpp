@@ -465,13 +465,11 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(cli({"bind", "Cli", "1", kPs200}), 0);
     QCOMPARE(cli({"bind", "Cli", "3", kAh4}), 0);
     QCOMPARE(cli({"unbind", "Cli", "3"}), 0);
+    QCOMPARE(cli({"mode", "Cli", "4", "DIn", "pin4-position=40", "pin4-bit=3"}), 0);
+    QCOMPARE(cli({"pin", "Cli", "4", "pin4-invert=yes"}), 0);
     const std::string expected = read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml");
-    // The editor also stored port 4's pin options; the command line has no pin editing.
-    QVERIFY(saved.find("Pin4Mode=\"DIn\"") != std::string::npos);
-    const auto port4 = [](const std::string& s) { return s.substr(s.rfind("<Channel>")); };
-    QCOMPARE(saved.substr(0, saved.rfind("<Channel>")), expected.substr(0, expected.rfind("<Channel>")));
-    QVERIFY(port4(saved).find("Pin4Pos=\"40\" Pin4Bit=\"3\" Pin4Inv=\"Y\"") != std::string::npos);
-    QVERIFY(port4(expected).find("Pin4Mode=\"Disable\"") != std::string::npos);
+    QVERIFY(saved.find("Pin4Pos=\"40\" Pin4Bit=\"3\" Pin4Inv=\"Y\"") != std::string::npos);
+    QCOMPARE(saved, expected);
   }
   // AH4 on port 1, PS200 (two process data variants) on port 2, shown.
   TFIO_Link_Set_Access* open_ah4_and_ps200() {
@@ -917,6 +915,15 @@ class SetAccessDialogTest : public QObject {
     v.Position = "700";
     QCOMPARE(set.Save_Configuration(), std::nullopt);
     QCOMPARE(saved, read(program() / "PROJECTS" / "Core" / "IOLink_SetAccess.xml"));
+
+    // And with the command line's mapping commands.
+    QVERIFY(!cf::create_configuration(window_->state().paths, "Cli"));
+    QCOMPARE(cli({"bind", "Cli", "1", kPs200}), 0);
+    QCOMPARE(cli({"pd", "Cli", "1", "in", "PI_Standard:4", "position=20"}), 0);
+    const std::string code = std::to_string(set.channel(0).Event_List[1].RealCode);
+    QCOMPARE(cli({"event", "Cli", "1", code, "enable=yes"}), 0);
+    QCOMPARE(cli({"var", "Cli", "1", "67", "enable=yes", "value=1.5", "position=700"}), 0);
+    QCOMPARE(saved, read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml"));
   }
 
   void languageChangeRelabelsTheDialogs() {
