@@ -17,7 +17,7 @@ struct CommandArgs {
   std::string name, port, catalog_file, mode, address, file, second_file, standard_dir, output, side, item;
   std::vector<std::string> assignments;
   std::string update_option = "all", format = "csv", byte_order = "high-first", separator = ",";
-  bool no_read_back = false, json = false, overwrite = false;
+  bool no_read_back = false, json = false, overwrite = false, show_secrets = false;
 };
 
 struct Command {

@@ -22,6 +22,7 @@
 #include "core/channels/data_map.h"
 #include "core/channels/process_data_view.h"
 #include "core/channels/variable_view.h"
+#include "core/comm/comm_params.h"
 #include "core/image/image_report.h"
 #include "core/iodd/catalog.h"
 #include "core/iodd/iodd_model.h"
@@ -76,7 +77,10 @@ std::optional<fs::path> configuration(Context& c, const std::string& name) {
   ActiveProject project;
   if (const auto said = open_configuration(c.paths, name, project)) {
     c.err << c.texts.render(*said) << '\n';
-    if (!project.active()) return std::nullopt;
+    if (!project.active()) {
+      c.err << "No configuration named '" << name << "': cf52816-cli list shows them\n";
+      return std::nullopt;
+    }
   }
   return project.folder;
 }
@@ -89,7 +93,10 @@ int cmd_new(Context& c, const CommandArgs& a) {
 }
 
 int cmd_list(Context& c, const CommandArgs&) {
-  for (const std::string& name : list_configurations(c.paths)) c.out << name << '\n';
+  const std::vector<std::string> names = list_configurations(c.paths);
+  for (const std::string& name : names) c.out << name << '\n';
+  if (names.empty())
+    c.err << "No configurations yet in " << path_utf8(c.paths.projects()) << ": cf52816-cli new NAME makes one\n";
   return 0;
 }
 
@@ -111,9 +118,36 @@ int cmd_show(Context& c, const CommandArgs& a) {
   }
   CommunicationFile f;
   if (const auto refusal = open_communication(*folder, kWait, f)) return c.refuse(*refusal);
-  for (int i = 0; i < kCommCount; ++i)
-    c.out << comm_element(static_cast<Comm>(i)) << '=' << f.values.values[static_cast<std::size_t>(i)] << '\n';
+  for (int i = 0; i < kCommCount; ++i) {
+    const std::string& value = f.values.values[static_cast<std::size_t>(i)];
+    c.out << comm_element(static_cast<Comm>(i)) << '=';
+    // A secret is not for the screen or a log unless asked for.
+    if (static_cast<Comm>(i) == Comm::WebServer_Password && !a.show_secrets && !value.empty())
+      c.out << "(set, " << utf16_length(value) << " characters)";
+    else
+      c.out << value;
+    c.out << '\n';
+  }
   return 0;
+}
+
+// What set takes, for its help and for a name it does not know: names wrapped as a terminal shows them.
+std::string settable_elements() {
+  std::string s = "Elements (in any case):";
+  std::size_t line = s.size();
+  const auto add = [&](const std::string& word) {
+    if (line + 1 + word.size() > 90) {
+      s += "\n ";
+      line = 1;
+    }
+    s += " " + word;
+    line += 1 + word.size();
+  };
+  for (int i = 0; i < kCommCount; ++i) add(comm_element(static_cast<Comm>(i)));
+  s += "\nA whole address at once, as A.B.C.D:";
+  line = 90;
+  for (const std::string& row : comm_address_rows()) add(row);
+  return s;
 }
 
 int cmd_set(Context& c, const CommandArgs& a) {
@@ -128,7 +162,16 @@ int cmd_set(Context& c, const CommandArgs& a) {
   }
   const auto folder = configuration(c, a.name);
   if (!folder) return kRefused;
-  if (const auto refusal = set_communication(*folder, assignments, kWait)) return c.refuse(*refusal);
+  if (const auto refusal = set_communication(*folder, assignments, kWait)) {
+    c.refuse(*refusal);
+    if (refusal->index == ui::kCommUnknownElement) c.err << settable_elements() << '\n';
+    if (refusal->index == ui::kCommUnknownVariant) {
+      c.err << "The device variants:";
+      for (const std::string& v : device_variants()) c.err << ' ' << v;
+      c.err << '\n';
+    }
+    return kRefused;
+  }
   c.out << "Saved " << assignments.size() << (assignments.size() == 1 ? " value" : " values") << " in ParGen.xml of "
         << a.name << '\n';
   return 0;
@@ -665,13 +708,15 @@ const std::vector<Command>& commands() {
        [](CLI::App& app, CommandArgs& a) {
          name_option(app, a);
          app.add_option("PORT", a.port, "Port, from 1");
+         app.add_flag("--show-secrets", a.show_secrets, "Print the web server password itself");
        },
        cmd_show},
       {"set", "Set communication parameters, validated like OK in the editor",
-       "cf52816-cli set \"Line 1\" Modbus_TCP_Slave_IP4=20 Modbus_TCP_Slave_Port=502",
+       "cf52816-cli set \"Line 1\" Modbus_TCP_Slave_IP=192.168.2.20 Modbus_TCP_Slave_Port=502",
        [](CLI::App& app, CommandArgs& a) {
          name_option(app, a);
          app.add_option("ELEMENT=VALUE", a.assignments, "Values to set")->required();
+         app.footer(settable_elements());
        },
        cmd_set},
       {"bind", "Bind a catalog IODD to a port, as the channel editor does (mode IO-Link), check and save",
@@ -811,6 +856,50 @@ const std::vector<Command>& commands() {
   return table;
 }
 
+namespace {
+
+// Letters to change, add or drop to make one word the other.
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// The command word of the arguments (after the global options), when it names no
+// command: said with the nearest names, as version control tools do.
+bool unknown_command(const std::vector<std::string>& args, std::ostream& err) {
+  std::size_t i = 0;
+  while (i < args.size() && args[i].starts_with("-"))
+    i += args[i] == "--program-dir" || args[i] == "--language" ? 2 : 1;
+  if (i >= args.size()) return false;
+  const std::string& word = args[i];
+  std::vector<std::string> names;
+  for (const Command& c : commands())
+    if (std::string(c.path).find(' ') == std::string::npos) names.push_back(c.path);
+  if (std::find(names.begin(), names.end(), word) != names.end()) return false;
+  err << "unknown command '" << word << "'\n";
+  std::vector<std::string> near;
+  for (const std::string& n : names)
+    if (edit_distance(word, n) <= 2 || (word.size() >= 2 && n.starts_with(word))) near.push_back(n);
+  if (!near.empty()) {
+    err << "\nThe most similar command" << (near.size() == 1 ? " is" : "s are") << '\n';
+    for (const std::string& n : near) err << "  " << n << '\n';
+  }
+  err << "cf52816-cli --help lists every command\n";
+  return true;
+}
+
+}  // namespace
+
 int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::ostream& err_out) {
   // Everything but a file's bytes may carry outside text: it reaches the terminal defused.
   TerminalStream out(file_out);
@@ -834,10 +923,14 @@ int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::o
     CLI::App* sub = parent->add_subcommand(path.substr(space + 1), command.summary);
     if (!command.run) sub->require_subcommand(1);
     if (command.options) command.options(*sub, a);
-    if (command.example) sub->footer(std::string("Example:\n  ") + command.example);
+    if (command.example) {
+      const std::string own = sub->get_footer();  // what the options added, above the example
+      sub->footer((own.empty() ? std::string() : own + "\n\n") + "Example:\n  " + command.example);
+    }
     subcommands.emplace_back(sub, &command);
   }
 
+  if (unknown_command(args, err)) return kUsage;
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);

@@ -147,8 +147,46 @@ std::optional<Message> write_par_gen(const std::filesystem::path& file, const Co
   return save_xml_file(doc, file);
 }
 
+namespace {
+
+// The rows whose four numbered elements form one address: Modbus_TCP_Slave_IP for IP1 … IP4.
+constexpr Comm kAddressRows[] = {Comm::Modbus_TCP_Slave_IP1, Comm::Modbus_TCP_Slave_SM1, Comm::Modbus_TCP_Slave_GAT1,
+                                 Comm::Eth_Conn_Primary_DNS1, Comm::Eth_Conn_Secondary_DNS1};
+
+std::string address_row_name(Comm first) {
+  std::string name = comm_element(first);
+  name.pop_back();  // the octet's number
+  return name;
+}
+
+}  // namespace
+
+std::vector<std::string> comm_address_rows() {
+  std::vector<std::string> names;
+  for (const Comm first : kAddressRows) names.push_back(address_row_name(first));
+  return names;
+}
+
 std::optional<Message> apply_comm_value(CommParams& params, const std::string& element, const std::string& value) {
-  const auto c = comm_from_element(element);
+  // A whole address in one value: its four octets, each checked as if given alone.
+  for (const Comm first : kAddressRows) {
+    if (!equals_ignore_case(element, address_row_name(first))) continue;
+    std::vector<std::string> octets;
+    std::size_t start = 0;
+    for (std::size_t dot; (dot = value.find('.', start)) != std::string::npos; start = dot + 1)
+      octets.push_back(value.substr(start, dot - start));
+    octets.push_back(value.substr(start));
+    if (octets.size() != 4) return error_message(ui::kCommFourOctets, {address_row_name(first), value});
+    for (int i = 0; i < 4; ++i)
+      if (auto refusal = apply_comm_value(params, comm_element(static_cast<Comm>(static_cast<int>(first) + i)),
+                                          octets[static_cast<std::size_t>(i)]))
+        return refusal;
+    return std::nullopt;
+  }
+  // Element names as listed, in any case.
+  std::optional<Comm> c = comm_from_element(element);
+  for (int i = 0; !c && i < kCommCount; ++i)
+    if (equals_ignore_case(element, comm_element(static_cast<Comm>(i)))) c = static_cast<Comm>(i);
   if (!c) return error_message(ui::kCommUnknownElement, {element});
   const CommField& f = comm_field(*c);
   if (!is_valid_utf8(value)) return error_message(ui::kInvalidUtf8, {element});

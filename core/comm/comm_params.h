@@ -61,6 +61,8 @@ struct CommField {
 const CommField& comm_field(Comm c);
 
 const char* comm_element(Comm c);
+// The names that set a whole address at once (A.B.C.D): "Modbus_TCP_Slave_IP", …
+std::vector<std::string> comm_address_rows();
 std::optional<Comm> comm_from_element(const std::string& element);
 // True for the five check boxes: their text is "1" or "0".
 bool comm_is_flag(Comm c);

@@ -519,13 +519,13 @@ TEST(Cli, ShowAndSetCommunicationParameters) {
     args.insert(args.end(), f.values.begin(), f.values.end());
     r = cli(args);
     EXPECT_EQ(r.code, 1) << f.values.front();
-    EXPECT_EQ(r.err, f.message);
+    EXPECT_EQ(r.err.substr(0, f.message.size()), f.message);  // then, for a name, the names it takes
     EXPECT_EQ(test::read_text(file), saved) << "nothing written for " << f.values.front();
   }
   EXPECT_EQ(cli({"--program-dir", pd, "set", "P", "no-equals-sign"}).code, 2);
   r = cli({"--program-dir", pd, "show", "Missing"});
   EXPECT_EQ(r.code, 1);
-  EXPECT_EQ(r.err, "Error! Project not Valid\n");
+  EXPECT_EQ(r.err, "Error! Project not Valid\nNo configuration named 'Missing': cf52816-cli list shows them\n");
 }
 
 TEST(Cli, MalformedParGenIsReportedAndKept) {
@@ -662,4 +662,46 @@ TEST(Cli, MappingCommandsEditOnePortAndRefuseWhatTheEditorRefuses) {
   EXPECT_NE(test::read_text(file).find("<processDataCondition>1</processDataCondition>"), std::string::npos);
   EXPECT_EQ(run({"map", "P"}).code, 0) << run({"map", "P"}).out;
   EXPECT_EQ(run({"place", "P", "1"}).code, 0);
+}
+
+// What a newcomer types wrong gets the names to type instead.
+TEST(Cli, ANewcomerIsShownTheNamesToType) {
+  TempDir dir;
+  const auto run = [&](std::vector<std::string> args) { return test::cli_in(dir.path(), std::move(args)); };
+  CliRun r = run({"list"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("new NAME makes one"), std::string::npos) << r.err;
+  r = run({"buidl", "P"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("unknown command 'buidl'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("  build\n"), std::string::npos) << r.err;
+  r = run({"show", "Nope"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cf52816-cli list shows them"), std::string::npos) << r.err;
+
+  ASSERT_EQ(run({"new", "P"}).code, 0);
+  const fs::path par_gen = dir / "PROJECTS" / "P" / "ParGen.xml";
+  struct Refused {
+    std::string assignment;
+    const char* said;
+  };
+  const std::string before = fs::exists(par_gen) ? test::read_text(par_gen) : "";
+  for (const Refused& refused :
+       {Refused{"Bogus=1", "Eth_Conn_Device_Name"}, Refused{"IOLink_SelectDevice=X", "GW52816-A1-4A-2B"},
+        Refused{"Modbus_TCP_Slave_IP=10.0.5", "four numbers separated by dots"},
+        Refused{"Modbus_TCP_Slave_SM=255.255.255.x", "Error"}}) {
+    r = run({"set", "P", refused.assignment});
+    EXPECT_EQ(r.code, 1) << refused.assignment;
+    EXPECT_NE(r.err.find(refused.said), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists(par_gen) ? test::read_text(par_gen) : "", before) << refused.assignment;
+  }
+  r = run({"set", "P", "modbus_tcp_slave_ip=10.0.0.5", "WEBSERVER_PASSWORD=s3cret"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  r = run({"show", "P"});
+  for (const char* line :
+       {"Modbus_TCP_Slave_IP1=10\n", "Modbus_TCP_Slave_IP4=5\n", "WebServer_Password=(set, 6 characters)\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << r.out;
+  EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
+  EXPECT_NE(run({"show", "P", "--show-secrets"}).out.find("WebServer_Password=s3cret\n"), std::string::npos);
+  EXPECT_NE(run({"set", "--help"}).out.find("Modbus_TCP_Slave_Read_Input_Register"), std::string::npos);
 }
