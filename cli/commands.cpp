@@ -39,6 +39,12 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 constexpr auto kWait = kCommandLockWait;
 
+std::string lower_ascii(std::string s) {
+  for (char& ch : s)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return s;
+}
+
 }  // namespace
 
 // What every command that works on the program folder needs.
@@ -214,9 +220,47 @@ int edit_port(Context& c, const CommandArgs& a, const std::string& done,
   return 0;
 }
 
+// The catalog file a user means: its whole name, a unique start of it, or words found in
+// its vendor and device names ("demo ps200"); case does not count. None (and the
+// candidates said) when it names several; the text itself when it names none.
+std::optional<std::string> catalog_choice(Context& c, const std::string& text) {
+  const std::vector<fs::path> files = catalog_files(c.paths);
+  std::vector<std::string> names;
+  for (const fs::path& f : files) names.push_back(path_utf8(f.filename()));
+  const std::string wanted = path_utf8(utf8_path(text).filename());
+  for (const std::string& n : names)
+    if (n == wanted) return n;
+  const std::string low = lower_ascii(wanted);
+  std::vector<std::string> found;
+  for (const std::string& n : names)
+    if (lower_ascii(n).starts_with(low)) found.push_back(n);
+  if (found.empty()) {
+    std::vector<std::string> words;
+    for (std::size_t start = 0; start < low.size();) {
+      const std::size_t end = std::min(low.find(' ', start), low.size());
+      if (end > start) words.push_back(low.substr(start, end - start));
+      start = end + 1;
+    }
+    for (const fs::path& f : files) {
+      const CatalogEntry e = read_catalog_entry(c.paths, f);
+      const std::string said = lower_ascii(e.vendor + " " + e.device);
+      if (!words.empty() && std::all_of(words.begin(), words.end(),
+                                        [&](const std::string& w) { return said.find(w) != std::string::npos; }))
+        found.push_back(e.file);
+    }
+  }
+  if (found.size() == 1) return found.front();
+  if (found.empty()) return wanted;  // binding it says the catalog has no such file
+  c.err << "'" << text << "' matches " << found.size() << " catalog files; name one of them:\n";
+  for (const std::string& n : found) c.err << "  " << n << '\n';
+  return std::nullopt;
+}
+
 int cmd_bind(Context& c, const CommandArgs& a) {
-  return edit_port(c, a, a.catalog_file + " bound (IO-Link)", [&](ChannelSet& set, int ch) {
-    const auto refusal = set.bind_io_link(ch, path_utf8(utf8_path(a.catalog_file).filename()));
+  const auto file = catalog_choice(c, a.catalog_file);
+  if (!file) return kRefused;
+  return edit_port(c, a, *file + " bound (IO-Link)", [&](ChannelSet& set, int ch) {
+    const auto refusal = set.bind_io_link(ch, *file);
     return refusal ? Outcome::refused(*refusal) : Outcome::done();
   });
 }
@@ -229,12 +273,6 @@ int cmd_unbind(Context& c, const CommandArgs& a) {
 }
 
 // ---- Mapping commands: the channel editor's cells, one port at a time.
-
-std::string lower_ascii(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return s;
-}
 
 // A switch typed on the command line: yes/no, true/false, on/off, 1/0.
 std::optional<bool> parse_switch(const std::string& text) {
@@ -631,8 +669,15 @@ int cmd_diff(Context& c, const CommandArgs& a) {
   const ImageReport rb = inspect_image_file(utf8_path(a.second_file));
   for (const ImageReport* r : {&ra, &rb})
     for (const std::string& p : r->problems) c.err << "PROBLEM: " << p << '\n';
+  // A bank 1 and a bank 2 share no field: every line would differ.
+  if (ra.kind != rb.kind) {
+    c.err << "Cannot compare a " << ra.kind << " image with a " << rb.kind << " image: " << a.file << " and "
+          << a.second_file << " hold different banks\n";
+    return kRefused;
+  }
   const std::vector<std::string> lines = diff_reports(ra, rb);
   for (const std::string& l : lines) c.out << l << '\n';
+  if (lines.empty()) c.out << "identical\n";
   return lines.empty() && ra.problems.empty() && rb.problems.empty() ? 0 : kRefused;
 }
 
@@ -723,7 +768,9 @@ const std::vector<Command>& commands() {
        "cf52816-cli bind \"Line 1\" 1 Demo-Devices-PS200-20261212-IODD1.1.xml",
        [](CLI::App& app, CommandArgs& a) {
          port_options(app, a);
-         app.add_option("CATALOG_FILE", a.catalog_file, "File name in IODD_Catalog")->required();
+         app.add_option("CATALOG_FILE", a.catalog_file,
+                        "File name in IODD_Catalog, a unique start of one, or words of its vendor and device")
+             ->required();
        },
        cmd_bind},
       {"unbind", "Remove the device of a port (an IO-Link port becomes Disable), check and save",

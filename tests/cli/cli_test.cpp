@@ -113,7 +113,13 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_NE(r.out.find("{\"name\": \"channel 1, header, Mode\", \"value\": \"DIn\"}"), std::string::npos) << r.out;
 
   fs::copy_file(bin / "bank1.bin", dir / "old_bank1.bin");
-  EXPECT_EQ(cli({"diff", (bin / "bank1.bin").string(), (dir / "old_bank1.bin").string()}).code, 0);
+  r = cli({"diff", (bin / "bank1.bin").string(), (dir / "old_bank1.bin").string()});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "identical\n");
+  r = cli({"diff", (bin / "bank1.bin").string(), (bin / "bank2.bin").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("Cannot compare a bank1 image with a bank2 image"), std::string::npos) << r.err;
   ASSERT_EQ(cli({"--program-dir", pd, "set", "Line 1", "Modbus_TCP_Slave_Port=1502"}).code, 0);
   ASSERT_EQ(cli({"--program-dir", pd, "build", "Line 1"}).code, 0);
   r = cli({"diff", (dir / "old_bank1.bin").string(), (bin / "bank1.bin").string()});
@@ -704,4 +710,20 @@ TEST(Cli, ANewcomerIsShownTheNamesToType) {
   EXPECT_EQ(r.out.find("s3cret"), std::string::npos);
   EXPECT_NE(run({"show", "P", "--show-secrets"}).out.find("WebServer_Password=s3cret\n"), std::string::npos);
   EXPECT_NE(run({"set", "--help"}).out.find("Modbus_TCP_Slave_Read_Input_Register"), std::string::npos);
+
+  // bind: a unique start of a catalog file name, or words of its vendor and device.
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  r = run({"bind", "P", "1", "demo-devices-ah"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Demo-Devices-AH4-20261212-IODD1.1.xml bound"), std::string::npos) << r.out;
+  r = run({"bind", "P", "2", "Demo PS200"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Demo-Devices-PS200-20261212-IODD1.1.xml bound"), std::string::npos) << r.out;
+  const std::string bound = test::read_text(dir / "PROJECTS" / "P" / "IOLink_SetAccess.xml");
+  r = run({"bind", "P", "3", "demo"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("matches 2 catalog files"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("  Demo-Devices-AH4-20261212-IODD1.1.xml\n"), std::string::npos) << r.err;
+  EXPECT_EQ(run({"bind", "P", "3", "nothing"}).code, 1);
+  EXPECT_EQ(test::read_text(dir / "PROJECTS" / "P" / "IOLink_SetAccess.xml"), bound);
 }
