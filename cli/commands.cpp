@@ -711,8 +711,9 @@ int cmd_catalog_add(Context& c, const CommandArgs& a) {
       kCommandLockWait);
   if (const int status = c.finish(r.outcome)) return status;
   c.out << "Added " << r.descriptions << (r.descriptions == 1 ? " description" : " descriptions") << " and "
-        << r.pictures << (r.pictures == 1 ? " picture" : " pictures") << " to " << path_utf8(c.paths.iodd_catalog())
-        << '\n';
+        << r.pictures << (r.pictures == 1 ? " picture" : " pictures") << " to " << path_utf8(c.paths.iodd_catalog());
+  if (r.unchanged > 0) c.out << " (" << r.unchanged << " already there, unchanged)";
+  c.out << '\n';
   return 0;
 }
 

@@ -78,6 +78,12 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
   std::vector<bool> write(targets.size(), true);
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!targets[i].add.exists) continue;
+    // The same bytes are there already (vendors ship one logo in every package): nothing to ask.
+    if (file_bytes(targets[i].add.target) == *targets[i].bytes) {
+      write[i] = false;
+      ++r.unchanged;
+      continue;
+    }
     // A single description keeps its own question; every other file is named.
     const Message question =
         !zip && i == 0

@@ -187,7 +187,13 @@ TEST(Cli, CatalogAddsPackagesAndListsPictures) {
             std::string::npos)
       << r.out;
 
-  // Already there: nothing copied unless asked to replace.
+  // The same files again: nothing to ask about, nothing written.
+  r = cli({"--program-dir", pd, "catalog", "add", (dir / "demo.zip").string()});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Added 0 descriptions and 0 pictures to " + (dir / "IODD_Catalog").string() +
+                       " (7 already there, unchanged)\n");
+
+  // Already there and different: nothing copied unless asked to replace.
   test::write_text(dir / "IODD_Catalog" / "Demo-Devices-logo.png", "old");
   r = cli({"--program-dir", pd, "catalog", "add", (dir / "demo.zip").string()});
   EXPECT_EQ(r.code, 1);

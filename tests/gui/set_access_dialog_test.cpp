@@ -294,7 +294,10 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(fs::exists(program() / "IODD_Catalog" / "Demo-Devices-logo.png"));
     screenshot(catalog(), "catalog_package");
 
-    // Again, with the catalog's copies changed: a question per file there, Cancel stops.
+    // Again, with the catalog's copies changed: a question per file there that differs
+    // (the same bytes are not asked about), Cancel stops.
+    for (const char* description : {kAh4, kPs200})
+      write(program() / "IODD_Catalog" / description, read(program() / "IODD_Catalog" / description) + "\n");
     write(program() / "IODD_Catalog" / "Demo-Devices-AH4-icon.png", "old");
     write(program() / "IODD_Catalog" / "Demo-Devices-logo.png", "old");
     std::vector<QMessageBox::StandardButton> answers{QMessageBox::No, QMessageBox::Yes, QMessageBox::Cancel};
