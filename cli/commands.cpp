@@ -60,6 +60,13 @@ struct Context {
       : paths(std::move(p)), out(o), err(e), file_out(f) {
     std::string chosen = language.empty() ? read_settings(paths.settings_file()).language : language;
     change_language(paths, texts, chosen);
+    if (!language.empty() && chosen != language) {
+      const std::vector<std::string> files = language_files(paths.language());
+      err << "Warning: no language '" << language << "' in " << path_utf8(paths.language()) << "; it has"
+          << (files.empty() ? " none" : "");
+      for (const std::string& file : files) err << ' ' << file.substr(0, file.size() - 4);
+      err << ". Using " << chosen << ".\n";
+    }
   }
 
   int refuse(const Message& m) {

@@ -690,6 +690,12 @@ TEST(Cli, ANewcomerIsShownTheNamesToType) {
   r = run({"show", "Nope"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cf52816-cli list shows them"), std::string::npos) << r.err;
+  test::copy_shipped(dir.path(), {"LANGUAGE"}, CF_DATA_DIR);
+  r = run({"--language", "Klingon", "list"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.err.find("no language 'Klingon'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" Deutsch "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Using English."), std::string::npos) << r.err;
 
   ASSERT_EQ(run({"new", "P"}).code, 0);
   const fs::path par_gen = dir / "PROJECTS" / "P" / "ParGen.xml";
