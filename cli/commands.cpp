@@ -616,9 +616,18 @@ int cmd_build(Context& c, const CommandArgs& a) {
   return 0;
 }
 
+// A gateway that does not answer: what to look at, not only that it was not found.
+int refuse_unanswered(Context& c, const Message& m) {
+  c.refuse(m);
+  if (m.index == ui::kDeviceNotFound)
+    c.err << "Check the address, the cable, and that this PC is in the gateway's subnet (its mask) or reaches it "
+             "through a router\n";
+  return kRefused;
+}
+
 int cmd_ping(Context& c, const CommandArgs& a) {
   const PingOutcome r = ping_gateway(a.address, UpdateServices{});
-  if (r.message) return c.refuse(*r.message);
+  if (r.message) return refuse_unanswered(c, *r.message);
   c.out << *r.host << " answered\n";
   return 0;
 }
@@ -632,13 +641,15 @@ int cmd_update(Context& c, const CommandArgs& a) {
   const UpdateJob job{address_parts(a.address), chosen, !a.no_read_back};
   Conf_Settings settings = read_settings(c.paths.settings_file());
   UpdateMemory memory;  // kept per command, as the dialog keeps it only while it runs
-  const UpdateResult r = update_configuration(c.paths, *folder, job, settings, memory, UpdateServices{}, kWait);
+  UpdateServices services;
+  services.warn = [&](const Message& m) { c.err << c.texts.render(m) << '\n'; };
+  const UpdateResult r = update_configuration(c.paths, *folder, job, settings, memory, services, kWait);
   if (r.build.refusal) return c.refuse(*r.build.refusal);
   print_built(c, r.build);
   if (r.run.ping.answered) {
     if (const auto failure = write_settings(c.paths.settings_file(), settings)) c.refuse(*failure);
   }
-  if (r.run.message) return c.refuse(*r.run.message);
+  if (r.run.message) return refuse_unanswered(c, *r.run.message);
   if (r.run.updater.result == StartResult::TimedOut)
     c.out << path_utf8(c.paths.updater()) << " is still running; not waiting for it any longer\n";
   else

@@ -75,12 +75,14 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
         return r;
       }
   }
-  std::vector<bool> write(targets.size(), true);
+  std::vector<bool> write(targets.size(), true), same(targets.size(), false);
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!targets[i].add.exists) continue;
-    // The same bytes are there already (vendors ship one logo in every package): nothing to ask.
+    // The same bytes are there already (vendors ship one logo in every package): nothing to
+    // ask. Still written with the rest under the lock, so that another add meanwhile never
+    // leaves a mix of two packages.
     if (file_bytes(targets[i].add.target) == *targets[i].bytes) {
-      write[i] = false;
+      same[i] = true;
       ++r.unchanged;
       continue;
     }
@@ -110,7 +112,7 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
     return r;
   }
   for (std::size_t i = 0; i < targets.size(); ++i) {
-    if (!write[i]) continue;
+    if (!write[i] || same[i]) continue;
     if (i < package.descriptions.size()) {
       ++r.descriptions;
       r.added.push_back(path_utf8(targets[i].add.target.filename()));

@@ -17,7 +17,7 @@ struct CatalogAddResult {
   Outcome outcome;
   int descriptions = 0;  // files written
   int pictures = 0;
-  int unchanged = 0;               // already in the catalog with the same bytes: neither asked about nor written
+  int unchanged = 0;               // already in the catalog with the same bytes: not asked about, not counted above
   std::vector<std::string> added;  // file names of the descriptions written, in package order
 };
 

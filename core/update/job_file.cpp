@@ -55,13 +55,23 @@ void add_operation(pugi::xml_node operations, const Operation& op, bool read_bac
 
 fs::path job_file(const AppPaths& paths) { return paths.program_folder() / "Ethernet_Update.xml"; }
 
+std::vector<std::string> missing_firmware(const AppPaths& paths, UpdateOption option) {
+  std::vector<std::string> missing;
+  if (option == UpdateOption::Configuration) return missing;
+  for (const char* name : kFirmwareFiles) {
+    std::error_code ec;
+    if (!fs::is_regular_file(paths.master() / name, ec)) missing.push_back(name);
+  }
+  return missing;
+}
+
 std::string job_file_text(const AppPaths& paths, const fs::path& configuration, const UpdateJob& job) {
   const fs::path master = fs::absolute(paths.master());
   const fs::path bin = fs::absolute(configuration) / "bin";
   std::vector<Operation> ops;
   if (job.option != UpdateOption::Configuration) {
-    ops.push_back({master / "Sim52816.sim", "0x8000", "1", "1"});
-    ops.push_back({master / "web_files_io_link.bin", "0xC0000", "1", "0"});
+    ops.push_back({master / kFirmwareFiles[0], "0x8000", "1", "1"});
+    ops.push_back({master / kFirmwareFiles[1], "0xC0000", "1", "0"});
   }
   if (job.option != UpdateOption::Firmware) {
     ops.push_back({bin / "bank1.bin", "0x07000", "2", "0"});

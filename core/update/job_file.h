@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/app/app_paths.h"
 #include "core/app/message.h"
@@ -19,6 +20,11 @@ struct UpdateJob {
   UpdateOption option = UpdateOption::FirmwareAndConfiguration;
   bool read_back = false;
 };
+
+// The firmware the gateway gets from MASTER/: the simulator image and the web pages.
+inline constexpr const char* kFirmwareFiles[] = {"Sim52816.sim", "web_files_io_link.bin"};
+// Those the option sends that MASTER/ lacks (none for the configuration alone).
+std::vector<std::string> missing_firmware(const AppPaths& paths, UpdateOption option);
 
 // The job file's document: the firmware operations (1, 2) and the configuration ones
 // (3, 4) the option asks for, the last of them sending the gateway back to its

@@ -43,6 +43,17 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
     run.message = error_message(ui::kCheckIpAddress);
     return run;
   }
+  // Firmware the job would name but MASTER/ lacks: the updater would stop on it midway.
+  if (const std::vector<std::string> missing = missing_firmware(paths, job.option); !missing.empty()) {
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+    const std::vector<MessageArg> args = {names, path_utf8(paths.master())};
+    if (job.option == UpdateOption::Firmware) {
+      run.message = error_message(ui::kFirmwareMissing, args);
+      return run;
+    }
+    services.warn(warning_message(ui::kFirmwareMissingWarning, args));
+  }
   run.ping = Send_Ping(*host, services.echo, services.clock);
   if ((run.message = ping_message(run.ping))) return run;
 

@@ -12,6 +12,7 @@
 #include "core/app/message.h"
 #include "core/app/settings.h"
 #include "core/app/start_program.h"
+#include "core/app/text_util.h"
 #include "core/update/job_file.h"
 #include "core/update/ping.h"
 
@@ -30,8 +31,10 @@ struct UpdateServices {
   // Starts the program with that working folder and waits for it (no arguments).
   std::function<StartOutcome(const std::filesystem::path& program, const std::filesystem::path& working_folder)> start =
       [](const std::filesystem::path& program, const std::filesystem::path& working_folder) {
-        return Start_Program(program.string(), "", false, working_folder);
+        return Start_Program(path_utf8(program), "", false, working_folder);
       };
+  // Told a warning before anything is sent (the user reads it; the update goes on).
+  std::function<void(const Message&)> warn = [](const Message&) {};
 };
 
 struct UpdateRun {

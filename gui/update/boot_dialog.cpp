@@ -170,6 +170,7 @@ void TFBoot::Btn_UpdateClick() {
                       std::chrono::milliseconds timeout) {
     return wait_responsive([&] { return outside.echo(host, payload, sequence, timeout); });
   };
+  services.warn = [&](const cf::Message& m) { show_message(this, state_, m); };
   services.start = [&](const std::filesystem::path& program, const std::filesystem::path& folder) {
     L_Status->setText(state_.text(ui::kUpdaterRunning));
     return wait_responsive([&] { return outside.start(program, folder); });

@@ -19,6 +19,7 @@
 #include "gui/update/boot_dialog.h"
 #include "tests/gui/gui_test_util.h"
 #include "tests/support/echo_script.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using cf::test::EchoScript;
@@ -73,6 +74,9 @@ class BootDialogTest : public QObject {
     QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
     cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
     started_.clear();
+    window_->state().paths.ensure_folders();
+    for (const char* name : cf::kFirmwareFiles)
+      cf::test::write_text(window_->state().paths.master() / name, "firmware");
   }
   void cleanup() {
     cancel_modal_waits();
@@ -164,6 +168,24 @@ class BootDialogTest : public QObject {
     QTest::keyClick(d->E_IP[3], '5');
     QCOMPARE(d->E_IP[3]->text(), QString("205"));
     QCOMPARE(QApplication::focusWidget(), d->E_IP[3]);
+  }
+
+  // Without the firmware in MASTER/, the dialog warns before the ping, and refuses to
+  // send firmware alone.
+  void missingFirmwareIsSaidBeforeThePing() {
+    for (const char* name : cf::kFirmwareFiles) fs::remove(window_->state().paths.master() / name);
+    MessageRecorder messages;
+    script({EchoScript::Answer, EchoScript::Answer});
+    TFBoot* d = open();
+    QVERIFY(d);
+    type_address(d, {"127", "0", "0", "1"});
+    d->CB_Update_Options->setCurrentIndex(1);  // firmware only
+    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.shown[0].text.startsWith("Error! The firmware files Sim52816.sim, web_files_io_link.bin are"),
+             qPrintable(messages.shown[0].text));
+    QVERIFY(started_.empty());
+    d->reject();
   }
 
   void answeredPingRemembersWritesTheJobAndStartsTheUpdater() {

@@ -33,6 +33,9 @@ struct UpdateFixture : ::testing::Test {
     fs::copy_file(CF_FAKE_UPDATER, paths.updater());
     fs::permissions(paths.updater(), fs::perms::owner_all);
   }
+  void install_firmware() {
+    for (const char* name : kFirmwareFiles) test::write_text(paths.master() / name, "firmware");
+  }
   UpdateServices services(EchoScript& script) {
     UpdateServices s;
     s.echo = script.service();
@@ -76,6 +79,7 @@ TEST_F(UpdateFixture, TheJobFileGetsTheAddressThePingUsed) {
 
 TEST_F(UpdateFixture, UnansweredOrRefusedAddressLeavesEverythingAsItWas) {
   install_updater();
+  install_firmware();
   struct Case {
     const char* what;
     IpParts ip;
@@ -106,6 +110,40 @@ TEST_F(UpdateFixture, UnansweredOrRefusedAddressLeavesEverythingAsItWas) {
     EXPECT_FALSE(fs::exists(job_file(paths)));
     EXPECT_FALSE(fs::exists(dir / "updater_record.txt"));
   }
+}
+
+// Firmware the option sends but MASTER/ lacks: refused before any packet when only
+// firmware is sent, told as a warning before the ping when the configuration comes too.
+TEST_F(UpdateFixture, MissingFirmwareIsSaidBeforeAnythingIsSent) {
+  install_updater();
+  std::vector<Message> warned;
+  for (const UpdateOption option : {UpdateOption::Firmware, UpdateOption::FirmwareAndConfiguration}) {
+    EchoScript script({EchoScript::Answer});
+    UpdateServices s = services(script);
+    s.warn = [&](const Message& m) {
+      warned.push_back(m);
+      EXPECT_TRUE(script.hosts.empty()) << "warned after the ping";
+    };
+    const UpdateRun run = run_update(paths, conf, {job.ip, option, false}, settings, memory, s);
+    if (option == UpdateOption::Firmware) {
+      ASSERT_TRUE(run.message);
+      EXPECT_EQ(run.message->index, ui::kFirmwareMissing);
+      EXPECT_EQ(std::get<std::string>(run.message->args.at(0)), "Sim52816.sim, web_files_io_link.bin");
+      EXPECT_TRUE(script.hosts.empty());
+      EXPECT_FALSE(fs::exists(job_file(paths)));
+    } else {
+      EXPECT_FALSE(run.message);
+      EXPECT_TRUE(run.job_written);
+    }
+  }
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].index, ui::kFirmwareMissingWarning);
+  install_firmware();
+  EchoScript script({EchoScript::Answer});
+  UpdateServices s = services(script);
+  s.warn = [&](const Message& m) { warned.push_back(m); };
+  EXPECT_FALSE(run_update(paths, conf, {job.ip, UpdateOption::Firmware, false}, settings, memory, s).message);
+  EXPECT_EQ(warned.size(), 1u);
 }
 
 TEST_F(UpdateFixture, MissingUpdaterIsNamed) {
