@@ -289,6 +289,13 @@ std::optional<bool> parse_switch(const std::string& text) {
   return std::nullopt;
 }
 
+// The switch a FIELD=VALUE sets; said and none when the value is not one.
+std::optional<bool> switch_value(Context& c, const std::string& field, const std::string& value) {
+  const auto on = parse_switch(value);
+  if (!on) c.err << field << " takes yes or no, not '" << value << "'\n";
+  return on;
+}
+
 // FIELD=VALUE pairs, each FIELD one of `fields`; a usage message naming them otherwise.
 std::optional<std::vector<std::pair<std::string, std::string>>> field_values(Context& c, const CommandArgs& a,
                                                                              const std::vector<std::string>& fields) {
@@ -378,15 +385,12 @@ int cmd_var(Context& c, const CommandArgs& a) {
     }
     for (const auto& [field, value] : *values) {
       if (field == "enable" || field.starts_with("on-")) {
-        const auto on = parse_switch(value);
         const VarSwitch which = field == "enable"       ? VarSwitch::Enable
                                 : field == "on-command" ? VarSwitch::OnCmd
                                 : field == "on-change"  ? VarSwitch::OnChange
                                                         : VarSwitch::OnTimer;
-        if (!on) {
-          c.err << field << " takes yes or no, not '" << value << "'\n";
-          return Outcome::declined();
-        }
+        const auto on = switch_value(c, field, value);
+        if (!on) return Outcome::declined();
         if (!set_variable_switch(*v, which, *on)) {
           c.err << "Variable " << a.item << " has items of its own: enable those (INDEX:SUBINDEX) instead\n";
           return Outcome::declined();
@@ -419,11 +423,8 @@ int cmd_event(Context& c, const CommandArgs& a) {
     }
     for (const auto& [field, value] : *values) {
       if (field == "enable") {
-        const auto on = parse_switch(value);
-        if (!on) {
-          c.err << "enable takes yes or no, not '" << value << "'\n";
-          return Outcome::declined();
-        }
+        const auto on = switch_value(c, field, value);
+        if (!on) return Outcome::declined();
         e->Enable = *on;
         continue;
       }
