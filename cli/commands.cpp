@@ -85,6 +85,22 @@ struct Context {
 
 namespace {
 
+// ---- JSON: one object per run, typed values, the field names of docs/json/.
+
+std::string json_bool(bool b) { return b ? "true" : "false"; }
+std::string json_path(const fs::path& p) { return json_string(path_utf8(fs::absolute(p).lexically_normal())); }
+// A stored number as a number; text that is not one stays text (the check says why).
+std::string json_number_or_text(const std::string& text) {
+  const auto n = parse_int32(text);
+  return n ? std::to_string(*n) : json_string(text);
+}
+template <typename T, typename F>
+std::string json_array(const std::vector<T>& items, F&& each) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ",\n    " : "\n    ") + each(items[i]);
+  return out + (items.empty() ? "]" : "\n  ]");
+}
+
 // The folder of an existing configuration, or the refusal a step gives without one.
 std::optional<fs::path> configuration(Context& c, const std::string& name) {
   ActiveProject project;
@@ -105,8 +121,18 @@ int cmd_new(Context& c, const CommandArgs& a) {
   return 0;
 }
 
-int cmd_list(Context& c, const CommandArgs&) {
+int cmd_list(Context& c, const CommandArgs& a) {
   const std::vector<std::string> names = list_configurations(c.paths);
+  if (a.json) {
+    c.out << "{\n  \"projects\": " << json_path(c.paths.projects()) << ",\n  \"configurations\": "
+          << json_array(names,
+                        [&](const std::string& n) {
+                          return "{\"name\": " + json_string(n) +
+                                 ", \"folder\": " + json_path(c.paths.configuration_folder(n)) + "}";
+                        })
+          << "\n}\n";
+    return 0;
+  }
   for (const std::string& name : names) c.out << name << '\n';
   if (names.empty())
     c.err << "No configurations yet in " << path_utf8(c.paths.projects()) << ": cf52816-cli new NAME makes one\n";
@@ -131,6 +157,26 @@ int cmd_show(Context& c, const CommandArgs& a) {
   }
   CommunicationFile f;
   if (const auto refusal = open_communication(*folder, kWait, f)) return c.refuse(*refusal);
+  if (a.json) {
+    c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"folder\": " << json_path(*folder)
+          << ",\n  \"parameters\": {";
+    for (int i = 0; i < kCommCount; ++i) {
+      const Comm field = static_cast<Comm>(i);
+      const std::string& value = f.values.values[static_cast<std::size_t>(i)];
+      c.out << (i ? "," : "") << "\n    " << json_string(comm_element(field)) << ": ";
+      if (field == Comm::WebServer_Password && !a.show_secrets)
+        c.out << "{\"set\": " << json_bool(!value.empty()) << ", \"characters\": " << utf16_length(value) << "}";
+      else if (comm_is_flag(field))
+        c.out << json_bool(value == "1");
+      else if (comm_field(field).kind == CommKind::Variant || field == Comm::Eth_Conn_Device_Name ||
+               field == Comm::WebServer_Username || field == Comm::WebServer_Password)
+        c.out << json_string(value);
+      else
+        c.out << json_number_or_text(value);
+    }
+    c.out << "\n  }\n}\n";
+    return 0;
+  }
   for (int i = 0; i < kCommCount; ++i) {
     const std::string& value = f.values.values[static_cast<std::size_t>(i)];
     c.out << comm_element(static_cast<Comm>(i)) << '=';
@@ -560,6 +606,19 @@ int cmd_check(Context& c, const CommandArgs& a) {
   std::unique_ptr<ChannelSet> set;
   if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
   const std::vector<Message> check = check_channels(*set);
+  if (a.json) {
+    c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"passed\": " << json_bool(!has_error(check))
+          << ",\n  \"messages\": "
+          << json_array(check,
+                        [&](const Message& m) {
+                          return std::string("{\"severity\": ") +
+                                 (m.severity == Severity::Error ? "\"error\"" : "\"warning\"") +
+                                 ", \"text_id\": " + std::to_string(m.index) +
+                                 ", \"text\": " + json_string(c.texts.render(m)) + "}";
+                        })
+          << "\n}\n";
+    return has_error(check) ? kRefused : 0;
+  }
   for (const Message& m : check) c.err << c.texts.render(m) << '\n';
   if (has_error(check)) return kRefused;
   c.out << a.name << ": the configuration check found no error\n";
@@ -580,6 +639,31 @@ int cmd_map(Context& c, const CommandArgs& a) {
   std::unique_ptr<ChannelSet> set;
   if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
   const DataMap map = build_data_map(*set);
+  const auto area_name = [](DataArea area) { return area == DataArea::Input ? "\"input\"" : "\"output\""; };
+  if (a.json) {
+    static constexpr const char* kKinds[] = {"process data", "pin 2",         "pin 4",
+                                             "event",        "variable read", "variable write"};
+    c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"items\": "
+          << json_array(map.items,
+                        [&](const MapItem& m) {
+                          return std::string("{\"area\": ") + area_name(m.area) +
+                                 ", \"port\": " + std::to_string(m.channel + 1) + ", \"kind\": \"" +
+                                 kKinds[static_cast<int>(m.kind)] + "\", \"id\": " + json_string(m.id) +
+                                 ", \"subindex\": " + json_string(m.subindex) + ", \"name\": " + json_string(m.name) +
+                                 ", \"byte\": " + std::to_string(m.byte) + ", \"bit\": " + std::to_string(m.bit) +
+                                 ", \"bytes\": " + std::to_string(m.bytes) + ", \"active\": " + json_bool(m.active) +
+                                 "}";
+                        })
+          << ",\n  \"overlaps\": "
+          << json_array(map.overlaps,
+                        [&](const MapOverlap& o) {
+                          return std::string("{\"area\": ") + area_name(o.area) +
+                                 ", \"byte\": " + std::to_string(o.byte) + ", \"bit\": " + std::to_string(o.bit) +
+                                 ", \"items\": [" + std::to_string(o.first) + ", " + std::to_string(o.second) + "]}";
+                        })
+          << "\n}\n";
+    return map.overlaps.empty() ? 0 : kRefused;
+  }
   for (const DataArea area : {DataArea::Input, DataArea::Output}) {
     c.out << (area == DataArea::Input ? "Input area" : "Output area") << " (byte.bit)\n";
     std::vector<const MapItem*> items;
@@ -700,10 +784,23 @@ int cmd_diff(Context& c, const CommandArgs& a) {
   return lines.empty() && ra.problems.empty() && rb.problems.empty() ? 0 : kRefused;
 }
 
-int cmd_catalog_list(Context& c, const CommandArgs&) {
+int cmd_catalog_list(Context& c, const CommandArgs& a) {
   std::vector<fs::path> files = catalog_files(c.paths);
   std::sort(files.begin(), files.end(),
             [](const fs::path& x, const fs::path& y) { return x.filename() < y.filename(); });
+  if (a.json) {
+    c.out << "{\n  \"files\": " << json_array(files, [&](const fs::path& f) {
+      const CatalogEntry e = read_catalog_entry(c.paths, f, true);
+      std::string pictures = "[";
+      for (std::size_t i = 0; i < e.pictures.size(); ++i) pictures += (i ? ", " : "") + json_string(e.pictures[i]);
+      return "{\"file\": " + json_string(e.file) + ", \"path\": " + json_path(f) +
+             ", \"readable\": " + json_bool(e.problem.empty()) +
+             ", \"problem\": " + (e.problem.empty() ? "null" : json_string(e.problem)) +
+             ", \"vendor\": " + json_string(e.vendor) + ", \"device\": " + json_string(e.device) +
+             ", \"revision\": " + json_string(e.revision) + ", \"pictures\": " + pictures + "]}";
+    }) << "\n}\n";
+    return 0;
+  }
   for (const fs::path& f : files) {
     const CatalogEntry e = read_catalog_entry(c.paths, f, true);  // the revision needs the whole description
     c.out << e.file;
@@ -755,6 +852,13 @@ int cmd_lang_list(Context& c, const CommandArgs&) {
 }
 
 void name_option(CLI::App& app, CommandArgs& a) { app.add_option("NAME", a.name, "Configuration name")->required(); }
+void json_option(CLI::App& app, CommandArgs& a) {
+  app.add_flag("--json", a.json, "Print JSON (its schema: docs/json/)");
+}
+void name_and_json(CLI::App& app, CommandArgs& a) {
+  name_option(app, a);
+  json_option(app, a);
+}
 void port_options(CLI::App& app, CommandArgs& a) {
   name_option(app, a);
   app.add_option("PORT", a.port, "Port, from 1")->required();
@@ -766,7 +870,7 @@ void port_options(CLI::App& app, CommandArgs& a) {
 const std::vector<Command>& commands() {
   static const std::vector<Command> table = {
       {"new", "Create a new configuration", "cf52816-cli new \"Line 1\"", name_option, cmd_new},
-      {"list", "List the configurations", "cf52816-cli list", nullptr, cmd_list},
+      {"list", "List the configurations", "cf52816-cli list", json_option, cmd_list},
       {"show",
        "Print the communication parameters as ELEMENT=VALUE lines; with PORT, what pd, var, event and pin change",
        "cf52816-cli show \"Line 1\" 1",
@@ -774,6 +878,7 @@ const std::vector<Command>& commands() {
          name_option(app, a);
          app.add_option("PORT", a.port, "Port, from 1");
          app.add_flag("--show-secrets", a.show_secrets, "Print the web server password itself");
+         json_option(app, a);
        },
        cmd_show},
       {"set", "Set communication parameters, validated like OK in the editor",
@@ -853,9 +958,9 @@ const std::vector<Command>& commands() {
       {"place", "Place the items of a port's device again, as binding does", "cf52816-cli place \"Line 1\" 1",
        port_options, cmd_place},
       {"check", "Run the configuration check: warnings and the first error", "cf52816-cli check \"Line 1\"",
-       name_option, cmd_check},
+       name_and_json, cmd_check},
       {"map", "Print which bits of both data areas the items take, and the overlaps", "cf52816-cli map \"Line 1\"",
-       name_option, cmd_map},
+       name_and_json, cmd_map},
       {"build", "Compile bin/bank1.bin and bin/bank2.bin", "cf52816-cli build \"Line 1\"", name_option, cmd_build},
       {"ping", "Ask whether the gateway answers an ICMP echo, as before an update", "cf52816-cli ping 192.168.2.205",
        [](CLI::App& app, CommandArgs& a) { app.add_option("ADDRESS", a.address, "IPv4 address A.B.C.D")->required(); },
@@ -910,7 +1015,7 @@ const std::vector<Command>& commands() {
        cmd_lang_export},
       {"lang list", "List the languages of the LANGUAGE folder", "cf52816-cli lang list", nullptr, cmd_lang_list},
       {"catalog", "The IODD catalog", nullptr, nullptr, nullptr},
-      {"catalog list", "File, vendor, device, revision and pictures found", "cf52816-cli catalog list", nullptr,
+      {"catalog list", "File, vendor, device, revision and pictures found", "cf52816-cli catalog list", json_option,
        cmd_catalog_list},
       {"catalog add", "Add a description (.xml) or a vendor's package (.zip) with its pictures",
        "cf52816-cli catalog add Vendor-Device-IODD1.1.zip",

@@ -113,6 +113,24 @@ std::string upper(std::string_view s) {
 
 bool equals_ignore_case(std::string_view a, std::string_view b) { return a.size() == b.size() && upper(a) == upper(b); }
 
+std::string json_string(std::string_view s) {
+  std::string out = "\"";
+  for (const char c : repaired_utf8(s)) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      static const char hex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += hex[(c >> 4) & 0xF];
+      out += hex[c & 0xF];
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
 bool has_control_character(std::string_view s) {
   for (const char c : s)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;

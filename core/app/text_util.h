@@ -39,6 +39,8 @@ std::size_t utf16_length(std::string_view utf8);
 // ASCII upper-casing and case-insensitive equality.
 std::string upper(std::string_view s);
 bool equals_ignore_case(std::string_view a, std::string_view b);
+// A JSON string of the text: quoted, escaped, and valid UTF-8 (a broken sequence repaired).
+std::string json_string(std::string_view s);
 
 // True when the text holds a control character (below 0x20, or 0x7F): XML 1.0 cannot
 // carry most of them, and none belongs in a one-line value or a name.

@@ -42,23 +42,6 @@ std::string text(const std::uint8_t* at, std::size_t width) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-std::string json_string(const std::string& s) {
-  std::string out = "\"";
-  for (char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 struct Bank1Field {
   std::size_t offset;
   std::size_t width;

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The --json outputs of the command line against their schemas in docs/json (Debian's
+# python3-jsonschema), on a configuration with two devices, an overlap and a password.
+# Usage: json_schema_test.sh CLI DATA_DIR SCHEMA_DIR
+set -euo pipefail
+cli="$1" data="$2" schemas="$3"
+work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*"; exit 1; }
+cp -r "$data/IOLink_StaDef" "$data/IODD_Catalog" "$work/"
+run() { "$cli" --program-dir "$work" "$@"; }
+run new P >/dev/null
+run bind P 1 Demo-Devices-AH4-20261212-IODD1.1.xml >/dev/null
+run bind P 2 Demo-Devices-PS200-20261212-IODD1.1.xml >/dev/null
+run pd P 2 in '#2' bit=0 >/dev/null 2>&1  # onto the bit of #1: an overlap, warned
+run set P WebServer_Password=abc >/dev/null
+
+validate() {  # schema, expected exit status, command...
+  local schema="$1" status="$2"; shift 2
+  local code=0
+  run "$@" >"$work/out.json" || code=$?
+  [ "$code" = "$status" ] || fail "$* exited $code, not $status"
+  /usr/bin/python3 - "$schemas/$schema" "$work/out.json" <<'PY' || fail "$* does not match $schema"
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+jsonschema.Draft202012Validator.check_schema(schema)
+jsonschema.Draft202012Validator(schema).validate(json.load(open(sys.argv[2])))
+PY
+}
+validate list.schema.json 0 list --json
+validate show.schema.json 0 show P --json
+grep -q '"WebServer_Password": {"set": true, "characters": 3}' "$work/out.json" || fail "the password is shown"
+validate show.schema.json 0 show P --json --show-secrets
+grep -q '"WebServer_Password": "abc"' "$work/out.json" || fail "--show-secrets"
+grep -q '"Modbus_TCP_Slave_Port": 502' "$work/out.json" || fail "a number is not a number"
+validate check.schema.json 0 check P --json
+validate map.schema.json 1 map P --json
+grep -q '"overlaps": \[$' "$work/out.json" || fail "the overlap is not listed"
+validate catalog-list.schema.json 0 catalog list --json
+echo "every --json output matches its schema"
