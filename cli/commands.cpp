@@ -761,8 +761,27 @@ int cmd_export(Context& c, const CommandArgs& a) {
   return 0;
 }
 
+// A file, or a configuration's name: then both of its images, bank 1 first.
 int cmd_inspect(Context& c, const CommandArgs& a) {
-  const ImageReport r = inspect_image_file(utf8_path(a.file));
+  std::error_code ec;
+  const fs::path given = utf8_path(a.file);
+  if (!fs::exists(given, ec) && fs::is_directory(c.paths.configuration_folder(a.file), ec)) {
+    const fs::path bin = c.paths.configuration_folder(a.file) / "bin";
+    bool consistent = true;
+    if (a.json) c.out << "{\n\"configuration\": " << json_string(a.file);
+    for (const char* bank : {"bank1", "bank2"}) {
+      const fs::path file = bin / (std::string(bank) + ".bin");
+      const ImageReport r = inspect_image_file(file);
+      consistent = consistent && r.problems.empty();
+      if (a.json)
+        c.out << ",\n\"" << bank << "\": " << report_json(r);
+      else
+        c.out << "== " << path_utf8(fs::absolute(file).lexically_normal()) << '\n' << report_text(r);
+    }
+    if (a.json) c.out << "}\n";
+    return consistent ? 0 : kRefused;
+  }
+  const ImageReport r = inspect_image_file(given);
   c.out << (a.json ? report_json(r) : report_text(r));
   return r.problems.empty() ? 0 : kRefused;
 }
@@ -987,10 +1006,10 @@ const std::vector<Command>& commands() {
          app.add_option("-o,--output", a.output, "File to write");
        },
        cmd_export},
-      {"inspect", "Decode a bank1.bin or bank2.bin; exit 1 when inconsistent",
-       "cf52816-cli inspect \"PROJECTS/Line 1/bin/bank2.bin\"",
+      {"inspect", "Decode a bank1.bin or bank2.bin, or both images of a configuration; exit 1 when inconsistent",
+       "cf52816-cli inspect \"Line 1\"",
        [](CLI::App& app, CommandArgs& a) {
-         app.add_option("FILE", a.file, "Image file")->required();
+         app.add_option("FILE", a.file, "Image file, or the name of a configuration")->required();
          app.add_flag("--json", a.json, "Print JSON");
        },
        cmd_inspect},

@@ -273,6 +273,17 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
 
 std::string register_map_csv(const RegisterMap& map, char separator) {
   std::string out = "\xEF\xBB\xBF";
+  // ';' is chosen where the comma is the decimal mark: gradient and offset get it too.
+  const std::vector<std::string> names = columns(map.order);
+  const auto gradient = std::find(names.begin(), names.end(), "Gradient") - names.begin();
+  const auto offset = std::find(names.begin(), names.end(), "Offset") - names.begin();
+  const auto decimal_comma = [&](std::vector<std::string> fields) {
+    if (separator != ';') return fields;
+    for (const auto i : {gradient, offset})
+      if (i < static_cast<std::ptrdiff_t>(fields.size()))
+        std::replace(fields[static_cast<std::size_t>(i)].begin(), fields[static_cast<std::size_t>(i)].end(), '.', ',');
+    return fields;
+  };
   const auto line = [&](const std::vector<std::string>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
       if (i) out += separator;
@@ -280,8 +291,8 @@ std::string register_map_csv(const RegisterMap& map, char separator) {
     }
     out += "\r\n";
   };
-  line(columns(map.order));
-  for (const RegisterRow& r : map.rows) line(cells(map, r));
+  line(names);
+  for (const RegisterRow& r : map.rows) line(decimal_comma(cells(map, r)));
   return out;
 }
 

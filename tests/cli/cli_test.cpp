@@ -112,6 +112,13 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("{\"name\": \"channel 1, header, Mode\", \"value\": \"DIn\"}"), std::string::npos) << r.out;
 
+  // By the configuration's name: both images, each under its absolute path.
+  r = cli({"--program-dir", pd, "inspect", "Line 1"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("== " + (bin / "bank1.bin").string() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("== " + (bin / "bank2.bin").string() + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("IO-Link channel tables: 1\n"), std::string::npos);
+
   fs::copy_file(bin / "bank1.bin", dir / "old_bank1.bin");
   r = cli({"diff", (bin / "bank1.bin").string(), (dir / "old_bank1.bin").string()});
   EXPECT_EQ(r.code, 0);

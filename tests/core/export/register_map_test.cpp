@@ -146,20 +146,34 @@ std::string cell(const std::vector<std::vector<std::string>>& rows, const std::s
   return "(no row)";
 }
 
+// With ';' (chosen where the comma is the decimal mark) gradient and offset have decimal
+// commas; everything else reads back the same.
 TEST_F(RegisterMapFixture, CsvReadsBackWithEitherSeparator) {
   const RegisterMap m = map(ByteOrder::HighFirst);
   std::vector<std::vector<std::string>> first;
   for (char separator : {',', ';'}) {
     SCOPED_TRACE(separator);
-    const auto rows = read_csv(register_map_csv(m, separator), separator);
+    auto rows = read_csv(register_map_csv(m, separator), separator);
     ASSERT_EQ(rows.size(), m.rows.size() + 1);
     EXPECT_EQ(rows[0][0], "Channel");
     EXPECT_EQ(rows[0].back(), "Overlap");  // one header row: nothing glued to its last cell
     for (const auto& r : rows) EXPECT_EQ(r.size(), rows[0].size());
-    if (first.empty())
+    if (first.empty()) {
       first = rows;
-    else
-      EXPECT_EQ(rows, first);
+      continue;
+    }
+    int commas = 0;
+    for (const char* column : {"Gradient", "Offset"}) {
+      const auto k = static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), column) - rows[0].begin());
+      ASSERT_LT(k, rows[0].size()) << column;
+      for (std::size_t i = 1; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][k].find('.'), std::string::npos) << rows[i][k];
+        commas += rows[i][k].find(',') != std::string::npos;
+        std::replace(rows[i][k].begin(), rows[i][k].end(), ',', '.');
+      }
+    }
+    EXPECT_GT(commas, 0) << "no decimal gradient or offset in the fixture";
+    EXPECT_EQ(rows, first);
   }
   // A name with the separator, quotes and a line break survives.
   set->channel(3).Pin4_Mne = "Door \"A\"; left,\nupper";
