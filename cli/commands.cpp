@@ -39,12 +39,6 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 constexpr auto kWait = kCommandLockWait;
 
-std::string lower_ascii(std::string s) {
-  for (char& ch : s)
-    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
-  return s;
-}
-
 }  // namespace
 
 // What every command that works on the program folder needs.
@@ -101,6 +95,142 @@ std::string json_array(const std::vector<T>& items, F&& each) {
   return out + (items.empty() ? "]" : "\n  ]");
 }
 
+// ---- What the mapping commands take: the channel editor's cells, one port at a time.
+
+// A switch typed on the command line: yes/no, true/false, on/off, 1/0.
+std::optional<bool> parse_switch(const std::string& text) {
+  const std::string t = upper(text);
+  if (t == "YES" || t == "TRUE" || t == "ON" || t == "1") return true;
+  if (t == "NO" || t == "FALSE" || t == "OFF" || t == "0") return false;
+  return std::nullopt;
+}
+
+// The switch a FIELD=VALUE sets; said and none when the value is not one.
+std::optional<bool> switch_value(Context& c, const std::string& field, const std::string& value) {
+  const auto on = parse_switch(value);
+  if (!on) c.err << field << " takes yes or no, not '" << value << "'\n";
+  return on;
+}
+
+// FIELD=VALUE pairs, each FIELD one of `fields`; a usage message naming them otherwise.
+std::optional<std::vector<std::pair<std::string, std::string>>> field_values(Context& c, const CommandArgs& a,
+                                                                             const std::vector<std::string>& fields) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& text : a.assignments) {
+    const std::size_t eq = text.find('=');
+    const auto field =
+        eq == std::string::npos ? fields.end() : std::find_if(fields.begin(), fields.end(), [&](const std::string& f) {
+          return equals_ignore_case(f, std::string_view(text).substr(0, eq));
+        });
+    if (field == fields.end()) {
+      c.err << "Expected FIELD=VALUE with FIELD one of:";
+      for (const std::string& f : fields) c.err << ' ' << f;
+      c.err << "; got '" << text << "'\n";
+      return std::nullopt;
+    }
+    out.emplace_back(*field, text.substr(eq + 1));  // the field as listed
+  }
+  return out;
+}
+
+// "ID", "ID:SUBINDEX" or "#ROW" (a row of `show NAME PORT`, from 1).
+struct ItemRef {
+  std::string id, subindex;
+  int row = 0;
+};
+ItemRef item_ref(const std::string& text) {
+  ItemRef r;
+  if (text.size() > 1 && text[0] == '#') {
+    if (const auto row = parse_int32(text.substr(1))) r.row = *row;
+    if (r.row < 1) r.row = -1;
+    return r;
+  }
+  const std::size_t colon = text.find(':');
+  r.id = text.substr(0, colon);
+  if (colon != std::string::npos) r.subindex = text.substr(colon + 1);
+  return r;
+}
+
+const std::vector<std::string> kPdFields = {"position", "bit", "gradient", "offset", "unit"};
+const std::vector<std::string> kVarFields = {"enable",   "value", "on-command",    "on-change", "on-timer", "time",
+                                             "position", "bit",   "read-position", "read-bit",  "read-time"};
+const std::vector<std::string> kEventFields = {"enable", "timeout", "position", "bit", "mnemonic"};
+const std::vector<std::string> kPinFields = {"pin2-read",     "pin2-position", "pin2-bit",    "pin2-invert",
+                                             "pin4-position", "pin4-bit",      "pin4-invert", "timeout"};
+
+// The pin fields, in order; false (and said) at the first the port does not take now.
+bool apply_pin_fields(Context& c, ChannelSet& set, int ch,
+                      const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [field, value] : values) {
+    bool taken = true;
+    if (field == "pin2-read") {
+      const auto on = parse_switch(value);
+      taken = on && set_read_pin2(set, ch, *on);
+    } else if (field == "timeout") {
+      set_timeout(set, ch, value);
+    } else if (field.ends_with("invert")) {
+      const auto on = parse_switch(value);
+      taken = on && edit_io_option(set, ch, field.starts_with("pin2") ? 0 : 1, IoColumn::Invert, *on ? "Y" : "N");
+    } else {
+      const int row = field.starts_with("pin2") ? 0 : 1;
+      taken =
+          edit_io_option(set, ch, row, field.ends_with("position") ? IoColumn::Position : IoColumn::StartBit, value);
+    }
+    if (!taken) {
+      c.err << "Port " << ch + 1 << " does not take " << field << '=' << value
+            << " now: pin 2 is read on class A ports only and has a position while it is read; pin 4 has one "
+               "in mode DIn or DOut\n";
+      return false;
+    }
+  }
+  return true;
+}
+
+// What the mapping commands address on one port.
+void show_port(Context& c, const ChannelSet& set, int ch) {
+  const TChannel_IOLink& p = set.channel(ch);
+  const PortRow row = port_row(set, ch);
+  c.out << "Port " << ch + 1 << ": mode " << p.Pin4Mode;
+  if (!row.file.empty()) c.out << ", " << row.vendor << " - " << row.device << " (" << row.file << ")";
+  c.out << "\n  pin: pin2-read=" << (p.ReadPin2 == "Y" ? "yes" : "no") << " pin2-position=" << p.Pin2_Pos
+        << " pin2-bit=" << p.Pin2_Bit << " pin2-invert=" << (p.Pin2_Inv == "Y" ? "yes" : "no")
+        << " pin4-position=" << p.Pin4_Pos << " pin4-bit=" << p.Pin4_Bit
+        << " pin4-invert=" << (p.Pin4_Inv == "Y" ? "yes" : "no") << " timeout=" << p.TimeOut << '\n';
+  if (!set.iodd(ch)) return;
+  const std::vector<std::string> entries = condition_entries(*set.iodd(ch));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    c.out << (i == 0 ? "  variant (process data condition):\n" : "") << "    " << i + 1
+          << (static_cast<int>(i) == p.ProcDataCondition ? " * " : "   ") << entries[i] << '\n';
+  for (const bool in : {true, false}) {
+    const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
+    if (rows.empty()) continue;
+    c.out << "  pd " << (in ? "in" : "out") << ": #ROW ID:SUBINDEX name - position bit gradient offset\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ProcessDataRow& r = rows[i];
+      c.out << "    #" << i + 1 << ' ' << r.id << (r.subindex.empty() ? "" : ":" + r.subindex) << ' ' << r.name
+            << " - position=" << r.position << " bit=" << r.bit << " gradient=" << r.gradient << " offset=" << r.offset
+            << '\n';
+    }
+  }
+  if (!p.Var_List.empty()) c.out << "  var: INDEX:SUBINDEX id name - enable value position bit\n";
+  VariableRows names;
+  names.reset(set, ch);
+  for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
+    const TVarObjValue& v = p.Var_List[i];
+    const VariableTexts& t = names.texts(i);
+    c.out << "    " << v.Index << (v.SubIndex.empty() ? "" : ":" + v.SubIndex) << ' ' << t.id << " \"" << t.name
+          << "\" - enable=" << (v.Enable ? "yes" : "no") << " value=" << v.Value << " position=" << v.Position
+          << " bit=" << v.Bit << '\n';
+  }
+  if (!p.Event_List.empty()) c.out << "  event: CODE name - enable timeout position bit mnemonic\n";
+  for (const TEventObjValue& e : p.Event_List)
+    c.out << "    " << e.RealCode << ' ' << e.Name << " - enable=" << (e.Enable ? "yes" : "no")
+          << " timeout=" << e.TimeOut << " position=" << e.Position << " bit=" << e.Bit << " mnemonic=" << e.Mnemonic
+          << '\n';
+}
+
+// ---- The commands
+
 // The folder of an existing configuration, or the refusal a step gives without one.
 std::optional<fs::path> configuration(Context& c, const std::string& name) {
   ActiveProject project;
@@ -138,8 +268,6 @@ int cmd_list(Context& c, const CommandArgs& a) {
     c.err << "No configurations yet in " << path_utf8(c.paths.projects()) << ": cf52816-cli new NAME makes one\n";
   return 0;
 }
-
-void show_port(Context& c, const ChannelSet& set, int ch);
 
 int cmd_show(Context& c, const CommandArgs& a) {
   const auto folder = configuration(c, a.name);
@@ -283,10 +411,10 @@ std::optional<std::string> catalog_choice(Context& c, const std::string& text) {
   const std::string wanted = path_utf8(utf8_path(text).filename());
   for (const std::string& n : names)
     if (n == wanted) return n;
-  const std::string low = lower_ascii(wanted);
+  const std::string low = upper(wanted);
   std::vector<std::string> found;
   for (const std::string& n : names)
-    if (lower_ascii(n).starts_with(low)) found.push_back(n);
+    if (upper(n).starts_with(low)) found.push_back(n);
   if (found.empty()) {
     std::vector<std::string> words;
     for (std::size_t start = 0; start < low.size();) {
@@ -296,7 +424,7 @@ std::optional<std::string> catalog_choice(Context& c, const std::string& text) {
     }
     for (const fs::path& f : files) {
       const CatalogEntry e = read_catalog_entry(c.paths, f);
-      const std::string said = lower_ascii(e.vendor + " " + e.device);
+      const std::string said = upper(e.vendor + " " + e.device);
       if (!words.empty() && std::all_of(words.begin(), words.end(),
                                         [&](const std::string& w) { return said.find(w) != std::string::npos; }))
         found.push_back(e.file);
@@ -324,66 +452,6 @@ int cmd_unbind(Context& c, const CommandArgs& a) {
     return Outcome::done();
   });
 }
-
-// ---- Mapping commands: the channel editor's cells, one port at a time.
-
-// A switch typed on the command line: yes/no, true/false, on/off, 1/0.
-std::optional<bool> parse_switch(const std::string& text) {
-  const std::string t = lower_ascii(text);
-  if (t == "yes" || t == "true" || t == "on" || t == "1") return true;
-  if (t == "no" || t == "false" || t == "off" || t == "0") return false;
-  return std::nullopt;
-}
-
-// The switch a FIELD=VALUE sets; said and none when the value is not one.
-std::optional<bool> switch_value(Context& c, const std::string& field, const std::string& value) {
-  const auto on = parse_switch(value);
-  if (!on) c.err << field << " takes yes or no, not '" << value << "'\n";
-  return on;
-}
-
-// FIELD=VALUE pairs, each FIELD one of `fields`; a usage message naming them otherwise.
-std::optional<std::vector<std::pair<std::string, std::string>>> field_values(Context& c, const CommandArgs& a,
-                                                                             const std::vector<std::string>& fields) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const std::string& text : a.assignments) {
-    const std::size_t eq = text.find('=');
-    const std::string field = eq == std::string::npos ? text : lower_ascii(text.substr(0, eq));
-    if (eq == std::string::npos || std::find(fields.begin(), fields.end(), field) == fields.end()) {
-      c.err << "Expected FIELD=VALUE with FIELD one of:";
-      for (const std::string& f : fields) c.err << ' ' << f;
-      c.err << "; got '" << text << "'\n";
-      return std::nullopt;
-    }
-    out.emplace_back(field, text.substr(eq + 1));
-  }
-  return out;
-}
-
-// "ID", "ID:SUBINDEX" or "#ROW" (a row of `show NAME PORT`, from 1).
-struct ItemRef {
-  std::string id, subindex;
-  int row = 0;
-};
-ItemRef item_ref(const std::string& text) {
-  ItemRef r;
-  if (text.size() > 1 && text[0] == '#') {
-    if (const auto row = parse_int32(text.substr(1))) r.row = *row;
-    if (r.row < 1) r.row = -1;
-    return r;
-  }
-  const std::size_t colon = text.find(':');
-  r.id = text.substr(0, colon);
-  if (colon != std::string::npos) r.subindex = text.substr(colon + 1);
-  return r;
-}
-
-const std::vector<std::string> kPdFields = {"position", "bit", "gradient", "offset", "unit"};
-const std::vector<std::string> kVarFields = {"enable",   "value", "on-command",    "on-change", "on-timer", "time",
-                                             "position", "bit",   "read-position", "read-bit",  "read-time"};
-const std::vector<std::string> kEventFields = {"enable", "timeout", "position", "bit", "mnemonic"};
-const std::vector<std::string> kPinFields = {"pin2-read",     "pin2-position", "pin2-bit",    "pin2-invert",
-                                             "pin4-position", "pin4-bit",      "pin4-invert", "timeout"};
 
 int cmd_pd(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kPdFields);
@@ -484,34 +552,6 @@ int cmd_event(Context& c, const CommandArgs& a) {
   });
 }
 
-// The pin fields, in order; false (and said) at the first the port does not take now.
-bool apply_pin_fields(Context& c, ChannelSet& set, int ch,
-                      const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [field, value] : values) {
-    bool taken = true;
-    if (field == "pin2-read") {
-      const auto on = parse_switch(value);
-      taken = on && set_read_pin2(set, ch, *on);
-    } else if (field == "timeout") {
-      set_timeout(set, ch, value);
-    } else if (field.ends_with("invert")) {
-      const auto on = parse_switch(value);
-      taken = on && edit_io_option(set, ch, field.starts_with("pin2") ? 0 : 1, IoColumn::Invert, *on ? "Y" : "N");
-    } else {
-      const int row = field.starts_with("pin2") ? 0 : 1;
-      taken =
-          edit_io_option(set, ch, row, field.ends_with("position") ? IoColumn::Position : IoColumn::StartBit, value);
-    }
-    if (!taken) {
-      c.err << "Port " << ch + 1 << " does not take " << field << '=' << value
-            << " now: pin 2 is read on class A ports only and has a position while it is read; pin 4 has one "
-               "in mode DIn or DOut\n";
-      return false;
-    }
-  }
-  return true;
-}
-
 int cmd_pin(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kPinFields);
   if (!values) return kUsage;
@@ -555,49 +595,6 @@ int cmd_place(Context& c, const CommandArgs& a) {
     set.place_automatically(ch);
     return Outcome::done();
   });
-}
-
-// What the mapping commands address on one port.
-void show_port(Context& c, const ChannelSet& set, int ch) {
-  const TChannel_IOLink& p = set.channel(ch);
-  const PortRow row = port_row(set, ch);
-  c.out << "Port " << ch + 1 << ": mode " << p.Pin4Mode;
-  if (!row.file.empty()) c.out << ", " << row.vendor << " - " << row.device << " (" << row.file << ")";
-  c.out << "\n  pin: pin2-read=" << (p.ReadPin2 == "Y" ? "yes" : "no") << " pin2-position=" << p.Pin2_Pos
-        << " pin2-bit=" << p.Pin2_Bit << " pin2-invert=" << (p.Pin2_Inv == "Y" ? "yes" : "no")
-        << " pin4-position=" << p.Pin4_Pos << " pin4-bit=" << p.Pin4_Bit
-        << " pin4-invert=" << (p.Pin4_Inv == "Y" ? "yes" : "no") << " timeout=" << p.TimeOut << '\n';
-  if (!set.iodd(ch)) return;
-  const std::vector<std::string> entries = condition_entries(*set.iodd(ch));
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    c.out << (i == 0 ? "  variant (process data condition):\n" : "") << "    " << i + 1
-          << (static_cast<int>(i) == p.ProcDataCondition ? " * " : "   ") << entries[i] << '\n';
-  for (const bool in : {true, false}) {
-    const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
-    if (rows.empty()) continue;
-    c.out << "  pd " << (in ? "in" : "out") << ": #ROW ID:SUBINDEX name - position bit gradient offset\n";
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      const ProcessDataRow& r = rows[i];
-      c.out << "    #" << i + 1 << ' ' << r.id << (r.subindex.empty() ? "" : ":" + r.subindex) << ' ' << r.name
-            << " - position=" << r.position << " bit=" << r.bit << " gradient=" << r.gradient << " offset=" << r.offset
-            << '\n';
-    }
-  }
-  if (!p.Var_List.empty()) c.out << "  var: INDEX:SUBINDEX id name - enable value position bit\n";
-  VariableRows names;
-  names.reset(set, ch);
-  for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
-    const TVarObjValue& v = p.Var_List[i];
-    const VariableTexts& t = names.texts(i);
-    c.out << "    " << v.Index << (v.SubIndex.empty() ? "" : ":" + v.SubIndex) << ' ' << t.id << " \"" << t.name
-          << "\" - enable=" << (v.Enable ? "yes" : "no") << " value=" << v.Value << " position=" << v.Position
-          << " bit=" << v.Bit << '\n';
-  }
-  if (!p.Event_List.empty()) c.out << "  event: CODE name - enable timeout position bit mnemonic\n";
-  for (const TEventObjValue& e : p.Event_List)
-    c.out << "    " << e.RealCode << ' ' << e.Name << " - enable=" << (e.Enable ? "yes" : "no")
-          << " timeout=" << e.TimeOut << " position=" << e.Position << " bit=" << e.Bit << " mnemonic=" << e.Mnemonic
-          << '\n';
 }
 
 int cmd_check(Context& c, const CommandArgs& a) {

@@ -4,6 +4,7 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
+#include "core/update/ping.h"
 
 namespace cf {
 
@@ -171,15 +172,11 @@ std::optional<Message> apply_comm_value(CommParams& params, const std::string& e
   // A whole address in one value: its four octets, each checked as if given alone.
   for (const Comm first : kAddressRows) {
     if (!equals_ignore_case(element, address_row_name(first))) continue;
-    std::vector<std::string> octets;
-    std::size_t start = 0;
-    for (std::size_t dot; (dot = value.find('.', start)) != std::string::npos; start = dot + 1)
-      octets.push_back(value.substr(start, dot - start));
-    octets.push_back(value.substr(start));
-    if (octets.size() != 4) return error_message(ui::kCommFourOctets, {address_row_name(first), value});
+    const auto octets = split_ip(value);
+    if (!octets) return error_message(ui::kCommFourOctets, {address_row_name(first), value});
     for (int i = 0; i < 4; ++i)
       if (auto refusal = apply_comm_value(params, comm_element(static_cast<Comm>(static_cast<int>(first) + i)),
-                                          octets[static_cast<std::size_t>(i)]))
+                                          (*octets)[static_cast<std::size_t>(i)]))
         return refusal;
     return std::nullopt;
   }

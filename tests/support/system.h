@@ -1,8 +1,6 @@
 #pragma once
 // What the tests need from the system beyond the standard library, on POSIX and on
-// Windows: environment variables, a second process, and skipping what one system lacks.
-#include <gtest/gtest.h>
-
+// Windows: environment variables, a second process, and what one system has not got.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,14 +19,6 @@
 
 #include <cstdlib>
 extern char** environ;
-#endif
-
-// Skips the rest of a test where the system has not got what it checks (FIFOs, modes,
-// device nodes, another user's files): the reason is shown with the skip.
-#ifdef _WIN32
-#define CF_POSIX_ONLY(reason) GTEST_SKIP() << "POSIX only: " << (reason)
-#else
-#define CF_POSIX_ONLY(reason) static_cast<void>(reason)
 #endif
 
 namespace cf::test {
