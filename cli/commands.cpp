@@ -744,7 +744,9 @@ int cmd_export(Context& c, const CommandArgs& a) {
   if (!folder) return kRefused;
   std::unique_ptr<ChannelSet> set;
   if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
-  const RegisterMapRequest request{a.format == "html" ? RegisterMapFormat::Html : RegisterMapFormat::Csv,
+  const RegisterMapRequest request{a.format == "html"   ? RegisterMapFormat::Html
+                                   : a.format == "json" ? RegisterMapFormat::Json
+                                                        : RegisterMapFormat::Csv,
                                    a.byte_order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst,
                                    a.separator.empty() ? ',' : a.separator[0]};
   if (a.output.empty()) {
@@ -754,7 +756,8 @@ int cmd_export(Context& c, const CommandArgs& a) {
     return 0;
   }
   if (const auto failure = export_register_map(c.paths, *set, request, utf8_path(a.output))) return c.refuse(*failure);
-  c.out << "Wrote the register map of " << a.name << " to " << a.output << '\n';
+  c.out << "Wrote the register map of " << a.name << " to " << path_utf8(fs::absolute(utf8_path(a.output)).lexically_normal())
+        << '\n';
   return 0;
 }
 
@@ -995,7 +998,8 @@ const std::vector<Command>& commands() {
        "cf52816-cli export \"Line 1\" --separator ';' -o registers.csv",
        [](CLI::App& app, CommandArgs& a) {
          name_option(app, a);
-         app.add_option("--format", a.format, "csv (default) or html")->check(CLI::IsMember({"csv", "html"}));
+         app.add_option("--format", a.format, "csv (default), html, or json (its schema: docs/json/)")
+             ->check(CLI::IsMember({"csv", "html", "json"}));
          app.add_option("--byte-order", a.byte_order, "Byte order assumed in a register (default high-first)")
              ->check(CLI::IsMember({"high-first", "low-first"}));
          app.add_option("--separator", a.separator, "CSV separator, ',' (default) or ';'")

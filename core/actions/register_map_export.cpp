@@ -4,6 +4,7 @@
 #include "core/app/text_util.h"
 #include "core/channels/data_map.h"
 #include "core/comm/comm_params.h"
+#include "core/platform/platform.h"
 
 namespace cf {
 
@@ -13,12 +14,27 @@ std::optional<Message> register_map_text(const AppPaths& paths, ChannelSet& set,
                                          std::string& out) {
   const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(set.configuration_folder()));
   if (par_gen.status.is_malformed()) return malformed_file_message(par_gen.status);
-  const RegisterMap map =
+  RegisterMap map =
       build_register_map(set, build_data_map(set), read_unit_symbols(paths.iolink_stadef() / kUnitDefinitionsFile),
                          request.order, reads_input_registers(par_gen));
+  const CommParams comm = editor_values(par_gen);
+  map.heading = {path_utf8(set.configuration_folder().filename()),
+                 comm[Comm::Modbus_TCP_Slave_IP1] + "." + comm[Comm::Modbus_TCP_Slave_IP2] + "." +
+                     comm[Comm::Modbus_TCP_Slave_IP3] + "." + comm[Comm::Modbus_TCP_Slave_IP4],
+                 comm[Comm::Modbus_TCP_Slave_Port], ProductIdentity::software_version,
+                 platform::local_date_time(request.clock())};
   // Names from a description may carry bytes that are no UTF-8; the export says it is.
-  out = repaired_utf8(request.format == RegisterMapFormat::Html ? register_map_html(map)
-                                                                : register_map_csv(map, request.separator));
+  switch (request.format) {
+    case RegisterMapFormat::Html:
+      out = repaired_utf8(register_map_html(map));
+      break;
+    case RegisterMapFormat::Json:
+      out = repaired_utf8(register_map_json(map));
+      break;
+    case RegisterMapFormat::Csv:
+      out = repaired_utf8(register_map_csv(map, request.separator));
+      break;
+  }
   return std::nullopt;
 }
 

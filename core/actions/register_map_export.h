@@ -1,7 +1,9 @@
 #pragma once
 // Export Register Map: the register table of what the channel editor holds, as the
 // gateway will read it (its read mode from ParGen.xml, as the image builder takes it).
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -12,12 +14,15 @@
 
 namespace cf {
 
-enum class RegisterMapFormat { Csv, Html };
+enum class RegisterMapFormat { Csv, Html, Json };
 
 struct RegisterMapRequest {
   RegisterMapFormat format = RegisterMapFormat::Csv;
   ByteOrder order = ByteOrder::HighFirst;
   char separator = ',';
+  // The moment in the heading, in seconds since 1970; tests fix it, so that two exports
+  // of the same configuration compare equal.
+  std::function<std::int64_t()> clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };
 };
 
 // The text of the map; refused when ParGen.xml cannot be read (the read mode would be a guess).

@@ -49,6 +49,14 @@ Message channel_message(int index, int c, const Args&... more) {
   return m;
 }
 
+// An offset of the description that the image cannot hold, and what is stored instead.
+Message rounded_offset(const TProcDataObjValue& p, bool in, int c) {
+  Message m = channel_message(ui::kOffsetRounded, c, std::string(in ? "In" : "Out"), p.variableId, p.SubIndex,
+                              p.description_offset, p.offset);
+  m.severity = Severity::Warning;
+  return m;
+}
+
 struct Checker {
   const ChannelSet& set;
   const DecimalSeparator& separator;
@@ -136,6 +144,7 @@ struct Checker {
     std::int64_t minimum = 100000;
     span = 0;
     for (const TProcDataObjValue& p : items) {
+      if (!p.description_offset.empty()) warn(rounded_offset(p, in, c));
       // The gateway takes a gradient with either decimal mark, whatever the locale.
       if (!parse_decimal(p.gradient)) return fail(channel_message(texts.gradient, c, p.variableId, p.SubIndex));
       if (!in_range(int_or_outside(p.offset), -32768, 32767))
@@ -292,6 +301,16 @@ std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Valu
     return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::vector<Message> rounded_offsets(const ChannelSet& set, int channel) {
+  std::vector<Message> out;
+  const TChannel_IOLink& ch = set.channel(channel);
+  for (const bool in : {true, false})
+    if (const auto& items = ch.pd_list(in))
+      for (const TProcDataObjValue& p : *items)
+        if (!p.description_offset.empty()) out.push_back(rounded_offset(p, in, channel + 1));
+  return out;
 }
 
 std::vector<Message> Check_Configuration(const ChannelSet& set, const DecimalSeparator& separator) {

@@ -19,6 +19,10 @@ DecimalSeparator system_decimal_separator();
 std::vector<Message> Check_Configuration(const ChannelSet& set,
                                          const DecimalSeparator& separator = system_decimal_separator());
 
+// The offsets of channel `channel` (from 0) that a description gave as no whole 16-bit
+// number and that were stored rounded: warnings, told after a bind and at every check.
+std::vector<Message> rounded_offsets(const ChannelSet& set, int channel);
+
 // Nothing when the value fits the data type of variable item `Ind_Var` of channel
 // `Ind_Chan`; otherwise the error to show.
 std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Value, int Ind_Chan, int Ind_Var,

@@ -49,6 +49,9 @@ struct TProcDataObjValue {
   std::string bit = "0";
   std::string Name;
   std::string VarType;
+  // The description's offset when it is no whole 16-bit number; `offset` then started
+  // as it rounded. Not stored: rebuilt from the description at every open.
+  std::string description_offset;
 };
 
 struct TEventObjValue {

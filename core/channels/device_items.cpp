@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <unordered_map>
 
 #include "core/app/text_util.h"
@@ -33,7 +34,20 @@ struct Scaling {
   std::string gradient = "1";
   std::string offset = "0";
   std::string unit;
+  std::string description_offset;  // set when `offset` had to be rounded
 };
+
+// The gateway stores a whole 16-bit offset: a description's fraction (a temperature
+// sensor's -289.6325099) is rounded to the nearest, a value beyond is clamped, and the
+// description's own text is kept to tell the user. A text that is no number stays, for
+// the check to name.
+void whole_offset(Scaling& s) {
+  if (const auto whole = parse_int64(s.offset); whole && *whole >= -32768 && *whole <= 32767) return;
+  const auto value = parse_decimal(trim(s.offset));
+  if (!value || !std::isfinite(*value)) return;
+  s.description_offset = s.offset;
+  s.offset = std::to_string(std::llround(std::clamp(*value, -32768.0, 32767.0)));
+}
 
 // Whatever a menu reference leaves out is the description's own default.
 template <typename Ref>
@@ -41,6 +55,7 @@ Scaling scaling_of(const Ref& r) {
   Scaling s;
   if (!r.Gradient.empty()) s.gradient = std::string(r.Gradient);
   if (!r.Offset.empty()) s.offset = std::string(r.Offset);
+  whole_offset(s);
   s.unit = std::string(r.UnitCode);
   return s;
 }
@@ -165,6 +180,7 @@ void array_process_data_items(const TProcessDataInOut& pd, const TComplexDataTyp
     v.BitLength = length;
     v.gradient = s.gradient;
     v.offset = s.offset;
+    v.description_offset = s.description_offset;
     v.unitCode = s.unit;
     if (packed) {
       v.position = std::to_string(P + (k - 1) / 8);
@@ -211,6 +227,7 @@ void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataTy
     v.BitOffset = std::to_string(ri->BitOffset);
     v.gradient = s.gradient;
     v.offset = s.offset;
+    v.description_offset = s.description_offset;
     v.unitCode = s.unit;
     v.position = std::to_string(C);
     v.bit = std::to_string(b);

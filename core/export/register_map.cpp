@@ -52,6 +52,7 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
       r.data_type = p.VarType;
       r.gradient = p.gradient;
       r.offset = p.offset;
+      r.description_offset = p.description_offset;
       if (const auto code = parse_int64(trim(p.unitCode)); code && *code >= 0) {
         const auto it = units.find(*code);
         r.unit = it != units.end() ? it->second : "unit " + std::to_string(*code);
@@ -166,6 +167,7 @@ std::vector<std::string> columns(ByteOrder order) {
           "Register (0-based)",
           "Register table",
           order == ByteOrder::HighFirst ? "Byte in register (even byte = high)" : "Byte in register (even byte = low)",
+          "Bit in register (0-15)",
           "Coil / discrete input (0-based)",
           "Bit table",
           "Data type",
@@ -174,13 +176,18 @@ std::vector<std::string> columns(ByteOrder order) {
           "Name",
           "Gradient",
           "Offset",
+          "Offset in description",
           "Unit",
           "Access",
           "Vendor",
           "Device",
           "File",
+          "Split across registers",
           "Overlap"};
 }
+
+// The page names the device once per channel, in the channel's heading.
+bool device_column(const std::string& name) { return name == "Vendor" || name == "Device" || name == "File"; }
 
 // Read data goes through input registers and discrete inputs in the read mode, through
 // holding registers and coils otherwise; write data always through the latter.
@@ -216,6 +223,7 @@ std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r)
           std::to_string(r.register_number),
           input ? "input registers" : "holding registers",
           r.high_byte ? "high" : "low",
+          r.register_bit ? std::to_string(*r.register_bit) : std::string(),
           r.bit_number ? std::to_string(*r.bit_number) : std::string(),
           r.bit_number ? (input ? "discrete inputs" : "coils") : "",
           r.data_type,
@@ -224,11 +232,13 @@ std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r)
           r.name,
           r.gradient,
           r.offset,
+          r.description_offset,
           r.unit,
           r.access,
           r.vendor,
           r.device,
           r.file,
+          r.splits ? "yes" : "",
           r.overlaps ? "yes" : ""};
 }
 
@@ -261,6 +271,10 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
     r.name = m.name;
     r.overlaps = overlapping[i];
     describe_item(set, m, units, ports[static_cast<std::size_t>(m.channel)], r);
+    if (r.bit_length < 16) r.register_bit = (r.high_byte ? 8 : 0) + r.bit;
+    // A PLC reads such a value from the low byte of one register and the high byte of the
+    // next (or the other way round): it cannot take it as one register.
+    r.splits = m.bytes >= 2 && m.byte % 2 != 0;
     out.rows.push_back(std::move(r));
   }
   std::stable_sort(out.rows.begin(), out.rows.end(), [](const RegisterRow& a, const RegisterRow& b) {
@@ -277,9 +291,10 @@ std::string register_map_csv(const RegisterMap& map, char separator) {
   const std::vector<std::string> names = columns(map.order);
   const auto gradient = std::find(names.begin(), names.end(), "Gradient") - names.begin();
   const auto offset = std::find(names.begin(), names.end(), "Offset") - names.begin();
+  const auto description_offset = std::find(names.begin(), names.end(), "Offset in description") - names.begin();
   const auto decimal_comma = [&](std::vector<std::string> fields) {
     if (separator != ';') return fields;
-    for (const auto i : {gradient, offset})
+    for (const auto i : {gradient, offset, description_offset})
       if (i < static_cast<std::ptrdiff_t>(fields.size()))
         std::replace(fields[static_cast<std::size_t>(i)].begin(), fields[static_cast<std::size_t>(i)].end(), '.', ',');
     return fields;
@@ -299,43 +314,126 @@ std::string register_map_csv(const RegisterMap& map, char separator) {
 std::string register_map_html(const RegisterMap& map) {
   std::string out =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\"/>\n"
-      "<title>CF52816 register map</title>\n<style>\n"
+      "<title>CF52816 register map - " +
+      html(printable(map.heading.configuration)) +
+      "</title>\n<style>\n"
       "body { font-family: sans-serif; font-size: 10pt; }\n"
+      "dl.heading { display: grid; grid-template-columns: max-content auto; gap: 2px 12px; }\n"
+      "dl.heading dt { font-weight: bold; } dl.heading dd { margin: 0; }\n"
       "table { border-collapse: collapse; margin-bottom: 2em; }\n"
       "th, td { border: 1px solid #999; padding: 2px 4px; text-align: left; }\n"
       "th { background: #eee; }\n tr.channel th { background: #dde6f0; }\n"
-      "tr.overlap td { background: #fdd; }\n .derived { color: #1a4f8b; }\n"
+      "tr.overlap td { background: #fdd; }\n td.split { background: #fe9; font-weight: bold; }\n"
+      " .derived { color: #1a4f8b; }\n"
       "@media print { @page { size: landscape; margin: 10mm; } body { font-size: 7pt; }"
       " table { page-break-inside: auto; } tr { page-break-inside: avoid; } thead { display: table-header-group; } }\n"
-      "</style>\n</head>\n<body>\n<h1>CF52816 register map</h1>\n";
+      "</style>\n</head>\n<body>\n<h1>CF52816 register map</h1>\n<dl class=\"heading\">\n";
+  const RegisterMapHeading& h = map.heading;
+  for (const auto& [term, value] : std::initializer_list<std::pair<const char*, std::string>>{
+           {"Configuration", h.configuration},
+           {"Gateway IP address", h.ip_address},
+           {"Modbus TCP port", h.modbus_port},
+           {"Read mode", mode_text(map.input_registers)},
+           {"Byte order", order_text(map.order)},
+           {"Program version", h.program_version},
+           {"Date", h.date}})
+    out += std::string("<dt>") + term + "</dt><dd>" + html(printable(value)) + "</dd>\n";
+  out += "</dl>\n";
   out +=
       "<p class=\"derived\">Registers, coils and discrete inputs are numbered from 0, as addressed in a Modbus "
-      "request: register = byte / 2, coil or discrete input = byte * 8 + start bit, for items of one bit. Byte "
-      "order: " +
-      html(order_text(map.order)) + ".</p>\n<p>" + html(mode_text(map.input_registers)) + ".</p>\n";
+      "request: register = byte / 2, coil or discrete input = byte * 8 + start bit, for items of one bit. A value "
+      "marked in the column Split across registers starts at an odd byte: it lies in two registers.</p>\n";
+  const std::vector<std::string> all = columns(map.order);
+  std::vector<std::size_t> shown;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (!device_column(all[i])) shown.push_back(i);
+  const auto split_column = static_cast<std::size_t>(std::find(all.begin(), all.end(), "Split across registers") - all.begin());
   for (const DataArea area : {DataArea::Input, DataArea::Output}) {
     out += std::string("<h2>") + (area == DataArea::Input ? "Input data area" : "Output data area") + "</h2>\n";
     out += "<table>\n<thead><tr>";
-    const std::vector<std::string> header = columns(map.order);
-    for (const std::string& c : header) out += "<th>" + html(c) + "</th>";
+    for (const std::size_t i : shown) out += "<th>" + html(all[i]) + "</th>";
     out += "</tr></thead>\n<tbody>\n";
     int channel = 0;
     for (const RegisterRow& r : map.rows) {
       if (r.area != area) continue;
+      const std::vector<std::string> row = cells(map, r);
       if (r.channel != channel) {
         channel = r.channel;
-        out += "<tr class=\"channel\"><th colspan=\"" + std::to_string(header.size()) + "\">Channel " +
-               std::to_string(channel) + (r.device.empty() ? "" : " - " + html(r.vendor + " " + r.device)) +
-               "</th></tr>\n";
+        std::string device;
+        if (!r.device.empty() || !r.file.empty())
+          device = " - " + html(printable(r.vendor)) + " " + html(printable(r.device)) + " (" +
+                   html(printable(r.file)) + ")";
+        out += "<tr class=\"channel\"><th colspan=\"" + std::to_string(shown.size()) + "\">Channel " +
+               std::to_string(channel) + device + "</th></tr>\n";
       }
       out += r.overlaps ? "<tr class=\"overlap\">" : "<tr>";
-      for (const std::string& c : cells(map, r)) out += "<td>" + html(c) + "</td>";
+      for (const std::size_t i : shown)
+        out += (i == split_column && r.splits ? "<td class=\"split\">" : "<td>") + html(row[i]) + "</td>";
       out += "</tr>\n";
     }
     out += "</tbody>\n</table>\n";
   }
   out += "</body>\n</html>\n";
   return out;
+}
+
+namespace {
+
+// A number as JSON takes it; a text that is none stays a text.
+std::string json_number_or_text(const std::string& text) {
+  if (is_number(text) && text.front() != '+') return text;
+  return json_string(printable(text));
+}
+
+template <typename T>
+std::string json_optional(const std::optional<T>& v) {
+  return v ? std::to_string(*v) : "null";
+}
+
+std::string json_text(const std::string& text) { return json_string(printable(text)); }
+
+}  // namespace
+
+std::string register_map_json(const RegisterMap& map) {
+  const RegisterMapHeading& h = map.heading;
+  std::string out = "{\n  \"heading\": {\"configuration\": " + json_text(h.configuration) +
+                    ", \"ip_address\": " + json_text(h.ip_address) +
+                    ", \"modbus_port\": " + json_number_or_text(h.modbus_port) +
+                    ", \"read_mode_input_registers\": " + (map.input_registers ? "true" : "false") +
+                    ", \"byte_order\": \"" + (map.order == ByteOrder::HighFirst ? "high-first" : "low-first") +
+                    "\", \"program_version\": " + json_text(h.program_version) + ", \"date\": " + json_text(h.date) +
+                    "},\n  \"channels\": [";
+  std::vector<const RegisterRow*> firsts;  // one row per channel, in channel order
+  for (const RegisterRow& r : map.rows)
+    if (std::none_of(firsts.begin(), firsts.end(), [&](const RegisterRow* f) { return f->channel == r.channel; }))
+      firsts.push_back(&r);
+  std::sort(firsts.begin(), firsts.end(), [](const RegisterRow* a, const RegisterRow* b) { return a->channel < b->channel; });
+  for (std::size_t i = 0; i < firsts.size(); ++i)
+    out += std::string(i ? "," : "") + "\n    {\"channel\": " + std::to_string(firsts[i]->channel) +
+           ", \"vendor\": " + json_text(firsts[i]->vendor) + ", \"device\": " + json_text(firsts[i]->device) +
+           ", \"file\": " + json_text(firsts[i]->file) + "}";
+  out += "\n  ],\n  \"rows\": [";
+  for (std::size_t i = 0; i < map.rows.size(); ++i) {
+    const RegisterRow& r = map.rows[i];
+    const bool input = read_table(map, r);
+    out += std::string(i ? "," : "") + "\n    {\"channel\": " + std::to_string(r.channel) + ", \"area\": \"" +
+           area_text(r.area) + "\", \"kind\": " + json_text(r.kind) + ", \"byte\": " + std::to_string(r.byte) +
+           ", \"start_bit\": " + std::to_string(r.bit) + ", \"bit_length\": " + std::to_string(r.bit_length) +
+           ", \"register\": " + std::to_string(r.register_number) + ", \"register_table\": \"" +
+           (input ? "input registers" : "holding registers") + "\", \"byte_in_register\": \"" +
+           (r.high_byte ? "high" : "low") + "\", \"bit_in_register\": " + json_optional(r.register_bit) +
+           ", \"coil_or_discrete_input\": " + json_optional(r.bit_number) + ", \"bit_table\": " +
+           (r.bit_number ? (input ? "\"discrete inputs\"" : "\"coils\"") : "null") +
+           ", \"data_type\": " + json_text(r.data_type) + ", \"id\": " + json_text(r.id) +
+           ", \"subindex\": " + json_text(r.subindex) + ", \"name\": " + json_text(r.name) +
+           ", \"gradient\": " + json_number_or_text(r.gradient) + ", \"offset\": " + json_number_or_text(r.offset) +
+           ", \"description_offset\": " +
+           (r.description_offset.empty() ? "null" : json_number_or_text(r.description_offset)) +
+           ", \"unit\": " + json_text(r.unit) + ", \"access\": " + json_text(r.access) +
+           ", \"splits\": " + (r.splits ? "true" : "false") + ", \"overlaps\": " + (r.overlaps ? "true" : "false") +
+           "}";
+  }
+  return out + "\n  ]\n}\n";
 }
 
 }  // namespace cf

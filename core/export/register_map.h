@@ -30,15 +30,24 @@ struct RegisterRow {
   std::int64_t bit_length = 1;
   std::int64_t register_number = 0;        // byte / 2
   bool high_byte = true;                   // the item starts in the register's high byte
+  std::optional<int> register_bit;         // its start bit in the register (0-15), for items under 16 bits
   std::optional<std::int64_t> bit_number;  // byte * 8 + bit, for one-bit items
+  bool splits = false;                     // a value of two bytes or more that starts at an odd byte
   std::string data_type, id, subindex, name, gradient, offset, unit, access;
+  std::string description_offset;  // the description's offset, when the stored one was rounded from it
   std::string vendor, device, file;
   bool overlaps = false;
 };
 
+// What the PLC programmer needs to know beside the table.
+struct RegisterMapHeading {
+  std::string configuration, ip_address, modbus_port, program_version, date;
+};
+
 struct RegisterMap {
   ByteOrder order = ByteOrder::HighFirst;
-  bool input_registers = true;    // read data as input registers / status, write data as holding registers / coils
+  bool input_registers = true;  // read data as input registers / status, write data as holding registers / coils
+  RegisterMapHeading heading;
   std::vector<RegisterRow> rows;  // by area, then channel, then position
 };
 
@@ -48,7 +57,10 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
 
 // RFC 4180, UTF-8 with a byte-order mark, one header row; `separator` ',' or ';'.
 std::string register_map_csv(const RegisterMap& map, char separator);
-// A self-contained page: one table per area, grouped by channel, overlaps marked.
+// A self-contained page: the heading, one table per area, a heading per channel naming
+// its device, overlaps and split values marked.
 std::string register_map_html(const RegisterMap& map);
+// The heading, the devices per channel and the rows with typed values (docs/json).
+std::string register_map_json(const RegisterMap& map);
 
 }  // namespace cf

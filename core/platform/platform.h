@@ -114,6 +114,9 @@ void release_program(std::intptr_t id);
 // is neither or cannot be read).
 char decimal_separator();
 
+// A moment as the user's clock shows it: "2026-12-13 16:47".
+std::string local_date_time(std::int64_t seconds_since_epoch);
+
 // The program's arguments (without its name) as UTF-8: Windows hands main() its
 // arguments in the ANSI code page, where a name in another script is lost.
 std::vector<std::string> utf8_arguments(int argc, char** argv);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <locale>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -278,6 +279,14 @@ fs::path executable_folder() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fs::current_path(ec);
   return exe.parent_path();
+}
+
+std::string local_date_time(std::int64_t seconds_since_epoch) {
+  const auto t = static_cast<std::time_t>(seconds_since_epoch);
+  std::tm parts{};
+  if (!(localtime_r(&t, &parts) != nullptr)) return {};
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts) ? text : std::string();
 }
 
 char decimal_separator() {

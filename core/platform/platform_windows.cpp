@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <random>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -337,6 +338,14 @@ fs::path executable_folder() {
     if (n < buffer.size()) return fs::path(std::wstring(buffer.data(), n)).parent_path();
     buffer.resize(buffer.size() * 2);
   }
+}
+
+std::string local_date_time(std::int64_t seconds_since_epoch) {
+  const auto t = static_cast<std::time_t>(seconds_since_epoch);
+  std::tm parts{};
+  if (!(localtime_s(&parts, &t) == 0)) return {};
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts) ? text : std::string();
 }
 
 char decimal_separator() {

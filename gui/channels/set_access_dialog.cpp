@@ -12,6 +12,7 @@
 
 #include "core/actions/channel_edit.h"
 #include "core/actions/register_map_export.h"
+#include "core/channels/channel_check.h"
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
@@ -502,6 +503,8 @@ void TFIO_Link_Set_Access::bind_to(int c) {
   ports_->refresh_row(c);
   select_channel(c);
   map_stale_ = true;
+  // Offsets the image cannot hold were rounded: said now, and again at every check.
+  for (const cf::Message& m : cf::rounded_offsets(*set_, c)) show_message(this, state_, m);
 }
 
 // What the editor shows now, also before OK, as CSV (either separator) or a printable page.
