@@ -247,7 +247,7 @@ std::optional<fs::path> configuration(Context& c, const std::string& name) {
 int cmd_new(Context& c, const CommandArgs& a) {
   ActiveProject project;
   if (const auto refusal = new_configuration(c.paths, a.name, project)) return c.refuse(*refusal);
-  c.out << "Created configuration " << a.name << '\n';
+  c.out << "Created configuration " << a.name << " in " << path_utf8(c.paths.configuration_folder(a.name)) << '\n';
   return 0;
 }
 
@@ -359,8 +359,8 @@ int cmd_set(Context& c, const CommandArgs& a) {
     }
     return kRefused;
   }
-  c.out << "Saved " << assignments.size() << (assignments.size() == 1 ? " value" : " values") << " in ParGen.xml of "
-        << a.name << '\n';
+  c.out << "Saved " << assignments.size() << (assignments.size() == 1 ? " value" : " values") << " in "
+        << path_utf8(AppPaths::par_gen_file(*folder)) << '\n';
   return 0;
 }
 
@@ -397,7 +397,8 @@ int edit_port(Context& c, const CommandArgs& a, const std::string& done,
     return edit(set, channel);
   });
   if (const int status = c.finish(o, kUsage)) return status;
-  c.out << "Port " << channel + 1 << " of " << a.name << ": " << done << "; checked and saved\n";
+  c.out << "Port " << channel + 1 << " of " << a.name << ": " << done << "; checked and saved in "
+        << path_utf8(AppPaths::set_access_file(*folder)) << '\n';
   return 0;
 }
 
@@ -685,8 +686,9 @@ int cmd_map(Context& c, const CommandArgs& a) {
   return kRefused;
 }
 
-void print_built(Context& c, const BuildResult& b) {
-  c.out << "bin/bank1.bin: " << b.bank1_bytes << " bytes, bin/bank2.bin: " << b.bank2_bytes << " bytes\n";
+void print_built(Context& c, const fs::path& folder, const BuildResult& b) {
+  c.out << path_utf8(folder / "bin" / "bank1.bin") << ": " << b.bank1_bytes << " bytes, "
+        << path_utf8(folder / "bin" / "bank2.bin") << ": " << b.bank2_bytes << " bytes\n";
 }
 
 int cmd_build(Context& c, const CommandArgs& a) {
@@ -694,7 +696,7 @@ int cmd_build(Context& c, const CommandArgs& a) {
   if (!folder) return kRefused;
   const BuildResult b = build_configuration(c.paths, *folder, kWait);
   if (b.refusal) return c.refuse(*b.refusal);
-  print_built(c, b);
+  print_built(c, *folder, b);
   return 0;
 }
 
@@ -727,7 +729,7 @@ int cmd_update(Context& c, const CommandArgs& a) {
   services.warn = [&](const Message& m) { c.err << c.texts.render(m) << '\n'; };
   const UpdateResult r = update_configuration(c.paths, *folder, job, settings, memory, services, kWait);
   if (r.build.refusal) return c.refuse(*r.build.refusal);
-  print_built(c, r.build);
+  print_built(c, *folder, r.build);
   if (r.run.ping.answered) {
     if (const auto failure = write_settings(c.paths.settings_file(), settings)) c.refuse(*failure);
   }
@@ -756,8 +758,8 @@ int cmd_export(Context& c, const CommandArgs& a) {
     return 0;
   }
   if (const auto failure = export_register_map(c.paths, *set, request, utf8_path(a.output))) return c.refuse(*failure);
-  c.out << "Wrote the register map of " << a.name << " to " << path_utf8(fs::absolute(utf8_path(a.output)).lexically_normal())
-        << '\n';
+  c.out << "Wrote the register map of " << a.name << " to "
+        << path_utf8(fs::absolute(utf8_path(a.output)).lexically_normal()) << '\n';
   return 0;
 }
 
@@ -768,14 +770,17 @@ int cmd_inspect(Context& c, const CommandArgs& a) {
   if (!fs::exists(given, ec) && fs::is_directory(c.paths.configuration_folder(a.file), ec)) {
     const fs::path bin = c.paths.configuration_folder(a.file) / "bin";
     bool consistent = true;
-    if (a.json) c.out << "{\n\"configuration\": " << json_string(a.file);
+    if (a.json)
+      c.out << "{\n\"configuration\": " << json_string(a.file) << ",\n\"folder\": " << json_path(bin.parent_path());
     for (const char* bank : {"bank1", "bank2"}) {
       const fs::path file = bin / (std::string(bank) + ".bin");
       const ImageReport r = inspect_image_file(file);
       consistent = consistent && r.problems.empty();
-      if (a.json)
-        c.out << ",\n\"" << bank << "\": " << report_json(r);
-      else
+      if (a.json) {
+        std::string report = report_json(r);
+        report.pop_back();  // its closing line break: the object goes on
+        c.out << ",\n\"" << bank << "\": " << report;
+      } else
         c.out << "== " << path_utf8(fs::absolute(file).lexically_normal()) << '\n' << report_text(r);
     }
     if (a.json) c.out << "}\n";
@@ -798,8 +803,18 @@ int cmd_diff(Context& c, const CommandArgs& a) {
     return kRefused;
   }
   const std::vector<std::string> lines = diff_reports(ra, rb);
-  for (const std::string& l : lines) c.out << l << '\n';
-  if (lines.empty()) c.out << "identical\n";
+  if (a.json) {
+    std::vector<std::string> problems = ra.problems;
+    problems.insert(problems.end(), rb.problems.begin(), rb.problems.end());
+    c.out << "{\n  \"a\": " << json_path(utf8_path(a.file)) << ",\n  \"b\": " << json_path(utf8_path(a.second_file))
+          << ",\n  \"kind\": " << json_string(ra.kind) << ",\n  \"identical\": " << json_bool(lines.empty())
+          << ",\n  \"differences\": " << json_array(diff_reports_json(ra, rb), [](const std::string& d) { return d; })
+          << ",\n  \"problems\": " << json_array(problems, [](const std::string& p) { return json_string(p); })
+          << "\n}\n";
+  } else {
+    for (const std::string& l : lines) c.out << l << '\n';
+    if (lines.empty()) c.out << "identical\n";
+  }
   return lines.empty() && ra.problems.empty() && rb.problems.empty() ? 0 : kRefused;
 }
 
@@ -861,7 +876,7 @@ int cmd_lang_export(Context& c, const CommandArgs& a) {
     c.err << UiTexts().render(*failure) << '\n';
     return kRefused;
   }
-  c.out << "Wrote the built-in texts to " << a.output << '\n';
+  c.out << "Wrote the built-in texts to " << path_utf8(fs::absolute(utf8_path(a.output)).lexically_normal()) << '\n';
   return 0;
 }
 
@@ -1011,7 +1026,7 @@ const std::vector<Command>& commands() {
        "cf52816-cli inspect \"Line 1\"",
        [](CLI::App& app, CommandArgs& a) {
          app.add_option("FILE", a.file, "Image file, or the name of a configuration")->required();
-         app.add_flag("--json", a.json, "Print JSON");
+         json_option(app, a);
        },
        cmd_inspect},
       {"diff", "Compare two images field by field; exit 1 when they differ",
@@ -1019,6 +1034,7 @@ const std::vector<Command>& commands() {
        [](CLI::App& app, CommandArgs& a) {
          app.add_option("A", a.file, "First image")->required();
          app.add_option("B", a.second_file, "Second image")->required();
+         json_option(app, a);
        },
        cmd_diff},
       {"iodd", "Print a decoded IODD device description",
@@ -1139,8 +1155,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::o
   }
 
   // --program-dir is a portable program folder; without it, the folders the GUI uses.
-  const std::optional<AppPaths> program =
-      program_dir.empty() ? AppPaths::for_executable(executable_folder()) : AppPaths(utf8_path(program_dir));
+  const std::optional<AppPaths> program = program_dir.empty()
+                                              ? AppPaths::for_executable(executable_folder())
+                                              : AppPaths(fs::absolute(utf8_path(program_dir)).lexically_normal());
   if (!program) {
     err << UiTexts().render(error_message(ui::kNoUserFolder, {})) << '\n';
     return 1;

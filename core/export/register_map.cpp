@@ -329,14 +329,14 @@ std::string register_map_html(const RegisterMap& map) {
       " table { page-break-inside: auto; } tr { page-break-inside: avoid; } thead { display: table-header-group; } }\n"
       "</style>\n</head>\n<body>\n<h1>CF52816 register map</h1>\n<dl class=\"heading\">\n";
   const RegisterMapHeading& h = map.heading;
-  for (const auto& [term, value] : std::initializer_list<std::pair<const char*, std::string>>{
-           {"Configuration", h.configuration},
-           {"Gateway IP address", h.ip_address},
-           {"Modbus TCP port", h.modbus_port},
-           {"Read mode", mode_text(map.input_registers)},
-           {"Byte order", order_text(map.order)},
-           {"Program version", h.program_version},
-           {"Date", h.date}})
+  for (const auto& [term, value] :
+       std::initializer_list<std::pair<const char*, std::string>>{{"Configuration", h.configuration},
+                                                                  {"Gateway IP address", h.ip_address},
+                                                                  {"Modbus TCP port", h.modbus_port},
+                                                                  {"Read mode", mode_text(map.input_registers)},
+                                                                  {"Byte order", order_text(map.order)},
+                                                                  {"Program version", h.program_version},
+                                                                  {"Date", h.date}})
     out += std::string("<dt>") + term + "</dt><dd>" + html(printable(value)) + "</dd>\n";
   out += "</dl>\n";
   out +=
@@ -347,7 +347,8 @@ std::string register_map_html(const RegisterMap& map) {
   std::vector<std::size_t> shown;
   for (std::size_t i = 0; i < all.size(); ++i)
     if (!device_column(all[i])) shown.push_back(i);
-  const auto split_column = static_cast<std::size_t>(std::find(all.begin(), all.end(), "Split across registers") - all.begin());
+  const auto split_column =
+      static_cast<std::size_t>(std::find(all.begin(), all.end(), "Split across registers") - all.begin());
   for (const DataArea area : {DataArea::Input, DataArea::Output}) {
     out += std::string("<h2>") + (area == DataArea::Input ? "Input data area" : "Output data area") + "</h2>\n";
     out += "<table>\n<thead><tr>";
@@ -407,7 +408,8 @@ std::string register_map_json(const RegisterMap& map) {
   for (const RegisterRow& r : map.rows)
     if (std::none_of(firsts.begin(), firsts.end(), [&](const RegisterRow* f) { return f->channel == r.channel; }))
       firsts.push_back(&r);
-  std::sort(firsts.begin(), firsts.end(), [](const RegisterRow* a, const RegisterRow* b) { return a->channel < b->channel; });
+  std::sort(firsts.begin(), firsts.end(),
+            [](const RegisterRow* a, const RegisterRow* b) { return a->channel < b->channel; });
   for (std::size_t i = 0; i < firsts.size(); ++i)
     out += std::string(i ? "," : "") + "\n    {\"channel\": " + std::to_string(firsts[i]->channel) +
            ", \"vendor\": " + json_text(firsts[i]->vendor) + ", \"device\": " + json_text(firsts[i]->device) +
@@ -422,8 +424,8 @@ std::string register_map_json(const RegisterMap& map) {
            ", \"register\": " + std::to_string(r.register_number) + ", \"register_table\": \"" +
            (input ? "input registers" : "holding registers") + "\", \"byte_in_register\": \"" +
            (r.high_byte ? "high" : "low") + "\", \"bit_in_register\": " + json_optional(r.register_bit) +
-           ", \"coil_or_discrete_input\": " + json_optional(r.bit_number) + ", \"bit_table\": " +
-           (r.bit_number ? (input ? "\"discrete inputs\"" : "\"coils\"") : "null") +
+           ", \"coil_or_discrete_input\": " + json_optional(r.bit_number) +
+           ", \"bit_table\": " + (r.bit_number ? (input ? "\"discrete inputs\"" : "\"coils\"") : "null") +
            ", \"data_type\": " + json_text(r.data_type) + ", \"id\": " + json_text(r.id) +
            ", \"subindex\": " + json_text(r.subindex) + ", \"name\": " + json_text(r.name) +
            ", \"gradient\": " + json_number_or_text(r.gradient) + ", \"offset\": " + json_number_or_text(r.offset) +

@@ -1,7 +1,9 @@
 #include "core/image/image_report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <type_traits>
 
@@ -42,6 +44,26 @@ std::string text(const std::uint8_t* at, std::size_t width) {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// A field's name as a JSON key: "IP address" -> "ip_address".
+std::string json_key(std::string_view name) {
+  std::string key;
+  for (const char c : name) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+      key += c;
+    else if (c >= 'A' && c <= 'Z')
+      key += static_cast<char>(c - 'A' + 'a');
+    else if (!key.empty() && key.back() != '_')
+      key += '_';
+  }
+  while (!key.empty() && key.back() == '_') key.pop_back();
+  return key;
+}
+
+std::string secret_json(const std::string& raw) {
+  return std::string("{\"set\": ") + (raw.empty() ? "false" : "true") +
+         ", \"characters\": " + std::to_string(utf16_length(raw)) + "}";
+}
+
 struct Bank1Field {
   std::size_t offset;
   std::size_t width;
@@ -80,8 +102,15 @@ class Bank2Reader {
  public:
   Bank2Reader(std::span<const std::uint8_t> image, ImageReport& r) : image_(image), r_(r) {}
 
-  void add(const std::string& prefix, const char* name, std::string value) {
-    r_.fields.push_back({prefix + ", " + name, std::move(value), false, {}});
+  // The record the next fields belong to.
+  void at_record(int header, std::string table, std::size_t record) {
+    header_ = header;
+    table_ = std::move(table);
+    record_ = record;
+  }
+  void add(const std::string& prefix, const char* name, std::string value, std::string json) {
+    r_.fields.push_back(
+        {prefix + ", " + name, std::move(value), false, {}, std::move(json), json_key(name), header_, table_, record_});
   }
 
   // The offset of `count` records of `size` bytes at device address `address`, when
@@ -102,6 +131,9 @@ class Bank2Reader {
  private:
   std::span<const std::uint8_t> image_;
   ImageReport& r_;
+  int header_ = -1;
+  std::string table_;
+  std::size_t record_ = 0;
 };
 
 // Every field of a record, named and shown as its list says.
@@ -112,23 +144,26 @@ void record_fields(Bank2Reader& rd, const std::string& prefix, const Record& rec
     if constexpr (std::is_floating_point_v<Member>) {
       char g[32];
       std::snprintf(g, sizeof g, "%.9g", static_cast<double>(m));
-      rd.add(prefix, name, g);
+      rd.add(prefix, name, g, std::isfinite(m) ? std::string(g) : "null");  // JSON has no NaN
     } else {
       const auto v = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<Member>>(m));
-      if (show == FieldShow::PortMode)
-        rd.add(prefix, name, v == 0 ? "IO-Link" : v == 1 ? "DIn" : v == 2 ? "DOut" : dec(v));
-      else
-        rd.add(prefix, name, show == FieldShow::Hex ? hex(v, width) : dec(v));
+      if (show == FieldShow::PortMode) {
+        const std::string mode = v == 0 ? "IO-Link" : v == 1 ? "DIn" : v == 2 ? "DOut" : dec(v);
+        rd.add(prefix, name, mode, v <= 2 ? json_string(mode) : dec(v));
+      } else {
+        rd.add(prefix, name, show == FieldShow::Hex ? hex(v, width) : dec(v), dec(v));
+      }
     }
   });
 }
 
 // `count` records of a table at `address`, when they fit, each listed by name.
 template <typename Record>
-void read_table(Bank2Reader& rd, const std::string& what, std::uint64_t address, std::uint64_t count,
-                std::size_t headers_end, std::vector<Record>& into) {
+void read_table(Bank2Reader& rd, int header, const char* table, const std::string& what, std::uint64_t address,
+                std::uint64_t count, std::size_t headers_end, std::vector<Record>& into) {
   if (!rd.fits(address, count, Record::kSize, headers_end, what)) return;
   for (std::uint64_t i = 0; i < count; ++i) {
+    rd.at_record(header, table, static_cast<std::size_t>(i));
     into.push_back(Record::read(rd.at(address + i * Record::kSize)));
     record_fields(rd, what + " " + dec(i + 1), into.back());
   }
@@ -147,25 +182,31 @@ ImageReport inspect_bank1(std::span<const std::uint8_t> image) {
   std::vector<bool> named(TGeneral_Parameters::kSize);
   for (const Bank1Field& f : kBank1) {
     for (std::size_t i = 0; i < f.width; ++i) named[f.offset + i] = true;
-    ImageField field{f.name, {}, false, {}};
+    ImageField field{f.name, {}, false, {}, {}, json_key(f.name), -1, {}, 0};
     switch (f.kind) {
       case Bank1Field::Number:
         field.value = dec(get_le(b + f.offset, static_cast<int>(f.width)));
+        field.json = field.value;
         break;
-      case Bank1Field::Hex:
-        field.value = f.width <= 4 ? hex(get_le(b + f.offset, static_cast<int>(f.width)), static_cast<int>(f.width))
-                                   : hex(get_le(b + f.offset, 8), 8);
+      case Bank1Field::Hex: {
+        const std::uint64_t v = get_le(b + f.offset, f.width <= 4 ? static_cast<int>(f.width) : 8);
+        field.value = hex(v, f.width <= 4 ? static_cast<int>(f.width) : 8);
+        field.json = dec(v);
         break;
+      }
       case Bank1Field::Ip:
         field.value = ip(b + f.offset);
+        field.json = json_string(field.value);
         break;
       case Bank1Field::Text:
+        field.json = json_string(text(b + f.offset, f.width));
         field.value = quoted(text(b + f.offset, f.width));
         break;
       case Bank1Field::Secret:
         field.raw = text(b + f.offset, f.width);
         field.secret = true;
         field.value = field.raw.empty() ? "(none)" : "(set, " + dec(utf16_length(field.raw)) + " characters)";
+        field.json = secret_json(field.raw);
         break;
     }
     r.fields.push_back(std::move(field));
@@ -209,7 +250,7 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
   } else {
     n = static_cast<std::size_t>((tables - kBank2Address) / kHeader);
   }
-  r.fields.push_back({"Channel headers", dec(n), false, {}});
+  r.fields.push_back({"Channel headers", dec(n), false, {}, dec(n), "channel_headers", -1, {}, 0});
   const std::size_t headers_end = n * kHeader;
   std::vector<bool> seen(IOLinkTables::kSlots + 1);
   for (std::size_t k = 0; k < n; ++k) {
@@ -224,12 +265,16 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
     else
       seen[static_cast<std::size_t>(h.channel)] = true;
     if (h.mode > 2) r.problems.push_back(p + ": mode " + dec(h.mode) + " is not 0, 1 or 2");
+    const int header = static_cast<int>(k);
+    rd.at_record(header, "header", 0);
     record_fields(rd, p + ", header", h);
     TIO_Link_List_Param_ProcessData t;
-    read_table(rd, p + ", parameter", h.param_address, h.param_count, headers_end, t.List_Param);
-    read_table(rd, p + ", process data in", h.pd_in_address, h.pd_in_count, headers_end, t.List_ProDataIn);
-    read_table(rd, p + ", process data out", h.pd_out_address, h.pd_out_count, headers_end, t.List_ProDataOut);
-    read_table(rd, p + ", event", h.event_address, h.event_count, headers_end, t.List_Events);
+    read_table(rd, header, "parameters", p + ", parameter", h.param_address, h.param_count, headers_end, t.List_Param);
+    read_table(rd, header, "process_data_in", p + ", process data in", h.pd_in_address, h.pd_in_count, headers_end,
+               t.List_ProDataIn);
+    read_table(rd, header, "process_data_out", p + ", process data out", h.pd_out_address, h.pd_out_count, headers_end,
+               t.List_ProDataOut);
+    read_table(rd, header, "events", p + ", event", h.event_address, h.event_count, headers_end, t.List_Events);
     d.headers.push_back(h);
     d.tables.push_back(std::move(t));
   }
@@ -265,22 +310,28 @@ std::string report_text(const ImageReport& r) {
   return out;
 }
 
-std::string report_json(const ImageReport& r) {
-  std::string out = "{\n  \"kind\": " + json_string(r.kind) + ",\n  \"fields\": [";
-  for (std::size_t i = 0; i < r.fields.size(); ++i)
-    out += std::string(i ? "," : "") + "\n    {\"name\": " + json_string(r.fields[i].name) +
-           ", \"value\": " + json_string(r.fields[i].value) + "}";
-  out += "\n  ],\n  \"problems\": [";
-  for (std::size_t i = 0; i < r.problems.size(); ++i)
-    out += std::string(i ? "," : "") + "\n    " + json_string(r.problems[i]);
-  return out + "\n  ]\n}\n";
+namespace {
+
+std::string json_problems(const std::vector<std::string>& problems) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < problems.size(); ++i)
+    out += std::string(i ? "," : "") + "\n    " + json_string(problems[i]);
+  return out + (problems.empty() ? "]" : "\n  ]");
 }
 
-std::vector<std::string> diff_reports(const ImageReport& a, const ImageReport& b) {
-  std::vector<std::string> lines;
-  if (a.kind != b.kind) lines.push_back("kind: " + a.kind + " → " + b.kind);
-  // A field is matched by its name and how many of that name came before it: an image
-  // may repeat a name (two headers for one channel), and each is compared with its own.
+// "key": value, … of the fields picked, in image order.
+std::string json_object(const std::vector<const ImageField*>& fields, const std::string& indent) {
+  std::string out = "{";
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    out += std::string(i ? "," : "") + "\n" + indent + "  " + json_string(fields[i]->key) + ": " + fields[i]->json;
+  return out + (fields.empty() ? "}" : "\n" + indent + "}");
+}
+
+// Both images' fields paired: matched by name and by how many of that name came before
+// (an image may repeat a name, two headers for one channel), each with its own; `each`
+// gets the pairs that differ, null for a side without the field.
+void for_each_difference(const ImageReport& a, const ImageReport& b,
+                         const std::function<void(const ImageField*, const ImageField*)>& each) {
   using Key = std::pair<std::string, int>;
   const auto keyed = [](const ImageReport& r) {
     std::map<std::string, int> seen;
@@ -296,16 +347,80 @@ std::vector<std::string> diff_reports(const ImageReport& a, const ImageReport& b
     in_a[key] = true;
     const auto it = in_b.find(key);
     if (it == in_b.end()) {
-      lines.push_back(f->name + ": " + f->value + " → (absent)");
+      each(f, nullptr);
       continue;
     }
     const ImageField& g = *it->second;
-    if (f->secret ? f->raw != g.raw : f->value != g.value)
-      lines.push_back(f->name + ": " + (f->secret ? std::string("(changed)") : f->value + " → " + g.value));
+    if (f->secret ? f->raw != g.raw : f->value != g.value) each(f, &g);
   }
   for (const auto& [key, g] : fields_b)
-    if (!in_a.count(key)) lines.push_back(g->name + ": (absent) → " + g->value);
+    if (!in_a.count(key)) each(nullptr, g);
+}
+
+}  // namespace
+
+std::string report_json(const ImageReport& r) {
+  std::string out = "{\n  \"kind\": " + json_string(r.kind);
+  std::vector<const ImageField*> top;
+  int headers = 0;
+  for (const ImageField& f : r.fields) {
+    if (f.header < 0) top.push_back(&f);
+    headers = std::max(headers, f.header + 1);
+  }
+  out += ",\n  \"fields\": " + json_object(top, "  ");
+  if (r.kind == "bank2") {
+    out += ",\n  \"channels\": [";
+    for (int h = 0; h < headers; ++h) {
+      out += std::string(h ? "," : "") + "\n    {";
+      const char* tables[] = {"parameters", "process_data_in", "process_data_out", "events"};
+      std::vector<const ImageField*> header;
+      for (const ImageField& f : r.fields)
+        if (f.header == h && f.table == "header") header.push_back(&f);
+      out += "\"header\": " + json_object(header, "      ");
+      for (const char* table : tables) {
+        std::vector<std::vector<const ImageField*>> records;
+        for (const ImageField& f : r.fields)
+          if (f.header == h && f.table == table) {
+            if (records.size() <= f.record) records.resize(f.record + 1);
+            records[f.record].push_back(&f);
+          }
+        out += std::string(",\n      ") + json_string(table) + ": [";
+        for (std::size_t k = 0; k < records.size(); ++k)
+          out += std::string(k ? "," : "") + "\n        " + json_object(records[k], "        ");
+        out += records.empty() ? "]" : "\n      ]";
+      }
+      out += "}";
+    }
+    out += headers ? "\n  ]" : "]";
+  }
+  return out + ",\n  \"problems\": " + json_problems(r.problems) + "\n}\n";
+}
+
+std::vector<std::string> diff_reports(const ImageReport& a, const ImageReport& b) {
+  std::vector<std::string> lines;
+  if (a.kind != b.kind) lines.push_back("kind: " + a.kind + " → " + b.kind);
+  for_each_difference(a, b, [&](const ImageField* f, const ImageField* g) {
+    if (!g)
+      lines.push_back(f->name + ": " + f->value + " → (absent)");
+    else if (!f)
+      lines.push_back(g->name + ": (absent) → " + g->value);
+    else
+      lines.push_back(f->name + ": " + (f->secret ? std::string("(changed)") : f->value + " → " + g->value));
+  });
   return lines;
+}
+
+std::vector<std::string> diff_reports_json(const ImageReport& a, const ImageReport& b) {
+  std::vector<std::string> out;
+  for_each_difference(a, b, [&](const ImageField* f, const ImageField* g) {
+    const ImageField& at = f ? *f : *g;
+    std::string where = "{\"field\": " + json_string(at.name) + ", \"key\": " + json_string(at.key);
+    if (at.header >= 0)
+      where += ", \"header\": " + std::to_string(at.header) + ", \"table\": " + json_string(at.table) +
+               ", \"record\": " + std::to_string(at.record);
+    out.push_back(where + ", \"a\": " + (f ? f->json : "null") + ", \"b\": " + (g ? g->json : "null") + "}");
+  });
+  return out;
 }
 
 }  // namespace cf

@@ -15,6 +15,15 @@ struct ImageField {
   std::string value;
   bool secret = false;  // shown masked; compared by its real value
   std::string raw;      // the real value of a secret field
+  // Where it sits and what it is, for JSON: the value typed (a number, a text, or a
+  // secret's {"set", "characters"}), under `key` in record `record` of table `table`
+  // ("header", "parameters", "process_data_in", "process_data_out", "events") of the
+  // channel header `header` (0-based, in image order; -1: a field of the image itself).
+  std::string json;
+  std::string key;
+  int header = -1;
+  std::string table;
+  std::size_t record = 0;
 };
 
 struct ImageReport {
@@ -38,9 +47,15 @@ ImageReport inspect_image_file(const std::filesystem::path& file);
 
 // "name: value" lines, then the problems.
 std::string report_text(const ImageReport& r);
+// Typed and nested: bank 1 as one object of fields, bank 2 as its channels with their
+// header and tables (docs/json/inspect.schema.json).
 std::string report_json(const ImageReport& r);
 
 // One line per field that differs: "name: old → new", fields only in one image too.
 std::vector<std::string> diff_reports(const ImageReport& a, const ImageReport& b);
+
+// The same differences as JSON objects: where the field sits and both typed values
+// (null where a field is only in one image).
+std::vector<std::string> diff_reports_json(const ImageReport& a, const ImageReport& b);
 
 }  // namespace cf

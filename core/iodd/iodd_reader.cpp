@@ -617,8 +617,13 @@ class IoddReader {
         guarded(v, "deviceIcon", dv->DeviceIcon);
         child_text_id(v, "Name", dv->Name);
         child_text_id(v, "Description", dv->Description);
+        // IODD 1.0.1 names a variant with ProductName and ProductText.
+        if (dv->Name.empty()) child_text_id_optional(v, "ProductName", dv->Name);
+        if (dv->Description.empty()) child_text_id_optional(v, "ProductText", dv->Description);
         d.DeviceVariant_List.push_back(std::move(dv));
       });
+    // … and has no DeviceName: the first variant's name is the device's.
+    if (d.DeviceName.empty() && !d.DeviceVariant_List.empty()) d.DeviceName = d.DeviceVariant_List.front()->Name;
   }
 
   void Read_ProfileBody_DeviceFunction_Features(pugi::xml_node function) {

@@ -10,9 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <exception>
 #include <locale>
-#include <ctime>
 #include <thread>
 #include <vector>
 

@@ -7,8 +7,8 @@
 #include <shlobj.h>
 // clang-format on
 
-#include <random>
 #include <ctime>
+#include <random>
 #include <thread>
 #include <vector>
 

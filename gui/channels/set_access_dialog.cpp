@@ -12,8 +12,8 @@
 
 #include "core/actions/channel_edit.h"
 #include "core/actions/register_map_export.h"
-#include "core/channels/channel_check.h"
 #include "core/app/text_util.h"
+#include "core/channels/channel_check.h"
 #include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/table_view.h"
@@ -523,8 +523,9 @@ void TFIO_Link_Set_Access::Export_Register_Map() {
     file += html ? ".html" : ".csv";
   else if (html && file == start)
     file = QFileInfo(file).path() + '/' + QFileInfo(file).completeBaseName() + ".html";
-  const cf::RegisterMapRequest request{html ? cf::RegisterMapFormat::Html : cf::RegisterMapFormat::Csv,
-                                       cf::ByteOrder::HighFirst, chosen == filters[1] ? ';' : ','};
+  cf::RegisterMapRequest request{html ? cf::RegisterMapFormat::Html : cf::RegisterMapFormat::Csv,
+                                 cf::ByteOrder::HighFirst, chosen == filters[1] ? ';' : ','};
+  if (gui_hooks().clock) request.clock = gui_hooks().clock;
   if (const auto failure = cf::export_register_map(state_.paths, *set_, request, cf::utf8_path(file.toStdString())))
     show_message(this, state_, *failure);
 }

@@ -28,6 +28,8 @@ struct GuiHooks {
   cf::UpdateServices update;
   // The captions of the standard buttons in the language in use (the UI texts' own).
   std::map<QMessageBox::StandardButton, QString> button_texts;
+  // The moment written into exported files, in seconds since 1970 (the system's clock when empty).
+  std::function<std::int64_t()> clock;
   // The maker's version service, and how long to wait for its answer.
   QUrl version_url;
   int version_timeout_ms = 10000;

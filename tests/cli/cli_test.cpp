@@ -98,11 +98,12 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_EQ(r.out.substr(0, 3 + 12),
             "\xEF\xBB\xBF"
             "Channel;Area");
-  EXPECT_NE(r.out.find("\r\n1;input;Pin 4;3;5;1;1;holding registers;low;29;coils;digital;Pin 4;;Door;"),
+  EXPECT_NE(r.out.find("\r\n1;input;Pin 4;3;5;1;1;holding registers;low;5;29;coils;digital;Pin 4;;Door;"),
             std::string::npos)
       << r.out;
   r = cli({"--program-dir", pd, "export", "Line 1", "--format", "html", "-o", (dir / "map.html").string()});
   EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "Wrote the register map of Line 1 to " + (dir / "map.html").string() + "\n");
   EXPECT_NE(test::read_text(dir / "map.html").find("<table>"), std::string::npos);
 
   r = cli({"inspect", (bin / "bank1.bin").string()});
@@ -110,7 +111,7 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_NE(r.out.find("IO-Link channel tables: 1\n"), std::string::npos);
   r = cli({"inspect", "--json", (bin / "bank2.bin").string()});
   EXPECT_EQ(r.code, 0);
-  EXPECT_NE(r.out.find("{\"name\": \"channel 1, header, Mode\", \"value\": \"DIn\"}"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"channels\": [\n    {\"header\": {\n        \"mode\": \"DIn\","), std::string::npos) << r.out;
 
   // By the configuration's name: both images, each under its absolute path.
   r = cli({"--program-dir", pd, "inspect", "Line 1"});
@@ -164,10 +165,10 @@ TEST(Cli, RegisterMapReadModeIsTheImages) {
     const CliRun r = cli({"--program-dir", pd, "export", "Line 1"});
     ASSERT_EQ(r.code, 0) << r.err;
     // Port 1's pin 4, read data: through the holding registers only when the read mode is off.
-    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,holding registers,low,29,coils,") != std::string::npos,
+    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,holding registers,low,5,29,coils,") != std::string::npos,
               holding_only)
         << stored << r.out;
-    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,input registers,low,29,discrete inputs,") != std::string::npos,
+    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,input registers,low,5,29,discrete inputs,") != std::string::npos,
               !holding_only)
         << stored << r.out;
     EXPECT_EQ(holding_only, std::string(stored) == "0") << stored;

@@ -36,4 +36,19 @@ validate check.schema.json 0 check P --json
 validate map.schema.json 1 map P --json
 grep -q '"overlaps": \[$' "$work/out.json" || fail "the overlap is not listed"
 validate catalog-list.schema.json 0 catalog list --json
+run pd P 2 in '#2' bit=1 >/dev/null 2>&1  # the overlap undone, so that it builds
+run build P >/dev/null
+validate inspect.schema.json 0 inspect P --json
+grep -q '"web_server_password": {"set": true, "characters": 3}' "$work/out.json" || fail "inspect shows the password"
+validate inspect.schema.json 0 inspect "$work/PROJECTS/P/bin/bank2.bin" --json
+grep -q '"process_data_in": \[$' "$work/out.json" || fail "no process data table"
+cp "$work/PROJECTS/P/bin/bank2.bin" "$work/old.bin"
+run pin P 1 timeout=250 >/dev/null
+run build P >/dev/null
+validate diff.schema.json 1 diff "$work/old.bin" "$work/PROJECTS/P/bin/bank2.bin" --json
+grep -q '"key": "time_out", "header": 0, "table": "header", "record": 0, "a": 0, "b": 250' "$work/out.json" ||
+  fail "the time-out is not the difference"
+validate diff.schema.json 0 diff "$work/old.bin" "$work/old.bin" --json
+validate export.schema.json 0 export P --format json
+grep -q '"splits": ' "$work/out.json" || fail "no split flag"
 echo "every --json output matches its schema"

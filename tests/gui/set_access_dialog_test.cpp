@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "core/actions/register_map_export.h"
 #include "core/app/configurations.h"
 #include "gui/app/main_window.h"
 #include "gui/channels/data_map_view.h"
@@ -741,11 +742,24 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(start_shown, QString::fromStdString((conf() / "Plant-register-map.csv").string()));
     const std::string csv = read(program() / "map.csv");  // the extension of its kind added
     // Port 1's second analog input: byte 2, register 1, overlapping port 2's other variant.
-    QVERIFY2(
-        csv.find("\r\n1;input;Process data;2;0;16;1;input registers;high;;;IntegerT;PI_Analog;2;") != std::string::npos,
-        csv.c_str());
-    QVERIFY(csv.find(";Demo-Devices-AH4-20261212-IODD1.1.xml;yes\r\n") != std::string::npos);
+    QVERIFY2(csv.find("\r\n1;input;Process data;2;0;16;1;input registers;high;;;;IntegerT;PI_Analog;2;") !=
+                 std::string::npos,
+             csv.c_str());
+    QVERIFY(csv.find(";Demo-Devices-AH4-20261212-IODD1.1.xml;;yes\r\n") != std::string::npos);
     QVERIFY(read(program() / "map.html").find("Channel 2 - Demo Devices") != std::string::npos);
+    // The page is the one the command line writes for the same channels at the same moment.
+    gui_hooks().clock = [] { return std::int64_t{1796000000}; };
+    gui_hooks().save_file = [&](QWidget*, const QString&, const QString&, const QStringList& filters, QString* chosen) {
+      *chosen = filters[2];
+      return QString::fromStdString((program() / "clocked.html").string());
+    };
+    click(d, "Btn_Export_Map");
+    cf::RegisterMapRequest same{cf::RegisterMapFormat::Html};
+    same.clock = gui_hooks().clock;
+    std::string expected;
+    QVERIFY(!cf::register_map_text(window_->state().paths, *d->channels(), same, expected));
+    QCOMPARE(read(program() / "clocked.html"), expected);
+    QVERIFY(expected.find("<dd>2026-") != std::string::npos);
     QVERIFY(!fs::exists(set_access_file()));
 
     // The offered name taken as it stands, with the page chosen: the page gets its extension.

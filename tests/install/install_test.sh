@@ -18,7 +18,7 @@ unset XDG_DATA_HOME
 user="$home/.local/share/cf52816"
 fail() { echo "FAILED: $*"; exit 1; }
 
-"$cli" new "Line 1" | grep -qx "Created configuration Line 1" || fail "new"
+"$cli" new "Line 1" | grep -q "^Created configuration Line 1 in /" || fail "new"
 [ -d "$user/PROJECTS/Line 1" ] || fail "the configuration is not in $user/PROJECTS"
 "$cli" catalog list | grep -q "^Demo-Devices-PS200-20261212-IODD1.1.xml  Demo Devices - PS200" || fail "catalog: $("$cli" catalog list)"
 "$cli" bind "Line 1" 1 Demo-Devices-PS200-20261212-IODD1.1.xml | grep -q "bound (IO-Link); checked and saved" || fail "bind"

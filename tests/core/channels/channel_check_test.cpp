@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "core/channels/channel_check.h"
+#include "core/export/register_map.h"
+#include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/channel_fixture.h"
 
@@ -341,4 +343,47 @@ TEST(Check, SimpleTypes) {
   for (const Case& c : cases) EXPECT_EQ(Check_SimpleDataType(c.t, c.value, '.'), c.ok) << c.value;
   EXPECT_TRUE(Check_SimpleDataType(type(asdtFloat32T, 0), "1,5", ','));
   EXPECT_FALSE(Check_SimpleDataType(type(asdtFloat32T, 0), "1.5", ','));
+}
+
+// A real temperature sensor gives its process data a fractional offset, which the image
+// cannot hold: bound with it rounded, and said at every check until the description's
+// offset is back (never: it is no whole number), also after saving and opening again.
+TEST(Check, FractionalOffsetOfADescriptionIsRoundedAndKeptSaying) {
+  Workspace w;
+  const std::string file = "Turck-TTMx-LIUPN-20140728-IODD1.1.xml";
+  std::filesystem::copy_file(std::filesystem::path(CF_TEST_IODD_DIR) / file, w.paths.iodd_catalog() / file);
+  auto set = w.open();
+  ASSERT_FALSE(set->bind_io_link(0, file));
+  const TProcDataObjValue& temperature = set->channel(0).ProcDataIn_List->at(0);
+  EXPECT_EQ(temperature.description_offset, "-289.6325099");
+  EXPECT_EQ(temperature.offset, "-290");
+
+  const auto rounded = [](const std::vector<Message>& messages) {
+    std::vector<std::string> texts;
+    for (const Message& m : messages)
+      if (m.index == ui::kOffsetRounded) {
+        EXPECT_EQ(m.severity, Severity::Warning);
+        texts.push_back(UiTexts().render(m));
+      }
+    return texts;
+  };
+  const std::vector<std::string> said = rounded(rounded_offsets(*set, 0));
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_NE(said[0].find("-289.6325099 is stored as -290"), std::string::npos) << said[0];
+  const std::vector<Message> check = Check_Configuration(*set);
+  EXPECT_FALSE(has_error(check));
+  EXPECT_EQ(rounded(check), said);
+
+  ASSERT_FALSE(set->Save_Configuration());
+  auto again = w.open();
+  EXPECT_EQ(again->channel(0).ProcDataIn_List->at(0).offset, "-290");
+  EXPECT_EQ(rounded(Check_Configuration(*again)), said);
+  // The register map flags it too.
+  const RegisterMap m = build_register_map(*again, build_data_map(*again), {}, ByteOrder::HighFirst, true);
+  EXPECT_EQ(std::count_if(m.rows.begin(), m.rows.end(),
+                          [](const RegisterRow& r) { return r.description_offset == "-289.6325099"; }),
+            1);
+  // A user's own whole offset still differs from the description's: still said.
+  again->channel(0).ProcDataIn_List->at(0).offset = "-289";
+  EXPECT_EQ(rounded(Check_Configuration(*again)).size(), 1u);
 }

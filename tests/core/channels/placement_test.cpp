@@ -235,6 +235,30 @@ TEST(Placement, ScalingFromTheMenus) {
   EXPECT_EQ(plain->channel(0).ProcDataIn_List->at(0).unitCode, "");
 }
 
+// The image holds a whole 16-bit offset: a description's fraction is rounded to the
+// nearest, a value beyond is clamped, and what the description said is kept to be told.
+TEST(Placement, OffsetsRoundToTheNearestWholeSixteenBitNumber) {
+  const struct {
+    const char *given, *stored;
+  } cases[] = {{"-289.6325099", "-290"}, {"12.5", "13"}, {"0.4", "0"},         {"-40000.2", "-32768"},
+               {"99999", "32767"},       {"7", "7"},     {"-32768", "-32768"}, {"abc", "abc"}};
+  const std::string in = record({unsigned_type(16)}, 16);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    Workspace w;
+    w.catalog("s.xml", iodd_text(process_data(in, 16) +
+                                 "<UserInterface><MenuCollection><Menu id=\"M\"><RecordItemRef "
+                                 "variableId=\"V_ProcessDataInput\" subindex=\"1\" offset=\"" +
+                                 c.given + "\"/></Menu></MenuCollection></UserInterface>"));
+    auto set = w.open();
+    ASSERT_EQ(set->bind(0, "s.xml"), std::nullopt);
+    const TProcDataObjValue& p = set->channel(0).ProcDataIn_List->at(0);
+    EXPECT_EQ(p.offset, c.stored);
+    // Kept only when it was changed; a text that is no number is left for the check to name.
+    EXPECT_EQ(p.description_offset, std::string(c.given) == c.stored ? "" : c.given);
+  }
+}
+
 TEST(Placement, VariantChangeRestartsAtZeroAndBindingKeepsAValidVariant) {
   Workspace w;
   const std::string two =

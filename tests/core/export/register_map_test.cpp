@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 #include <pugixml.hpp>
 
@@ -195,6 +196,8 @@ TEST_F(RegisterMapFixture, CsvColumnsSayWhatTheyAssume) {
   EXPECT_EQ(cell(high, "Register (0-based)", pin4), "1");
   EXPECT_EQ(cell(high, "Byte in register (even byte = high)", pin4), "low");
   EXPECT_EQ(cell(high, "Coil / discrete input (0-based)", pin4), "29");
+  EXPECT_EQ(cell(high, "Bit in register (0-15)", pin4), "5");  // bit 5 of the low byte
+  EXPECT_EQ(cell(high, "Bit in register (0-15)", pressure), "");
   EXPECT_EQ(cell(high, "Bit table", pin4), "discrete inputs");
   EXPECT_EQ(cell(high, "Register table", pressure), "input registers");
   EXPECT_EQ(cell(high, "Coil / discrete input (0-based)", pressure), "");
@@ -203,6 +206,7 @@ TEST_F(RegisterMapFixture, CsvColumnsSayWhatTheyAssume) {
   const auto low = read_csv(register_map_csv(map(ByteOrder::LowFirst, false), ','), ',');
   EXPECT_EQ(cell(low, "Byte in register (even byte = low)", pin4), "high");
   EXPECT_EQ(cell(low, "Bit table", pin4), "coils");
+  EXPECT_EQ(cell(low, "Bit in register (0-15)", pin4), "13");  // the same bit in the high byte
   EXPECT_EQ(cell(low, "Register table", pressure), "holding registers");
   const auto output = [](const std::vector<std::string>& r) { return r[1] == "output"; };
   EXPECT_EQ(cell(high, "Register table", output), "holding registers");  // written data, whatever the mode
@@ -257,4 +261,50 @@ TEST(RegisterMapUnits, OurUnitSymbolsAgreeWithTheStandard) {
   ASSERT_GT(real.size(), 600u);
   EXPECT_EQ(ours, real);
   EXPECT_EQ(ours.at(1001), "°C");
+}
+
+// A value of two bytes at an odd byte lies in two registers: flagged in its column and
+// on the page, whatever the byte order; one byte never is.
+TEST_F(RegisterMapFixture, AValueAtAnOddByteIsSplitAcrossTwoRegisters) {
+  set->channel(0).ProcDataIn_List->at(0).position = "11";
+  for (const ByteOrder order : {ByteOrder::HighFirst, ByteOrder::LowFirst}) {
+    const RegisterMap m = map(order);
+    const RegisterRow& pressure = row(m, 1, "Process data", 11);
+    EXPECT_TRUE(pressure.splits);
+    EXPECT_EQ(pressure.register_number, 5);
+    EXPECT_FALSE(row(m, 3, "Variable (read)", 513).splits);  // one byte at an odd byte
+    EXPECT_FALSE(row(m, 4, "Pin 4", 3).splits);
+    const auto rows = read_csv(register_map_csv(m, ','), ',');
+    EXPECT_EQ(cell(rows, "Split across registers", [](const auto& r) { return r[0] == "1" && r[3] == "11"; }), "yes");
+    EXPECT_EQ(cell(rows, "Split across registers", [](const auto& r) { return r[2] == "Pin 4"; }), "");
+    const std::string page = register_map_html(m);
+    EXPECT_NE(page.find("<td class=\"split\">yes</td>"), std::string::npos);
+  }
+  set->channel(0).ProcDataIn_List->at(0).position = "12";
+  EXPECT_FALSE(row(map(ByteOrder::HighFirst), 1, "Process data", 12).splits);
+}
+
+// The page: what the PLC programmer needs beside the table in its heading, and each
+// channel's device named once, in the channel's heading.
+TEST_F(RegisterMapFixture, HtmlNamesTheGatewayAndEachDeviceOnce) {
+  RegisterMap m = map(ByteOrder::LowFirst, false);
+  m.heading = {"Line <1>", "10.0.0.7", "1502", "1.016", "2026-12-13 10:00"};
+  const std::string page = register_map_html(m);
+  for (const char* expected : {"<dt>Configuration</dt><dd>Line &lt;1&gt;</dd>", "<dd>10.0.0.7</dd>",
+                               "<dt>Modbus TCP port</dt><dd>1502</dd>", "<dd>2026-12-13 10:00</dd>",
+                               "<dt>Read mode</dt><dd>read mode off", "<dt>Byte order</dt><dd>even byte = low byte"})
+    EXPECT_NE(page.find(expected), std::string::npos) << expected;
+  EXPECT_EQ(page.find("<th>Vendor</th>"), std::string::npos);
+  const std::string file = "Balluff-BCM0002-20200327-IODD1.1.xml";
+  std::size_t named = 0;
+  for (std::size_t at = page.find(file); at != std::string::npos; at = page.find(file, at + 1)) ++named;
+  std::set<DataArea> areas;
+  std::size_t rows = 0;
+  for (const RegisterRow& r : m.rows)
+    if (r.channel == 2) {
+      areas.insert(r.area);
+      ++rows;
+    }
+  EXPECT_GT(rows, areas.size());
+  EXPECT_EQ(named, areas.size());  // once per table the channel is in, not once per row
 }

@@ -41,6 +41,34 @@ TEST(IoddCorpus, EveryFileDecodesAtBothDepths) {
   }
 }
 
+// Every real description names its device and its variants, also those of IODD 1.0.1
+// (ProductName and ProductText, no DeviceName), at the catalog's depth too.
+TEST(IoddCorpus, EveryDeviceAndVariantHasAName) {
+  int old_revision = 0;
+  for (const fs::path& f : corpus()) {
+    SCOPED_TRACE(f.filename().string());
+    for (bool simple : {true, false}) {
+      TIODD iodd;
+      iodd.StandardDef_Path = kStandard;
+      ASSERT_TRUE(iodd.Decode_IODD(f, simple).ok());
+      const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+      EXPECT_NE(iodd.GetDesc_ExtTextCol(false, id.DeviceName), "");
+      for (const auto& v : id.DeviceVariant_List) {
+        EXPECT_NE(iodd.GetDesc_ExtTextCol(false, v->Name), "") << v->ProductId;
+      }
+      old_revision += simple && iodd.ProfileHeader.ProfileRevision == prPR10;
+    }
+  }
+  EXPECT_GE(old_revision, 8);
+  TIODD vdm28;
+  vdm28.StandardDef_Path = kStandard;
+  ASSERT_TRUE(vdm28.Decode_IODD(kCorpus / "Pepperl-Fuchs-VDM28-8-L-20171215-IODD1.0.1.xml", true).ok());
+  const TDeviceIdentity& id = vdm28.ProfileBody.DeviceIdentity;
+  EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceName), "VDM28-8-L-IO/73c/136");
+  EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceVariant_List.at(1)->Name), "VDM28-8-L-IO/73c/110/122");
+  EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceVariant_List.at(1)->Description), "Distance Sensor");
+}
+
 TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
   for (const fs::path& f : corpus()) {
     TIODD from_file, from_memory;
@@ -66,7 +94,7 @@ TEST(IoddCorpus, FactsReadByHand) {
   struct Fact {
     const char* file;
     const char* vendor;
-    const char* device_name;  // text of DeviceName, "" where the file has none
+    const char* device_name;  // of DeviceName; 1.0.1: of the first variant's ProductName
     const char* device_id;
     int process_data;  // ProcessData entries
     int pd_in_bits;    // of the first entry
@@ -80,8 +108,10 @@ TEST(IoddCorpus, FactsReadByHand) {
       {"Siemens-SIRIUS-3UG4841-20160602-IODD1.1.xml", "Siemens AG", "Siemens AG", "", 1, 32, 16, 2, 10000, 36029},
       {"WIKA-PSD4-1048595-20170720-IODD1.1.xml", "WIKA Alexander Wiegand SE & Co. KG", "PSD-4", "", 7, 16, -1, 2, 2300,
        6200},
-      {"Balluff-BAW002F-20100215-IODD1.0.1.xml", "Balluff GmbH", "", "131329", 1, 24, -1, 2, 5000, -1},
-      {"Pepperl-Fuchs_UC500-30GM-20131029-IODD1.0.1.xml", "Pepperl+Fuchs", "", "3145985", 1, 16, -1, 2, 13200, 36001},
+      {"Balluff-BAW002F-20100215-IODD1.0.1.xml", "Balluff GmbH", "BAW M18MI-BLC50B-S04G", "131329", 1, 24, -1, 2, 5000,
+       -1},
+      {"Pepperl-Fuchs_UC500-30GM-20131029-IODD1.0.1.xml", "Pepperl+Fuchs", "UC500-30GM-IUEP-IO-V15", "3145985", 1, 16,
+       -1, 2, 13200, 36001},
   };
   for (const Fact& f : facts) {
     SCOPED_TRACE(f.file);
