@@ -943,6 +943,105 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(saved, read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml"));
   }
 
+  // The README's walk-through on the command line with every mapping command, and the same
+  // edits in the editor: the two channel files are the same bytes.
+  void commandLineWalkThroughSavesWhatTheEditorSaves() {
+    const auto run = [this](std::vector<std::string> args, const std::string& says) {
+      const cf::test::CliRun r = cf::test::cli_in(program(), args);
+      QVERIFY2(r.code == 0, qPrintable(QString::fromStdString(args[0] + ": " + r.err)));
+      QVERIFY2(r.out.find(says) != std::string::npos, qPrintable(QString::fromStdString(r.out)));
+    };
+    const fs::path cli_conf = program() / "PROJECTS" / "Cli";
+    run({"new", "Cli"}, "Created configuration Cli in " + cli_conf.string());
+    run({"set", "Cli", "Modbus_TCP_Slave_IP=192.168.2.20"}, "Saved 1 value in " + (cli_conf / "ParGen.xml").string());
+    run({"catalog", "list"}, kPs200);
+    run({"bind", "Cli", "1", "demo ah4"}, kAh4);              // by vendor and device words
+    run({"bind", "Cli", "2", "Demo-Devices-PS200"}, kPs200);  // by the start of the file name
+    run({"variant", "Cli", "2", "2"}, "process data condition 2");
+    run({"place", "Cli", "2"}, "placed again");
+    run({"pd", "Cli", "2", "in", "#4", "position=12", "gradient=0.25", "offset=-10"}, "checked and saved in");
+    run({"pd", "Cli", "2", "out", "PO_ControlExt", "position=2"}, "checked and saved in");
+    run({"var", "Cli", "2", "67", "enable=yes", "value=1.5", "position=700", "on-timer=yes", "time=1000"},
+        "variable 67 changed");
+    run({"var", "Cli", "2", "66:3", "enable=yes", "value=20", "read-position=600", "read-bit=0", "read-time=500"},
+        "variable 66:3 changed");
+    run({"event", "Cli", "2", "16912", "enable=yes", "timeout=2000", "position=17", "bit=3", "mnemonic=Too hot"},
+        "event 16912 changed");
+    run({"mode", "Cli", "4", "DIn", "pin4-position=40", "pin4-bit=3"}, "mode DIn");
+    run({"pin", "Cli", "4", "pin4-invert=yes"}, "pins changed");
+    run({"pin", "Cli", "1", "pin2-read=yes", "pin2-position=41", "pin2-bit=2", "pin2-invert=yes", "timeout=250"},
+        "pins changed");
+    run({"check", "Cli"}, "no error");
+    run({"build", "Cli"}, (cli_conf / "bin" / "bank2.bin").string());
+    run({"export", "Cli", "-o", (program() / "cli.csv").string()}, (program() / "cli.csv").string());
+    run({"inspect", "Cli"}, "== " + (cli_conf / "bin" / "bank1.bin").string());
+    const std::string bank2 = (cli_conf / "bin" / "bank2.bin").string();
+    run({"diff", bank2, bank2}, "identical");
+
+    // The same in the editor, on the same device variant (its ports).
+    run({"set", "Plant", "Modbus_TCP_Slave_IP=192.168.2.20"}, "Saved 1 value");
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kAh4);
+    set_mode(0, "IO-Link");
+    bind(1, kPs200);
+    set_mode(1, "IO-Link");
+    ports()->selectRow(1);
+    d->show_channel(1);
+    d->condition()->setCurrentIndex(1);
+    emit d->condition()->activated(1);
+    click(d, "Btn_Place");
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
+    for (const auto& [column, value] : {std::pair{7, "12"}, {5, "0.25"}, {6, "-10"}})
+      QVERIFY(in->setData(in->index(3, column), value, Qt::EditRole));
+    QAbstractItemModel* out = d->process_data_grid(false)->model();
+    QVERIFY(out->setData(out->index(0, 7), "2", Qt::EditRole));
+    QAbstractItemModel* vars = d->variables()->model();
+    const auto var = [&](const char* index, const char* sub, std::vector<std::pair<VarColumn, const char*>> texts,
+                         std::vector<VarColumn> checks) {
+      const int row = d->channels()->channel(1).Get_Index(index, sub);
+      QVERIFY(row >= 0);
+      for (VarColumn c : checks)
+        QVERIFY(vars->setData(vars->index(row, static_cast<int>(c)), Qt::Checked, Qt::CheckStateRole));
+      for (const auto& [c, text] : texts)
+        QVERIFY(vars->setData(vars->index(row, static_cast<int>(c)), text, Qt::EditRole));
+    };
+    var("67", "", {{VarColumn::Value, "1.5"}, {VarColumn::Position, "700"}, {VarColumn::Time, "1000"}},
+        {VarColumn::Enable, VarColumn::OnTimer});
+    var("66", "3",
+        {{VarColumn::Value, "20"},
+         {VarColumn::ReadPos, "600"},
+         {VarColumn::ReadBit, "0"},
+         {VarColumn::ReadTime, "500"}},
+        {VarColumn::Enable});
+    QAbstractItemModel* ev = d->events()->model();
+    QCOMPARE(d->channels()->channel(1).Event_List[0].RealCode, 16912);
+    QVERIFY(ev->setData(ev->index(0, static_cast<int>(EventColumn::Enable)), Qt::Checked, Qt::CheckStateRole));
+    for (const auto& [column, value] : {std::pair{EventColumn::TimeOut, "2000"},
+                                        {EventColumn::Position, "17"},
+                                        {EventColumn::StartBit, "3"},
+                                        {EventColumn::Mnemonic, "Too hot"}})
+      QVERIFY(ev->setData(ev->index(0, static_cast<int>(column)), value, Qt::EditRole));
+    set_port4_digital_input(d);
+    QVERIFY(
+        ports()->model()->setData(cell(0, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(ports()->model()->setData(cell(0, static_cast<int>(PortColumn::TimeOut)), "250", Qt::EditRole));
+    ports()->selectRow(0);
+    d->show_channel(0);
+    QAbstractItemModel* io = d->io_options()->model();
+    QVERIFY(io->setData(io->index(0, 2), "41", Qt::EditRole));
+    QVERIFY(io->setData(io->index(0, 3), "2", Qt::EditRole));
+    QVERIFY(io->setData(io->index(0, 4), Qt::Checked, Qt::CheckStateRole));
+    MessageRecorder messages;
+    click(d, "Btn_OK");
+    QVERIFY2(!d->isVisible(), qPrintable(messages.last()));
+    const std::string saved = read(set_access_file());
+    for (const char* edit :
+         {"Too hot", "\"0.25\"", "\"-10\"", "\"600\"", "\"500\"", "Pin2Pos=\"41\"", "TimeOut=\"250\""})
+      QVERIFY2(saved.find(edit) != std::string::npos, edit);
+    QCOMPARE(saved, read(cli_conf / "IOLink_SetAccess.xml"));
+  }
+
   void languageChangeRelabelsTheDialogs() {
     write(program() / "LANGUAGE" / "Deutsch.lng",
           "STR1204 = IODD einfuegen\nSTR1210 = Liste der IO-Link Kanaele\nSTR1297 = Pin-4-Modus\n"
