@@ -63,6 +63,10 @@ struct Context {
     }
   }
 
+  // A success line, in the language of the run.
+  void say(int index, std::vector<MessageArg> args) {
+    out << texts.render(Message{index, std::move(args), Severity::Warning}) << '\n';
+  }
   int refuse(const Message& m) {
     err << texts.render(m) << '\n';
     return kRefused;
@@ -247,7 +251,7 @@ std::optional<fs::path> configuration(Context& c, const std::string& name) {
 int cmd_new(Context& c, const CommandArgs& a) {
   ActiveProject project;
   if (const auto refusal = new_configuration(c.paths, a.name, project)) return c.refuse(*refusal);
-  c.out << "Created configuration " << a.name << " in " << path_utf8(c.paths.configuration_folder(a.name)) << '\n';
+  c.say(ui::kCliCreated, {a.name, path_utf8(c.paths.configuration_folder(a.name))});
   return 0;
 }
 
@@ -359,8 +363,9 @@ int cmd_set(Context& c, const CommandArgs& a) {
     }
     return kRefused;
   }
-  c.out << "Saved " << assignments.size() << (assignments.size() == 1 ? " value" : " values") << " in "
-        << path_utf8(AppPaths::par_gen_file(*folder)) << '\n';
+  std::string names;
+  for (const auto& [element, value] : assignments) names += (names.empty() ? "" : ", ") + element;
+  c.say(ui::kCliSaved, {path_utf8(AppPaths::par_gen_file(*folder)), names});
   return 0;
 }
 
@@ -380,8 +385,9 @@ int cmd_iodd(Context& c, const CommandArgs& a) {
   return 0;
 }
 
-// One edit of one port in one step; `done` says what was done.
-int edit_port(Context& c, const CommandArgs& a, const std::string& done,
+// One edit of one port in one step; text `done` says what was done, with the port and the
+// configuration before `what` and the file after it.
+int edit_port(Context& c, const CommandArgs& a, int done, std::vector<MessageArg> what,
               const std::function<Outcome(ChannelSet&, int channel)>& edit) {
   const auto folder = configuration(c, a.name);
   if (!folder) return kRefused;
@@ -397,8 +403,10 @@ int edit_port(Context& c, const CommandArgs& a, const std::string& done,
     return edit(set, channel);
   });
   if (const int status = c.finish(o, kUsage)) return status;
-  c.out << "Port " << channel + 1 << " of " << a.name << ": " << done << "; checked and saved in "
-        << path_utf8(AppPaths::set_access_file(*folder)) << '\n';
+  std::vector<MessageArg> args{std::int64_t{channel + 1}, a.name};
+  args.insert(args.end(), what.begin(), what.end());
+  args.emplace_back(path_utf8(AppPaths::set_access_file(*folder)));
+  c.say(done, std::move(args));
   return 0;
 }
 
@@ -441,14 +449,14 @@ std::optional<std::string> catalog_choice(Context& c, const std::string& text) {
 int cmd_bind(Context& c, const CommandArgs& a) {
   const auto file = catalog_choice(c, a.catalog_file);
   if (!file) return kRefused;
-  return edit_port(c, a, *file + " bound (IO-Link)", [&](ChannelSet& set, int ch) {
+  return edit_port(c, a, ui::kCliBound, {*file}, [&](ChannelSet& set, int ch) {
     const auto refusal = set.bind_io_link(ch, *file);
     return refusal ? Outcome::refused(*refusal) : Outcome::done();
   });
 }
 
 int cmd_unbind(Context& c, const CommandArgs& a) {
-  return edit_port(c, a, "device removed", [](ChannelSet& set, int ch) {
+  return edit_port(c, a, ui::kCliUnbound, {}, [](ChannelSet& set, int ch) {
     set.unbind(ch);
     return Outcome::done();
   });
@@ -458,39 +466,38 @@ int cmd_pd(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kPdFields);
   if (!values) return kUsage;
   const bool in = a.side == "in";
-  return edit_port(c, a, std::string("process data ") + a.side + " " + a.item + " changed",
-                   [&](ChannelSet& set, int ch) {
-                     ItemRef ref = item_ref(a.item);
-                     const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
-                     if (ref.row != 0) {
-                       if (ref.row < 1 || ref.row > static_cast<int>(rows.size())) {
-                         c.err << "Port " << ch + 1 << " has no process data " << a.side << " row " << a.item << " ("
-                               << rows.size() << " rows; show " << a.name << ' ' << ch + 1 << " lists them)\n";
-                         return Outcome::declined();
-                       }
-                       ref.id = rows[static_cast<std::size_t>(ref.row - 1)].id;
-                       ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
-                     }
-                     for (const auto& [field, value] : *values) {
-                       const PdColumn column = field == "position"   ? PdColumn::Position
-                                               : field == "bit"      ? PdColumn::StartBit
-                                               : field == "gradient" ? PdColumn::Gradient
-                                               : field == "offset"   ? PdColumn::Offset
-                                                                     : PdColumn::Unit;
-                       if (!edit_process_data(set, ch, in, ref.id, ref.subindex, column, value)) {
-                         c.err << "Port " << ch + 1 << " has no process data " << a.side << " item " << a.item
-                               << " (show " << a.name << ' ' << ch + 1 << " lists them)\n";
-                         return Outcome::declined();
-                       }
-                     }
-                     return Outcome::done();
-                   });
+  return edit_port(c, a, ui::kCliProcessDataChanged, {a.side, a.item}, [&](ChannelSet& set, int ch) {
+    ItemRef ref = item_ref(a.item);
+    const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
+    if (ref.row != 0) {
+      if (ref.row < 1 || ref.row > static_cast<int>(rows.size())) {
+        c.err << "Port " << ch + 1 << " has no process data " << a.side << " row " << a.item << " (" << rows.size()
+              << " rows; show " << a.name << ' ' << ch + 1 << " lists them)\n";
+        return Outcome::declined();
+      }
+      ref.id = rows[static_cast<std::size_t>(ref.row - 1)].id;
+      ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
+    }
+    for (const auto& [field, value] : *values) {
+      const PdColumn column = field == "position"   ? PdColumn::Position
+                              : field == "bit"      ? PdColumn::StartBit
+                              : field == "gradient" ? PdColumn::Gradient
+                              : field == "offset"   ? PdColumn::Offset
+                                                    : PdColumn::Unit;
+      if (!edit_process_data(set, ch, in, ref.id, ref.subindex, column, value)) {
+        c.err << "Port " << ch + 1 << " has no process data " << a.side << " item " << a.item << " (show " << a.name
+              << ' ' << ch + 1 << " lists them)\n";
+        return Outcome::declined();
+      }
+    }
+    return Outcome::done();
+  });
 }
 
 int cmd_var(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kVarFields);
   if (!values) return kUsage;
-  return edit_port(c, a, "variable " + a.item + " changed", [&](ChannelSet& set, int ch) {
+  return edit_port(c, a, ui::kCliVariableChanged, {a.item}, [&](ChannelSet& set, int ch) {
     const ItemRef ref = item_ref(a.item);
     TVarObjValue* v = ref.row == 0 ? variable_item(set, ch, ref.id, ref.subindex) : nullptr;
     if (!v) {
@@ -528,7 +535,7 @@ int cmd_var(Context& c, const CommandArgs& a) {
 int cmd_event(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kEventFields);
   if (!values) return kUsage;
-  return edit_port(c, a, "event " + a.item + " changed", [&](ChannelSet& set, int ch) {
+  return edit_port(c, a, ui::kCliEventChanged, {a.item}, [&](ChannelSet& set, int ch) {
     const auto code = parse_int32(a.item);
     TEventObjValue* e = code ? event_item(set, ch, *code) : nullptr;
     if (!e) {
@@ -556,7 +563,7 @@ int cmd_event(Context& c, const CommandArgs& a) {
 int cmd_pin(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kPinFields);
   if (!values) return kUsage;
-  return edit_port(c, a, "pins changed", [&](ChannelSet& set, int ch) {
+  return edit_port(c, a, ui::kCliPinsChanged, {}, [&](ChannelSet& set, int ch) {
     return apply_pin_fields(c, set, ch, *values) ? Outcome::done() : Outcome::declined();
   });
 }
@@ -565,14 +572,14 @@ int cmd_pin(Context& c, const CommandArgs& a) {
 int cmd_mode(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kPinFields);
   if (!values) return kUsage;
-  return edit_port(c, a, "mode " + a.mode, [&](ChannelSet& set, int ch) {
+  return edit_port(c, a, ui::kCliModeChanged, {a.mode}, [&](ChannelSet& set, int ch) {
     if (!set.set_mode(ch, a.mode)) return Outcome::declined();
     return apply_pin_fields(c, set, ch, *values) ? Outcome::done() : Outcome::declined();
   });
 }
 
 int cmd_variant(Context& c, const CommandArgs& a) {
-  return edit_port(c, a, "process data condition " + a.item, [&](ChannelSet& set, int ch) {
+  return edit_port(c, a, ui::kCliConditionChanged, {a.item}, [&](ChannelSet& set, int ch) {
     const std::vector<std::string> entries =
         set.iodd(ch) ? condition_entries(*set.iodd(ch)) : std::vector<std::string>{};
     const auto n = parse_int32(a.item);
@@ -588,7 +595,7 @@ int cmd_variant(Context& c, const CommandArgs& a) {
 }
 
 int cmd_place(Context& c, const CommandArgs& a) {
-  return edit_port(c, a, "placed again", [&](ChannelSet& set, int ch) {
+  return edit_port(c, a, ui::kCliPlaced, {}, [&](ChannelSet& set, int ch) {
     if (!set.iodd(ch)) {
       c.err << "Port " << ch + 1 << " has no device to place\n";
       return Outcome::declined();
@@ -619,7 +626,7 @@ int cmd_check(Context& c, const CommandArgs& a) {
   }
   for (const Message& m : check) c.err << c.texts.render(m) << '\n';
   if (has_error(check)) return kRefused;
-  c.out << a.name << ": the configuration check found no error\n";
+  c.say(ui::kCliCheckPassed, {a.name});
   return 0;
 }
 
@@ -676,7 +683,7 @@ int cmd_map(Context& c, const CommandArgs& a) {
     }
   }
   if (map.overlaps.empty()) {
-    c.out << "No overlaps\n";
+    c.say(ui::kCliNoOverlaps, {});
     return 0;
   }
   c.out << "Overlaps:\n";
@@ -687,8 +694,8 @@ int cmd_map(Context& c, const CommandArgs& a) {
 }
 
 void print_built(Context& c, const fs::path& folder, const BuildResult& b) {
-  c.out << path_utf8(folder / "bin" / "bank1.bin") << ": " << b.bank1_bytes << " bytes, "
-        << path_utf8(folder / "bin" / "bank2.bin") << ": " << b.bank2_bytes << " bytes\n";
+  c.say(ui::kCliBuilt, {path_utf8(folder / "bin" / "bank1.bin"), static_cast<std::int64_t>(b.bank1_bytes),
+                        path_utf8(folder / "bin" / "bank2.bin"), static_cast<std::int64_t>(b.bank2_bytes)});
 }
 
 int cmd_build(Context& c, const CommandArgs& a) {
@@ -712,7 +719,7 @@ int refuse_unanswered(Context& c, const Message& m) {
 int cmd_ping(Context& c, const CommandArgs& a) {
   const PingOutcome r = ping_gateway(a.address, UpdateServices{});
   if (r.message) return refuse_unanswered(c, *r.message);
-  c.out << *r.host << " answered\n";
+  c.say(ui::kCliAnswered, {*r.host});
   return 0;
 }
 
@@ -735,9 +742,9 @@ int cmd_update(Context& c, const CommandArgs& a) {
   }
   if (r.run.message) return refuse_unanswered(c, *r.run.message);
   if (r.run.updater.result == StartResult::TimedOut)
-    c.out << path_utf8(c.paths.updater()) << " is still running; not waiting for it any longer\n";
+    c.say(ui::kCliUpdaterRunning, {path_utf8(c.paths.updater())});
   else
-    c.out << path_utf8(c.paths.updater()) << " has ended\n";
+    c.say(ui::kCliUpdaterEnded, {path_utf8(c.paths.updater())});
   return 0;
 }
 
@@ -758,8 +765,7 @@ int cmd_export(Context& c, const CommandArgs& a) {
     return 0;
   }
   if (const auto failure = export_register_map(c.paths, *set, request, utf8_path(a.output))) return c.refuse(*failure);
-  c.out << "Wrote the register map of " << a.name << " to "
-        << path_utf8(fs::absolute(utf8_path(a.output)).lexically_normal()) << '\n';
+  c.say(ui::kCliRegisterMapWritten, {a.name, path_utf8(fs::absolute(utf8_path(a.output)).lexically_normal())});
   return 0;
 }
 
@@ -813,7 +819,7 @@ int cmd_diff(Context& c, const CommandArgs& a) {
           << "\n}\n";
   } else {
     for (const std::string& l : lines) c.out << l << '\n';
-    if (lines.empty()) c.out << "identical\n";
+    if (lines.empty()) c.say(ui::kCliIdentical, {});
   }
   return lines.empty() && ra.problems.empty() && rb.problems.empty() ? 0 : kRefused;
 }
@@ -860,10 +866,13 @@ int cmd_catalog_add(Context& c, const CommandArgs& a) {
       },
       kCommandLockWait);
   if (const int status = c.finish(r.outcome)) return status;
-  c.out << "Added " << r.descriptions << (r.descriptions == 1 ? " description" : " descriptions") << " and "
-        << r.pictures << (r.pictures == 1 ? " picture" : " pictures") << " to " << path_utf8(c.paths.iodd_catalog());
-  if (r.unchanged > 0) c.out << " (" << r.unchanged << " already there, unchanged)";
-  c.out << '\n';
+  std::string added = c.texts.render(
+      Message{ui::kCliCatalogAdded,
+              {path_utf8(c.paths.iodd_catalog()), std::int64_t{r.descriptions}, std::int64_t{r.pictures}},
+              Severity::Warning});
+  if (r.unchanged > 0)
+    added += c.texts.render(Message{ui::kCliCatalogUnchanged, {std::int64_t{r.unchanged}}, Severity::Warning});
+  c.out << added << '\n';
   return 0;
 }
 
@@ -876,7 +885,7 @@ int cmd_lang_export(Context& c, const CommandArgs& a) {
     c.err << UiTexts().render(*failure) << '\n';
     return kRefused;
   }
-  c.out << "Wrote the built-in texts to " << path_utf8(fs::absolute(utf8_path(a.output)).lexically_normal()) << '\n';
+  c.say(ui::kCliTextsWritten, {path_utf8(fs::absolute(utf8_path(a.output)).lexically_normal())});
   return 0;
 }
 

@@ -187,7 +187,7 @@ TEST(Cli, CatalogAddsPackagesAndListsPictures) {
 
   CliRun r = cli({"--program-dir", pd, "catalog", "add", (dir / "demo.zip").string()});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "Added 2 descriptions and 5 pictures to " + (dir / "IODD_Catalog").string() + "\n");
+  EXPECT_EQ(r.out, "Added to " + (dir / "IODD_Catalog").string() + ": descriptions 2, pictures 5\n");
   r = cli({"--program-dir", pd, "catalog", "list"});
   EXPECT_NE(r.out.find("Demo-Devices-PS200-20261212-IODD1.1.xml  Demo Devices - PS200 pressure sensor (demo)  (IODD "
                        "1.1, V1.0.0; pictures: Demo-Devices-logo.png, Demo-Devices-PS200-icon.png, "
@@ -198,8 +198,8 @@ TEST(Cli, CatalogAddsPackagesAndListsPictures) {
   // The same files again: nothing to ask about, nothing written.
   r = cli({"--program-dir", pd, "catalog", "add", (dir / "demo.zip").string()});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(r.out, "Added 0 descriptions and 0 pictures to " + (dir / "IODD_Catalog").string() +
-                       " (7 already there, unchanged)\n");
+  EXPECT_EQ(r.out, "Added to " + (dir / "IODD_Catalog").string() +
+                       ": descriptions 0, pictures 0 (already there, unchanged: 7)\n");
 
   // Already there and different: nothing copied unless asked to replace.
   test::write_text(dir / "IODD_Catalog" / "Demo-Devices-logo.png", "old");
@@ -704,6 +704,19 @@ TEST(Cli, ANewcomerIsShownTheNamesToType) {
   EXPECT_NE(r.err.find("no language 'Klingon'"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(" Deutsch "), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Using English."), std::string::npos) << r.err;
+  // Success lines speak the chosen language too.
+  const struct {
+    const char* language;
+    std::string said;
+  } spoken[] = {{"Deutsch", "Konfiguration D angelegt in " + (dir / "PROJECTS" / "D").string() + "\n"},
+                {"Italiano", "Configurazione I creata in " + (dir / "PROJECTS" / "I").string() + "\n"},
+                {"English", "Created configuration E in " + (dir / "PROJECTS" / "E").string() + "\n"}};
+  for (const auto& s : spoken) {
+    r = run({"--language", s.language, "new", std::string(1, s.language[0])});
+    EXPECT_EQ(r.out, s.said);
+  }
+  EXPECT_EQ(run({"--language", "Deutsch", "check", "D"}).out,
+            "D: die Konfigurationsprüfung hat keinen Fehler gefunden\n");
 
   ASSERT_EQ(run({"new", "P"}).code, 0);
   const fs::path par_gen = dir / "PROJECTS" / "P" / "ParGen.xml";

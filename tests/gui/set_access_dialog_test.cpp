@@ -953,7 +953,8 @@ class SetAccessDialogTest : public QObject {
     };
     const fs::path cli_conf = program() / "PROJECTS" / "Cli";
     run({"new", "Cli"}, "Created configuration Cli in " + cli_conf.string());
-    run({"set", "Cli", "Modbus_TCP_Slave_IP=192.168.2.20"}, "Saved 1 value in " + (cli_conf / "ParGen.xml").string());
+    run({"set", "Cli", "Modbus_TCP_Slave_IP=192.168.2.20"},
+        "Saved in " + (cli_conf / "ParGen.xml").string() + ": Modbus_TCP_Slave_IP");
     run({"catalog", "list"}, kPs200);
     run({"bind", "Cli", "1", "demo ah4"}, kAh4);              // by vendor and device words
     run({"bind", "Cli", "2", "Demo-Devices-PS200"}, kPs200);  // by the start of the file name
@@ -979,7 +980,7 @@ class SetAccessDialogTest : public QObject {
     run({"diff", bank2, bank2}, "identical");
 
     // The same in the editor, on the same device variant (its ports).
-    run({"set", "Plant", "Modbus_TCP_Slave_IP=192.168.2.20"}, "Saved 1 value");
+    run({"set", "Plant", "Modbus_TCP_Slave_IP=192.168.2.20"}, "Saved in ");
     TFIO_Link_Set_Access* d = open();
     QVERIFY(d);
     bind(0, kAh4);
