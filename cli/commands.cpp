@@ -871,7 +871,7 @@ int cmd_catalog_add(Context& c, const CommandArgs& a) {
               {path_utf8(c.paths.iodd_catalog()), std::int64_t{r.descriptions}, std::int64_t{r.pictures}},
               Severity::Warning});
   if (r.unchanged > 0)
-    added += c.texts.render(Message{ui::kCliCatalogUnchanged, {std::int64_t{r.unchanged}}, Severity::Warning});
+    added += " " + c.texts.render(Message{ui::kCliCatalogUnchanged, {std::int64_t{r.unchanged}}, Severity::Warning});
   c.out << added << '\n';
   return 0;
 }
