@@ -17,10 +17,23 @@ cf_install_missing() {
   fi
 }
 
+# One set of flags for ./run and ./test, so that one builds on what the other built.
+# Warnings stay warnings here (a newer compiler must not stop a user's build); .ci/run
+# makes them errors in its own folder. ccache is used when it is there.
+cf_configure() {
+  local dir="$1"
+  local launcher=""
+  command -v ccache >/dev/null && launcher="-DCMAKE_CXX_COMPILER_LAUNCHER=ccache"
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCF52816_WERROR=OFF $launcher >/dev/null
+}
+
+# cf_build DIR [TARGET...]: everything, or only the targets named.
 cf_build() {
   local dir="$1"; shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cf_configure "$dir"
+  local targets=()
+  [ "$#" -gt 0 ] && targets=(--target "$@")
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }
 
 # `apt-get source` needs deb-src entries; they are added beside the machine's own
