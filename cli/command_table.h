@@ -1,12 +1,12 @@
 #pragma once
 // The command line's commands, one entry each: --help, the examples and the dispatch
 // all walk this table, so a command cannot be half added.
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace CLI {
-class App;
-}
+#include <CLI/CLI.hpp>
 
 namespace cf {
 
@@ -29,5 +29,15 @@ struct Command {
 };
 
 const std::vector<Command>& commands();
+
+// The command line as it parses: the program's own options and one sub-command per
+// entry of the table. The build writes the manual page and the completion from it too.
+struct CliApp {
+  CLI::App app{"CF52816 configurator - command line", "cf52816-cli"};
+  CommandArgs args;
+  std::string program_dir, language;
+  std::vector<std::pair<CLI::App*, const Command*>> subcommands;
+};
+std::unique_ptr<CliApp> make_cli_app();
 
 }  // namespace cf

@@ -1117,35 +1117,42 @@ bool unknown_command(const std::vector<std::string>& args, std::ostream& err) {
 
 }  // namespace
 
-int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::ostream& err_out) {
-  // Everything but a file's bytes may carry outside text: it reaches the terminal defused.
-  TerminalStream out(file_out);
-  TerminalStream err(err_out);
-  CLI::App app{"CF52816 configurator - command line", "cf52816-cli"};
+std::unique_ptr<CliApp> make_cli_app() {
+  auto cli = std::make_unique<CliApp>();
+  CLI::App& app = cli->app;
   app.set_version_flag("--version", std::string("cf52816-cli ") + ProductIdentity::software_version);
   app.footer("Without --program-dir the folders the configurator itself uses. Each command has --help.");
   app.require_subcommand(1);
   // Options are --name on every system: a path such as /tmp/x is never taken for one.
   app.allow_windows_style_options(false);
-  std::string program_dir, language;
-  app.add_option("--program-dir", program_dir, "Program folder (default: the folder of this executable)");
-  app.add_option("--language", language, "Language of the messages for this run (a file of LANGUAGE, without .lng)");
-
-  CommandArgs a;
-  std::vector<std::pair<CLI::App*, const Command*>> subcommands;
+  app.add_option("--program-dir", cli->program_dir, "Program folder (default: the folder of this executable)");
+  app.add_option("--language", cli->language,
+                 "Language of the messages for this run (a file of LANGUAGE, without .lng)");
   for (const Command& command : commands()) {
     const std::string path = command.path;
     const std::size_t space = path.rfind(' ');
     CLI::App* parent = space == std::string::npos ? &app : app.get_subcommand(path.substr(0, space));
     CLI::App* sub = parent->add_subcommand(path.substr(space + 1), command.summary);
     if (!command.run) sub->require_subcommand(1);
-    if (command.options) command.options(*sub, a);
+    if (command.options) command.options(*sub, cli->args);
     if (command.example) {
       const std::string own = sub->get_footer();  // what the options added, above the example
       sub->footer((own.empty() ? std::string() : own + "\n\n") + "Example:\n  " + command.example);
     }
-    subcommands.emplace_back(sub, &command);
+    cli->subcommands.emplace_back(sub, &command);
   }
+  return cli;
+}
+
+int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::ostream& err_out) {
+  // Everything but a file's bytes may carry outside text: it reaches the terminal defused.
+  TerminalStream out(file_out);
+  TerminalStream err(err_out);
+  const std::unique_ptr<CliApp> cli = make_cli_app();
+  CLI::App& app = cli->app;
+  const std::string& program_dir = cli->program_dir;
+  const std::string& language = cli->language;
+  const CommandArgs& a = cli->args;
 
   if (unknown_command(args, err)) return kUsage;
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -1171,7 +1178,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::o
     err << UiTexts().render(error_message(ui::kNoUserFolder, {})) << '\n';
     return 1;
   }
-  for (const auto& [sub, command] : subcommands)
+  for (const auto& [sub, command] : cli->subcommands)
     if (command->run && *sub) {
       Context ctx(*program, language, out, err, file_out);
       return command->run(ctx, a);

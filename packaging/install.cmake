@@ -32,10 +32,45 @@ if(WIN32)
   return()
 endif()
 
-install(TARGETS ${CF_PROGRAMS} RUNTIME DESTINATION bin COMPONENT installed)
+# The release date is the first heading's of CHANGELOG.md: "## 1.016 (2026-12-13)".
+file(STRINGS ${CMAKE_SOURCE_DIR}/CHANGELOG.md CF_RELEASE_LINE REGEX "^## " LIMIT_COUNT 1)
+string(REGEX REPLACE "^.*\\(([0-9-]+)\\).*$" "\\1" CF_RELEASE_DATE "${CF_RELEASE_LINE}")
+
+# Manual pages, completion and changelogs, compressed as Debian wants them (gzip -9n).
+set(CF_DOCS ${CMAKE_BINARY_DIR}/docs)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/cf52816.1.in ${CF_DOCS}/cf52816.1.in.out @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/packaging/README.portable.txt ${CF_DOCS}/README.txt @ONLY)
+set(CF_DOC_FILES ${CF_DOCS}/cf52816-cli.1.gz ${CF_DOCS}/cf52816.1.gz ${CF_DOCS}/cf52816-cli
+                 ${CF_DOCS}/changelog.Debian.gz ${CF_DOCS}/changelog.gz)
+add_custom_command(OUTPUT ${CF_DOC_FILES}
+  COMMAND cf52816-cli-docs man ${CF_RELEASE_DATE} ${CF_DOCS}/cf52816-cli.1
+  COMMAND gzip -9nf ${CF_DOCS}/cf52816-cli.1
+  COMMAND ${CMAKE_COMMAND} -E copy ${CF_DOCS}/cf52816.1.in.out ${CF_DOCS}/cf52816.1
+  COMMAND gzip -9nf ${CF_DOCS}/cf52816.1
+  COMMAND cf52816-cli-docs bash ${CF_DOCS}/cf52816-cli
+  COMMAND cf52816-cli-docs changelog ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CF_DOCS}/changelog.Debian
+  COMMAND gzip -9nf ${CF_DOCS}/changelog.Debian
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CF_DOCS}/changelog
+  COMMAND gzip -9nf ${CF_DOCS}/changelog
+  DEPENDS cf52816-cli-docs ${CMAKE_SOURCE_DIR}/CHANGELOG.md ${CF_DOCS}/cf52816.1.in.out
+  COMMENT "Writing the manual pages, the bash completion and the changelogs")
+add_custom_target(docs ALL DEPENDS ${CF_DOC_FILES})
+
+install(TARGETS cf52816-cli RUNTIME DESTINATION bin COMPONENT installed)
 install(DIRECTORY ${CF_SHIPPED_DATA} DESTINATION share/cf52816 COMPONENT installed PATTERN ".keep" EXCLUDE)
+install(FILES ${CF_DOCS}/cf52816-cli.1.gz DESTINATION share/man/man1 COMPONENT installed)
+install(FILES ${CF_DOCS}/cf52816-cli DESTINATION share/bash-completion/completions COMPONENT installed)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CF_DOCS}/changelog.Debian.gz ${CF_DOCS}/changelog.gz
+        DESTINATION share/doc/cf52816 COMPONENT installed)
 install(FILES ${CF_ENGLISH} DESTINATION share/cf52816/LANGUAGE COMPONENT installed)
 if(CF52816_GUI)
+  # Installed, the configurator is the lower-case command users and Debian expect; the
+  # portable folder keeps its name.
+  install(TARGETS CF52816 RUNTIME DESTINATION bin COMPONENT installed)
+  install(CODE "file(RENAME \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/CF52816\"
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/bin/cf52816\")"
+          COMPONENT installed)
+  install(FILES ${CF_DOCS}/cf52816.1.gz DESTINATION share/man/man1 COMPONENT installed)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/example.korvex.CF52816.desktop DESTINATION share/applications
           COMPONENT installed)
   install(FILES ${CMAKE_SOURCE_DIR}/packaging/example.korvex.CF52816.metainfo.xml DESTINATION share/metainfo
@@ -49,6 +84,8 @@ install(TARGETS ${CF_PROGRAMS} RUNTIME DESTINATION . COMPONENT portable)
 install(DIRECTORY ${CF_SHIPPED_DATA} ${CMAKE_SOURCE_DIR}/data/MASTER DESTINATION . COMPONENT portable
         PATTERN ".keep" EXCLUDE)
 install(FILES ${CF_ENGLISH} DESTINATION LANGUAGE COMPONENT portable)
+install(FILES ${CF_DOCS}/README.txt ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION .
+        COMPONENT portable)
 
 set(CPACK_PACKAGE_NAME cf52816)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -64,7 +101,22 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# The synopsis is the summary above; CPack indents these lines and marks the empty one.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "The CF52816 gateway is an IO-Link master whose ports connect IO-Link
+devices or plain digital inputs and outputs to a Modbus TCP slave
+interface. This package holds its configurator, a Qt program, and the
+command line cf52816-cli on the same files.
+
+A commissioning engineer sets the gateway's network parameters, binds an
+IO-Link device to each port from its IODD description, maps the device's
+process data, parameters and events into the gateway's Modbus data
+areas, builds the gateway's two memory images and hands them to the
+external updater. The register map for the PLC programmer is exported as
+CSV, HTML or JSON; built images can be read back field by field.")
 set(CPACK_ARCHIVE_PORTABLE_FILE_NAME "CF52816-${PROJECT_VERSION}-portable")
+set(CPACK_CF_PORTABLE_FOLDER "cf52816-${PROJECT_VERSION}")  # what the archive unpacks to
 # Each generator takes its own layout.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/cpack_layout.cmake)
 include(CPack)

@@ -15,6 +15,7 @@ struct ProductIdentity {
   static constexpr const char* description = "IO-Link / Modbus TCP Slave - Converter";
   static constexpr const char* window_title = "Korvex - Configurator CF52816 - IO-Link / Modbus TCP Slave ";
   static constexpr const char* software_version = "1.016";
+  static constexpr const char* license = "MIT";
   // The title of the updater's job.
   static constexpr const char* updater_title = "Korvex - CF52816 Ethernet Update";
   // Written after the root of every configuration file.

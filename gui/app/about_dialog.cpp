@@ -57,6 +57,7 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
       {"Label6", "Software Code : ", "Label9", cf::ProductIdentity::product_code},
       {"Label3", "Version :", "Label10", cf::ProductIdentity::software_version},
       {"Label8", "Document Code :", "Label12", cf::ProductIdentity::document_code},
+      {"Label13", "License :", "Label14", cf::ProductIdentity::license},
   };
   int r = 0;
   for (const auto& f : rows) {
@@ -87,7 +88,7 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
   connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
   connect(Image2, &ClickableLabel::clicked, this, &TFAbout::open_home_page);
   connect(Label4, &ClickableLabel::clicked, this, &TFAbout::open_home_page);
-  setFixedSize(425, 148);
+  setFixedSize(425, 166);
 }
 
 void TFAbout::open_home_page() { gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page()))); }

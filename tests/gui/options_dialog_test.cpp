@@ -454,11 +454,13 @@ class OptionsDialogTest : public QObject {
         {"Label10", "1.016"},
         {"Label8", "Document Code :"},
         {"Label12", "DC52816"},
+        {"Label13", "License :"},
+        {"Label14", "MIT"},
     };
     for (const auto& [name, text] : texts) QCOMPARE(about->findChild<QLabel*>(name)->text(), QString(text));
     about->show();
     QVERIFY(QTest::qWaitForWindowExposed(about));
-    QCOMPARE(about->size(), QSize(425, 148));
+    QCOMPARE(about->size(), QSize(425, 166));
     QCOMPARE(clipped_widgets(*about), QStringList());
     screenshot(about, "about");
     QTest::mouseClick(about->Image2, Qt::LeftButton);

@@ -13,6 +13,9 @@ before="$(snapshot)"
 
 cli="$prefix/bin/cf52816-cli"
 [ -x "$cli" ] || { echo "FAILED: no installed $cli"; exit 1; }
+if [ -e "$build/dist/CF52816" ]; then  # the configurator, installed under its lower-case name
+  [ -x "$prefix/bin/cf52816" ] && [ ! -e "$prefix/bin/CF52816" ] || { echo "FAILED: no installed cf52816"; exit 1; }
+fi
 export HOME="$home"
 unset XDG_DATA_HOME
 user="$home/.local/share/cf52816"
