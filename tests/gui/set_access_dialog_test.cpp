@@ -357,15 +357,19 @@ class SetAccessDialogTest : public QObject {
     set_mode(2, "IO-Link");
     return d;
   }
+  // A pin's place and inversion in the I/O options of a port (row 0 pin 2, row 1 pin 4).
+  void set_pin(TFIO_Link_Set_Access* d, int port, int row, const char* position, const char* bit) {
+    ports()->selectRow(port);
+    d->show_channel(port);
+    QAbstractItemModel* io = d->io_options()->model();
+    QVERIFY(io->setData(io->index(row, 2), position, Qt::EditRole));
+    QVERIFY(io->setData(io->index(row, 3), bit, Qt::EditRole));
+    QVERIFY(io->setData(io->index(row, 4), Qt::Checked, Qt::CheckStateRole));
+  }
   // Port 4 a digital input with its pin 4 options set.
   void set_port4_digital_input(TFIO_Link_Set_Access* d) {
     set_mode(3, "DIn");
-    ports()->selectRow(3);
-    d->show_channel(3);
-    QAbstractItemModel* io = d->io_options()->model();
-    QVERIFY(io->setData(io->index(1, 2), "40", Qt::EditRole));
-    QVERIFY(io->setData(io->index(1, 3), "3", Qt::EditRole));
-    QVERIFY(io->setData(io->index(1, 4), Qt::Checked, Qt::CheckStateRole));
+    set_pin(d, 3, 1, "40", "3");
   }
 
   void bindShowsTheDeviceAndClassBPortsCannotReadPin2() {
@@ -1027,12 +1031,7 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(
         ports()->model()->setData(cell(0, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(ports()->model()->setData(cell(0, static_cast<int>(PortColumn::TimeOut)), "250", Qt::EditRole));
-    ports()->selectRow(0);
-    d->show_channel(0);
-    QAbstractItemModel* io = d->io_options()->model();
-    QVERIFY(io->setData(io->index(0, 2), "41", Qt::EditRole));
-    QVERIFY(io->setData(io->index(0, 3), "2", Qt::EditRole));
-    QVERIFY(io->setData(io->index(0, 4), Qt::Checked, Qt::CheckStateRole));
+    set_pin(d, 0, 0, "41", "2");
     MessageRecorder messages;
     click(d, "Btn_OK");
     QVERIFY2(!d->isVisible(), qPrintable(messages.last()));
