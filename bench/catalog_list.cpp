@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
 
 #include <pugixml.hpp>
 
 #include "bench/bench_main.h"
+#include "cli/commands.h"
 #include "core/app/file_util.h"
+#include "core/app/text_util.h"
 #include "core/iodd/catalog.h"
 
 namespace fs = std::filesystem;
@@ -61,9 +64,22 @@ void BM_CatalogList(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(cf::list_catalog(catalog().paths));
 }
 
+// The command line's `catalog list`: file, vendor, device, revision and pictures.
+void BM_CliCatalogList(benchmark::State& state) {
+  const std::vector<std::string> args{"--program-dir", cf::path_utf8(catalog().dir), "catalog", "list"};
+  for (auto _ : state) {
+    std::ostringstream out, err;
+    if (cf::run_cli(args, out, err) != 0) state.SkipWithError("catalog list failed");
+    benchmark::DoNotOptimize(out.str());
+  }
+}
+
 BENCHMARK(BM_ReadAndParseRaw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliCatalogList)->Unit(benchmark::kMillisecond);
 
-const bool registered = (cf::bench::report_ratios({{"BM_CatalogList", "BM_ReadAndParseRaw"}}), true);
+const bool registered =
+    (cf::bench::report_ratios({{"BM_CatalogList", "BM_ReadAndParseRaw"}, {"BM_CliCatalogList", "BM_ReadAndParseRaw"}}),
+     true);
 
 }  // namespace

@@ -830,7 +830,7 @@ int cmd_catalog_list(Context& c, const CommandArgs& a) {
             [](const fs::path& x, const fs::path& y) { return x.filename() < y.filename(); });
   if (a.json) {
     c.out << "{\n  \"files\": " << json_array(files, [&](const fs::path& f) {
-      const CatalogEntry e = read_catalog_entry(c.paths, f, true);
+      const CatalogEntry e = read_catalog_entry(c.paths, f);
       std::string pictures = "[";
       for (std::size_t i = 0; i < e.pictures.size(); ++i) pictures += (i ? ", " : "") + json_string(e.pictures[i]);
       return "{\"file\": " + json_string(e.file) + ", \"path\": " + json_path(f) +
@@ -842,7 +842,7 @@ int cmd_catalog_list(Context& c, const CommandArgs& a) {
     return 0;
   }
   for (const fs::path& f : files) {
-    const CatalogEntry e = read_catalog_entry(c.paths, f, true);  // the revision needs the whole description
+    const CatalogEntry e = read_catalog_entry(c.paths, f);
     c.out << e.file;
     if (!e.problem.empty()) {
       c.out << "  (cannot be read: " << e.problem << ")\n";

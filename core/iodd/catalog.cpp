@@ -38,12 +38,12 @@ std::optional<fs::path> catalog_file(const AppPaths& paths, const std::string& n
   return std::nullopt;
 }
 
-CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file, bool whole) {
+CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
   CatalogEntry e;
   e.file = path_utf8(file.filename());
   TIODD iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
-  const LoadStatus decoded = iodd.Decode_IODD(file, !whole);
+  const LoadStatus decoded = iodd.Decode_IODD(file, true);
   if (!decoded) {
     e.problem = decoded.description();
     return e;
@@ -51,9 +51,8 @@ CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file, boo
   const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
   e.vendor = iodd.GetDesc_ExtTextCol(false, id.VendorName);
   e.device = iodd.GetDesc_ExtTextCol(false, id.DeviceName);
-  if (whole)
-    e.revision = std::string(iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") + ", " +
-                 std::string(iodd.DocumentInfo.Version);
+  e.revision = std::string(iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") + ", " +
+               std::string(iodd.DocumentInfo.Version);
   std::vector<std::string> named{std::string(id.VendorLogo)};
   for (const auto& v : id.DeviceVariant_List) {
     named.emplace_back(v->DeviceIcon);

@@ -17,7 +17,7 @@ struct CatalogEntry {
   std::string device;                 // the device name text, primary language
   std::string file;                   // file name without folder
   std::string problem;                // why the file cannot be decoded; empty when it can
-  std::string revision;               // "1.1, V1.0.0", read only by the whole decode
+  std::string revision;               // "1.1, V1.0.0": the profile revision and the document version
   std::filesystem::path icon;         // the first device icon, when its file is beside the description
   std::vector<std::string> pictures;  // the pictures it names that are beside it
 };
@@ -29,10 +29,9 @@ std::vector<std::filesystem::path> catalog_files(const AppPaths& paths);
 // name is not a plain file name.
 std::optional<std::filesystem::path> catalog_file(const AppPaths& paths, const std::string& name);
 
-// One file read with the simple decode (`whole`: the whole decode, which also gives the
-// revision). A file that cannot be decoded is listed with empty names and the reason, so
-// one broken file never hides the others.
-CatalogEntry read_catalog_entry(const AppPaths& paths, const std::filesystem::path& file, bool whole = false);
+// One file read with the simple decode (identity, texts, revision). A file that cannot be
+// decoded is listed with empty names and the reason, so one broken file never hides the others.
+CatalogEntry read_catalog_entry(const AppPaths& paths, const std::filesystem::path& file);
 
 // Every file in order; `each` gets every entry as soon as it is read and the count of
 // files, and returns false to stop the listing (the entries so far are returned).

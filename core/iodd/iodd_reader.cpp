@@ -530,20 +530,24 @@ class IoddReader {
   static void keep_source(TIODD& iodd, std::shared_ptr<const void> source) { iodd.Xml1 = std::move(source); }
 
   void decode(pugi::xml_node root, bool simple) {
-    if (!simple) {
-      Read_DocumentInfo(root);
-      Read_ProfileHeader(root);
-      Read_StandardDef();
-    }
+    // The revision (header and document version) is cheap and the catalog shows it; the
+    // simple decode takes it as found, without refusing a file over it.
+    Read_DocumentInfo(root, simple);
+    Read_ProfileHeader(root);
+    if (!simple) Read_StandardDef();
     Read_ProfileBody(root, simple);
     Read_ExternalTextCollection(root);
     if (!simple) Read_CommNetworkProfile(root);
   }
 
  private:
-  void Read_DocumentInfo(pugi::xml_node root) {
+  void Read_DocumentInfo(pugi::xml_node root, bool simple) {
     const pugi::xml_node info = child(root, "DocumentInfo");
     if (!info) return;
+    if (simple) {
+      guarded(info, "version", m_.DocumentInfo.Version);
+      return;
+    }
     m_.DocumentInfo.Version = required(info, "version");
     m_.DocumentInfo.ReleaseDate = required(info, "releaseDate");
     m_.DocumentInfo.Copyright = required(info, "copyright");

@@ -351,7 +351,15 @@ TEST(IoddReader, IdentityTextsAndSimpleDecode) {
   EXPECT_TRUE(simple->ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
   EXPECT_TRUE(simple->ProfileBody.DeviceFunction.EventCollection.Event_List.empty());
   EXPECT_EQ(simple->PhysicalLayer.BitRate, "");
-  EXPECT_EQ(simple->ProfileHeader.ProfileRevision, prPR10);
+  // The revision the catalog lists: read by the simple decode too, which takes the
+  // document information as found (the whole decode requires it).
+  EXPECT_EQ(simple->ProfileHeader.ProfileRevision, prPR11);
+  auto versioned = f.decode("<DocumentInfo version=\"V2.1\"/>" + body, true);
+  EXPECT_EQ(versioned->DocumentInfo.Version, "V2.1");
+  f.decode("<DocumentInfo/>" + body, true);  // no version: still listed
+  LoadStatus whole;
+  f.decode("<DocumentInfo/>" + body, false, &whole);
+  EXPECT_TRUE(whole.is_malformed());
 }
 
 TEST(IoddReader, BitRateCodes) {
