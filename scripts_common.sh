@@ -1,7 +1,10 @@
 # Shared by ./run and ./test: installs what is missing and builds the program folder.
 # Sourced, not run.
 
-CF_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-private-dev libpugixml-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libxml2-utils dpkg-dev file desktop-file-utils appstream libzip-dev python3-jsonschema lintian bash-completion"
+# What the build needs (the test and benchmark libraries too: one configuration serves
+# ./run and ./test), then what only the tests run.
+CF_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-private-dev libpugixml-dev libcli11-dev libzip-dev libgtest-dev libgmock-dev libbenchmark-dev"
+CF_TEST_PACKAGES="libxml2-utils dpkg-dev file desktop-file-utils appstream python3-jsonschema lintian bash-completion"
 
 cf_install_missing() {
   local missing=""
