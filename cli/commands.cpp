@@ -28,6 +28,7 @@
 #include "core/iodd/iodd_model.h"
 #include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
+#include "core/platform/platform.h"
 
 namespace cf {
 
@@ -825,6 +826,7 @@ int cmd_diff(Context& c, const CommandArgs& a) {
 }
 
 int cmd_catalog_list(Context& c, const CommandArgs& a) {
+  platform::keep_freed_memory();
   std::vector<fs::path> files = catalog_files(c.paths);
   std::sort(files.begin(), files.end(),
             [](const fs::path& x, const fs::path& y) { return x.filename() < y.filename(); });

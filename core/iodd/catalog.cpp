@@ -75,6 +75,7 @@ CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
 
 std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
                                        const std::function<bool(const CatalogEntry&, std::size_t)>& each) {
+  platform::keep_freed_memory();
   const std::vector<fs::path> files = catalog_files(paths);
   std::vector<CatalogEntry> entries;
   entries.reserve(files.size());

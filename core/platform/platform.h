@@ -114,6 +114,11 @@ void release_program(std::intptr_t id);
 // is neither or cannot be read).
 char decimal_separator();
 
+// From now on memory freed by this process is kept for reuse rather than handed back to
+// the system at once: reading thousands of descriptions one after the other otherwise
+// spends much of its time giving pages back and faulting them in again.
+void keep_freed_memory();
+
 // A moment as the user's clock shows it: "2026-12-13 16:47".
 std::string local_date_time(std::int64_t seconds_since_epoch);
 

@@ -1,5 +1,8 @@
 // The system's side of the core on POSIX systems (Linux).
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pwd.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -279,6 +282,15 @@ fs::path executable_folder() {
   const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return fs::current_path(ec);
   return exe.parent_path();
+}
+
+void keep_freed_memory() {
+#ifdef __GLIBC__
+  // Trimmed only above 256 MB free at the top; buffers up to the largest mmap threshold
+  // glibc allows (32 MB) come from the heap, so a description's file is not mapped anew each time.
+  mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+#endif
 }
 
 std::string local_date_time(std::int64_t seconds_since_epoch) {

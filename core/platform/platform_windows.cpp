@@ -340,6 +340,8 @@ fs::path executable_folder() {
   }
 }
 
+void keep_freed_memory() {}  // nothing to set: what it avoids is glibc's trimming
+
 std::string local_date_time(std::int64_t seconds_since_epoch) {
   const auto t = static_cast<std::time_t>(seconds_since_epoch);
   std::tm parts{};
