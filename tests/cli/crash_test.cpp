@@ -224,18 +224,19 @@ TEST(CrashConsistency, ConcurrentCatalogAddsNeverMix) {
   for (const auto& e : v2) version[1][e.name] = e.bytes;
   for (int round = 0; round < 5; ++round) {
     int codes[2] = {-1, -1};
-    std::thread a([&] {
-      codes[0] = test::run_program({std::string(CF_DIST_DIR) + "/cf52816-cli", "--program-dir", program.string(),
-                                    "catalog", "add", "--overwrite", (work / "v1.zip").string()});
-    });
-    std::thread b([&] {
-      codes[1] = test::run_program({std::string(CF_DIST_DIR) + "/cf52816-cli", "--program-dir", program.string(),
-                                    "catalog", "add", "--overwrite", (work / "v2.zip").string()});
-    });
+    const auto add = [&](int k) {
+      codes[k] =
+          test::run_program({std::string(CF_DIST_DIR) + "/cf52816-cli", "--program-dir", program.string(), "catalog",
+                             "add", "--overwrite", (work / ("v" + std::to_string(k + 1) + ".zip")).string()},
+                            work / ("errors" + std::to_string(k)));
+    };
+    std::thread a(add, 0);
+    std::thread b(add, 1);
     a.join();
     b.join();
-    EXPECT_EQ(codes[0], 0);
-    EXPECT_EQ(codes[1], 0);
+    // A refusal says why: the error output of the add that failed.
+    EXPECT_EQ(codes[0], 0) << read_text(work / "errors0");
+    EXPECT_EQ(codes[1], 0) << read_text(work / "errors1");
     const Files now = catalog_of(program);
     EXPECT_TRUE(now == version[0] || now == version[1]) << "round " << round;
   }

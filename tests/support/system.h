@@ -96,23 +96,28 @@ inline std::wstring quoted_argument(const std::string& arg) {
 }
 #endif
 
-// Runs another program as a second process (no shell), its output thrown away, and
-// waits for it: its exit status, or -1 when it did not start or did not exit.
-inline int run_program(std::vector<std::string> args) {
+// Runs another program as a second process (no shell), its output thrown away (its
+// error output written to `errors` when given), and waits for it: its exit status, or -1
+// when it did not start or did not exit.
+inline int run_program(std::vector<std::string> args, const std::filesystem::path& errors = {}) {
 #ifdef _WIN32
   std::wstring command;
   for (const std::string& a : args) command += (command.empty() ? L"" : L" ") + quoted_argument(a);
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE null =
       CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE error_file = errors.empty() ? null
+                                     : CreateFileW(errors.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = null;
-  si.hStdError = null;
+  si.hStdError = error_file;
   PROCESS_INFORMATION pi{};
   const BOOL started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+  if (error_file != null && error_file != INVALID_HANDLE_VALUE) CloseHandle(error_file);
   CloseHandle(null);
   if (!started) return -1;
   WaitForSingleObject(pi.hProcess, INFINITE);
@@ -128,7 +133,8 @@ inline int run_program(std::vector<std::string> args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.empty() ? "/dev/null" : errors.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
