@@ -145,9 +145,10 @@ bool publish(const fs::path& staging, std::string* reason) {
   }
   for (const fs::path& f : staged) {
     const fs::path target = staging.parent_path() / f.filename();
-    fs::rename(f, target, ec);
-    if (ec) {
-      if (reason) *reason = ec.message();
+    // Another add may be reading this file to compare it (before it takes the lock): on
+    // Windows that holds the name for a moment, which rename_over waits out.
+    if (auto failed = platform::rename_over(f, target)) {
+      if (reason) *reason = *failed;
       return false;
     }
     write_step_done(WriteStep::Renamed, target);
