@@ -1,6 +1,7 @@
 #include "core/export/register_map.h"
 
 #include <algorithm>
+#include <map>
 #include <pugixml.hpp>
 
 #include "core/app/file_util.h"
@@ -404,16 +405,15 @@ std::string register_map_json(const RegisterMap& map) {
                     ", \"byte_order\": \"" + (map.order == ByteOrder::HighFirst ? "high-first" : "low-first") +
                     "\", \"program_version\": " + json_text(h.program_version) + ", \"date\": " + json_text(h.date) +
                     "},\n  \"channels\": [";
-  std::vector<const RegisterRow*> firsts;  // one row per channel, in channel order
-  for (const RegisterRow& r : map.rows)
-    if (std::none_of(firsts.begin(), firsts.end(), [&](const RegisterRow* f) { return f->channel == r.channel; }))
-      firsts.push_back(&r);
-  std::sort(firsts.begin(), firsts.end(),
-            [](const RegisterRow* a, const RegisterRow* b) { return a->channel < b->channel; });
-  for (std::size_t i = 0; i < firsts.size(); ++i)
-    out += std::string(i ? "," : "") + "\n    {\"channel\": " + std::to_string(firsts[i]->channel) +
-           ", \"vendor\": " + json_text(firsts[i]->vendor) + ", \"device\": " + json_text(firsts[i]->device) +
-           ", \"file\": " + json_text(firsts[i]->file) + "}";
+  std::map<int, const RegisterRow*> devices;  // one row per channel names its device
+  for (const RegisterRow& r : map.rows) devices.emplace(r.channel, &r);
+  bool first = true;
+  for (const auto& [channel, r] : devices) {
+    out += std::string(first ? "" : ",") + "\n    {\"channel\": " + std::to_string(channel) +
+           ", \"vendor\": " + json_text(r->vendor) + ", \"device\": " + json_text(r->device) +
+           ", \"file\": " + json_text(r->file) + "}";
+    first = false;
+  }
   out += "\n  ],\n  \"rows\": [";
   for (std::size_t i = 0; i < map.rows.size(); ++i) {
     const RegisterRow& r = map.rows[i];

@@ -48,7 +48,7 @@ ImageReport inspect_image_file(const std::filesystem::path& file);
 // "name: value" lines, then the problems.
 std::string report_text(const ImageReport& r);
 // Typed and nested: bank 1 as one object of fields, bank 2 as its channels with their
-// header and tables (docs/json/inspect.schema.json).
+// header and tables (docs/json/image-report.schema.json).
 std::string report_json(const ImageReport& r);
 
 // One line per field that differs: "name: old → new", fields only in one image too.

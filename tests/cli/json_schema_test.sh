@@ -38,9 +38,9 @@ grep -q '"overlaps": \[$' "$work/out.json" || fail "the overlap is not listed"
 validate catalog-list.schema.json 0 catalog list --json
 run pd P 2 in '#2' bit=1 >/dev/null 2>&1  # the overlap undone, so that it builds
 run build P >/dev/null
-validate inspect.schema.json 0 inspect P --json
+validate image-report.schema.json 0 inspect P --json
 grep -q '"web_server_password": {"set": true, "characters": 3}' "$work/out.json" || fail "inspect shows the password"
-validate inspect.schema.json 0 inspect "$work/PROJECTS/P/bin/bank2.bin" --json
+validate image-report.schema.json 0 inspect "$work/PROJECTS/P/bin/bank2.bin" --json
 grep -q '"process_data_in": \[$' "$work/out.json" || fail "no process data table"
 cp "$work/PROJECTS/P/bin/bank2.bin" "$work/old.bin"
 run pin P 1 timeout=250 >/dev/null
