@@ -14,7 +14,7 @@ struct Context;
 
 // Every value any command takes; each command's options fill the ones it needs.
 struct CommandArgs {
-  std::string name, port, catalog_file, mode, address, file, second_file, standard_dir, output, side, item;
+  std::string name, port, catalog_file, mode, address, file, second_file, standard_dir, output, side, item, search;
   std::vector<std::string> assignments;
   std::string update_option = "all", format = "csv", byte_order = "high-first", separator = ",";
   bool no_read_back = false, json = false, overwrite = false, show_secrets = false;

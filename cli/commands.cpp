@@ -826,31 +826,39 @@ int cmd_diff(Context& c, const CommandArgs& a) {
 }
 
 int cmd_catalog_list(Context& c, const CommandArgs& a) {
-  platform::keep_freed_memory();
-  std::vector<fs::path> files = catalog_files(c.paths);
-  std::sort(files.begin(), files.end(),
-            [](const fs::path& x, const fs::path& y) { return x.filename() < y.filename(); });
+  const CatalogSearch search(a.search);
+  std::vector<CatalogEntry> entries;
+  for (CatalogEntry& e : list_catalog(c.paths))
+    if (search.matches(e)) entries.push_back(std::move(e));
+  std::sort(entries.begin(), entries.end(),
+            [](const CatalogEntry& x, const CatalogEntry& y) { return x.path.filename() < y.path.filename(); });
   if (a.json) {
-    c.out << "{\n  \"files\": " << json_array(files, [&](const fs::path& f) {
-      const CatalogEntry e = read_catalog_entry(c.paths, f);
-      std::string pictures = "[";
+    const auto id = [](std::int64_t n) { return n < 0 ? std::string("null") : std::to_string(n); };
+    c.out << "{\n  \"files\": " << json_array(entries, [&](const CatalogEntry& e) {
+      std::string pictures = "[", products = "[";
       for (std::size_t i = 0; i < e.pictures.size(); ++i) pictures += (i ? ", " : "") + json_string(e.pictures[i]);
-      return "{\"file\": " + json_string(e.file) + ", \"path\": " + json_path(f) +
+      for (std::size_t i = 0; i < e.product_ids.size(); ++i)
+        products += (i ? ", " : "") + json_string(e.product_ids[i]);
+      return "{\"file\": " + json_string(e.file) + ", \"path\": " + json_path(e.path) +
              ", \"readable\": " + json_bool(e.problem.empty()) +
              ", \"problem\": " + (e.problem.empty() ? "null" : json_string(e.problem)) +
              ", \"vendor\": " + json_string(e.vendor) + ", \"device\": " + json_string(e.device) +
-             ", \"revision\": " + json_string(e.revision) + ", \"pictures\": " + pictures + "]}";
+             ", \"vendor_id\": " + id(e.vendor_id) + ", \"device_id\": " + id(e.device_id) +
+             ", \"product_ids\": " + products + "], \"revision\": " + json_string(e.revision) +
+             ", \"pictures\": " + pictures + "]}";
     }) << "\n}\n";
     return 0;
   }
-  for (const fs::path& f : files) {
-    const CatalogEntry e = read_catalog_entry(c.paths, f);
+  for (const CatalogEntry& e : entries) {
     c.out << e.file;
     if (!e.problem.empty()) {
       c.out << "  (cannot be read: " << e.problem << ")\n";
       continue;
     }
-    c.out << "  " << e.vendor << " - " << e.device << "  (IODD " << e.revision << "; pictures: ";
+    c.out << "  " << e.vendor << " - " << e.device << "  (IODD " << e.revision;
+    if (e.vendor_id >= 0) c.out << "; vendor id " << e.vendor_id;
+    if (e.device_id >= 0) c.out << ", device id " << e.device_id;
+    c.out << "; pictures: ";
     for (std::size_t i = 0; i < e.pictures.size(); ++i) c.out << (i ? ", " : "") << e.pictures[i];
     c.out << (e.pictures.empty() ? "none)\n" : ")\n");
   }
@@ -1062,7 +1070,13 @@ const std::vector<Command>& commands() {
        cmd_lang_export},
       {"lang list", "List the languages of the LANGUAGE folder", "cf52816-cli lang list", nullptr, cmd_lang_list},
       {"catalog", "The IODD catalog", nullptr, nullptr, nullptr},
-      {"catalog list", "File, vendor, device, revision and pictures found", "cf52816-cli catalog list", json_option,
+      {"catalog list", "File, vendor, device, revision and pictures found", "cf52816-cli catalog list --search 0x1A2B",
+       [](CLI::App& app, CommandArgs& a) {
+         json_option(app, a);
+         app.add_option("--search", a.search,
+                        "Only the files whose vendor, device or file name, product id, or vendor or device id "
+                        "(decimal or 0x hex) holds every word");
+       },
        cmd_catalog_list},
       {"catalog add", "Add a description (.xml) or a vendor's package (.zip) with its pictures",
        "cf52816-cli catalog add Vendor-Device-IODD1.1.zip",

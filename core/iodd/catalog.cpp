@@ -1,6 +1,7 @@
 #include "core/iodd/catalog.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -38,9 +39,75 @@ std::optional<fs::path> catalog_file(const AppPaths& paths, const std::string& n
   return std::nullopt;
 }
 
+namespace {
+
+std::int64_t id_number(std::string_view text) {
+  std::uint32_t n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  return ec == std::errc() && end == text.data() + text.size() ? std::int64_t{n} : -1;
+}
+
+char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether `text` holds `word` (upper-case) with ASCII case not counting; no copy, as the
+// filter runs over every row at each keystroke.
+bool holds(std::string_view text, std::string_view word) {
+  if (word.size() > text.size()) return false;
+  for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < word.size() && upper_char(text[i + k]) == word[k]) ++k;
+    if (k == word.size()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+CatalogSearch::CatalogSearch(std::string_view text) {
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = std::min(text.find_first_of(" \t", start), text.size());
+    if (end > start) {
+      Word w;
+      w.text = upper(text.substr(start, end - start));
+      w.is_decimal = w.text.find_first_not_of("0123456789") == std::string::npos;
+      if (w.text.starts_with("0X") && w.text.find_first_not_of("0123456789ABCDEF", 2) == std::string::npos) {
+        w.is_hex = true;
+        w.hex = w.text.substr(std::min(w.text.find_first_not_of('0', 2), w.text.size()));
+      }
+      words_.push_back(std::move(w));
+    }
+    start = end + 1;
+  }
+}
+
+bool CatalogSearch::matches(const CatalogEntry& e) const {
+  const auto id_matches = [](const Word& w, std::int64_t id) {
+    if (id < 0) return false;
+    char digits[24];
+    if (w.is_decimal) {
+      const auto r = std::to_chars(digits, digits + sizeof digits, id);
+      return std::string_view(digits, static_cast<std::size_t>(r.ptr - digits)).starts_with(w.text);
+    }
+    if (!w.is_hex) return false;
+    const auto r = std::to_chars(digits, digits + sizeof digits, id, 16);
+    std::string_view hex(digits, static_cast<std::size_t>(r.ptr - digits));
+    if (hex == "0") hex = {};
+    std::string up(hex);
+    for (char& c : up) c = upper_char(c);
+    return up.starts_with(w.hex);
+  };
+  return std::all_of(words_.begin(), words_.end(), [&](const Word& w) {
+    if (holds(e.vendor, w.text) || holds(e.device, w.text) || holds(e.file, w.text)) return true;
+    if (id_matches(w, e.vendor_id) || id_matches(w, e.device_id)) return true;
+    return std::any_of(e.product_ids.begin(), e.product_ids.end(),
+                       [&](const std::string& p) { return holds(p, w.text); });
+  });
+}
+
 CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
   CatalogEntry e;
   e.file = path_utf8(file.filename());
+  e.path = file;
   TIODD iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
   const LoadStatus decoded = iodd.Decode_IODD(file, true);
@@ -51,6 +118,10 @@ CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
   const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
   e.vendor = iodd.GetDesc_ExtTextCol(false, id.VendorName);
   e.device = iodd.GetDesc_ExtTextCol(false, id.DeviceName);
+  e.vendor_id = id_number(id.VendorId);
+  e.device_id = id_number(id.DeviceId);
+  for (const auto& v : id.DeviceVariant_List)
+    if (!v->ProductId.empty()) e.product_ids.emplace_back(v->ProductId);
   e.revision = std::string(iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") + ", " +
                std::string(iodd.DocumentInfo.Version);
   std::vector<std::string> named{std::string(id.VendorLogo)};

@@ -1,6 +1,7 @@
 #pragma once
 // The IODD catalog: the program-wide folder of device descriptions the user picks from.
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -13,13 +14,17 @@
 namespace cf {
 
 struct CatalogEntry {
-  std::string vendor;                 // the vendor name text, primary language
-  std::string device;                 // the device name text, primary language
-  std::string file;                   // file name without folder
-  std::string problem;                // why the file cannot be decoded; empty when it can
-  std::string revision;               // "1.1, V1.0.0": the profile revision and the document version
-  std::filesystem::path icon;         // the first device icon, when its file is beside the description
-  std::vector<std::string> pictures;  // the pictures it names that are beside it
+  std::string vendor;           // the vendor name text, primary language
+  std::string device;           // the device name text, primary language
+  std::string file;             // file name without folder
+  std::filesystem::path path;   // where it is
+  std::int64_t vendor_id = -1;  // -1: none or not a number
+  std::int64_t device_id = -1;
+  std::vector<std::string> product_ids;  // of its variants, in order
+  std::string problem;                   // why the file cannot be decoded; empty when it can
+  std::string revision;                  // "1.1, V1.0.0": the profile revision and the document version
+  std::filesystem::path icon;            // the first device icon, when its file is beside the description
+  std::vector<std::string> pictures;     // the pictures it names that are beside it
 };
 
 // The "*.xml" files of the catalog folders in the order the file system lists them; a
@@ -32,6 +37,25 @@ std::optional<std::filesystem::path> catalog_file(const AppPaths& paths, const s
 // One file read with the simple decode (identity, texts, revision). A file that cannot be
 // decoded is listed with empty names and the reason, so one broken file never hides the others.
 CatalogEntry read_catalog_entry(const AppPaths& paths, const std::filesystem::path& file);
+
+// What a catalog filter matches: every word of the text (case does not count) is found
+// in the vendor, device or file name or a product id, or starts the vendor or device id
+// written in decimal or as 0x hex.
+class CatalogSearch {
+ public:
+  explicit CatalogSearch(std::string_view text);
+  bool empty() const { return words_.empty(); }
+  bool matches(const CatalogEntry& e) const;
+
+ private:
+  struct Word {
+    std::string text;  // upper-case
+    std::string hex;   // the digits after "0x" without leading zeros, when it is one
+    bool is_hex = false;
+    bool is_decimal = false;
+  };
+  std::vector<Word> words_;
+};
 
 // Every file in order; `each` gets every entry as soon as it is read and the count of
 // files, and returns false to stop the listing (the entries so far are returned).

@@ -77,6 +77,17 @@ const cf::CatalogEntry* CatalogModel::entry(int row) const {
   return row >= 0 && row < static_cast<int>(entries_.size()) ? &entries_[static_cast<std::size_t>(row)] : nullptr;
 }
 
+void CatalogView::set_search(const QString& text) {
+  search_ = cf::CatalogSearch(text.toStdString());
+  invalidateRowsFilter();
+}
+
+bool CatalogView::filterAcceptsRow(int source_row, const QModelIndex&) const {
+  if (search_.empty()) return true;
+  const cf::CatalogEntry* e = static_cast<const CatalogModel*>(sourceModel())->entry(source_row);
+  return e && search_.matches(*e);
+}
+
 TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFIOLink_IODD_Catalog");
   resize(800, 400);
@@ -139,7 +150,7 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
     if (cancel_) cancel_->store(true);
   });
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    view_->setFilterFixedString(text);
+    view_->set_search(text);
     // The selection follows the filter: a hidden row cannot be the one OK binds.
     if (ASG_IODD_Cat->selectionModel()->selectedRows().isEmpty() && view_->rowCount() > 0) ASG_IODD_Cat->selectRow(0);
   });

@@ -42,16 +42,19 @@ class CatalogModel : public QAbstractTableModel {
   mutable std::map<std::filesystem::path, QIcon> icons_;
 };
 
-// What the grid shows of the catalog: the rows whose vendor, device or file name holds
-// the filter text, in the order of the clicked column (unsorted: the listing's order).
+// What the grid shows of the catalog: the rows the filter text finds (names, ids,
+// product ids), in the order of the clicked column (unsorted: the listing's order).
 class CatalogView : public QSortFilterProxyModel {
   Q_OBJECT
  public:
-  explicit CatalogView(QObject* parent) : QSortFilterProxyModel(parent) {
-    setFilterKeyColumn(-1);
-    setFilterCaseSensitivity(Qt::CaseInsensitive);
-    setSortCaseSensitivity(Qt::CaseInsensitive);
-  }
+  explicit CatalogView(QObject* parent) : QSortFilterProxyModel(parent) { setSortCaseSensitivity(Qt::CaseInsensitive); }
+  void set_search(const QString& text);
+
+ protected:
+  bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
+
+ private:
+  cf::CatalogSearch search_{""};
 };
 
 class TFIOLink_IODD_Catalog : public QDialog {

@@ -190,7 +190,7 @@ TEST(Cli, CatalogAddsPackagesAndListsPictures) {
   EXPECT_EQ(r.out, "Added to " + (dir / "IODD_Catalog").string() + ": descriptions 2, pictures 5\n");
   r = cli({"--program-dir", pd, "catalog", "list"});
   EXPECT_NE(r.out.find("Demo-Devices-PS200-20261212-IODD1.1.xml  Demo Devices - PS200 pressure sensor (demo)  (IODD "
-                       "1.1, V1.0.0; pictures: Demo-Devices-logo.png, Demo-Devices-PS200-icon.png, "
+                       "1.1, V1.0.0; vendor id 65534, device id 200; pictures: Demo-Devices-logo.png, Demo-Devices-PS200-icon.png, "
                        "Demo-Devices-PS200-pic.png)\n"),
             std::string::npos)
       << r.out;

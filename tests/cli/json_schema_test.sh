@@ -36,6 +36,9 @@ validate check.schema.json 0 check P --json
 validate map.schema.json 1 map P --json
 grep -q '"overlaps": \[$' "$work/out.json" || fail "the overlap is not listed"
 validate catalog-list.schema.json 0 catalog list --json
+grep -q '"vendor_id": 65534, "device_id": 401, "product_ids": \["AH4-8DO"\]' "$work/out.json" || fail "the ids are not listed"
+validate catalog-list.schema.json 0 catalog list --json --search "0xfffe ps200-25"
+[ "$(grep -c '"file":' "$work/out.json")" = 1 ] || fail "--search finds other files than the PS200"
 run pd P 2 in '#2' bit=1 >/dev/null 2>&1  # the overlap undone, so that it builds
 run build P >/dev/null
 validate image-report.schema.json 0 inspect P --json

@@ -71,3 +71,29 @@ TEST(Catalog, AddingOverAShippedFileAsks) {
   EXPECT_TRUE(add.exists);
   EXPECT_FALSE(catalog_target(paths, dir / "download" / "other.xml").exists);
 }
+
+// The filter matches every word in names, product ids, or the start of an id in decimal
+// or 0x hex; case does not count.
+TEST(Catalog, SearchMatchesNamesIdsInDecimalOrHexAndProductIds) {
+  CatalogEntry e;
+  e.vendor = "Demo Devices";
+  e.device = "PS200 pressure sensor";
+  e.file = "Demo-Devices-PS200-IODD1.1.xml";
+  e.vendor_id = 65534;  // 0xFFFE
+  e.device_id = 200;    // 0xC8
+  e.product_ids = {"PS200-10", "PS200-25"};
+  const struct {
+    const char* text;
+    bool found;
+  } cases[] = {
+      {"", true},          {"pressure", true}, {"demo SENSOR", true}, {"demo absent", false}, {"iodd1.1", true},
+      {"65534", true},     {"655", true},      {"200", true},         {"2000", false},        {"0xfffe", true},
+      {"0xFF", true},      {"0x00C8", true},   {"0xC9", false},       {"0x", true},           {"ps200-25", true},
+      {"PS200-50", false}, {"534", false},  // an id matches from its first digit
+  };
+  for (const auto& c : cases) EXPECT_EQ(CatalogSearch(c.text).matches(e), c.found) << c.text;
+  // No ids: a number finds only names.
+  e.vendor_id = e.device_id = -1;
+  EXPECT_FALSE(CatalogSearch("655").matches(e));
+  EXPECT_TRUE(CatalogSearch("200").matches(e));
+}
