@@ -828,8 +828,10 @@ int cmd_diff(Context& c, const CommandArgs& a) {
 int cmd_catalog_list(Context& c, const CommandArgs& a) {
   const CatalogSearch search(a.search);
   std::vector<CatalogEntry> entries;
-  for (CatalogEntry& e : list_catalog(c.paths))
+  std::optional<Message> notice;
+  for (CatalogEntry& e : list_catalog(c.paths, nullptr, &notice))
     if (search.matches(e)) entries.push_back(std::move(e));
+  if (notice) c.err << c.texts.render(*notice) << '\n';
   std::sort(entries.begin(), entries.end(),
             [](const CatalogEntry& x, const CatalogEntry& y) { return x.path.filename() < y.path.filename(); });
   if (a.json) {

@@ -61,6 +61,8 @@ class AppPaths {
   std::filesystem::path settings_file() const { return user_ / "Diredurave.xml"; }
   // The catalog the user adds to.
   std::filesystem::path iodd_catalog() const { return user_ / "IODD_Catalog"; }
+  // What the catalog showed of each file last time (a cache beside the user's catalog).
+  std::filesystem::path catalog_index() const { return user_ / "IODD_Catalog.sqlite"; }
   // Every catalog folder, the user's first (its files win on the same name).
   std::vector<std::filesystem::path> iodd_catalogs() const;
   // Shipped, read-only when installed.

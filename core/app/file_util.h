@@ -62,7 +62,8 @@ void remove_stale_temporaries(const std::filesystem::path& folder);
 // The steps of a safe write. Tests set the hook to stop a writer after each step, or
 // to make the write fail there (return false; after the last step the file is already
 // replaced and the result is not looked at). The program never sets it.
-enum class WriteStep { TempCreated, TempWritten, Renamed, FolderSetAside, FolderExchanged };
+// IndexRow: one row of the catalog index written, before its transaction commits.
+enum class WriteStep { TempCreated, TempWritten, Renamed, FolderSetAside, FolderExchanged, IndexRow };
 using WriteStepHook = std::function<bool(WriteStep, const std::filesystem::path&)>;
 WriteStepHook& write_step_hook();
 // Tells the hook a step is done; false when it says to fail there.

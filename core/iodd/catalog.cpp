@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
+#include "core/iodd/catalog_index.h"
 #include "core/iodd/iodd_model.h"
 #include "core/iodd/package.h"
 #include "core/lang/text_ids.h"
@@ -124,37 +127,128 @@ CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
     if (!v->ProductId.empty()) e.product_ids.emplace_back(v->ProductId);
   e.revision = std::string(iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") + ", " +
                std::string(iodd.DocumentInfo.Version);
-  std::vector<std::string> named{std::string(id.VendorLogo)};
+  e.named_pictures.emplace_back(id.VendorLogo);
   for (const auto& v : id.DeviceVariant_List) {
-    named.emplace_back(v->DeviceIcon);
-    named.emplace_back(v->DeviceSymbol);
+    e.named_pictures.emplace_back(v->DeviceIcon);
+    e.named_pictures.emplace_back(v->DeviceSymbol);
+    e.icon_names.emplace_back(v->DeviceIcon);
   }
-  for (const std::string& n : named) {
+  const fs::path folder = file.parent_path();
+  place_pictures(e, [&](const std::string& n) {
     std::error_code ec;
-    if (n.empty() || !is_plain_name(n) || !fs::is_regular_file(file.parent_path() / utf8_path(n), ec)) continue;
-    if (std::find(e.pictures.begin(), e.pictures.end(), n) == e.pictures.end()) e.pictures.push_back(n);
-  }
-  for (const auto& v : id.DeviceVariant_List) {
-    const std::string icon(v->DeviceIcon);
-    if (std::find(e.pictures.begin(), e.pictures.end(), icon) != e.pictures.end()) {
-      e.icon = file.parent_path() / utf8_path(icon);
-      break;
-    }
-  }
+    return fs::is_regular_file(folder / utf8_path(n), ec);
+  });
   return e;
 }
 
+void place_pictures(CatalogEntry& e, const std::function<bool(const std::string&)>& present) {
+  e.pictures.clear();
+  e.icon.clear();
+  for (const std::string& n : e.named_pictures)
+    if (!n.empty() && is_plain_name(n) && std::find(e.pictures.begin(), e.pictures.end(), n) == e.pictures.end() &&
+        present(n))
+      e.pictures.push_back(n);
+  for (const std::string& icon : e.icon_names)
+    if (std::find(e.pictures.begin(), e.pictures.end(), icon) != e.pictures.end()) {
+      e.icon = e.path.parent_path() / utf8_path(icon);
+      break;
+    }
+}
+
+namespace {
+
+// Whether a file read now may differ from what the index says while its stamp does not:
+// a write within the file system's time resolution of the index's own goes unseen.
+bool stamp_is_close(const platform::FileStamp& stamp) {
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  return std::llabs(now - stamp.modified) < std::int64_t{2'000'000'000};
+}
+
+std::optional<std::uint64_t> file_hash(const fs::path& file) {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  if (!read_whole_file(file, bytes, size)) return std::nullopt;
+  return CatalogIndex::content_hash(std::string_view(bytes.get(), size));
+}
+
+}  // namespace
+
 std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
-                                       const std::function<bool(const CatalogEntry&, std::size_t)>& each) {
+                                       const std::function<bool(const CatalogEntry&, std::size_t)>& each,
+                                       std::optional<Message>* notice) {
   platform::keep_freed_memory();
-  const std::vector<fs::path> files = catalog_files(paths);
-  std::vector<CatalogEntry> entries;
-  entries.reserve(files.size());
-  for (const fs::path& f : files) {
-    entries.push_back(read_catalog_entry(paths, f));
-    if (each && !each(entries.back(), files.size())) break;
+  // The files in order, and each folder's files, which tell which pictures are there
+  // without asking the file system for each.
+  std::vector<fs::path> files;
+  std::set<fs::path> names;
+  std::vector<std::unordered_set<std::string>> folder_files;
+  std::vector<std::size_t> folder_of;
+  for (const fs::path& folder : paths.iodd_catalogs()) {
+    folder_files.emplace_back();
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code type_ec;
+      if (it->is_regular_file(type_ec)) folder_files.back().insert(path_utf8(it->path().filename()));
+      if (it->path().extension() == ".xml" && names.insert(it->path().filename()).second) {
+        files.push_back(it->path());
+        folder_of.push_back(folder_files.size() - 1);
+      }
+    }
   }
-  return entries;
+  const std::size_t total = files.size();
+
+  CatalogIndex index(paths.catalog_index(), catalog_lock_file(paths));
+  std::unordered_map<std::string, IndexedFile> rows = index.take_rows();
+  std::vector<std::optional<CatalogEntry>> listed(total);
+  std::vector<std::optional<platform::FileStamp>> stamps(total);
+  std::vector<IndexedFile> fresh;
+  std::vector<std::string> gone;
+  const auto present_in = [&](std::size_t i) {
+    return [&, i](const std::string& n) {
+      std::error_code ec;
+      return folder_files[folder_of[i]].count(n) || fs::is_regular_file(files[i].parent_path() / utf8_path(n), ec);
+    };
+  };
+  const auto finish = [&] {
+    index.store(fresh, gone);
+    if (notice) *notice = index.notice();
+    std::vector<CatalogEntry> entries;
+    entries.reserve(total);
+    for (auto& e : listed)
+      if (e) entries.push_back(std::move(*e));
+    return entries;
+  };
+
+  // What the index knows of unchanged files, at once.
+  std::unordered_set<std::string> current;
+  for (std::size_t i = 0; i < total; ++i) {
+    const std::string key = path_utf8(files[i]);
+    current.insert(key);
+    stamps[i] = platform::file_stamp(files[i]);
+    const auto row = rows.find(key);
+    if (row == rows.end() || !stamps[i] || row->second.stamp != *stamps[i]) continue;
+    if (row->second.hash && file_hash(files[i]) != row->second.hash) continue;
+    CatalogEntry& e = listed[i].emplace(std::move(row->second.entry));
+    e.order = i;
+    place_pictures(e, present_in(i));
+    if (each && !each(e, total)) return finish();
+  }
+  for (const auto& [path, row] : rows)
+    if (!current.count(path)) gone.push_back(path);
+  // The others read now.
+  for (std::size_t i = 0; i < total; ++i) {
+    if (listed[i]) continue;
+    CatalogEntry& e = listed[i].emplace(read_catalog_entry(paths, files[i]));
+    e.order = i;
+    if (stamps[i]) {
+      IndexedFile row{*stamps[i], std::nullopt, e};
+      if (stamp_is_close(*stamps[i])) row.hash = file_hash(files[i]);
+      if (!stamp_is_close(*stamps[i]) || row.hash) fresh.push_back(std::move(row));
+    }
+    if (each && !each(e, total)) return finish();
+  }
+  return finish();
 }
 
 CatalogAdd catalog_target(const AppPaths& paths, const fs::path& source) {

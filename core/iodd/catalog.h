@@ -25,7 +25,14 @@ struct CatalogEntry {
   std::string revision;                  // "1.1, V1.0.0": the profile revision and the document version
   std::filesystem::path icon;            // the first device icon, when its file is beside the description
   std::vector<std::string> pictures;     // the pictures it names that are beside it
+  // Every picture it names (the vendor's logo, each variant's icon and symbol) and the
+  // variants' icons: which of them are beside it is looked at each listing.
+  std::vector<std::string> named_pictures, icon_names;
+  std::size_t order = 0;  // its place in the listing's order
 };
+
+// Fills `pictures` and `icon` from the names it gives that `present` finds beside it.
+void place_pictures(CatalogEntry& e, const std::function<bool(const std::string&)>& present);
 
 // The "*.xml" files of the catalog folders in the order the file system lists them; a
 // user's file hides a shipped one of the same name.
@@ -57,10 +64,14 @@ class CatalogSearch {
   std::vector<Word> words_;
 };
 
-// Every file in order; `each` gets every entry as soon as it is read and the count of
-// files, and returns false to stop the listing (the entries so far are returned).
+// Every file, returned in order. Files unchanged since the catalog index last saw them
+// come from the index at once; the others are read next and the index updated. `each`
+// gets every entry as soon as it is known (its `order` says where it belongs) and the
+// count of files, and returns false to stop the listing (the entries so far are
+// returned). `notice`, when given, receives what is wrong with the index.
 std::vector<CatalogEntry> list_catalog(
-    const AppPaths& paths, const std::function<bool(const CatalogEntry&, std::size_t total)>& each = nullptr);
+    const AppPaths& paths, const std::function<bool(const CatalogEntry&, std::size_t total)>& each = nullptr,
+    std::optional<Message>* notice = nullptr);
 
 // Adding a file to the catalog (Add IODD).
 struct CatalogAdd {

@@ -119,6 +119,16 @@ char decimal_separator();
 // spends much of its time giving pages back and faulting them in again.
 void keep_freed_memory();
 
+// What tells a file's version apart without reading it: its size and when it was last
+// written (nanoseconds since 1970; the file system's own resolution).
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+// One system call; none when the file cannot be looked at.
+std::optional<FileStamp> file_stamp(const std::filesystem::path& file);
+
 // A moment as the user's clock shows it: "2026-12-13 16:47".
 std::string local_date_time(std::int64_t seconds_since_epoch);
 

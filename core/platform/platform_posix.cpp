@@ -284,6 +284,13 @@ fs::path executable_folder() {
   return exe.parent_path();
 }
 
+std::optional<FileStamp> file_stamp(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                   std::int64_t{st.st_mtim.tv_sec} * 1000000000 + std::int64_t{st.st_mtim.tv_nsec}};
+}
+
 void keep_freed_memory() {
 #ifdef __GLIBC__
   // Trimmed only above 256 MB free at the top; buffers up to the largest mmap threshold

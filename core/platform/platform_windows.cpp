@@ -340,6 +340,16 @@ fs::path executable_folder() {
   }
 }
 
+std::optional<FileStamp> file_stamp(const fs::path& file) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
+  // FILETIME counts 100 ns from 1601.
+  const auto ticks =
+      static_cast<std::int64_t>(join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
+  return FileStamp{join(data.nFileSizeHigh, data.nFileSizeLow), (ticks - 116444736000000000LL) * 100};
+}
+
 void keep_freed_memory() {}  // nothing to set: what it avoids is glibc's trimming
 
 std::string local_date_time(std::int64_t seconds_since_epoch) {

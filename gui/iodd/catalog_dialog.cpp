@@ -66,11 +66,29 @@ void CatalogModel::clear() {
   endResetModel();
 }
 
-void CatalogModel::append(cf::CatalogEntry e) {
-  const int row = static_cast<int>(entries_.size());
-  beginInsertRows({}, row, row);
-  entries_.push_back(std::move(e));
-  endInsertRows();
+void CatalogModel::add(std::vector<cf::CatalogEntry> entries) {
+  std::size_t i = 0;
+  while (i < entries.size()) {
+    // The run of entries that belong after the last row, in order.
+    std::size_t run = i;
+    while (run < entries.size() && (entries_.empty() || entries[run].order > entries_.back().order) &&
+           (run == i || entries[run].order > entries[run - 1].order))
+      ++run;
+    if (run > i) {
+      const int first = static_cast<int>(entries_.size());
+      beginInsertRows({}, first, first + static_cast<int>(run - i) - 1);
+      for (; i < run; ++i) entries_.push_back(std::move(entries[i]));
+      endInsertRows();
+      continue;
+    }
+    const auto at = std::upper_bound(entries_.begin(), entries_.end(), entries[i].order,
+                                     [](std::size_t order, const cf::CatalogEntry& e) { return order < e.order; });
+    const int row = static_cast<int>(at - entries_.begin());
+    beginInsertRows({}, row, row);
+    entries_.insert(at, std::move(entries[i]));
+    endInsertRows();
+    ++i;
+  }
 }
 
 const cf::CatalogEntry* CatalogModel::entry(int row) const {
@@ -120,6 +138,12 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
   body->setContentsMargins(12, 4, 12, 4);
   body->addWidget(filter_);
   body->addWidget(ASG_IODD_Cat, 1);
+  notice_ = new QLabel(this);
+  notice_->setObjectName("CatalogNotice");
+  notice_->setWordWrap(true);
+  notice_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  notice_->hide();
+  body->addWidget(notice_);
   layout->addLayout(body, 1);
 
   QHBoxLayout* band = add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
@@ -206,26 +230,39 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
   finished_ = false;
   progress_->setValue(0);
   show_progress_.start();
-  // Reading a big catalog takes a while: the GUI stays responsive, rows come in order.
+  {
+    std::lock_guard<std::mutex> hold(listed_mutex_);
+    listed_.clear();
+    take_pending_ = false;
+  }
+  // Reading a big catalog takes a while: the GUI stays responsive, rows come as they are
+  // known (the indexed ones at once) and take their place in the listing's order.
   worker_ = std::thread([this, generation, paths = state_.paths, cancel = cancel_] {
-    cf::list_catalog(paths, [&](const cf::CatalogEntry& e, std::size_t total) {
-      QMetaObject::invokeMethod(
-          this,
-          [this, generation, e, total] {
-            if (generation != generation_) return;
-            model_->append(e);
-            if (view_->rowCount() == 1) ASG_IODD_Cat->selectRow(0);
-            progress_->setMaximum(static_cast<int>(total));
-            progress_->setValue(model_->rowCount());
-          },
-          Qt::QueuedConnection);
-      return !cancel->load();
-    });
+    std::optional<cf::Message> notice;
+    cf::list_catalog(
+        paths,
+        [&](const cf::CatalogEntry& e, std::size_t total) {
+          std::lock_guard<std::mutex> hold(listed_mutex_);
+          listed_.push_back(e);
+          listed_total_ = total;
+          if (!std::exchange(take_pending_, true))
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation] {
+                  if (generation == generation_) take_listed();
+                },
+                Qt::QueuedConnection);
+          return !cancel->load();
+        },
+        &notice);
     QMetaObject::invokeMethod(
         this,
-        [this, generation] {
+        [this, generation, notice] {
           if (generation != generation_) return;
+          take_listed();
           finished_ = true;
+          notice_->setText(notice ? QString::fromStdString(state_.texts.render(*notice)) : QString());
+          notice_->setVisible(notice.has_value());
           // Vendor and device names widen their columns up to a share of the grid; the
           // file name, which tells descriptions apart, keeps the rest; a longer name is
           // cut in the middle and shown whole as its tooltip.
@@ -243,6 +280,22 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
         },
         Qt::QueuedConnection);
   });
+}
+
+void TFIOLink_IODD_Catalog::take_listed() {
+  std::vector<cf::CatalogEntry> taken;
+  std::size_t total = 0;
+  {
+    std::lock_guard<std::mutex> hold(listed_mutex_);
+    taken.swap(listed_);
+    total = listed_total_;
+    take_pending_ = false;
+  }
+  if (taken.empty()) return;
+  model_->add(std::move(taken));
+  if (ASG_IODD_Cat->selectionModel()->selectedRows().isEmpty() && view_->rowCount() > 0) ASG_IODD_Cat->selectRow(0);
+  progress_->setMaximum(static_cast<int>(total));
+  progress_->setValue(model_->rowCount());
 }
 
 std::string TFIOLink_IODD_Catalog::selected_file() const {

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -31,7 +33,9 @@ class CatalogModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   void clear();
-  void append(cf::CatalogEntry entry);
+  // Puts each entry at its place in the listing's order; a run that follows the last
+  // row goes in as one insertion.
+  void add(std::vector<cf::CatalogEntry> entries);
   const cf::CatalogEntry* entry(int row) const;
   void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 2); }
   QIcon icon(const std::filesystem::path& file) const;
@@ -89,6 +93,7 @@ class TFIOLink_IODD_Catalog : public QDialog {
  private:
   void stop_listing();
   void choose();
+  void take_listed();
 
   AppState& state_;
   CatalogModel* model_ = nullptr;
@@ -101,6 +106,7 @@ class TFIOLink_IODD_Catalog : public QDialog {
   QPushButton* Btn_OK = nullptr;
   QPushButton* Btn_Cancel = nullptr;
   QPushButton* Btn_Add_IODD = nullptr;
+  QLabel* notice_ = nullptr;  // what is wrong with the catalog index, when something is
   QProgressBar* progress_ = nullptr;
   QToolButton* stop_ = nullptr;
   QTimer show_progress_;  // a listing shows its progress only when it takes a while
@@ -108,4 +114,10 @@ class TFIOLink_IODD_Catalog : public QDialog {
   std::shared_ptr<std::atomic<bool>> cancel_;
   bool finished_ = true;
   int generation_ = 0;  // rows of an older listing are dropped
+  // Entries the listing delivered that the grid has not taken yet: taken in one go, so a
+  // big catalog does not cost one GUI event per row.
+  std::mutex listed_mutex_;
+  std::vector<cf::CatalogEntry> listed_;
+  std::size_t listed_total_ = 0;
+  bool take_pending_ = false;
 };

@@ -1,0 +1,275 @@
+#include "core/iodd/catalog_index.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <system_error>
+
+#include "core/app/app_paths.h"
+#include "core/app/configuration_lock.h"
+#include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
+
+namespace cf {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Marks the file as ours ("CF52"): another program's database is not read as an index.
+constexpr int kApplicationId = 0x43463532;
+// Rows of another layout or another program version are read anew.
+constexpr int kLayout = 1;
+// Lists inside a column: XML text cannot hold this character.
+constexpr char kSeparator = '\x1f';
+// How long a writer waits for the catalog's lock or the database before it leaves the
+// index as it is (the next listing writes it).
+constexpr std::chrono::milliseconds kWriteWait{500};
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size(); ++i) (out += i ? std::string(1, kSeparator) : "") += items[i];
+  return out;
+}
+
+std::vector<std::string> split(std::string_view text) {
+  std::vector<std::string> out;
+  if (text.empty()) return out;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find(kSeparator, start);
+    out.emplace_back(text.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string column_text(sqlite3_stmt* s, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+// One prepared statement, finalized on every path out.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+  ~Statement() { sqlite3_finalize(s_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+bool exec(sqlite3* db, const char* sql, std::string& why) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
+  why = error ? error : sqlite3_errmsg(db);
+  sqlite3_free(error);
+  return false;
+}
+
+std::string version_tag() { return std::to_string(kLayout) + " " + ProductIdentity::software_version; }
+
+constexpr const char* kCreate =
+    "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, size INTEGER NOT NULL, modified INTEGER NOT NULL,"
+    " hash INTEGER, vendor TEXT NOT NULL, device TEXT NOT NULL, vendor_id INTEGER NOT NULL,"
+    " device_id INTEGER NOT NULL, product_ids TEXT NOT NULL, revision TEXT NOT NULL, problem TEXT NOT NULL,"
+    " named_pictures TEXT NOT NULL, icon_names TEXT NOT NULL) WITHOUT ROWID;";
+
+}  // namespace
+
+CatalogIndex::CatalogIndex(fs::path file, fs::path lock_file)
+    : file_(std::move(file)), lock_file_(std::move(lock_file)) {
+  std::string why;
+  if (open_file(why) && read_rows(why)) return;
+  close();
+  rows_.clear();
+  // Damaged or foreign: made anew, by one process at a time.
+  FileLock lock(lock_file_);
+  std::string lock_why;
+  bool blocked = false;
+  if (lock.acquire(kWriteWait, lock_why, blocked) != FileLock::Result::Held) {
+    notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), why});
+    return;
+  }
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::path f = file_;
+    fs::remove(f += suffix, ec);
+  }
+  std::string again;
+  if (open_file(again) && read_rows(again)) {
+    notice_ = warning_message(ui::kCatalogIndexRebuilt, {path_utf8(file_), why});
+    return;
+  }
+  close();
+  notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), again});
+}
+
+CatalogIndex::~CatalogIndex() { close(); }
+
+void CatalogIndex::close() {
+  if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
+}
+
+bool CatalogIndex::open_file(std::string& why) {
+  std::error_code ec;
+  if (fs::is_directory(file_, ec) && !fs::remove(file_, ec)) {
+    why = "a folder stands in its place";
+    return false;
+  }
+  const int opened =
+      sqlite3_open_v2(path_utf8(file_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (opened != SQLITE_OK) {
+    why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
+    return false;
+  }
+  sqlite3_busy_timeout(db_, static_cast<int>(kWriteWait.count()));
+  // Reading the header finds a file that is not a database at all.
+  int application_id = 0, tables = 0;
+  {
+    Statement s(db_, "PRAGMA application_id");
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return why = sqlite3_errmsg(db_), false;
+    application_id = sqlite3_column_int(s.get(), 0);
+  }
+  {
+    Statement s(db_, "SELECT count(*) FROM sqlite_master");
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return why = sqlite3_errmsg(db_), false;
+    tables = sqlite3_column_int(s.get(), 0);
+  }
+  if (application_id != kApplicationId && (application_id != 0 || tables != 0)) {
+    why = "not a catalog index";
+    return false;
+  }
+  if (tables == 0) {
+    // New: WAL lets listings read while another writes.
+    std::string ignored;
+    exec(db_, "PRAGMA journal_mode=WAL", ignored);
+    const std::string create = std::string("BEGIN IMMEDIATE;") + kCreate +
+                               "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                               ";INSERT OR REPLACE INTO meta VALUES('version', '" + version_tag() + "');COMMIT;";
+    if (!exec(db_, create.c_str(), why)) {
+      exec(db_, "ROLLBACK", ignored);
+      // Another process made it meanwhile: what it made is read below.
+      Statement s(db_, "SELECT count(*) FROM sqlite_master");
+      if (!s || sqlite3_step(s.get()) != SQLITE_ROW || sqlite3_column_int(s.get(), 0) == 0) return false;
+    }
+  }
+  return true;
+}
+
+bool CatalogIndex::read_rows(std::string& why) {
+  {
+    Statement s(db_, "SELECT value FROM meta WHERE key = 'version'");
+    if (!s) return why = sqlite3_errmsg(db_), false;
+    const int step = sqlite3_step(s.get());
+    if (step != SQLITE_ROW && step != SQLITE_DONE) return why = sqlite3_errmsg(db_), false;
+    // Another program version may read files differently: its rows are not used.
+    stale_ = step != SQLITE_ROW || column_text(s.get(), 0) != version_tag();
+    if (stale_) return true;
+  }
+  Statement s(db_,
+              "SELECT path, size, modified, hash, vendor, device, vendor_id, device_id, product_ids, revision,"
+              " problem, named_pictures, icon_names FROM files");
+  if (!s) return why = sqlite3_errmsg(db_), false;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
+    IndexedFile f;
+    const std::string path = column_text(s.get(), 0);
+    f.stamp.size = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 1));
+    f.stamp.modified = sqlite3_column_int64(s.get(), 2);
+    if (sqlite3_column_type(s.get(), 3) != SQLITE_NULL)
+      f.hash = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 3));
+    CatalogEntry& e = f.entry;
+    e.path = utf8_path(path);
+    e.file = path_utf8(e.path.filename());
+    e.vendor = column_text(s.get(), 4);
+    e.device = column_text(s.get(), 5);
+    e.vendor_id = sqlite3_column_int64(s.get(), 6);
+    e.device_id = sqlite3_column_int64(s.get(), 7);
+    e.product_ids = split(column_text(s.get(), 8));
+    e.revision = column_text(s.get(), 9);
+    e.problem = column_text(s.get(), 10);
+    e.named_pictures = split(column_text(s.get(), 11));
+    e.icon_names = split(column_text(s.get(), 12));
+    rows_.emplace(path, std::move(f));
+  }
+  if (step != SQLITE_DONE) return why = sqlite3_errmsg(db_), false;
+  return true;
+}
+
+bool CatalogIndex::store(const std::vector<IndexedFile>& rows, const std::vector<std::string>& gone) {
+  if (!db_ || (rows.empty() && gone.empty())) return db_ != nullptr;
+  FileLock lock(lock_file_);
+  std::string why;
+  bool blocked = false;
+  if (lock.acquire(kWriteWait, why, blocked) != FileLock::Result::Held) return false;  // busy: next time
+  const auto failed = [&](std::string reason) {
+    std::string ignored;
+    exec(db_, "ROLLBACK", ignored);
+    if (!notice_) notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), std::move(reason)});
+    return false;
+  };
+  if (!exec(db_, "BEGIN IMMEDIATE", why)) return failed(why);
+  // Rows another program version wrote are dropped, not taken for ours.
+  if (stale_ &&
+      !exec(db_, ("DELETE FROM files;INSERT OR REPLACE INTO meta VALUES('version', '" + version_tag() + "')").c_str(),
+            why))
+    return failed(why);
+  {
+    Statement forget(db_, "DELETE FROM files WHERE path = ?");
+    Statement put(db_, "INSERT OR REPLACE INTO files VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!forget || !put) return failed(sqlite3_errmsg(db_));
+    for (const std::string& path : gone) {
+      sqlite3_bind_text(forget.get(), 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
+      if (sqlite3_step(forget.get()) != SQLITE_DONE) return failed(sqlite3_errmsg(db_));
+      sqlite3_reset(forget.get());
+    }
+    for (const IndexedFile& f : rows) {
+      const CatalogEntry& e = f.entry;
+      const std::string path = path_utf8(e.path);
+      const std::string texts[] = {e.vendor,
+                                   e.device,
+                                   joined(e.product_ids),
+                                   e.revision,
+                                   e.problem,
+                                   joined(e.named_pictures),
+                                   joined(e.icon_names)};
+      sqlite3_bind_text(put.get(), 1, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(put.get(), 2, static_cast<sqlite3_int64>(f.stamp.size));
+      sqlite3_bind_int64(put.get(), 3, f.stamp.modified);
+      if (f.hash)
+        sqlite3_bind_int64(put.get(), 4, static_cast<sqlite3_int64>(*f.hash));
+      else
+        sqlite3_bind_null(put.get(), 4);
+      sqlite3_bind_text(put.get(), 5, texts[0].data(), static_cast<int>(texts[0].size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(put.get(), 6, texts[1].data(), static_cast<int>(texts[1].size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(put.get(), 7, e.vendor_id);
+      sqlite3_bind_int64(put.get(), 8, e.device_id);
+      for (int i = 2; i < 7; ++i)
+        sqlite3_bind_text(put.get(), 7 + i, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);
+      if (sqlite3_step(put.get()) != SQLITE_DONE) return failed(sqlite3_errmsg(db_));
+      sqlite3_reset(put.get());
+      // A kill from here to the commit leaves the index as it was before.
+      if (!write_step_done(WriteStep::IndexRow, file_)) return failed("stopped");
+    }
+  }
+  if (!exec(db_, "COMMIT", why)) return failed(why);
+  stale_ = false;
+  return true;
+}
+
+std::uint64_t CatalogIndex::content_hash(std::string_view bytes) {
+  // FNV-1a, 64 bits: tells one version of a file from the next, not an adversary's.
+  std::uint64_t h = 14695981039346656037ull;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace cf
