@@ -120,7 +120,7 @@ void CatalogIndex::close() {
 
 bool CatalogIndex::open_file(std::string& why) {
   std::error_code ec;
-  if (fs::is_directory(file_, ec) && !fs::remove(file_, ec)) {
+  if (fs::is_directory(file_, ec)) {
     why = "a folder stands in its place";
     return false;
   }

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "core/app/configuration_lock.h"
 #include "core/app/file_util.h"
+#include "tests/support/channel_fixture.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/system.h"
@@ -239,5 +240,87 @@ TEST(CrashConsistency, ConcurrentCatalogAddsNeverMix) {
     EXPECT_EQ(codes[1], 0) << read_text(work / "errors1");
     const Files now = catalog_of(program);
     EXPECT_TRUE(now == version[0] || now == version[1]) << "round " << round;
+  }
+}
+
+namespace {
+
+// What `catalog list --json` prints for the program folder, with its index as it is.
+std::string listing(const fs::path& program) {
+  const test::CliRun r = test::cli_in(program, {"catalog", "list", "--json"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  return r.out;
+}
+
+// The same, read from the files alone: the index is removed first.
+std::string listing_from_files(const fs::path& program) {
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(program / (std::string("IODD_Catalog.sqlite") + suffix));
+  return listing(program);
+}
+
+// A catalog whose index is behind: one description changed, one added, one removed
+// since it was last written.
+void prepare_stale_index(const fs::path& program, const fs::path& work) {
+  test::copy_shipped(program, {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  const std::vector<std::string> corpus = test::corpus_names();
+  for (std::size_t i = 0; i < 3; ++i)
+    fs::copy_file(fs::path(CF_TEST_IODD_DIR) / corpus[i], program / "IODD_Catalog" / corpus[i]);
+  listing(program);
+  write_version_2(work / "v2");
+  fs::copy_file(work / "v2" / "Demo-Devices-AH4-20261212-IODD1.1.xml",
+                program / "IODD_Catalog" / "Demo-Devices-AH4-20261212-IODD1.1.xml",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(CF_TEST_IODD_DIR) / corpus[3], program / "IODD_Catalog" / corpus[3]);
+  fs::remove(program / "IODD_Catalog" / corpus[0]);
+}
+
+}  // namespace
+
+// Killed while it writes the index, a listing leaves the index as it was: the next one
+// shows every file as it is and brings the index up to date.
+TEST(CrashConsistency, CatalogIndexKilledDuringItsUpdateNeverShowsAWrongRow) {
+  TempDir work;
+  const fs::path base = work / "base";
+  prepare_stale_index(base, work.path());
+  const int kills = kill_at_every_step(work.path(), base, {"catalog", "list"}, [&](const fs::path& program, int step) {
+    const std::string after_kill = listing(program);
+    const std::string again = listing(program);
+    EXPECT_EQ(after_kill, listing_from_files(program)) << "step " << step;
+    EXPECT_EQ(again, after_kill) << "step " << step;
+  });
+  EXPECT_GE(kills, 2) << "the listing wrote fewer index rows than files changed";
+}
+
+// Listings and adds at once, several rounds: every command succeeds and the index ends
+// agreeing with the files.
+TEST(CrashConsistency, ConcurrentListingsAndAddsKeepTheIndexTrue) {
+  TempDir work;
+  const fs::path program = work / "program";
+  prepare_stale_index(program, work.path());
+  std::vector<test::ZipEntry> v2;
+  for (const auto& e : fs::directory_iterator(work / "v2"))
+    v2.push_back({e.path().filename().string(), read_text(e.path())});
+  ASSERT_TRUE(test::make_zip(work / "v2.zip", v2));
+  const std::string cli_program = std::string(CF_DIST_DIR) + "/cf52816-cli";
+  for (int round = 0; round < 3; ++round) {
+    const std::string package =
+        round % 2 ? (fs::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml").string()
+                  : (work / "v2.zip").string();
+    const std::vector<std::vector<std::string>> commands = {
+        {"catalog", "list"}, {"catalog", "add", "--overwrite", package}, {"catalog", "list", "--json"}};
+    std::vector<int> codes(commands.size(), -1);
+    std::vector<std::thread> running;
+    for (std::size_t k = 0; k < commands.size(); ++k)
+      running.emplace_back([&, k] {
+        std::vector<std::string> args = {cli_program, "--program-dir", program.string()};
+        args.insert(args.end(), commands[k].begin(), commands[k].end());
+        codes[k] = test::run_program(args, work / ("errors" + std::to_string(k)));
+      });
+    for (std::thread& t : running) t.join();
+    for (std::size_t k = 0; k < commands.size(); ++k)
+      EXPECT_EQ(codes[k], 0) << "round " << round << ", " << commands[k][1] << ": "
+                             << read_text(work / ("errors" + std::to_string(k)));
+    const std::string indexed = listing(program);
+    EXPECT_EQ(indexed, listing_from_files(program)) << "round " << round;
   }
 }
