@@ -267,9 +267,8 @@ void prepare_stale_index(const fs::path& program, const fs::path& work) {
     fs::copy_file(fs::path(CF_TEST_IODD_DIR) / corpus[i], program / "IODD_Catalog" / corpus[i]);
   listing(program);
   write_version_2(work / "v2");
-  fs::copy_file(work / "v2" / "Demo-Devices-AH4-20261212-IODD1.1.xml",
-                program / "IODD_Catalog" / "Demo-Devices-AH4-20261212-IODD1.1.xml",
-                fs::copy_options::overwrite_existing);
+  test::write_text(program / "IODD_Catalog" / "Demo-Devices-AH4-20261212-IODD1.1.xml",
+                   read_text(work / "v2" / "Demo-Devices-AH4-20261212-IODD1.1.xml"));
   fs::copy_file(fs::path(CF_TEST_IODD_DIR) / corpus[3], program / "IODD_Catalog" / corpus[3]);
   fs::remove(program / "IODD_Catalog" / corpus[0]);
 }

@@ -15,12 +15,12 @@ top="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)"
 [[ "$(basename "$top")" == cf52816-[0-9]* ]] || fail "the ZIP unpacks to $(basename "$top")"
 for f in cf52816-cli.exe LANGUAGE/English.lng LANGUAGE/Deutsch.lng IOLink_StaDef/IODD-StandardDefinitions1.1.xml \
          IODD_Catalog/Demo-Devices-PS200-20261212-IODD1.1.xml MASTER licenses/libzip/copyright \
-         licenses/pugixml/copyright licenses/zlib/copyright licenses/mingw-w64-common/copyright LICENSE CHANGELOG.md; do
+         licenses/pugixml/copyright licenses/sqlite3/copyright licenses/zlib/copyright licenses/mingw-w64-common/copyright LICENSE CHANGELOG.md; do
   [ -e "$top/$f" ] || fail "$f is not in the ZIP"
 done
 # Nothing but Windows' own libraries: the mingw runtime is linked in.
 dlls="$(x86_64-w64-mingw32-objdump -p "$top/cf52816-cli.exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')"
-grep -qE 'libstdc|libgcc|libwinpthread|libzip|zlib|pugixml' <<<"$dlls" && fail "the program needs a DLL beside it: $dlls"
+grep -qE 'libstdc|libgcc|libwinpthread|libzip|zlib|pugixml|sqlite' <<<"$dlls" && fail "the program needs a DLL beside it: $dlls"
 
 unset WINEPATH
 commands=(

@@ -7,12 +7,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
 #include "tests/support/channel_fixture.h"
-#include "tests/support/system.h"
 
 using namespace cf;
 using namespace cf::test;
@@ -123,7 +123,6 @@ TEST(CatalogIndex, ADamagedOrForeignIndexGivesAWorkingCatalogAndANotice) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.damage);
-    if (std::string(c.damage) == "read-only" && is_administrator()) continue;  // an administrator writes anyway
     Workspace w;
     // Enough rows for the index to span several pages.
     for (int i = 0; i < 120; ++i)
@@ -149,6 +148,11 @@ TEST(CatalogIndex, ADamagedOrForeignIndexGivesAWorkingCatalogAndANotice) {
       write_text(index, "");
       fs::permissions(index, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
       fs::permissions(w.paths.program_folder(), fs::perms::owner_write, fs::perm_options::remove);
+      // An administrator (root; Wine run by root) writes read-only files anyway.
+      if (std::ofstream(index, std::ios::app)) {
+        fs::permissions(w.paths.program_folder(), fs::perms::owner_all, fs::perm_options::add);
+        continue;
+      }
     } else {
       fs::remove(index);
       fs::create_directory(index);
