@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -55,7 +56,10 @@ struct Catalog {
         const std::size_t start = id + 10, end = text.find('"', start);
         text.replace(start, end - start, std::to_string(100000 + i));
       }
-      cf::replace_file(paths.iodd_catalog() / (std::to_string(i) + "-" + real[k].filename().string()), text);
+      const fs::path file = paths.iodd_catalog() / (std::to_string(i) + "-" + real[k].filename().string());
+      cf::replace_file(file, text);
+      // Collected over the years: none written just now.
+      fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
     }
   }
   ~Catalog() {

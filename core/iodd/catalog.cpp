@@ -165,6 +165,15 @@ bool stamp_is_close(const platform::FileStamp& stamp) {
   return std::llabs(now - stamp.modified) < std::int64_t{2'000'000'000};
 }
 
+// A file name as the file system compares it: Windows does not tell case apart.
+std::string folder_name_key(const std::string& name) {
+#ifdef _WIN32
+  return upper(name);
+#else
+  return name;
+#endif
+}
+
 std::optional<std::uint64_t> file_hash(const fs::path& file) {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
@@ -189,7 +198,7 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code type_ec;
-      if (it->is_regular_file(type_ec)) folder_files.back().insert(path_utf8(it->path().filename()));
+      if (it->is_regular_file(type_ec)) folder_files.back().insert(folder_name_key(path_utf8(it->path().filename())));
       if (it->path().extension() == ".xml" && names.insert(it->path().filename()).second) {
         files.push_back(it->path());
         folder_of.push_back(folder_files.size() - 1);
@@ -205,10 +214,7 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
   std::vector<IndexedFile> fresh;
   std::vector<std::string> gone;
   const auto present_in = [&](std::size_t i) {
-    return [&, i](const std::string& n) {
-      std::error_code ec;
-      return folder_files[folder_of[i]].count(n) || fs::is_regular_file(files[i].parent_path() / utf8_path(n), ec);
-    };
+    return [&, i](const std::string& n) { return folder_files[folder_of[i]].count(folder_name_key(n)) > 0; };
   };
   const auto finish = [&] {
     index.store(fresh, gone);
@@ -228,7 +234,16 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
     stamps[i] = platform::file_stamp(files[i]);
     const auto row = rows.find(key);
     if (row == rows.end() || !stamps[i] || row->second.stamp != *stamps[i]) continue;
-    if (row->second.hash && file_hash(files[i]) != row->second.hash) continue;
+    if (row->second.hash) {
+      if (file_hash(files[i]) != row->second.hash) continue;
+      // Seen whole long enough after its write: a later change moves its time, so the
+      // stamp alone tells from now on.
+      if (!stamp_is_close(*stamps[i])) {
+        IndexedFile settled = row->second;
+        settled.hash.reset();
+        fresh.push_back(std::move(settled));
+      }
+    }
     CatalogEntry& e = listed[i].emplace(std::move(row->second.entry));
     e.order = i;
     place_pictures(e, present_in(i));
