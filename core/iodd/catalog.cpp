@@ -165,15 +165,6 @@ bool stamp_is_close(const platform::FileStamp& stamp) {
   return std::llabs(now - stamp.modified) < std::int64_t{2'000'000'000};
 }
 
-// A file name as the file system compares it: Windows does not tell case apart.
-std::string folder_name_key(const std::string& name) {
-#ifdef _WIN32
-  return upper(name);
-#else
-  return name;
-#endif
-}
-
 std::optional<std::uint64_t> file_hash(const fs::path& file) {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
@@ -198,7 +189,8 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
       std::error_code type_ec;
-      if (it->is_regular_file(type_ec)) folder_files.back().insert(folder_name_key(path_utf8(it->path().filename())));
+      if (it->is_regular_file(type_ec))
+        folder_files.back().insert(platform::file_name_key(path_utf8(it->path().filename())));
       if (it->path().extension() == ".xml" && names.insert(it->path().filename()).second) {
         files.push_back(it->path());
         folder_of.push_back(folder_files.size() - 1);
@@ -214,7 +206,7 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
   std::vector<IndexedFile> fresh;
   std::vector<std::string> gone;
   const auto present_in = [&](std::size_t i) {
-    return [&, i](const std::string& n) { return folder_files[folder_of[i]].count(folder_name_key(n)) > 0; };
+    return [&, i](const std::string& n) { return folder_files[folder_of[i]].count(platform::file_name_key(n)) > 0; };
   };
   const auto finish = [&] {
     index.store(fresh, gone);

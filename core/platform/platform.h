@@ -126,6 +126,9 @@ struct FileStamp {
   std::int64_t modified = 0;
   bool operator==(const FileStamp&) const = default;
 };
+// A file name as this system's file systems compare names: Windows does not tell
+// letter case apart (ASCII is folded; enough for the names a description gives).
+std::string file_name_key(const std::string& name);
 // One system call; none when the file cannot be looked at.
 std::optional<FileStamp> file_stamp(const std::filesystem::path& file);
 

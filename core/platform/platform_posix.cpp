@@ -284,6 +284,8 @@ fs::path executable_folder() {
   return exe.parent_path();
 }
 
+std::string file_name_key(const std::string& name) { return name; }
+
 std::optional<FileStamp> file_stamp(const fs::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
