@@ -16,7 +16,8 @@ struct Context;
 struct CommandArgs {
   std::string name, port, catalog_file, mode, address, file, second_file, standard_dir, output, side, item, search;
   std::vector<std::string> assignments;
-  std::string update_option = "all", format = "csv", byte_order = "high-first", separator = ",";
+  std::string update_option = "all", format = "csv", byte_order = "high-first", separator = ",",
+              device_language = "program";
   bool no_read_back = false, json = false, overwrite = false, show_secrets = false;
 };
 

@@ -754,11 +754,12 @@ int cmd_export(Context& c, const CommandArgs& a) {
   if (!folder) return kRefused;
   std::unique_ptr<ChannelSet> set;
   if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
-  const RegisterMapRequest request{a.format == "html"   ? RegisterMapFormat::Html
-                                   : a.format == "json" ? RegisterMapFormat::Json
-                                                        : RegisterMapFormat::Csv,
-                                   a.byte_order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst,
-                                   a.separator.empty() ? ',' : a.separator[0]};
+  RegisterMapRequest request{a.format == "html"   ? RegisterMapFormat::Html
+                             : a.format == "json" ? RegisterMapFormat::Json
+                                                  : RegisterMapFormat::Csv,
+                             a.byte_order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst,
+                             a.separator.empty() ? ',' : a.separator[0]};
+  request.primary_device_texts = a.device_language == "primary";
   if (a.output.empty()) {
     std::string text;
     if (const auto refusal = register_map_text(c.paths, *set, request, text)) return c.refuse(*refusal);
@@ -1041,6 +1042,10 @@ const std::vector<Command>& commands() {
          app.add_option("--separator", a.separator, "CSV separator, ',' (default) or ';'")
              ->check(CLI::IsMember({",", ";"}));
          app.add_option("-o,--output", a.output, "File to write");
+         app.add_option("--device-language", a.device_language,
+                        "Device names in the program's language where the description has it (program, the "
+                        "default) or in the description's primary language, as stored (primary)")
+             ->check(CLI::IsMember({"program", "primary"}));
        },
        cmd_export},
       {"inspect", "Decode a bank1.bin or bank2.bin, or both images of a configuration; exit 1 when inconsistent",

@@ -15,14 +15,14 @@ void describe_type(const TIODD& iodd, const TDataType* type, bool std_scope, con
         << element->Get_Length(iodd, std_scope) << " bits\n";
   for (const auto& item : c.RecordItems)
     out << indent << "item " << item->SubIndex << " at bit " << item->BitOffset << ": "
-        << quoted(iodd.GetDesc_ExtTextCol(std_scope, item->Name)) << ' '
+        << quoted(iodd.GetDesc_Shown(std_scope, item->Name)) << ' '
         << item->SimpleTD->Get_ActualSimpleDataType(iodd, std_scope) << ' '
         << item->SimpleTD->Get_Length(iodd, std_scope) << " bits\n";
 }
 
 void describe_variable(const TIODD& iodd, const TVariable& shown, const TVariable& v, bool std_scope,
                        std::ostream& out) {
-  out << "  index " << v.Index << ' ' << v.Id << ' ' << quoted(iodd.GetDesc_ExtTextCol(std_scope, v.Name)) << ": "
+  out << "  index " << v.Index << ' ' << v.Id << ' ' << quoted(iodd.GetDesc_Shown(std_scope, v.Name)) << ": "
       << v.Get_DataType(iodd, std_scope);
   const std::string length = v.Get_Length(iodd, std_scope);
   if (!length.empty()) out << ' ' << length << " bits";
@@ -34,7 +34,7 @@ void describe_variable(const TIODD& iodd, const TVariable& shown, const TVariabl
 }
 
 void describe_in_out(const TIODD& iodd, const char* side, const TProcessDataInOut& pd, std::ostream& out) {
-  out << "    " << side << ' ' << pd.Id << ' ' << quoted(iodd.GetDesc_ExtTextCol(false, pd.Name)) << ": "
+  out << "    " << side << ' ' << pd.Id << ' ' << quoted(iodd.GetDesc_Shown(false, pd.Name)) << ": "
       << pd.Get_DataTypeStr(iodd) << ", " << pd.BitLength << " bits\n";
   describe_type(iodd, pd.resolved_type(iodd), false, "      ", out);
 }
@@ -43,7 +43,7 @@ void describe_in_out(const TIODD& iodd, const char* side, const TProcessDataInOu
 
 void describe_iodd(const TIODD& iodd, std::ostream& out) {
   const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
-  auto text = [&](std::string_view t) { return iodd.GetDesc_ExtTextCol(false, t); };
+  auto text = [&](std::string_view t) { return iodd.GetDesc_Shown(false, t); };
   out << "File: " << iodd.IODD_FileName().string() << '\n';
   out << "IODD revision: " << (iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") << ", document version "
       << iodd.DocumentInfo.Version << '\n';
@@ -82,7 +82,7 @@ void describe_iodd(const TIODD& iodd, std::ostream& out) {
 
   out << "Events:\n";
   for (const TEventData* e : f.EventCollection.StdEventRef_List)
-    out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(iodd.GetDesc_ExtTextCol(true, e->Name))
+    out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(iodd.GetDesc_Shown(true, e->Name))
         << " [standard]\n";
   for (const auto& e : f.EventCollection.Event_List)
     out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(text(e->Name)) << '\n';

@@ -6,6 +6,7 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/iodd/catalog.h"
+#include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
 #include "core/iodd/package.h"
 #include "core/lang/text_ids.h"
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A single description as a package of one, with the pictures it names that lie beside it.
+// A single description as a package of one, with the pictures it names and its language
+// files that lie beside it.
 std::optional<Message> read_single_description(const AppPaths& paths, const fs::path& source, IoddPackage& out) {
   const std::string name = path_utf8(source.filename());
   std::unique_ptr<char[]> data;
@@ -35,6 +37,8 @@ std::optional<Message> read_single_description(const AppPaths& paths, const fs::
     if (!fs::is_regular_file(beside, ec)) continue;
     if (const auto p = file_bytes(beside)) out.pictures.push_back({picture, *p});
   }
+  for (const fs::path& language : language_files_beside(source))
+    if (const auto l = file_bytes(language)) out.languages.push_back({path_utf8(language.filename()), *l});
   return std::nullopt;
 }
 
@@ -116,7 +120,7 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
     if (i < package.descriptions.size()) {
       ++r.descriptions;
       r.added.push_back(path_utf8(targets[i].add.target.filename()));
-    } else {
+    } else if (i < package.descriptions.size() + package.pictures.size()) {
       ++r.pictures;
     }
   }

@@ -1,5 +1,7 @@
 #include "core/actions/configuration.h"
 
+#include "core/iodd/device_language.h"
+
 #include "core/app/text_util.h"
 
 #include "core/app/configurations.h"
@@ -25,6 +27,8 @@ std::optional<Message> open_configuration(const AppPaths& paths, const std::stri
 
 void change_language(const AppPaths& paths, UiTexts& texts, std::string& name) {
   texts.select_language(paths.language(), name);
+  // Device texts follow: descriptions read from now on show the vendor's texts of it.
+  set_shown_device_language(texts.device_language());
 }
 
 std::optional<Message> export_builtin_language(const std::filesystem::path& file) {

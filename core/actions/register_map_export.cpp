@@ -16,7 +16,7 @@ std::optional<Message> register_map_text(const AppPaths& paths, ChannelSet& set,
   if (par_gen.status.is_malformed()) return malformed_file_message(par_gen.status);
   RegisterMap map =
       build_register_map(set, build_data_map(set), read_unit_symbols(paths.iolink_stadef() / kUnitDefinitionsFile),
-                         request.order, reads_input_registers(par_gen));
+                         request.order, reads_input_registers(par_gen), request.primary_device_texts);
   const CommParams comm = editor_values(par_gen);
   map.heading = {path_utf8(set.configuration_folder().filename()),
                  comm[Comm::Modbus_TCP_Slave_IP1] + "." + comm[Comm::Modbus_TCP_Slave_IP2] + "." +

@@ -20,6 +20,8 @@ struct RegisterMapRequest {
   RegisterMapFormat format = RegisterMapFormat::Csv;
   ByteOrder order = ByteOrder::HighFirst;
   char separator = ',';
+  // Device texts in the descriptions' primary language (as stored) instead of the user's.
+  bool primary_device_texts = false;
   // The moment in the heading, in seconds since 1970; tests fix it, so that two exports
   // of the same configuration compare equal.
   std::function<std::int64_t()> clock = [] { return static_cast<std::int64_t>(std::time(nullptr)); };

@@ -34,6 +34,7 @@ struct TVarObjValue {
   bool SubIndex_Present = false;  // head row of an array or record with item rows: never enabled
   std::string Name;
   std::string VarType;
+  std::string Shown_Name;  // the name in the user's language (not stored; empty: Name)
 };
 
 // One process data value, array element or record item.
@@ -49,6 +50,7 @@ struct TProcDataObjValue {
   std::string bit = "0";
   std::string Name;
   std::string VarType;
+  std::string Shown_Name;  // the name in the user's language (not stored; empty: Name)
   // The description's offset when it is no whole 16-bit number; `offset` then started
   // as it rounded. Not stored: rebuilt from the description at every open.
   std::string description_offset;
@@ -61,6 +63,7 @@ struct TEventObjValue {
   std::string Name;
   std::string Description;
   std::string EventType;
+  std::string Shown_Name;  // the name in the user's language (not stored; empty: Name)
   std::string TimeOut = "0";
   std::string Position = "0";
   std::string Bit = "0";
@@ -68,6 +71,12 @@ struct TEventObjValue {
 };
 
 using ProcDataList = std::vector<TProcDataObjValue>;
+
+// An item's name as the user reads it: in the user's language where the description has it.
+template <class Item>
+const std::string& shown_name(const Item& item) {
+  return item.Shown_Name.empty() ? item.Name : item.Shown_Name;
+}
 
 // "Disable", "IO-Link", "DIn" or "DOut".
 inline bool is_port_mode(std::string_view mode) {

@@ -1,6 +1,7 @@
 #include "core/channels/channel_set.h"
 
 #include "core/iodd/catalog.h"
+#include "core/iodd/device_language.h"
 #include "core/iodd/package.h"
 
 #include <algorithm>
@@ -57,9 +58,11 @@ std::vector<Message> ChannelSet::device_messages() const {
 }
 
 std::unique_ptr<TIODD> ChannelSet::decode(int c, const fs::path& file, std::optional<Message>& problem,
-                                          std::optional<std::string_view> bytes) const {
+                                          std::optional<std::string_view> bytes,
+                                          const fs::path& language_folder) const {
   auto d = std::make_unique<TIODD>();
   d->StandardDef_Path = paths_.iolink_stadef();
+  d->Language_Folder = language_folder;
   const LoadStatus decoded = bytes ? d->Decode_IODD_Buffer(*bytes, file, false) : d->Decode_IODD(file, false);
   if (decoded) return d;
   const std::string reason = decoded.is_missing() ? decoded.description() : decoded.what();
@@ -95,7 +98,7 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return not_copied(read.description());
   // A file that is no description leaves the channel as it was.
   std::optional<Message> problem;
-  auto d = decode(c, target, problem, std::string_view(bytes.get(), size));
+  auto d = decode(c, target, problem, std::string_view(bytes.get(), size), source.parent_path());
   if (!d) return problem;
   // Its pictures travel with it, so a configuration moved elsewhere still shows them;
   // never under the name of a description some port binds.
@@ -114,6 +117,13 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
     if (is_bound_description(picture)) continue;
     if (auto picture_bytes = file_bytes(source.parent_path() / utf8_path(picture)))
       pending_copies_[picture] = {std::move(*picture_bytes), catalog_file_name};
+  }
+  // So do its language files: every language, whichever the user reads now.
+  for (const fs::path& language : language_files_beside(source)) {
+    const std::string name = path_utf8(language.filename());
+    if (is_bound_description(name)) continue;
+    if (auto language_bytes = file_bytes(language))
+      pending_copies_[name] = {std::move(*language_bytes), catalog_file_name};
   }
 
   TChannel_IOLink& ch = channel(c);

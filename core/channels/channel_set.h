@@ -127,8 +127,10 @@ class ChannelSet {
   bool load_device(int c, int& counter, int& s_in, int& s_out);
   void apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter);
   // The description at `file`, or from `bytes` read already under that name.
+  // `language_folder`: where its language files are, when not beside `file` yet.
   std::unique_ptr<TIODD> decode(int c, const std::filesystem::path& file, std::optional<Message>& problem,
-                                std::optional<std::string_view> bytes = std::nullopt) const;
+                                std::optional<std::string_view> bytes = std::nullopt,
+                                const std::filesystem::path& language_folder = {}) const;
   void place_new_device(int c);
   void forget_kept_items(int c);
   void build_document(pugi::xml_document& doc) const;

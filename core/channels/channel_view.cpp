@@ -15,7 +15,7 @@ std::string yes_no(bool on) { return on ? "Y" : "N"; }
 
 }  // namespace
 
-PortRow port_row(const ChannelSet& set, int c, bool names) {
+PortRow port_row(const ChannelSet& set, int c, bool names, bool primary) {
   const TChannel_IOLink& ch = channel(set, c);
   PortRow r;
   char label[32];
@@ -28,8 +28,9 @@ PortRow port_row(const ChannelSet& set, int c, bool names) {
   r.timeout = ch.TimeOut;
   r.problem = set.device_problem(c);
   if (const TIODD* d = set.iodd(c); d && names) {
-    r.vendor = d->GetDesc_ExtTextCol(false, d->ProfileBody.DeviceIdentity.VendorName);
-    r.device = d->GetDesc_ExtTextCol(false, d->ProfileBody.DeviceIdentity.DeviceName);
+    const auto text = [&](XmlText t) { return primary ? d->GetDesc_ExtTextCol(false, t) : d->GetDesc_Shown(false, t); };
+    r.vendor = text(d->ProfileBody.DeviceIdentity.VendorName);
+    r.device = text(d->ProfileBody.DeviceIdentity.DeviceName);
   }
   return r;
 }
@@ -122,7 +123,7 @@ bool edit_io_option(ChannelSet& set, int c, int row, IoColumn column, const std:
 
 IdentityView identity_view(const TIODD& d) {
   const TDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
-  auto text = [&](XmlText t) { return d.GetDesc_ExtTextCol(false, t); };
+  auto text = [&](XmlText t) { return d.GetDesc_Shown(false, t); };
   IdentityView v;
   v.values = {std::string(id.VendorId), text(id.VendorName), std::string(id.DeviceId), text(id.VendorText),
               text(id.VendorUrl),       text(id.DeviceName), text(id.DeviceFamily)};

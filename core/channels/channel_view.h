@@ -24,7 +24,9 @@ struct PortRow {
 };
 // Without `names`, vendor and device stay empty: a grid looks them up once per binding,
 // not on every repaint.
-PortRow port_row(const ChannelSet& set, int c, bool names = true);
+// `primary`: the vendor and device names in the description's primary language, as
+// stored, instead of the user's.
+PortRow port_row(const ChannelSet& set, int c, bool names = true, bool primary = false);
 
 // The modes of the drop-down, in list order.
 const std::vector<std::string>& port_modes();

@@ -46,7 +46,8 @@ struct Builder {
       m.row = k;
       m.id = p.variableId;
       m.subindex = p.SubIndex;
-      m.name = p.Name;
+      m.name = shown_name(p);
+      m.primary_name = p.Name;
       m.bytes = bytes_for(p.BitLength);
       add(std::move(m), p.position, p.bit);
     }
@@ -59,6 +60,7 @@ struct Builder {
     m.kind = pin2 ? MapItemKind::Pin2 : MapItemKind::Pin4;
     m.id = pin2 ? "Pin 2" : "Pin 4";
     m.name = pin2 ? set.channel(c).Pin2_Mne : set.channel(c).Pin4_Mne;
+    m.primary_name = m.name;
     m.bytes = 0;
     add(std::move(m), position, bit);
   }
@@ -71,7 +73,8 @@ struct Builder {
       m.kind = MapItemKind::Event;
       m.row = k;
       m.id = e.Code_;
-      m.name = e.Name;
+      m.name = shown_name(e);
+      m.primary_name = e.Name;
       m.bytes = 0;
       m.active = e.Enable;
       add(std::move(m), e.Position, e.Bit);
@@ -91,7 +94,8 @@ struct Builder {
         m.row = k;
         m.id = v.Index;
         m.subindex = v.SubIndex;
-        m.name = v.Name;
+        m.name = shown_name(v);
+        m.primary_name = v.Name;
         m.bytes = bytes_for(v.Dimension);
         m.active = v.Enable;
         add(std::move(m), position, read ? v.ReadBit : v.Bit);

@@ -19,11 +19,12 @@ struct MapItem {
   std::size_t row = 0;  // position in its list (process data, events, variables)
   std::string id;       // process data / variable Id or index, "Pin 2" / "Pin 4", event code
   std::string subindex;
-  std::string name;
-  std::int64_t byte = 0;   // first byte
-  int bit = 0;             // start bit
-  std::int64_t bytes = 1;  // whole bytes taken; 0 for an item of one bit
-  bool active = true;      // disabled events and variables are shown, never collide
+  std::string name;          // in the user's language where the description has it
+  std::string primary_name;  // as stored: the description's primary language
+  std::int64_t byte = 0;     // first byte
+  int bit = 0;               // start bit
+  std::int64_t bytes = 1;    // whole bytes taken; 0 for an item of one bit
+  bool active = true;        // disabled events and variables are shown, never collide
 
   // True when the item takes bit `b` of byte `at`.
   bool covers(std::int64_t at, int b) const;

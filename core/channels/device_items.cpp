@@ -91,6 +91,7 @@ const TComplexDataType* complex_of(const TDataType* t) {
 void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector<TVarObjValue>& out) {
   const bool own = !VarRef;
   const std::string name = own ? d.GetDesc_ExtTextCol(false, V.Name) : std::string();
+  const std::string shown = own ? d.GetDesc_Shown(false, V.Name) : std::string();
   TVarObjValue head;
   head.Index = std::to_string(V.Index);
   head.Dimension = V.Get_Length(d, VarRef);
@@ -107,6 +108,7 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
   head.SubIndex_Present = (array && cx->ArrayElement.size() == 1) || (record && !cx->RecordItems.empty());
   if (own) {
     head.Name = name;
+    head.Shown_Name = shown;
     head.VarType = V.Get_DataType(d, VarRef);
   }
   out.push_back(head);
@@ -131,6 +133,7 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
       TVarObjValue v = item(std::to_string(i), simple_length(element), "0");
       if (own) {
         v.Name = name;
+        v.Shown_Name = shown;
         v.VarType = simple_type_name(element.ActualSimpleDataType);
       }
       out.push_back(std::move(v));
@@ -141,6 +144,7 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
           item(std::to_string(ri->SubIndex), ri->SimpleTD->Get_Length(d, VarRef), std::to_string(ri->BitOffset));
       if (own) {
         v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
+        v.Shown_Name = d.GetDesc_Shown(false, ri->Name);
         v.VarType = ri->SimpleTD->Get_ActualSimpleDataType(d, VarRef);
       }
       out.push_back(std::move(v));
@@ -157,6 +161,7 @@ TProcDataObjValue simple_process_data_item(const TProcessDataInOut& pd, const TS
   v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
   v.position = std::to_string(P);
   v.Name = d.GetDesc_ExtTextCol(false, pd.Name);
+  v.Shown_Name = d.GetDesc_Shown(false, pd.Name);
   v.VarType = pd.Get_DataTypeStr(d);
   return v;
 }
@@ -171,6 +176,7 @@ void array_process_data_items(const TProcessDataInOut& pd, const TComplexDataTyp
   const bool packed = element.ActualSimpleDataType == asdtBooleanT;
   const std::string length = simple_length(element);
   const std::string name = d.GetDesc_ExtTextCol(false, pd.Name);
+  const std::string shown = d.GetDesc_Shown(false, pd.Name);
   const std::int32_t count = std::clamp(cx.Count, 0, kMaxProcessDataElements);
   std::int64_t cursor = P;
   for (std::int32_t k = 1; k <= count; ++k) {
@@ -190,6 +196,7 @@ void array_process_data_items(const TProcessDataInOut& pd, const TComplexDataTyp
       cursor += bytes_of_text(length, 1);
     }
     v.Name = name;
+    v.Shown_Name = shown;
     v.VarType = simple_type_name(element.ActualSimpleDataType);
     items.push_back(std::move(v));
   }
@@ -232,6 +239,7 @@ void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataTy
     v.position = std::to_string(C);
     v.bit = std::to_string(b);
     v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
+    v.Shown_Name = d.GetDesc_Shown(false, ri->Name);
     v.VarType = type;
     items.push_back(std::move(v));
     L = bytes_of_text(length, 1);

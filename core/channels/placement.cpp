@@ -88,6 +88,7 @@ int ChannelSet::Create_List_Event(int c, int add_Data) {
     v.RealCode = e.Code;
     v.Code_ = std::to_string(e.Code);
     v.Name = d->GetDesc_ExtTextCol(standard, e.Name);
+    v.Shown_Name = d->GetDesc_Shown(standard, e.Name);
     v.Description = d->GetDesc_ExtTextCol(standard, e.Description);
     v.EventType = std::string(e.EventType);
     v.Position = std::to_string(P);

@@ -57,7 +57,7 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
     ProcessDataRow r;
     r.id = p.variableId;
     r.subindex = p.SubIndex;
-    r.name = p.Name;
+    r.name = shown_name(p);
     r.type = p.VarType;
     r.length = p.BitLength;
     // The list is built in the same order, so the k-th item is the one almost always;

@@ -126,22 +126,22 @@ const VariableTexts& VariableRows::texts(std::size_t row) const {
   t->id = std::string(v.Id);
   switch (r.part) {
     case Part::Head:
-      t->name = d.GetDesc_ExtTextCol(r.standard, v.Name);
+      t->name = d.GetDesc_Shown(r.standard, v.Name);
       t->type = v.Get_DataType(d, r.standard);
       t->default_value = std::string(r.reference ? r.reference->DefaultValue : v.DefaultValue);
-      t->description = d.GetDesc_ExtTextCol(r.standard, v.Description);
+      t->description = d.GetDesc_Shown(r.standard, v.Description);
       break;
     case Part::Element:
-      t->name = d.GetDesc_ExtTextCol(r.standard, v.Name);
+      t->name = d.GetDesc_Shown(r.standard, v.Name);
       t->type = simple_type_name(r.element->ActualSimpleDataType);
-      t->description = d.GetDesc_ExtTextCol(r.standard, v.Description);
+      t->description = d.GetDesc_Shown(r.standard, v.Description);
       break;
     case Part::RecordItem:
-      t->name = d.GetDesc_ExtTextCol(r.standard, r.item->Name);
+      t->name = d.GetDesc_Shown(r.standard, r.item->Name);
       t->type = r.item->SimpleTD ? r.item->SimpleTD->Get_ActualSimpleDataType(d, r.standard) : std::string();
       for (const TRecordItemInfo& info : v.RecordItemInfoList)
         if (info.Subindex == r.item->SubIndex) t->default_value = std::string(info.DefaultValue);
-      t->description = d.GetDesc_ExtTextCol(r.standard, r.item->Description);
+      t->description = d.GetDesc_Shown(r.standard, r.item->Description);
       break;
   }
   return *t;

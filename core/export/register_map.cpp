@@ -246,12 +246,12 @@ std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r)
 }  // namespace
 
 RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const UnitSymbols& units, ByteOrder order,
-                               bool input_registers) {
+                               bool input_registers, bool primary_texts) {
   RegisterMap out;
   out.order = order;
   out.input_registers = input_registers;
   std::vector<PortRow> ports;  // the device of each port, named once
-  for (int c = 0; c < set.Num_Channels; ++c) ports.push_back(port_row(set, c));
+  for (int c = 0; c < set.Num_Channels; ++c) ports.push_back(port_row(set, c, true, primary_texts));
   std::vector<bool> overlapping(map.items.size());
   for (const MapOverlap& o : map.overlaps) overlapping[o.first] = overlapping[o.second] = true;
   for (std::size_t i = 0; i < map.items.size(); ++i) {
@@ -269,7 +269,7 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
     if (m.bytes == 0) r.bit_number = m.byte * 8 + m.bit;
     r.id = m.id;
     r.subindex = m.subindex;
-    r.name = m.name;
+    r.name = primary_texts ? m.primary_name : m.name;
     r.overlaps = overlapping[i];
     describe_item(set, m, units, ports[static_cast<std::size_t>(m.channel)], r);
     if (r.bit_length < 16) r.register_bit = (r.high_byte ? 8 : 0) + r.bit;

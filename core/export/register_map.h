@@ -52,8 +52,10 @@ struct RegisterMap {
 };
 
 // The map of what the editor holds now (names filled as it shows them).
+// `primary_texts`: device names in the descriptions' primary language (as stored)
+// instead of the user's.
 RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const UnitSymbols& units, ByteOrder order,
-                               bool input_registers);
+                               bool input_registers, bool primary_texts = false);
 
 // RFC 4180, UTF-8 with a byte-order mark, one header row; `separator` ',' or ';'.
 std::string register_map_csv(const RegisterMap& map, char separator);

@@ -12,6 +12,7 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/iodd/catalog_index.h"
+#include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
 #include "core/iodd/package.h"
 #include "core/lang/text_ids.h"
@@ -21,16 +22,49 @@ namespace cf {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> catalog_files(const AppPaths& paths) {
+namespace {
+
+// The catalog folders as one listing: the descriptions in the order the file system
+// gives them (a user's file hides a shipped one of the same name; a language file
+// beside its description is no row), and each folder's file names, which tell which
+// pictures and language files are there without asking the file system for each.
+struct CatalogFolders {
   std::vector<fs::path> files;
-  std::set<fs::path> names;
+  std::vector<std::size_t> folder_of;                  // of each file
+  std::vector<std::unordered_set<std::string>> names;  // platform::file_name_key of each file
+};
+
+CatalogFolders read_catalog_folders(const AppPaths& paths) {
+  CatalogFolders out;
+  std::set<fs::path> listed;
   for (const fs::path& folder : paths.iodd_catalogs()) {
+    std::unordered_set<std::string>& names = out.names.emplace_back();
+    std::vector<fs::path> xml;
+    std::unordered_set<std::string> descriptions;  // upper-cased: a language file names its own in any case
     std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->path().extension() == ".xml" && names.insert(it->path().filename()).second) files.push_back(it->path());
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+      std::error_code type_ec;
+      const std::string name = path_utf8(it->path().filename());
+      if (it->is_regular_file(type_ec)) names.insert(platform::file_name_key(name));
+      if (it->path().extension() == ".xml") {
+        xml.push_back(it->path());
+        descriptions.insert(upper(name));
+      }
+    }
+    for (const fs::path& f : xml) {
+      const auto language = language_file_name(path_utf8(f.filename()));
+      if (language && descriptions.count(upper(language->description))) continue;
+      if (!listed.insert(f.filename()).second) continue;
+      out.files.push_back(f);
+      out.folder_of.push_back(out.names.size() - 1);
+    }
   }
-  return files;
+  return out;
 }
+
+}  // namespace
+
+std::vector<fs::path> catalog_files(const AppPaths& paths) { return read_catalog_folders(paths).files; }
 
 std::optional<fs::path> catalog_file(const AppPaths& paths, const std::string& name) {
   if (!is_plain_name(name)) return std::nullopt;
@@ -119,8 +153,8 @@ CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
     return e;
   }
   const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
-  e.vendor = iodd.GetDesc_ExtTextCol(false, id.VendorName);
-  e.device = iodd.GetDesc_ExtTextCol(false, id.DeviceName);
+  e.vendor = iodd.GetDesc_Shown(false, id.VendorName);
+  e.device = iodd.GetDesc_Shown(false, id.DeviceName);
   e.vendor_id = id_number(id.VendorId);
   e.device_id = id_number(id.DeviceId);
   for (const auto& v : id.DeviceVariant_List)
@@ -178,25 +212,10 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
                                        const std::function<bool(const CatalogEntry&, std::size_t)>& each,
                                        std::optional<Message>* notice) {
   platform::keep_freed_memory();
-  // The files in order, and each folder's files, which tell which pictures are there
-  // without asking the file system for each.
-  std::vector<fs::path> files;
-  std::set<fs::path> names;
-  std::vector<std::unordered_set<std::string>> folder_files;
-  std::vector<std::size_t> folder_of;
-  for (const fs::path& folder : paths.iodd_catalogs()) {
-    folder_files.emplace_back();
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code type_ec;
-      if (it->is_regular_file(type_ec))
-        folder_files.back().insert(platform::file_name_key(path_utf8(it->path().filename())));
-      if (it->path().extension() == ".xml" && names.insert(it->path().filename()).second) {
-        files.push_back(it->path());
-        folder_of.push_back(folder_files.size() - 1);
-      }
-    }
-  }
+  const CatalogFolders folders = read_catalog_folders(paths);
+  const std::vector<fs::path>& files = folders.files;
+  const auto& folder_files = folders.names;
+  const auto& folder_of = folders.folder_of;
   const std::size_t total = files.size();
 
   CatalogIndex index(paths.catalog_index(), catalog_lock_file(paths));
@@ -218,6 +237,23 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
     return entries;
   };
 
+  // A description's texts in the user's language may come from its language file: a
+  // row stands for both files as they were.
+  const std::string code = shown_device_language();
+  std::vector<platform::FileStamp> language_stamps(total);
+  if (!code.empty())
+    for (std::size_t i = 0; i < total; ++i) {
+      const std::string stem = path_utf8(files[i].stem());
+      for (const std::string& c : {code, upper(code)})
+        for (const char* extension : {".xml", ".XML"}) {
+          const std::string name = stem + "-" + c + extension;
+          if (language_stamps[i] == platform::FileStamp{} &&
+              folder_files[folder_of[i]].count(platform::file_name_key(name)))
+            language_stamps[i] =
+                platform::file_stamp(files[i].parent_path() / utf8_path(name)).value_or(platform::FileStamp{});
+        }
+    }
+
   // What the index knows of unchanged files, at once.
   std::unordered_set<std::string> current;
   for (std::size_t i = 0; i < total; ++i) {
@@ -225,7 +261,9 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
     current.insert(key);
     stamps[i] = platform::file_stamp(files[i]);
     const auto row = rows.find(key);
-    if (row == rows.end() || !stamps[i] || row->second.stamp != *stamps[i]) continue;
+    if (row == rows.end() || !stamps[i] || row->second.stamp != *stamps[i] ||
+        row->second.language != language_stamps[i])
+      continue;
     if (row->second.hash) {
       if (file_hash(files[i]) != row->second.hash) continue;
       // Seen whole long enough after its write: a later change moves its time, so the
@@ -249,7 +287,7 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
     CatalogEntry& e = listed[i].emplace(read_catalog_entry(paths, files[i]));
     e.order = i;
     if (stamps[i]) {
-      IndexedFile row{*stamps[i], std::nullopt, e};
+      IndexedFile row{*stamps[i], std::nullopt, e, language_stamps[i]};
       if (stamp_is_close(*stamps[i])) row.hash = file_hash(files[i]);
       if (!stamp_is_close(*stamps[i]) || row.hash) fresh.push_back(std::move(row));
     }
@@ -282,7 +320,7 @@ std::optional<Message> copy_into_catalog(const fs::path& source, const fs::path&
 
 std::vector<PackageTarget> package_targets(const AppPaths& paths, const IoddPackage& package) {
   std::vector<PackageTarget> targets;
-  for (const auto* list : {&package.descriptions, &package.pictures})
+  for (const auto* list : {&package.descriptions, &package.pictures, &package.languages})
     for (const PackageFile& f : *list) {
       PackageTarget t;
       t.bytes = &f.bytes;

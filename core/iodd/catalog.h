@@ -83,8 +83,8 @@ CatalogAdd catalog_target(const AppPaths& paths, const std::filesystem::path& so
 std::optional<Message> copy_into_catalog(const std::filesystem::path& source, const std::filesystem::path& target);
 
 struct IoddPackage;
-// Where each file of a package goes (its descriptions, then its pictures) and whether
-// the catalog has it already.
+// Where each file of a package goes (its descriptions, its pictures, then its language
+// files) and whether the catalog has it already.
 struct PackageTarget {
   const std::string* bytes = nullptr;  // into the package
   CatalogAdd add;

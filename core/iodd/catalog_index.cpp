@@ -9,6 +9,7 @@
 #include "core/app/configuration_lock.h"
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
+#include "core/iodd/device_language.h"
 #include "core/lang/text_ids.h"
 
 namespace cf {
@@ -20,7 +21,7 @@ namespace {
 // Marks the file as ours ("CF52"): another program's database is not read as an index.
 constexpr int kApplicationId = 0x43463532;
 // Rows of another layout or another program version are read anew.
-constexpr int kLayout = 1;
+constexpr int kLayout = 2;
 // Lists inside a column: XML text cannot hold this character.
 constexpr char kSeparator = '\x1f';
 // How long a writer waits for the catalog's lock or the database before it leaves the
@@ -72,14 +73,18 @@ bool exec(sqlite3* db, const char* sql, std::string& why) {
   return false;
 }
 
-std::string version_tag() { return std::to_string(kLayout) + " " + ProductIdentity::software_version; }
+// Rows hold device names in the user's language: another language reads them anew.
+std::string version_tag() {
+  return std::to_string(kLayout) + " " + ProductIdentity::software_version + " " + shown_device_language();
+}
 
 constexpr const char* kCreate =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;"
     "CREATE TABLE IF NOT EXISTS files(path TEXT PRIMARY KEY, size INTEGER NOT NULL, modified INTEGER NOT NULL,"
     " hash INTEGER, vendor TEXT NOT NULL, device TEXT NOT NULL, vendor_id INTEGER NOT NULL,"
     " device_id INTEGER NOT NULL, product_ids TEXT NOT NULL, revision TEXT NOT NULL, problem TEXT NOT NULL,"
-    " named_pictures TEXT NOT NULL, icon_names TEXT NOT NULL) WITHOUT ROWID;";
+    " named_pictures TEXT NOT NULL, icon_names TEXT NOT NULL, language_size INTEGER NOT NULL,"
+    " language_modified INTEGER NOT NULL) WITHOUT ROWID;";
 
 }  // namespace
 
@@ -176,7 +181,7 @@ bool CatalogIndex::read_rows(std::string& why) {
   }
   Statement s(db_,
               "SELECT path, size, modified, hash, vendor, device, vendor_id, device_id, product_ids, revision,"
-              " problem, named_pictures, icon_names FROM files");
+              " problem, named_pictures, icon_names, language_size, language_modified FROM files");
   if (!s) return why = sqlite3_errmsg(db_), false;
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
@@ -198,6 +203,8 @@ bool CatalogIndex::read_rows(std::string& why) {
     e.problem = column_text(s.get(), 10);
     e.named_pictures = split(column_text(s.get(), 11));
     e.icon_names = split(column_text(s.get(), 12));
+    f.language.size = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 13));
+    f.language.modified = sqlite3_column_int64(s.get(), 14);
     rows_.emplace(path, std::move(f));
   }
   if (step != SQLITE_DONE) return why = sqlite3_errmsg(db_), false;
@@ -218,13 +225,16 @@ bool CatalogIndex::store(const std::vector<IndexedFile>& rows, const std::vector
   };
   if (!exec(db_, "BEGIN IMMEDIATE", why)) return failed(why);
   // Rows another program version wrote are dropped, not taken for ours.
-  if (stale_ &&
-      !exec(db_, ("DELETE FROM files;INSERT OR REPLACE INTO meta VALUES('version', '" + version_tag() + "')").c_str(),
-            why))
+  // (its table may have another layout).
+  if (stale_ && !exec(db_,
+                      ("DROP TABLE IF EXISTS files;" + std::string(kCreate) +
+                       "INSERT OR REPLACE INTO meta VALUES('version', '" + version_tag() + "')")
+                          .c_str(),
+                      why))
     return failed(why);
   {
     Statement forget(db_, "DELETE FROM files WHERE path = ?");
-    Statement put(db_, "INSERT OR REPLACE INTO files VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement put(db_, "INSERT OR REPLACE INTO files VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!forget || !put) return failed(sqlite3_errmsg(db_));
     for (const std::string& path : gone) {
       sqlite3_bind_text(forget.get(), 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
@@ -254,6 +264,8 @@ bool CatalogIndex::store(const std::vector<IndexedFile>& rows, const std::vector
       sqlite3_bind_int64(put.get(), 8, e.device_id);
       for (int i = 2; i < 7; ++i)
         sqlite3_bind_text(put.get(), 7 + i, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);
+      sqlite3_bind_int64(put.get(), 14, static_cast<sqlite3_int64>(f.language.size));
+      sqlite3_bind_int64(put.get(), 15, f.language.modified);
       if (sqlite3_step(put.get()) != SQLITE_DONE) return failed(sqlite3_errmsg(db_));
       sqlite3_reset(put.get());
       // A kill from here to the commit leaves the index as it was before.

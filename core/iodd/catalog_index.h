@@ -22,6 +22,7 @@ struct IndexedFile {
   platform::FileStamp stamp;
   std::optional<std::uint64_t> hash;  // of the content, when the stamp alone cannot be trusted
   CatalogEntry entry;
+  platform::FileStamp language;  // of the language file its texts came from; zero: none
 };
 
 class CatalogIndex {

@@ -1,6 +1,7 @@
 #include "core/iodd/iodd_model.h"
 
 #include "core/app/text_util.h"
+#include "core/iodd/device_language.h"
 
 namespace cf {
 
@@ -206,10 +207,15 @@ bool TExtTextCol::Get_Value_From_ID(std::string_view ID, std::string& Value) con
   return true;
 }
 
+bool TExtTextCol::Get_Shown_From_ID(std::string_view ID, std::string& Value) const {
+  return (Shown && Shown->Get_Value_From_ID(ID, Value)) || Get_Value_From_ID(ID, Value);
+}
+
 void TExtTextCol::Erase_All() {
   List_Ids.clear();
   PriLang_Values.clear();
-  OtherLang.clear();
+  Shown.reset();
+  Shown_Source.reset();
   index_.clear();
   indexed_ = 0;
   scans_ = 0;
@@ -235,7 +241,7 @@ const std::shared_ptr<const StandardDefinitions>& no_standard_definitions() {
 }
 }  // namespace
 
-TIODD::TIODD() : sd_(no_standard_definitions()) {}
+TIODD::TIODD() : Shown_Language(shown_device_language()), sd_(no_standard_definitions()) {}
 TIODD::~TIODD() = default;
 
 const TEventData* TIODD::Get_Event_SD(std::int32_t Code) const {
@@ -247,6 +253,12 @@ const TEventData* TIODD::Get_Event_SD(std::int32_t Code) const {
 std::string TIODD::GetDesc_ExtTextCol(bool StdDef, std::string_view Text) const {
   std::string value;
   if ((StdDef ? SD_ExtTextCol() : ExtTextCol).Get_Value_From_ID(Text, value)) return value;
+  return std::string(Text);
+}
+
+std::string TIODD::GetDesc_Shown(bool StdDef, std::string_view Text) const {
+  std::string value;
+  if ((StdDef ? SD_ExtTextCol() : ExtTextCol).Get_Shown_From_ID(Text, value)) return value;
   return std::string(Text);
 }
 

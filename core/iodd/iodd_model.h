@@ -275,13 +275,18 @@ class TExtTextCol {
   XmlText Lang_Code_Primary;
   std::vector<XmlText> List_Ids;
   std::vector<XmlText> PriLang_Values;
-  std::vector<std::string> OtherLang;  // never filled
+  // The texts of the language shown to the user where the description has them (its own
+  // Language block, then a language file beside it); looked up before the primary ones.
+  std::unique_ptr<TExtTextCol> Shown;
+  std::shared_ptr<const void> Shown_Source;  // the language file those texts point into
 
   // Position of the id, letter case ignored; -1 when absent.
   int Find_ID(std::string_view ID) const;
   // Builds the lookup now (a collection shared between threads is never changed later).
   void build_index() const;
   bool Get_Value_From_ID(std::string_view ID, std::string& Value) const;
+  // The text in the shown language where there is one, else in the primary language.
+  bool Get_Shown_From_ID(std::string_view ID, std::string& Value) const;
   void Erase_All();
 
  private:
@@ -371,6 +376,11 @@ class TIODD {
 
   // Folder of the standard definitions files.
   std::filesystem::path StandardDef_Path;
+  // The language texts are shown in ("de"; from shown_device_language() when made);
+  // empty: the primary language only. What is stored always takes the primary texts.
+  std::string Shown_Language;
+  // Where the description's language files lie; empty: beside the description.
+  std::filesystem::path Language_Folder;
 
   // Decodes one file into this object: the simple decode reads the identity and the
   // texts only. A missing file leaves the object untouched; a file that is not
@@ -397,6 +407,8 @@ class TIODD {
   // The text of a text id: from the standard definitions when StdDef, else from the
   // description; the id itself when not found.
   std::string GetDesc_ExtTextCol(bool StdDef, std::string_view Text) const;
+  // The same as the user reads it: in the shown language where the description has it.
+  std::string GetDesc_Shown(bool StdDef, std::string_view Text) const;
 
   // The data type collection a reference is resolved in.
   const TDataTypeCollection& scope(bool VarRef) const {

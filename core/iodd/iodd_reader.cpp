@@ -13,6 +13,7 @@
 
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
+#include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
 
 namespace cf {
@@ -420,16 +421,13 @@ void read_own_event(pugi::xml_node x, TEventCollection& into) {
   into.Event_List.push_back(std::move(e));
 }
 
-void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool only_text_elements) {
-  const pugi::xml_node primary = child(collection, "PrimaryLanguage");
-  if (!primary) return;
-  into.Lang_Code_Primary = required(primary, "xml:lang");
-  into.Erase_All();
-  std::size_t count = 0;
-  for (pugi::xml_node t = primary.first_child(); t; t = t.next_sibling()) ++count;
+// Appends the texts of one language block.
+void read_texts(pugi::xml_node language, TExtTextCol& into, bool only_text_elements) {
+  std::size_t count = into.List_Ids.size();
+  for (pugi::xml_node t = language.first_child(); t; t = t.next_sibling()) ++count;
   into.List_Ids.reserve(count);
   into.PriLang_Values.reserve(count);
-  for_each_element(primary, [&](pugi::xml_node t) {
+  for_each_element(language, [&](pugi::xml_node t) {
     if (only_text_elements && !named(t, "Text")) return;
     const char *id = nullptr, *value = nullptr;
     read_attrs(t, {AttrField{"id", &id}, AttrField{"value", &value}});
@@ -438,6 +436,14 @@ void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool onl
     into.List_Ids.push_back(id);
     into.PriLang_Values.push_back(value);
   });
+}
+
+void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool only_text_elements) {
+  const pugi::xml_node primary = child(collection, "PrimaryLanguage");
+  if (!primary) return;
+  into.Lang_Code_Primary = required(primary, "xml:lang");
+  into.Erase_All();
+  read_texts(primary, into, only_text_elements);
 }
 
 // A loaded file: parsed in place, so the document's texts point into `bytes`.
@@ -714,8 +720,46 @@ class IoddReader {
   }
 
   void Read_ExternalTextCollection(pugi::xml_node root) {
-    if (const pugi::xml_node texts = child(root, "ExternalTextCollection"))
-      read_text_collection(texts, m_.ExtTextCol, false);
+    const pugi::xml_node texts = child(root, "ExternalTextCollection");
+    if (texts) read_text_collection(texts, m_.ExtTextCol, false);
+    Read_ShownLanguage(texts);
+  }
+
+  // The texts of the user's language, read only for that language: a Language block of
+  // the description, then its language file. A language file that cannot be read
+  // leaves the primary texts shown.
+  void Read_ShownLanguage(pugi::xml_node texts) {
+    TExtTextCol& col = m_.ExtTextCol;
+    col.Shown.reset();
+    col.Shown_Source.reset();
+    const std::string& code = m_.Shown_Language;
+    if (code.empty() || same_language(col.Lang_Code_Primary, code)) return;
+    auto shown = std::make_unique<TExtTextCol>();
+    // A text without its id or value ends the block; what was read before it stays (the
+    // primary texts decide whether the description is read at all).
+    const auto take = [&](pugi::xml_node parent) {
+      try {
+        for_each_element(parent, [&](pugi::xml_node l) {
+          if (named(l, "Language") && same_language(l.attribute("xml:lang").value(), code))
+            read_texts(l, *shown, false);
+        });
+      } catch (const DecodeError&) {
+      }
+    };
+    if (texts) take(texts);
+    if (const auto file = language_file_for(m_.file_, m_.Language_Folder, code)) {
+      LoadStatus loaded;
+      if (const auto source = load_document(*file, loaded)) {
+        // The standard's ExternalTextDocument, or an IODevice holding only its texts.
+        const pugi::xml_node r = first_element(source->doc);
+        if (r && named(r, "ExternalTextDocument")) take(r);
+        if (r && named(r, "IODevice"))
+          if (const pugi::xml_node c = child(r, "ExternalTextCollection")) take(c);
+        source->release_tree();
+        col.Shown_Source = source;
+      }
+    }
+    if (!shown->List_Ids.empty()) col.Shown = std::move(shown);
   }
 
   void Read_CommNetworkProfile(pugi::xml_node root) {

@@ -9,6 +9,7 @@
 
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
+#include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
 #include "core/lang/text_ids.h"
 
@@ -166,6 +167,17 @@ std::optional<Message> read_entries(zip_t* z, const std::string& package, const 
     out.descriptions.push_back({file, std::move(bytes)});
   }
   if (out.descriptions.empty()) return error_message(ui::kPackageWithoutIodd, {package});
+  // A description's language files travel with it; one of no description stays behind.
+  for (const auto& [file, entry] : files) {
+    const auto language = language_file_name(file);
+    if (!language || std::none_of(out.descriptions.begin(), out.descriptions.end(), [&](const PackageFile& d) {
+          return equals_ignore_case(d.name, language->description);
+        }))
+      continue;
+    PackageFile l{file, {}};
+    if (auto failure = read(entry, l.bytes)) return failure;
+    out.languages.push_back(std::move(l));
+  }
   for (const std::string& picture : wanted) {
     const auto it = files.find(picture);
     if (it == files.end()) continue;  // a picture the vendor did not ship

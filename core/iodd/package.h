@@ -23,6 +23,7 @@ struct PackageFile {
 struct IoddPackage {
   std::vector<PackageFile> descriptions;  // XML files whose root is IODevice and that decode
   std::vector<PackageFile> pictures;      // files the descriptions name as pictures
+  std::vector<PackageFile> languages;     // language files of the descriptions ("<name>-de.xml")
 };
 
 // Bounds against hostile packages.

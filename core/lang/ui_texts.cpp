@@ -31,21 +31,40 @@ LoadStatus UiTexts::load_language_file(const fs::path& file) {
 void UiTexts::apply_language_text(std::string_view utf8_text) {
   for_each_language_line(
       utf8_text, [this](int index, std::string text) { entries_[static_cast<std::size_t>(index)] = std::move(text); });
+  // "IODD_LANGUAGE = es": the code of device texts in this language (not an STR line,
+  // so older programs skip it).
+  constexpr std::string_view kCodeKey = "IODD_LANGUAGE";
+  for (std::size_t pos = 0; pos < utf8_text.size();) {
+    std::size_t end = utf8_text.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = utf8_text.size();
+    const std::string line = trim(utf8_text.substr(pos, end - pos));
+    pos = end + 1;
+    if (!line.starts_with(kCodeKey)) continue;
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || !trim(std::string_view(line).substr(kCodeKey.size(), eq - kCodeKey.size())).empty())
+      continue;
+    std::string code = trim(std::string_view(line).substr(eq + 1));
+    if (!code.empty() && code.size() <= 12 &&
+        code.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-") == std::string::npos)
+      device_language_ = std::move(code);
+  }
 }
 
 void UiTexts::select_language(const fs::path& language_folder, std::string& language) {
   build_defaults();
   std::error_code ec;
-  if (is_plain_name(language)) {
-    const fs::path file = language_folder / utf8_path(language + ".lng");
-    if (fs::is_regular_file(file, ec)) {
-      load_language_file(file);
-      return;
-    }
-  }
-  language = "English";
-  const fs::path english = language_folder / "English.lng";
-  if (fs::is_regular_file(english, ec)) load_language_file(english);
+  fs::path file = language_folder / "English.lng";
+  if (is_plain_name(language) && fs::is_regular_file(language_folder / utf8_path(language + ".lng"), ec))
+    file = language_folder / utf8_path(language + ".lng");
+  else
+    language = "English";
+  // The languages we ship; a file of its own may name its code.
+  static const std::pair<const char*, const char*> kKnown[] = {
+      {"Deutsch", "de"}, {"Italiano", "it"}, {"English", "en"}};
+  device_language_.clear();
+  for (const auto& [name, code] : kKnown)
+    if (language == name) device_language_ = code;
+  if (fs::is_regular_file(file, ec)) load_language_file(file);
 }
 
 std::vector<std::string> language_files(const fs::path& language_folder) {

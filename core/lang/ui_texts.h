@@ -28,6 +28,10 @@ class UiTexts {
   // language becomes "English" and English.lng applies if present. A language name
   // that is not a plain file name counts as missing.
   void select_language(const std::filesystem::path& language_folder, std::string& language);
+  // The code of the selected language for device texts ("de"): named by the language
+  // file on a line "IODD_LANGUAGE = es", else known from its name (Deutsch, Italiano,
+  // English); empty when unknown (devices then show their primary language).
+  const std::string& device_language() const { return device_language_; }
 
   const std::string& get(int index) const;
   const std::string& operator[](int index) const { return get(index); }
@@ -38,6 +42,7 @@ class UiTexts {
 
  private:
   std::vector<std::string> entries_;
+  std::string device_language_;
 };
 
 // The language files of the folder ("*.lng", regular files only), sorted without regard

@@ -277,7 +277,7 @@ const std::string* field(const cf::TEventObjValue& e, EventColumn column) {
     case EventColumn::Code:
       return &e.Code_;
     case EventColumn::Name:
-      return &e.Name;
+      return &cf::shown_name(e);
     case EventColumn::Type:
       return &e.EventType;
     case EventColumn::TimeOut:
