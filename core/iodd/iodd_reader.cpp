@@ -759,6 +759,15 @@ class IoddReader {
         col.Shown_Source = source;
       }
     }
+    // An empty translation is a gap: the next source, or the primary text, fills it.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < shown->List_Ids.size(); ++i)
+      if (!shown->PriLang_Values[i].empty()) {
+        shown->List_Ids[kept] = shown->List_Ids[i];
+        shown->PriLang_Values[kept++] = shown->PriLang_Values[i];
+      }
+    shown->List_Ids.resize(kept);
+    shown->PriLang_Values.resize(kept);
     if (!shown->List_Ids.empty()) col.Shown = std::move(shown);
   }
 

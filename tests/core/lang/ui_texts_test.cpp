@@ -112,6 +112,32 @@ TEST(UiTexts, SelectLanguageFallsBackToEnglish) {
   EXPECT_EQ(t[0], "Begin");
 }
 
+// The language device texts are shown in: known for the languages we ship, named by a
+// language file of the user's own on a line the text reader skips, else none.
+TEST(UiTexts, DeviceLanguageFromTheNameOrTheFilesOwnLine) {
+  TempDir dir;
+  write_text(dir / "Deutsch.lng", "STR0 = Anfang\n");
+  write_text(dir / "Italiano.lng", "STR0 = Inizio\n");
+  write_text(dir / "Espa\xC3\xB1ol.lng", "IODD_LANGUAGE = es\r\nSTR0 = Comienzo\r\n");
+  write_text(dir / "Klingon.lng", "STR0 = x\n");
+  write_text(dir / "Odd.lng", "IODD_LANGUAGE = not a code; rm\nIODD_LANGUAGEX = xx\n");
+  const struct {
+    const char* language;
+    const char* code;
+  } cases[] = {{"Deutsch", "de"}, {"Italiano", "it"}, {"English", "en"}, {"Espa\xC3\xB1ol", "es"},
+               {"Klingon", ""},    {"Odd", ""},       {"Missing", "en"}};
+  for (const auto& c : cases) {
+    UiTexts t;
+    std::string language = c.language;
+    t.select_language(dir.path(), language);
+    EXPECT_EQ(t.device_language(), c.code) << c.language;
+  }
+  UiTexts t;
+  std::string language = "Espa\xC3\xB1ol";
+  t.select_language(dir.path(), language);
+  EXPECT_EQ(t[0], "Comienzo");  // the code line is no text
+}
+
 TEST(UiTexts, ExportReadsBackIntoTheBuiltInTable) {
   const std::string lng = export_language_file();
   UiTexts t;
