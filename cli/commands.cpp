@@ -229,7 +229,7 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
   }
   if (!p.Event_List.empty()) c.out << "  event: CODE name - enable timeout position bit mnemonic\n";
   for (const TEventObjValue& e : p.Event_List)
-    c.out << "    " << e.RealCode << ' ' << e.Name << " - enable=" << (e.Enable ? "yes" : "no")
+    c.out << "    " << e.RealCode << ' ' << shown_name(e) << " - enable=" << (e.Enable ? "yes" : "no")
           << " timeout=" << e.TimeOut << " position=" << e.Position << " bit=" << e.Bit << " mnemonic=" << e.Mnemonic
           << '\n';
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -189,10 +190,12 @@ TEST(Cli, CatalogAddsPackagesAndListsPictures) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "Added to " + (dir / "IODD_Catalog").string() + ": descriptions 2, pictures 5\n");
   r = cli({"--program-dir", pd, "catalog", "list"});
-  EXPECT_NE(r.out.find("Demo-Devices-PS200-20261212-IODD1.1.xml  Demo Devices - PS200 pressure sensor (demo)  (IODD "
-                       "1.1, V1.0.0; vendor id 65534, device id 200; pictures: Demo-Devices-logo.png, Demo-Devices-PS200-icon.png, "
-                       "Demo-Devices-PS200-pic.png)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "Demo-Devices-PS200-20261212-IODD1.1.xml  Demo Devices - PS200 pressure sensor (demo)  (IODD "
+          "1.1, V1.0.0; vendor id 65534, device id 200; pictures: Demo-Devices-logo.png, Demo-Devices-PS200-icon.png, "
+          "Demo-Devices-PS200-pic.png)\n"),
+      std::string::npos)
       << r.out;
 
   // The same files again: nothing to ask about, nothing written.
@@ -759,4 +762,74 @@ TEST(Cli, ANewcomerIsShownTheNamesToType) {
   EXPECT_NE(r.err.find("  Demo-Devices-AH4-20261212-IODD1.1.xml\n"), std::string::npos) << r.err;
   EXPECT_EQ(run({"bind", "P", "3", "nothing"}).code, 1);
   EXPECT_EQ(test::read_text(dir / "PROJECTS" / "P" / "IOLink_SetAccess.xml"), bound);
+}
+
+// A package with a description and its German language file, and a real description
+// with a German block: added and bound in Deutsch, the German names show; the same edits
+// made in English give byte-equal stored files and images.
+TEST(Cli, DeviceTextsFollowTheLanguageWhileStoredFilesStayTheSame) {
+  TempDir dir;
+  const fs::path demo = fs::path(CF_DATA_DIR) / "IODD_Catalog";
+  const std::string ps200 = "Demo-Devices-PS200-20261212-IODD1.1.xml";
+  const std::string turck = "Turck-TTMx-LIUPN-20140728-IODD1.1.xml";
+  std::vector<test::ZipEntry> entries;
+  for (const auto& e : fs::directory_iterator(demo))
+    if (e.path().filename().string().find("PS200") != std::string::npos ||
+        e.path().filename() == "Demo-Devices-logo.png")
+      entries.push_back({"pkg/" + e.path().filename().string(), test::read_text(e.path())});
+  entries.push_back({"pkg/Demo-Devices-PS200-20261212-IODD1.1-de.xml",
+                     "<ExternalTextDocument xmlns=\"http://www.io-link.com/IODD/2010/10\"><Language xml:lang=\"de\">"
+                     "<Text id=\"T_DeviceName\" value=\"PS200 Drucksensor (Demo)\"/>"
+                     "<Text id=\"TN_Pd_Pressure\" value=\"Druck\"/></Language></ExternalTextDocument>"});
+  ASSERT_TRUE(test::make_zip(dir / "ps200.zip", entries));
+
+  std::map<std::string, std::string> shown;
+  for (const std::string language : {"English", "Deutsch"}) {
+    const fs::path program = dir / language;
+    test::copy_shipped(program, {"IOLink_StaDef", "LANGUAGE"}, CF_DATA_DIR);
+    const auto run = [&](std::vector<std::string> args) {
+      args.insert(args.begin(), {"--language", language});
+      const CliRun r = test::cli_in(program, std::move(args));
+      EXPECT_EQ(r.code, 0) << language << ": " << r.err;
+      return r.out;
+    };
+    run({"catalog", "add", (dir / "ps200.zip").string()});
+    run({"catalog", "add", (fs::path(CF_TEST_IODD_DIR) / turck).string()});
+    EXPECT_TRUE(fs::is_regular_file(program / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1-de.xml"));
+    shown[language + " catalog"] = run({"catalog", "list"});
+    run({"new", "P"});
+    run({"bind", "P", "1", ps200});
+    run({"bind", "P", "2", turck});
+    run({"pd", "P", "1", "in", "#1", "gradient=2"});
+    run({"build", "P"});
+    shown[language] = run({"show", "P", "1"}) + run({"show", "P", "2"});
+    EXPECT_TRUE(
+        fs::is_regular_file(program / "PROJECTS" / "P" / "IODD" / "Demo-Devices-PS200-20261212-IODD1.1-de.xml"));
+  }
+  const auto has = [&](const std::string& key, const std::string& text) {
+    return shown[key].find(text) != std::string::npos;
+  };
+  EXPECT_TRUE(has("Deutsch catalog", "PS200 Drucksensor (Demo)")) << shown["Deutsch catalog"];
+  EXPECT_EQ(shown["Deutsch catalog"].find("-de.xml"), std::string::npos) << "a language file is listed as a row";
+  EXPECT_TRUE(has("English catalog", "PS200 pressure sensor (demo)"));
+  EXPECT_TRUE(has("Deutsch", " Druck ")) << shown["Deutsch"];
+  EXPECT_TRUE(has("Deutsch", "Prozesswert")) << shown["Deutsch"];
+  EXPECT_TRUE(has("Deutsch", "\"Einheit\"")) << shown["Deutsch"];
+  EXPECT_TRUE(has("English", " Pressure ")) << shown["English"];
+  EXPECT_TRUE(has("English", "\"Unit\"")) << shown["English"];
+  for (const char* stored : {"PROJECTS/P/IOLink_SetAccess.xml", "PROJECTS/P/bin/bank1.bin", "PROJECTS/P/bin/bank2.bin"})
+    EXPECT_EQ(test::read_text(dir / "English" / stored), test::read_text(dir / "Deutsch" / stored)) << stored;
+  EXPECT_NE(test::read_text(dir / "English" / "PROJECTS/P/IOLink_SetAccess.xml").find("Pressure"), std::string::npos);
+  // The register map names in the program's language, or as stored.
+  const auto map = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"--language", "Deutsch", "export", "P"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return test::cli_in(dir / "Deutsch", args).out;
+  };
+  EXPECT_NE(map({}).find(",Prozesswert,"), std::string::npos);
+  EXPECT_NE(map({}).find(",Druck,"), std::string::npos);
+  const std::string primary = map({"--device-language", "primary"});
+  EXPECT_NE(primary.find(",Process value,"), std::string::npos) << primary;
+  EXPECT_NE(primary.find(",Pressure,"), std::string::npos);
+  EXPECT_EQ(primary.find("Prozesswert"), std::string::npos);
 }

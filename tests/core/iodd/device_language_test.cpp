@@ -78,8 +78,9 @@ TEST(DeviceLanguage, ShownTextsComeFromTheBlockThenTheLanguageFileThenThePrimary
     TempDir dir;
     const fs::path file = dir / "Demo-Dev-IODD1.1.xml";
     write_text(file, description());
-    write_text(dir / "Demo-Dev-IODD1.1-DE.xml",
-               language_file(root, "<Text id=\"T_Name\" value=\"from the file\"/><Text id=\"T_In\" value=\"Füllstand\"/>"));
+    write_text(
+        dir / "Demo-Dev-IODD1.1-DE.xml",
+        language_file(root, "<Text id=\"T_Name\" value=\"from the file\"/><Text id=\"T_In\" value=\"Füllstand\"/>"));
     const auto decoded = [&](const std::string& code) {
       ShownLanguage shown(code);
       auto d = std::make_unique<TIODD>();

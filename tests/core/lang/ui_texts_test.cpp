@@ -125,7 +125,7 @@ TEST(UiTexts, DeviceLanguageFromTheNameOrTheFilesOwnLine) {
     const char* language;
     const char* code;
   } cases[] = {{"Deutsch", "de"}, {"Italiano", "it"}, {"English", "en"}, {"Espa\xC3\xB1ol", "es"},
-               {"Klingon", ""},    {"Odd", ""},       {"Missing", "en"}};
+               {"Klingon", ""},   {"Odd", ""},        {"Missing", "en"}};
   for (const auto& c : cases) {
     UiTexts t;
     std::string language = c.language;
