@@ -179,6 +179,8 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
     if (ASG_IODD_Cat->selectionModel()->selectedRows().isEmpty() && view_->rowCount() > 0) ASG_IODD_Cat->selectRow(0);
   });
   connect(Btn_OK, &QPushButton::clicked, this, &TFIOLink_IODD_Catalog::choose);
+  // Typing narrows the list, Enter takes the row it leaves selected.
+  connect(filter_, &QLineEdit::returnPressed, this, &TFIOLink_IODD_Catalog::choose);
   connect(ASG_IODD_Cat, &QTableView::doubleClicked, this, &TFIOLink_IODD_Catalog::choose);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(Btn_Add_IODD, &QPushButton::clicked, this, &TFIOLink_IODD_Catalog::Btn_Add_IODDClick);

@@ -263,10 +263,21 @@ class SetAccessDialogTest : public QObject {
     catalog()->filter()->setText("demo devices");
     QCOMPARE(shown->rowCount(), 2);  // the vendor name of both demo devices
     screenshot(catalog(), "catalog_filtered");
+    // Ids find a device too; Enter in the filter chooses the row it leaves.
+    catalog()->filter()->setText("0xfffe 0x19");  // the AH4's vendor and device id (65534, 401)
+    QCOMPARE(shown->rowCount(), 1);
+    QTest::keyClick(catalog()->filter(), Qt::Key_Return);
+    QVERIFY(!catalog()->isVisible());
+    QCOMPARE(catalog()->result(), int(QDialog::Accepted));
+    QCOMPARE(catalog()->selected_file(), std::string("Demo-Devices-AH4-20261212-IODD1.1.xml"));
+    catalog()->open();
+    QTRY_VERIFY(!catalog()->listing());
     catalog()->filter()->setText("no such device");
     QCOMPARE(shown->rowCount(), 0);
     QCOMPARE(catalog()->selected_file(), std::string());
     click(catalog(), "Btn_OK");
+    QVERIFY(catalog()->isVisible());
+    QTest::keyClick(catalog()->filter(), Qt::Key_Return);
     QVERIFY(catalog()->isVisible());
     catalog()->reject();
   }
