@@ -8,6 +8,7 @@
 
 #include "bench/bench_main.h"
 #include "core/app/file_util.h"
+#include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
 
 namespace fs = std::filesystem;
@@ -37,7 +38,10 @@ void BM_RawParse(benchmark::State& state) {
   }
 }
 
-void decode_all(benchmark::State& state, bool simple) {
+// `language`: the user's language for device texts ("de": the German block of the 8 that
+// have one is read too).
+void decode_all(benchmark::State& state, bool simple, const char* language = "") {
+  cf::set_shown_device_language(language);
   const fs::path standard = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
   for (auto _ : state) {
     for (const fs::path& f : files()) {
@@ -46,6 +50,7 @@ void decode_all(benchmark::State& state, bool simple) {
       benchmark::DoNotOptimize(iodd.Decode_IODD(f, simple));
     }
   }
+  cf::set_shown_device_language("");
 }
 
 // A description with `n` variables, each with its own data type and name text.
@@ -90,15 +95,21 @@ void BM_Decode100kVariables(benchmark::State& state) { decode_generated(state, 1
 
 void BM_SimpleDecode(benchmark::State& state) { decode_all(state, true); }
 void BM_FullDecode(benchmark::State& state) { decode_all(state, false); }
+void BM_SimpleDecodeGerman(benchmark::State& state) { decode_all(state, true, "de"); }
+void BM_FullDecodeGerman(benchmark::State& state) { decode_all(state, false, "de"); }
 
 BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SimpleDecodeGerman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullDecodeGerman)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode10kVariablesTenTimes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode100kVariables)->Unit(benchmark::kMillisecond);
 
 const bool registered = (cf::bench::report_ratios({{"BM_SimpleDecode", "BM_RawParse"},
                                                    {"BM_FullDecode", "BM_RawParse"},
+                                                   {"BM_SimpleDecodeGerman", "BM_RawParse"},
+                                                   {"BM_FullDecodeGerman", "BM_RawParse"},
                                                    {"BM_Decode100kVariables", "BM_Decode10kVariablesTenTimes"}}),
                          true);
 
