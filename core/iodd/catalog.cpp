@@ -129,9 +129,8 @@ bool CatalogSearch::matches(const CatalogEntry& e) const {
     const auto r = std::to_chars(digits, digits + sizeof digits, id, 16);
     std::string_view hex(digits, static_cast<std::size_t>(r.ptr - digits));
     if (hex == "0") hex = {};
-    std::string up(hex);
-    for (char& c : up) c = upper_char(c);
-    return up.starts_with(w.hex);
+    // to_chars writes lower-case digits; the word is upper-case: no copy at each keystroke.
+    return holds(hex.substr(0, std::min(hex.size(), w.hex.size())), w.hex) && hex.size() >= w.hex.size();
   };
   return std::all_of(words_.begin(), words_.end(), [&](const Word& w) {
     if (holds(e.vendor, w.text) || holds(e.device, w.text) || holds(e.file, w.text)) return true;

@@ -14,8 +14,8 @@
 namespace cf {
 
 struct CatalogEntry {
-  std::string vendor;           // the vendor name text, primary language
-  std::string device;           // the device name text, primary language
+  std::string vendor;           // the vendor name text, in the user's language where the file has it
+  std::string device;           // the device name text, likewise
   std::string file;             // file name without folder
   std::filesystem::path path;   // where it is
   std::int64_t vendor_id = -1;  // -1: none or not a number
