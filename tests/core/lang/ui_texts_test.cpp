@@ -118,7 +118,7 @@ TEST(UiTexts, DeviceLanguageFromTheNameOrTheFilesOwnLine) {
   TempDir dir;
   write_text(dir / "Deutsch.lng", "STR0 = Anfang\n");
   write_text(dir / "Italiano.lng", "STR0 = Inizio\n");
-  write_text(dir / "Espa\xC3\xB1ol.lng", "IODD_LANGUAGE = es\r\nSTR0 = Comienzo\r\n");
+  write_text(dir.path() / utf8_path("Espa\xC3\xB1ol.lng"), "IODD_LANGUAGE = es\r\nSTR0 = Comienzo\r\n");
   write_text(dir / "Klingon.lng", "STR0 = x\n");
   write_text(dir / "Odd.lng", "IODD_LANGUAGE = not a code; rm\nIODD_LANGUAGEX = xx\n");
   const struct {
