@@ -803,6 +803,8 @@ TEST(Cli, DeviceTextsFollowTheLanguageWhileStoredFilesStayTheSame) {
     run({"pd", "P", "1", "in", "#1", "gradient=2"});
     run({"build", "P"});
     shown[language] = run({"show", "P", "1"}) + run({"show", "P", "2"});
+    shown[language + " iodd"] = run({"iodd", (program / "IODD_Catalog" / turck).string()});
+    shown[language + " map"] = run({"map", "P"});
     EXPECT_TRUE(
         fs::is_regular_file(program / "PROJECTS" / "P" / "IODD" / "Demo-Devices-PS200-20261212-IODD1.1-de.xml"));
   }
@@ -817,6 +819,10 @@ TEST(Cli, DeviceTextsFollowTheLanguageWhileStoredFilesStayTheSame) {
   EXPECT_TRUE(has("Deutsch", "\"Einheit\"")) << shown["Deutsch"];
   EXPECT_TRUE(has("English", " Pressure ")) << shown["English"];
   EXPECT_TRUE(has("English", "\"Unit\"")) << shown["English"];
+  EXPECT_TRUE(has("Deutsch iodd", "\"Einheit\"")) << shown["Deutsch iodd"];
+  EXPECT_TRUE(has("English iodd", "\"Unit\""));
+  EXPECT_TRUE(has("Deutsch map", "Prozesswert")) << shown["Deutsch map"];
+  EXPECT_TRUE(has("English map", "Process value")) << shown["English map"];
   for (const char* stored : {"PROJECTS/P/IOLink_SetAccess.xml", "PROJECTS/P/bin/bank1.bin", "PROJECTS/P/bin/bank2.bin"})
     EXPECT_EQ(test::read_text(dir / "English" / stored), test::read_text(dir / "Deutsch" / stored)) << stored;
   EXPECT_NE(test::read_text(dir / "English" / "PROJECTS/P/IOLink_SetAccess.xml").find("Pressure"), std::string::npos);
