@@ -129,8 +129,7 @@ bool CatalogSearch::matches(const CatalogEntry& e) const {
     const auto r = std::to_chars(digits, digits + sizeof digits, id, 16);
     std::string_view hex(digits, static_cast<std::size_t>(r.ptr - digits));
     if (hex == "0") hex = {};
-    // to_chars writes lower-case digits; the word is upper-case: no copy at each keystroke.
-    return holds(hex.substr(0, std::min(hex.size(), w.hex.size())), w.hex) && hex.size() >= w.hex.size();
+    return hex.size() >= w.hex.size() && equals_ignore_case(hex.substr(0, w.hex.size()), w.hex);
   };
   return std::all_of(words_.begin(), words_.end(), [&](const Word& w) {
     if (holds(e.vendor, w.text) || holds(e.device, w.text) || holds(e.file, w.text)) return true;
@@ -241,17 +240,13 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
   const std::string code = shown_device_language();
   std::vector<platform::FileStamp> language_stamps(total);
   if (!code.empty())
-    for (std::size_t i = 0; i < total; ++i) {
-      const std::string stem = path_utf8(files[i].stem());
-      for (const std::string& c : {code, upper(code)})
-        for (const char* extension : {".xml", ".XML"}) {
-          const std::string name = stem + "-" + c + extension;
-          if (language_stamps[i] == platform::FileStamp{} &&
-              folder_files[folder_of[i]].count(platform::file_name_key(name)))
-            language_stamps[i] =
-                platform::file_stamp(files[i].parent_path() / utf8_path(name)).value_or(platform::FileStamp{});
+    for (std::size_t i = 0; i < total; ++i)
+      for (const std::string& name : language_file_candidates(path_utf8(files[i].stem()), code))
+        if (folder_files[folder_of[i]].count(platform::file_name_key(name))) {
+          language_stamps[i] =
+              platform::file_stamp(files[i].parent_path() / utf8_path(name)).value_or(platform::FileStamp{});
+          break;
         }
-    }
 
   // What the index knows of unchanged files, at once.
   std::unordered_set<std::string> current;

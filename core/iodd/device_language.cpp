@@ -57,17 +57,22 @@ std::optional<LanguageFileName> language_file_name(std::string_view name) {
   return LanguageFileName{lower(code), std::string(stem.substr(0, dash)) + std::string(name.substr(name.size() - 4))};
 }
 
+std::vector<std::string> language_file_candidates(const std::string& stem, const std::string& code) {
+  std::vector<std::string> names;
+  for (const std::string& c : {lower(code), upper(code)})
+    for (const char* extension : {".xml", ".XML"}) names.push_back(stem + "-" + c + extension);
+  return names;
+}
+
 std::optional<fs::path> language_file_for(const fs::path& description, const fs::path& folder,
                                           const std::string& code) {
   if (code.empty()) return std::nullopt;
   const fs::path where = folder.empty() ? description.parent_path() : folder;
-  const std::string stem = path_utf8(description.stem());
-  for (const std::string& c : {lower(code), upper(code)})
-    for (const char* extension : {".xml", ".XML"}) {
-      const fs::path f = where / utf8_path(stem + "-" + c + extension);
-      std::error_code ec;
-      if (fs::is_regular_file(f, ec)) return f;
-    }
+  for (const std::string& name : language_file_candidates(path_utf8(description.stem()), code)) {
+    const fs::path f = where / utf8_path(name);
+    std::error_code ec;
+    if (fs::is_regular_file(f, ec)) return f;
+  }
   return std::nullopt;
 }
 

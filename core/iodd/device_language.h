@@ -26,6 +26,9 @@ struct LanguageFileName {
 };
 std::optional<LanguageFileName> language_file_name(std::string_view file_name);
 
+// The names a language file of `code` for the description `stem` may have, in the order
+// they are tried: the code in lower then upper case, ".xml" then ".XML".
+std::vector<std::string> language_file_candidates(const std::string& stem, const std::string& code);
 // The language file of `code` for the description, in `folder` (empty: the description's
 // own folder); none when there is none.
 std::optional<std::filesystem::path> language_file_for(const std::filesystem::path& description,
