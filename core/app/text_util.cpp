@@ -26,18 +26,21 @@ std::optional<SignedDigits> signed_digits(std::string_view s) {
   return r;
 }
 
+// One pass: descriptions hold tens of thousands of numbers.
 std::optional<std::int64_t> parse_int64(std::string_view s) {
-  const auto number = signed_digits(s);
-  if (!number) return std::nullopt;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
   std::uint64_t magnitude = 0;
-  for (const char c : number->digits) {
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
     const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
     if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
     magnitude = magnitude * 10 + digit;
   }
-  const std::uint64_t limit = number->negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
   if (magnitude > limit) return std::nullopt;
-  if (number->negative) return static_cast<std::int64_t>(0 - magnitude);
+  if (negative) return static_cast<std::int64_t>(0 - magnitude);
   return static_cast<std::int64_t>(magnitude);
 }
 
@@ -111,7 +114,13 @@ std::string upper(std::string_view s) {
   return r;
 }
 
-bool equals_ignore_case(std::string_view a, std::string_view b) { return a.size() == b.size() && upper(a) == upper(b); }
+bool equals_ignore_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (up(a[i]) != up(b[i])) return false;
+  return true;
+}
 
 std::string json_string(std::string_view s) {
   std::string out = "\"";

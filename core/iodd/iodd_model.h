@@ -383,7 +383,7 @@ class TIODD {
   std::filesystem::path Language_Folder;
 
   // Decodes one file into this object: the simple decode reads the identity and the
-  // texts only. A missing file leaves the object untouched; a file that is not
+  // texts it names only. A missing file leaves the object untouched; a file that is not
   // well-formed or lacks a required part is malformed (the status names the file at
   // fault, which may be the standard definitions), keeping what was read.
   LoadStatus Decode_IODD(const std::filesystem::path& IODD_FileName, bool Simple_Decode);

@@ -1,4 +1,5 @@
 // Reads IODD files and the IO-Link standard definitions into the model.
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "core/app/text_util.h"
 #include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
+#include "core/platform/platform.h"
 
 namespace cf {
 
@@ -37,11 +39,24 @@ const char* local_name(const char* name) {
   return name;
 }
 
-// Exact name comparison, cheap for the common mismatch.
-bool same(const char* a, const char* b) { return a[0] == b[0] && std::strcmp(a, b) == 0; }
+// Exact name comparison. Inline: the names are short and most comparisons fail at the
+// first character, where a library call costs more than the comparison.
+inline bool same(const char* a, const char* b) {
+  for (; *a == *b; ++a, ++b)
+    if (!*a) return true;
+  return false;
+}
 
-// True when the element is called `name`, whatever its prefix.
-bool named(pugi::xml_node n, const char* name) { return same(local_name(n.name()), name); }
+// True when the element is called `name`, whatever its prefix. The names looked for hold
+// no colon, so a prefix ends at or after the first difference: only the rest is scanned.
+inline bool named(pugi::xml_node n, const char* name) {
+  const char* a = n.name();
+  for (const char* b = name; *a == *b; ++a, ++b)
+    if (!*a) return true;
+  for (; *a; ++a)
+    if (*a == ':') return same(a + 1, name);
+  return false;
+}
 
 pugi::xml_node child(pugi::xml_node parent, const char* name) {
   for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
@@ -60,11 +75,25 @@ void read_attrs(pugi::xml_node n, const AttrField (&fields)[N]) {
   for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     for (const AttrField& f : fields)
-      if (name[0] == f.name[0] && std::strcmp(name, f.name) == 0) {
+      if (same(name, f.name)) {
         *f.value = a.value();
         break;
       }
   }
+}
+
+// The number of child nodes: a bound for the elements a list will take, reserved at once.
+std::size_t children(pugi::xml_node parent) {
+  std::size_t n = 0;
+  for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling()) ++n;
+  return n;
+}
+
+// The attribute called `name`; pugixml's own lookup calls strcmp for every attribute.
+pugi::xml_attribute attribute(pugi::xml_node n, const char* name) {
+  for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute())
+    if (same(a.name(), name)) return a;
+  return {};
 }
 
 std::int32_t int_or(const char* v, std::int32_t fallback) {
@@ -73,14 +102,14 @@ std::int32_t int_or(const char* v, std::int32_t fallback) {
   return parsed ? *parsed : fallback;
 }
 
-bool is_true(const char* v) { return v && std::strcmp(v, "true") == 0; }
+bool is_true(const char* v) { return v && same(v, "true"); }
 
 XmlText text_of(const char* v) { return v ? XmlText(v) : XmlText(); }
 
-bool boolean(pugi::xml_node n, const char* name) { return is_true(n.attribute(name).value()); }
+bool boolean(pugi::xml_node n, const char* name) { return is_true(attribute(n, name).value()); }
 
 std::int32_t integer(pugi::xml_node n, const char* name, std::int32_t fallback) {
-  const pugi::xml_attribute a = n.attribute(name);
+  const pugi::xml_attribute a = attribute(n, name);
   return int_or(a ? a.value() : nullptr, fallback);
 }
 
@@ -107,28 +136,28 @@ class UpperKey {
 UpperKey upper_name(pugi::xml_node n) { return UpperKey(local_name(n.name())); }
 
 XmlText text_or(pugi::xml_node n, const char* name, const char* fallback = "") {
-  const pugi::xml_attribute a = n.attribute(name);
+  const pugi::xml_attribute a = attribute(n, name);
   return a ? a.value() : fallback;
 }
 
 void guarded(pugi::xml_node n, const char* name, XmlText& field) {
-  if (const pugi::xml_attribute a = n.attribute(name)) field = a.value();
+  if (const pugi::xml_attribute a = attribute(n, name)) field = a.value();
 }
 
 XmlText required(pugi::xml_node n, const char* name) {
-  const pugi::xml_attribute a = n.attribute(name);
+  const pugi::xml_attribute a = attribute(n, name);
   if (!a)
     throw DecodeError{std::string("element ") + local_name(n.name()) + " lacks the required attribute " + name, {}};
   return a.value();
 }
 
 std::int64_t integer64(pugi::xml_node n, const char* name) {
-  const auto v = parse_int64(n.attribute(name).value());
+  const auto v = parse_int64(attribute(n, name).value());
   return v ? *v : 0;
 }
 
 float float32(pugi::xml_node n, const char* name) {
-  const char* s = n.attribute(name).value();
+  const char* s = attribute(n, name).value();
   const char* end = s + std::strlen(s);
   float v = 0;
   const auto r = std::from_chars(s, end, v);
@@ -140,7 +169,7 @@ UpperKey xsi_type(pugi::xml_node n) {
   for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
     const char* name = a.name();
     const char* colon = std::strchr(name, ':');
-    if (colon && std::strcmp(colon + 1, "type") == 0) return UpperKey(a.value());
+    if (colon && same(colon + 1, "type")) return UpperKey(a.value());
   }
   return UpperKey("");
 }
@@ -156,9 +185,14 @@ void child_text_id_optional(pugi::xml_node parent, const char* element, XmlText&
 }
 
 bool simple_kind(const UpperKey& name, TActualSimpleDataType& kind) {
-  for (const SimpleTypeInfo& t : kSimpleTypes)
-    if (t.kind != asdtNONE && name.view() == UpperKey(t.name).view()) {
-      kind = t.kind;
+  static const auto upper = [] {
+    std::vector<UpperKey> keys;
+    for (const SimpleTypeInfo& t : kSimpleTypes) keys.emplace_back(t.name);
+    return keys;
+  }();
+  for (std::size_t k = 0; k < upper.size(); ++k)
+    if (kSimpleTypes[k].kind != asdtNONE && name.view() == upper[k].view()) {
+      kind = kSimpleTypes[k].kind;
       return true;
     }
   return false;
@@ -226,8 +260,10 @@ void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, TS
   if (info.length == TypeLength::FixedLength) app_SDT.FixedLength = octets_to_bits(int_or(fixed_length, 0));
   if (app_SDT.ActualSimpleDataType == asdtStringT) app_SDT.Encodig = text_of(encoding);
   app_SDT.SingleValueRange.clear();
-  if (info.rule != ValueRule::Any)
+  if (info.rule != ValueRule::Any && main_xml.first_child()) {
+    app_SDT.SingleValueRange.reserve(children(main_xml));
     for_each_element(main_xml, [&](pugi::xml_node c) { Read_SingleValueRange(c, app_SDT); });
+  }
 }
 
 // A simple type from a SimpleDatatype element; none when its type is not simple.
@@ -251,6 +287,7 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
   if (items > kMaxRecordItems)
     throw DecodeError{"a record type has " + std::to_string(items) + " items, more than the 255 a subindex can address",
                       {}};
+  c.RecordItems.reserve(items);
   for_each_element(record, [&](pugi::xml_node x) {
     auto item = std::make_unique_for_overwrite<TRecordItem>();
     const char *subindex = nullptr, *bit_offset = nullptr;
@@ -276,7 +313,7 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
     } else if (ref) {
       item->SimpleTD = std::make_unique_for_overwrite<TSimpleDataType>();
       item->SimpleTD->IsSimpleDataRef = true;
-      if (const pugi::xml_attribute id = ref.attribute("datatypeId")) {
+      if (const pugi::xml_attribute id = attribute(ref, "datatypeId")) {
         item->SimpleTD->DataTypeId = id.value();
         keep = true;
       }
@@ -312,9 +349,9 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
   App_DT.ComplexDataType = std::make_unique_for_overwrite<TComplexDataType>();
   TComplexDataType& c = *App_DT.ComplexDataType;
   c.Id = text_or(XmlDT, "id");
-  if (const pugi::xml_attribute sub = XmlDT.attribute("subindexAccessSupported")) {
+  if (const pugi::xml_attribute sub = attribute(XmlDT, "subindexAccessSupported")) {
     c.SubIndexAccessSupPresent = true;
-    c.SubIndexAccessSup = std::strcmp(sub.value(), "true") == 0;
+    c.SubIndexAccessSup = same(sub.value(), "true");
   }
   if (type == "ARRAYT") {
     c.ActualComplexDataType = acdtArrayT;
@@ -333,6 +370,7 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
 }
 
 void read_datatype_collection(pugi::xml_node collection, TDataTypeCollection& into) {
+  into.ListDataType.reserve(into.ListDataType.size() + children(collection));
   for_each_element(collection, [&](pugi::xml_node x) {
     auto t = std::make_unique_for_overwrite<TDataType>();
     if (Read_DataType(x, *t)) into.ListDataType.push_back(std::move(t));
@@ -351,10 +389,7 @@ void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
                    AttrField{"modifiesOtherVariables", &modifies}, AttrField{"excludedFromDataStorage", &excluded},
                    AttrField{"index", &index}, AttrField{"defaultValue", &default_value}});
     v->Id = text_of(id);
-    v->AccessRights = !access                          ? arWO
-                      : std::strcmp(access, "rw") == 0 ? arRW
-                      : std::strcmp(access, "ro") == 0 ? arRO
-                                                       : arWO;
+    v->AccessRights = !access ? arWO : same(access, "rw") ? arRW : same(access, "ro") ? arRO : arWO;
     v->Dynamic_V = is_true(dynamic);
     v->ModifiesOtherVariables = is_true(modifies);
     v->ExcludedFromDataStorage = is_true(excluded);
@@ -421,29 +456,56 @@ void read_own_event(pugi::xml_node x, TEventCollection& into) {
   into.Event_List.push_back(std::move(e));
 }
 
-// Appends the texts of one language block.
-void read_texts(pugi::xml_node language, TExtTextCol& into, bool only_text_elements) {
-  std::size_t count = into.List_Ids.size();
-  for (pugi::xml_node t = language.first_child(); t; t = t.next_sibling()) ++count;
-  into.List_Ids.reserve(count);
-  into.PriLang_Values.reserve(count);
+// The ids of the texts a decode keeps, letter case ignored as texts are looked up. A
+// description may name a hundred ids among thousands of texts: most are told apart by
+// their length alone.
+class TextIds {
+ public:
+  explicit TextIds(std::vector<XmlText> ids) : ids_(std::move(ids)) {
+    for (XmlText id : ids_) lengths_ |= id.size() < 64 ? std::uint64_t{1} << id.size() : 0;
+  }
+  bool holds(const char* text_id) const {
+    const std::size_t n = std::strlen(text_id);
+    if (n < 64 && !(lengths_ >> n & 1)) return false;
+    return std::any_of(ids_.begin(), ids_.end(), [&](XmlText id) { return equals_ignore_case(id, {text_id, n}); });
+  }
+
+ private:
+  std::vector<XmlText> ids_;
+  std::uint64_t lengths_ = 0;
+};
+
+// The texts to keep; all of them when there is no such list.
+using TextFilter = const TextIds*;
+
+// Appends the texts of one language block. Every text is checked for its id and value,
+// kept or not.
+void read_texts(pugi::xml_node language, TExtTextCol& into, bool only_text_elements, TextFilter wanted = nullptr) {
+  if (!wanted) {
+    std::size_t count = into.List_Ids.size();
+    for (pugi::xml_node t = language.first_child(); t; t = t.next_sibling()) ++count;
+    into.List_Ids.reserve(count);
+    into.PriLang_Values.reserve(count);
+  }
   for_each_element(language, [&](pugi::xml_node t) {
     if (only_text_elements && !named(t, "Text")) return;
     const char *id = nullptr, *value = nullptr;
     read_attrs(t, {AttrField{"id", &id}, AttrField{"value", &value}});
     if (!id) required(t, "id");
     if (!value) required(t, "value");
+    if (wanted && !wanted->holds(id)) return;
     into.List_Ids.push_back(id);
     into.PriLang_Values.push_back(value);
   });
 }
 
-void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool only_text_elements) {
+void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool only_text_elements,
+                          TextFilter wanted = nullptr) {
   const pugi::xml_node primary = child(collection, "PrimaryLanguage");
   if (!primary) return;
   into.Lang_Code_Primary = required(primary, "xml:lang");
   into.Erase_All();
-  read_texts(primary, into, only_text_elements);
+  read_texts(primary, into, only_text_elements, wanted);
 }
 
 // A loaded file: parsed in place, so the document's texts point into `bytes`.
@@ -480,17 +542,18 @@ std::shared_ptr<XmlSource> load_document(const fs::path& file, LoadStatus& statu
 // nothing when there is no such file.
 std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::path& file) {
   static std::mutex mutex;
-  static std::map<std::tuple<std::string, fs::file_time_type, std::uintmax_t>,
-                  std::shared_ptr<const StandardDefinitions>>
+  static std::map<std::tuple<std::string, std::int64_t, std::uint64_t>, std::shared_ptr<const StandardDefinitions>>
       cache;
-  std::error_code ec;
-  const auto status = fs::status(file, ec);
-  if (ec || !fs::is_regular_file(status)) return nullptr;
-  const auto key = std::make_tuple(path_utf8(file), fs::last_write_time(file, ec), fs::file_size(file, ec));
+  // One look at the file per decode: a changed file is read anew.
+  const auto stamp = platform::file_stamp(file);
+  if (!stamp) return nullptr;
+  const auto key = std::make_tuple(path_utf8(file), stamp->modified, stamp->size);
   {
     std::lock_guard<std::mutex> lock(mutex);
     if (const auto it = cache.find(key); it != cache.end()) return it->second;
   }
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return nullptr;
 
   LoadStatus loaded;
   const auto source = load_document(file, loaded);
@@ -542,7 +605,12 @@ class IoddReader {
     Read_ProfileHeader(root);
     if (!simple) Read_StandardDef();
     Read_ProfileBody(root, simple);
-    Read_ExternalTextCollection(root);
+    if (simple) {
+      const TextIds wanted(identity_texts());
+      Read_ExternalTextCollection(root, &wanted);
+    } else {
+      Read_ExternalTextCollection(root, nullptr);
+    }
     if (!simple) Read_CommNetworkProfile(root);
   }
 
@@ -568,7 +636,7 @@ class IoddReader {
     };
     text(h, "ProfileIdentification", p.ProfileIdentification);
     if (const pugi::xml_node rev = child(h, "ProfileRevision"))
-      p.ProfileRevision = std::strcmp(rev.child_value(), "1.1") == 0 ? prPR11 : prPR10;
+      p.ProfileRevision = same(rev.child_value(), "1.1") ? prPR11 : prPR10;
     text(h, "ProfileName", p.ProfileName);
     text(h, "ProfileSource", p.ProfileSource);
     text(h, "ProfileClassID", p.ProfileClassID);
@@ -597,15 +665,19 @@ class IoddReader {
     Read_ProfileBody_DeviceFunction_Features(function);
     if (const pugi::xml_node types = child(function, "DatatypeCollection"))
       read_datatype_collection(types, f.DataTypeCollection);
-    if (const pugi::xml_node vars = child(function, "VariableCollection"))
+    if (const pugi::xml_node vars = child(function, "VariableCollection")) {
+      f.VariableCollection.Var_List.reserve(children(vars));
       for_each_element(vars, [&](pugi::xml_node x) { Read_Variable(x, f.VariableCollection); });
+    }
     if (const pugi::xml_node pds = child(function, "ProcessDataCollection"))
       for_each_element(pds, [&](pugi::xml_node x) { Read_ProcessData(x); });
     if (const pugi::xml_node events = child(function, "EventCollection"))
       for_each_element(events, [&](pugi::xml_node x) { Read_Event(x); });
     if (const pugi::xml_node ui = child(function, "UserInterface"))
-      if (const pugi::xml_node menus = child(ui, "MenuCollection"))
+      if (const pugi::xml_node menus = child(ui, "MenuCollection")) {
+        f.UserInterface.MenuCollection.Menu_List.reserve(children(menus));
         for_each_element(menus, [&](pugi::xml_node x) { Read_Menu(x); });
+      }
   }
 
   void Read_ProfileBody_DeviceIdentity(pugi::xml_node x) {
@@ -653,7 +725,7 @@ class IoddReader {
   static std::unique_ptr<TProcessDataInOut> read_in_out(pugi::xml_node x) {
     auto io = std::make_unique_for_overwrite<TProcessDataInOut>();
     guarded(x, "id", io->Id);
-    if (x.attribute("bitLength")) io->BitLength = integer(x, "bitLength", 0);
+    if (attribute(x, "bitLength")) io->BitLength = integer(x, "bitLength", 0);
     child_text_id_optional(x, "Name", io->Name);
     if (const pugi::xml_node dt = child(x, "Datatype")) Read_DataType(dt, *io->DataType);
     if (const pugi::xml_node ref = child(x, "DatatypeRef")) Read_DataType(ref, *io->DataType);
@@ -703,6 +775,7 @@ class IoddReader {
   void Read_Menu(pugi::xml_node x) {
     auto menu = std::make_unique_for_overwrite<TMenu>();
     menu->Id = text_or(x, "id");
+    menu->MenuVariableRef_List.reserve(children(x));
     for_each_element(x, [&](pugi::xml_node c) {
       if (named(c, "Name")) {
         guarded(c, "textId", menu->Name);
@@ -719,16 +792,29 @@ class IoddReader {
     m_.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List.push_back(std::move(menu));
   }
 
-  void Read_ExternalTextCollection(pugi::xml_node root) {
+  // The text ids the identity names (the vendor name is looked up like one): all the
+  // simple decode keeps of a text collection that may hold thousands.
+  std::vector<XmlText> identity_texts() const {
+    const TDeviceIdentity& d = m_.ProfileBody.DeviceIdentity;
+    std::vector<XmlText> ids{d.VendorName, d.VendorText, d.VendorUrl, d.DeviceName, d.DeviceFamily};
+    for (const auto& v : d.DeviceVariant_List) {
+      ids.push_back(v->Name);
+      ids.push_back(v->Description);
+    }
+    std::erase_if(ids, [](XmlText id) { return id.empty(); });
+    return ids;
+  }
+
+  void Read_ExternalTextCollection(pugi::xml_node root, TextFilter wanted) {
     const pugi::xml_node texts = child(root, "ExternalTextCollection");
-    if (texts) read_text_collection(texts, m_.ExtTextCol, false);
-    Read_ShownLanguage(texts);
+    if (texts) read_text_collection(texts, m_.ExtTextCol, false, wanted);
+    Read_ShownLanguage(texts, wanted);
   }
 
   // The texts of the user's language, read only for that language: a Language block of
   // the description, then its language file. A language file that cannot be read
   // leaves the primary texts shown.
-  void Read_ShownLanguage(pugi::xml_node texts) {
+  void Read_ShownLanguage(pugi::xml_node texts, TextFilter wanted) {
     TExtTextCol& col = m_.ExtTextCol;
     col.Shown.reset();
     col.Shown_Source.reset();
@@ -740,8 +826,8 @@ class IoddReader {
     const auto take = [&](pugi::xml_node parent) {
       try {
         for_each_element(parent, [&](pugi::xml_node l) {
-          if (named(l, "Language") && same_language(l.attribute("xml:lang").value(), code))
-            read_texts(l, *shown, false);
+          if (named(l, "Language") && same_language(attribute(l, "xml:lang").value(), code))
+            read_texts(l, *shown, false, wanted);
         });
       } catch (const DecodeError&) {
       }
@@ -781,7 +867,7 @@ class IoddReader {
     guarded(n, "bitrate", p.BitRate);
     guarded(n, "baudrate", p.BitRate);
     guarded(n, "minCycleTime", p.MinCycleTime);
-    if (const pugi::xml_attribute sio = n.attribute("sioSupported")) {
+    if (const pugi::xml_attribute sio = attribute(n, "sioSupported")) {
       std::string v = trim(sio.value());
       for (char& ch : v) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       p.SIOSupported = v == "true";

@@ -348,6 +348,7 @@ TEST(IoddReader, IdentityTextsAndSimpleDecode) {
   EXPECT_EQ(simple->ProfileBody.DeviceIdentity.DeviceId, "42");
   EXPECT_EQ(simple->ProfileBody.DeviceIdentity.DeviceVariant_List.size(), 1u);
   EXPECT_EQ(simple->GetDesc_ExtTextCol(false, "TN_Dev"), "Sensor");
+  EXPECT_EQ(simple->GetDesc_ExtTextCol(false, "tn_fam"), "Family");  // the family the identity names
   EXPECT_TRUE(simple->ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
   EXPECT_TRUE(simple->ProfileBody.DeviceFunction.EventCollection.Event_List.empty());
   EXPECT_EQ(simple->PhysicalLayer.BitRate, "");
