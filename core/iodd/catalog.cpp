@@ -139,7 +139,11 @@ bool CatalogSearch::matches(const CatalogEntry& e) const {
   });
 }
 
-CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
+namespace {
+
+// `present`: whether a picture of that name lies beside the description.
+CatalogEntry read_entry(const AppPaths& paths, const fs::path& file,
+                        const std::function<bool(const std::string&)>& present) {
   CatalogEntry e;
   e.file = path_utf8(file.filename());
   e.path = file;
@@ -165,12 +169,18 @@ CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
     e.named_pictures.emplace_back(v->DeviceSymbol);
     e.icon_names.emplace_back(v->DeviceIcon);
   }
+  place_pictures(e, present);
+  return e;
+}
+
+}  // namespace
+
+CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
   const fs::path folder = file.parent_path();
-  place_pictures(e, [&](const std::string& n) {
+  return read_entry(paths, file, [&](const std::string& n) {
     std::error_code ec;
     return fs::is_regular_file(folder / utf8_path(n), ec);
   });
-  return e;
 }
 
 void place_pictures(CatalogEntry& e, const std::function<bool(const std::string&)>& present) {
@@ -278,7 +288,8 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
   // The others read now.
   for (std::size_t i = 0; i < total; ++i) {
     if (listed[i]) continue;
-    CatalogEntry& e = listed[i].emplace(read_catalog_entry(paths, files[i]));
+    // The pictures from the folder's names, read once for the listing.
+    CatalogEntry& e = listed[i].emplace(read_entry(paths, files[i], present_in(i)));
     e.order = i;
     if (stamps[i]) {
       IndexedFile row{*stamps[i], std::nullopt, e, language_stamps[i]};
