@@ -828,16 +828,20 @@ int cmd_diff(Context& c, const CommandArgs& a) {
 
 int cmd_catalog_list(Context& c, const CommandArgs& a) {
   const CatalogSearch search(a.search);
-  std::vector<CatalogEntry> entries;
   std::optional<Message> notice;
-  for (CatalogEntry& e : list_catalog(c.paths, nullptr, &notice))
-    if (search.matches(e)) entries.push_back(std::move(e));
+  const std::vector<CatalogEntry> listed = list_catalog(c.paths, nullptr, &notice);
+  // Sorted by file name: the entries stay where they are.
+  std::vector<const CatalogEntry*> entries;
+  entries.reserve(listed.size());
+  for (const CatalogEntry& e : listed)
+    if (search.matches(e)) entries.push_back(&e);
   if (notice) c.err << c.texts.render(*notice) << '\n';
   std::sort(entries.begin(), entries.end(),
-            [](const CatalogEntry& x, const CatalogEntry& y) { return x.path.filename() < y.path.filename(); });
+            [](const CatalogEntry* x, const CatalogEntry* y) { return x->file < y->file; });
   if (a.json) {
     const auto id = [](std::int64_t n) { return n < 0 ? std::string("null") : std::to_string(n); };
-    c.out << "{\n  \"files\": " << json_array(entries, [&](const CatalogEntry& e) {
+    c.out << "{\n  \"files\": " << json_array(entries, [&](const CatalogEntry* listed_entry) {
+      const CatalogEntry& e = *listed_entry;
       std::string pictures = "[", products = "[";
       for (std::size_t i = 0; i < e.pictures.size(); ++i) pictures += (i ? ", " : "") + json_string(e.pictures[i]);
       for (std::size_t i = 0; i < e.product_ids.size(); ++i)
@@ -852,7 +856,8 @@ int cmd_catalog_list(Context& c, const CommandArgs& a) {
     }) << "\n}\n";
     return 0;
   }
-  for (const CatalogEntry& e : entries) {
+  for (const CatalogEntry* listed_entry : entries) {
+    const CatalogEntry& e = *listed_entry;
     c.out << e.file;
     if (!e.problem.empty()) {
       c.out << "  (cannot be read: " << e.problem << ")\n";

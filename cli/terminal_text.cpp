@@ -29,6 +29,29 @@ ControlPictureBuf::int_type ControlPictureBuf::overflow(int_type ch) {
   return ch;
 }
 
+namespace {
+
+// A byte shown as it is: printable ASCII, a line break, a tab, or part of a UTF-8
+// sequence other than 0xC2 (which may start a C1 control).
+bool passes(unsigned char c) { return (c >= 0x20 && c != 0x7F && c != 0xC2) || c == '\n' || c == '\t'; }
+
+}  // namespace
+
+std::streamsize ControlPictureBuf::xsputn(const char* s, std::streamsize n) {
+  std::streamsize i = 0;
+  while (i < n) {
+    if (after_c2_ || !passes(static_cast<unsigned char>(s[i]))) {
+      overflow(traits_type::to_int_type(s[i++]));
+      continue;
+    }
+    std::streamsize run = i + 1;
+    while (run < n && passes(static_cast<unsigned char>(s[run]))) ++run;
+    put(s + i, run - i);
+    i = run;
+  }
+  return n;
+}
+
 int ControlPictureBuf::sync() {
   if (after_c2_) {
     after_c2_ = false;

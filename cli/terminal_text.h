@@ -16,6 +16,8 @@ class ControlPictureBuf : public std::streambuf {
 
  protected:
   int_type overflow(int_type c) override;
+  // Runs of bytes that pass unchanged go to the target at once.
+  std::streamsize xsputn(const char* s, std::streamsize n) override;
   int sync() override;
 
  private:

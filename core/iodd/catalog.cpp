@@ -258,33 +258,30 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
           break;
         }
 
-  // What the index knows of unchanged files, at once.
-  std::unordered_set<std::string> current;
+  // What the index knows of unchanged files, at once. Each file takes its row out: the
+  // rows left over are of files gone.
   for (std::size_t i = 0; i < total; ++i) {
-    const std::string key = path_utf8(files[i]);
-    current.insert(key);
     stamps[i] = platform::file_stamp(files[i]);
-    const auto row = rows.find(key);
-    if (row == rows.end() || !stamps[i] || row->second.stamp != *stamps[i] ||
-        row->second.language != language_stamps[i])
-      continue;
-    if (row->second.hash) {
-      if (file_hash(files[i]) != row->second.hash) continue;
+    auto taken = rows.extract(path_utf8(files[i]));
+    if (taken.empty()) continue;
+    IndexedFile& row = taken.mapped();
+    if (!stamps[i] || row.stamp != *stamps[i] || row.language != language_stamps[i]) continue;
+    if (row.hash) {
+      if (file_hash(files[i]) != row.hash) continue;
       // Seen whole long enough after its write: a later change moves its time, so the
       // stamp alone tells from now on.
       if (!stamp_is_close(*stamps[i])) {
-        IndexedFile settled = row->second;
+        IndexedFile settled = row;
         settled.hash.reset();
         fresh.push_back(std::move(settled));
       }
     }
-    CatalogEntry& e = listed[i].emplace(std::move(row->second.entry));
+    CatalogEntry& e = listed[i].emplace(std::move(row.entry));
     e.order = i;
     place_pictures(e, present_in(i));
     if (each && !each(e, total)) return finish();
   }
-  for (const auto& [path, row] : rows)
-    if (!current.count(path)) gone.push_back(path);
+  for (const auto& [path, row] : rows) gone.push_back(path);
   // The others read now.
   for (std::size_t i = 0; i < total; ++i) {
     if (listed[i]) continue;

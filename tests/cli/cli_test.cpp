@@ -386,6 +386,15 @@ TEST(TerminalText, ControlCharactersBecomePictures) {
     }
     EXPECT_EQ(target.str(), c.shown);
   }
+  // A C1 control split between two writes is caught all the same.
+  std::ostringstream target;
+  {
+    TerminalStream shown(target);
+    shown << "x\xC2"
+          << "\x9B" << 'y' << "\xC2"
+          << "\xB0";
+  }
+  EXPECT_EQ(target.str(), "x\xEF\xBF\xBDy\xC2\xB0");
 }
 
 // A description's texts with escape sequences: printed defused by the commands.
