@@ -220,8 +220,8 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
                                        const std::function<bool(const CatalogEntry&, std::size_t)>& each,
                                        std::optional<Message>* notice) {
   platform::keep_freed_memory();
-  const CatalogFolders folders = read_catalog_folders(paths);
-  const std::vector<fs::path>& files = folders.files;
+  CatalogFolders folders = read_catalog_folders(paths);
+  std::vector<fs::path>& files = folders.files;
   const auto& folder_files = folders.names;
   const auto& folder_of = folders.folder_of;
   const std::size_t total = files.size();
@@ -272,11 +272,14 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
       // stamp alone tells from now on.
       if (!stamp_is_close(*stamps[i])) {
         IndexedFile settled = row;
+        settled.entry.path = files[i];
         settled.hash.reset();
         fresh.push_back(std::move(settled));
       }
     }
     CatalogEntry& e = listed[i].emplace(std::move(row.entry));
+    e.path = std::move(files[i]);  // listed: the file is not looked at again
+    e.file = path_utf8(e.path.filename());
     e.order = i;
     place_pictures(e, present_in(i));
     if (each && !each(e, total)) return finish();

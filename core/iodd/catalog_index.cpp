@@ -191,9 +191,8 @@ bool CatalogIndex::read_rows(std::string& why) {
     f.stamp.modified = sqlite3_column_int64(s.get(), 2);
     if (sqlite3_column_type(s.get(), 3) != SQLITE_NULL)
       f.hash = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 3));
+    // Its path and file name come from the folder's listing, which has them at hand.
     CatalogEntry& e = f.entry;
-    e.path = utf8_path(path);
-    e.file = path_utf8(e.path.filename());
     e.vendor = column_text(s.get(), 4);
     e.device = column_text(s.get(), 5);
     e.vendor_id = sqlite3_column_int64(s.get(), 6);

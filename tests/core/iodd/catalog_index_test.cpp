@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
@@ -96,6 +97,22 @@ TEST(CatalogIndex, AFileRewrittenUnderTheSameStampIsReadAgain) {
   set_time(f, written);
   EXPECT_EQ(list_catalog(w.paths).at(0).device, "Device BBBB");
   EXPECT_EQ(list_catalog(w.paths).at(0).device, "Device BBBB");
+
+  // Listed again once its time is well past, the row keeps its file and drops the hash.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+  EXPECT_EQ(list_catalog(w.paths).at(0).device, "Device BBBB");
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_utf8(w.paths.catalog_index()).c_str(), &db), SQLITE_OK);
+  std::vector<std::string> rows;
+  sqlite3_exec(
+      db, "SELECT path || ' ' || ifnull(hash, 'no hash') FROM files",
+      [](void* out, int, char** values, char**) {
+        static_cast<std::vector<std::string>*>(out)->push_back(values[0]);
+        return 0;
+      },
+      &rows, nullptr);
+  sqlite3_close(db);
+  EXPECT_EQ(rows, std::vector<std::string>{path_utf8(f) + " no hash"});
 }
 
 // Whatever stands where the index belongs, the catalog lists what its files hold and a
