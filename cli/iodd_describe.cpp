@@ -14,10 +14,10 @@ void describe_type(const TIODD& iodd, const TDataType* type, bool std_scope, con
     out << indent << "elements 1.." << c.Count << ": " << element->Get_ActualSimpleDataType(iodd, std_scope) << ' '
         << element->Get_Length(iodd, std_scope) << " bits\n";
   for (const auto& item : c.RecordItems)
-    out << indent << "item " << item->SubIndex << " at bit " << item->BitOffset << ": "
-        << quoted(iodd.GetDesc_Shown(std_scope, item->Name)) << ' '
-        << item->SimpleTD->Get_ActualSimpleDataType(iodd, std_scope) << ' '
-        << item->SimpleTD->Get_Length(iodd, std_scope) << " bits\n";
+    out << indent << "item " << item.SubIndex << " at bit " << item.BitOffset << ": "
+        << quoted(iodd.GetDesc_Shown(std_scope, item.Name)) << ' '
+        << item.SimpleTD->Get_ActualSimpleDataType(iodd, std_scope) << ' ' << item.SimpleTD->Get_Length(iodd, std_scope)
+        << " bits\n";
 }
 
 void describe_variable(const TIODD& iodd, const TVariable& shown, const TVariable& v, bool std_scope,

@@ -290,8 +290,8 @@ std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Valu
     if (cx->RecordItems.empty()) return refuse(channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex));
     const TRecordItem* found = nullptr;
     for (const auto& ri : cx->RecordItems)
-      if (sub && ri->SubIndex == *sub) {
-        found = ri.get();
+      if (sub && ri.SubIndex == *sub) {
+        found = &ri;
         break;
       }
     if (!found) return refuse(channel_message(ui::kVariableSubIndexNotFound, c, item.Index, item.SubIndex));

@@ -141,11 +141,11 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
   } else if (record) {
     for (const auto& ri : cx->RecordItems) {
       TVarObjValue v =
-          item(std::to_string(ri->SubIndex), ri->SimpleTD->Get_Length(d, VarRef), std::to_string(ri->BitOffset));
+          item(std::to_string(ri.SubIndex), ri.SimpleTD->Get_Length(d, VarRef), std::to_string(ri.BitOffset));
       if (own) {
-        v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
-        v.Shown_Name = d.GetDesc_Shown(false, ri->Name);
-        v.VarType = ri->SimpleTD->Get_ActualSimpleDataType(d, VarRef);
+        v.Name = d.GetDesc_ExtTextCol(false, ri.Name);
+        v.Shown_Name = d.GetDesc_Shown(false, ri.Name);
+        v.VarType = ri.SimpleTD->Get_ActualSimpleDataType(d, VarRef);
       }
       out.push_back(std::move(v));
     }
@@ -213,8 +213,8 @@ void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataTy
   std::string T;
   const auto scalings = record_item_scalings(d, in);
   for (const auto& ri : cx.RecordItems) {
-    const std::string type = ri->SimpleTD->Get_ActualSimpleDataType(d, false);
-    std::string length = ri->SimpleTD->Get_Length(d, false);
+    const std::string type = ri.SimpleTD->Get_ActualSimpleDataType(d, false);
+    std::string length = ri.SimpleTD->Get_Length(d, false);
     if (type == "BooleanT" && length.empty()) length = "1";
     if (type == T && type == "BooleanT") {
       if (++b == 8) {
@@ -225,21 +225,21 @@ void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataTy
       C += L;
       b = 0;
     }
-    const auto scaling = scalings.find(ri->SubIndex);
+    const auto scaling = scalings.find(ri.SubIndex);
     const Scaling s = scaling == scalings.end() ? Scaling{} : scaling->second;
     TProcDataObjValue v;
     v.variableId = std::string(pd.Id);
-    v.SubIndex = std::to_string(ri->SubIndex);
+    v.SubIndex = std::to_string(ri.SubIndex);
     v.BitLength = length;
-    v.BitOffset = std::to_string(ri->BitOffset);
+    v.BitOffset = std::to_string(ri.BitOffset);
     v.gradient = s.gradient;
     v.offset = s.offset;
     v.description_offset = s.description_offset;
     v.unitCode = s.unit;
     v.position = std::to_string(C);
     v.bit = std::to_string(b);
-    v.Name = d.GetDesc_ExtTextCol(false, ri->Name);
-    v.Shown_Name = d.GetDesc_Shown(false, ri->Name);
+    v.Name = d.GetDesc_ExtTextCol(false, ri.Name);
+    v.Shown_Name = d.GetDesc_Shown(false, ri.Name);
     v.VarType = type;
     items.push_back(std::move(v));
     L = bytes_of_text(length, 1);

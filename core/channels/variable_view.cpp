@@ -101,7 +101,7 @@ void VariableRows::reset(const ChannelSet& set, int c) {
       for (const auto& ri : cx->RecordItems) {
         Row r = head;
         r.part = Part::RecordItem;
-        r.item = ri.get();
+        r.item = &ri;
         rows_.push_back(r);
       }
     }

@@ -39,7 +39,7 @@ const TSimpleDataType* TSimpleDataType::resolved(const TIODD& aIODD, bool VarRef
   if (!IsSimpleDataRef) return this;
   const TDataType* found = aIODD.scope(VarRef).find(DataTypeId);
   if (!found || !found->IsSimpleDataType || !found->SimpleDataType) return nullptr;
-  return found->SimpleDataType.get();
+  return &*found->SimpleDataType;
 }
 
 std::string TSimpleDataType::Get_ActualSimpleDataType(const TIODD& aIODD, bool VarRef) const {
@@ -82,7 +82,7 @@ const TDataType* TDataTypeCollection::find(XmlText id) const {
 const TDataType* TVariable::resolved_type(const TIODD& aIODD, bool VarRef) const {
   if (!DataType) return nullptr;
   if (DataType->IsDataTypeRef) return aIODD.scope(VarRef).find(DataType->Ref_DataTypeId);
-  return DataType.get();
+  return &*DataType;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -119,7 +120,7 @@ struct TRecordItem {
   bool AccessRightResPresent = false;
   XmlText Name;
   XmlText Description;
-  std::unique_ptr<TSimpleDataType> SimpleTD;
+  std::optional<TSimpleDataType> SimpleTD;
 
   std::string GetAccessRightRestrictionStr() const { return access_rights_text(AccessRightRestriction); }
 };
@@ -133,7 +134,7 @@ struct TComplexDataType {
   std::int32_t BitLength = 0;
   // The element type of an ArrayT (at most one) and the items of a RecordT, in document order.
   std::vector<std::unique_ptr<TSimpleDataType>> ArrayElement;
-  std::vector<std::unique_ptr<TRecordItem>> RecordItems;
+  std::vector<TRecordItem> RecordItems;  // by value: a description holds thousands
 
   std::string Get_ActualComplexDataType() const { return complex_type_name(ActualComplexDataType); }
 };
@@ -142,7 +143,7 @@ struct TDataType {
   bool IsSimpleDataType = true;
   bool IsDataTypeRef = false;
   XmlText Ref_DataTypeId;
-  std::unique_ptr<TSimpleDataType> SimpleDataType;
+  std::optional<TSimpleDataType> SimpleDataType;
   std::unique_ptr<TComplexDataType> ComplexDataType;
 
   XmlText id() const;
@@ -179,7 +180,7 @@ struct TVariable {
   bool ExcludedFromDataStorage = false;
   std::int32_t Index = 1;
   XmlText DefaultValue;
-  std::unique_ptr<TDataType> DataType;
+  std::optional<TDataType> DataType;
   std::vector<TRecordItemInfo> RecordItemInfoList;
   XmlText Name;
   XmlText Description;

@@ -267,13 +267,12 @@ void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, TS
 }
 
 // A simple type from a SimpleDatatype element; none when its type is not simple.
-std::unique_ptr<TSimpleDataType> read_simple_element(pugi::xml_node simple) {
+bool read_simple_element(pugi::xml_node simple, std::optional<TSimpleDataType>& into) {
   const UpperKey type = xsi_type(simple);
   TActualSimpleDataType kind;
-  if (!simple_kind(type, kind)) return nullptr;
-  auto t = std::make_unique_for_overwrite<TSimpleDataType>();
-  Decode_SimpleDataType(simple, type, *t);
-  return t;
+  if (!simple_kind(type, kind)) return false;
+  Decode_SimpleDataType(simple, type, into.emplace());
+  return true;
 }
 
 // A record's subindex is one byte: more items cannot be addressed, and a hostile
@@ -289,11 +288,11 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
                       {}};
   c.RecordItems.reserve(items);
   for_each_element(record, [&](pugi::xml_node x) {
-    auto item = std::make_unique_for_overwrite<TRecordItem>();
+    TRecordItem item;
     const char *subindex = nullptr, *bit_offset = nullptr;
     read_attrs(x, {AttrField{"subindex", &subindex}, AttrField{"bitOffset", &bit_offset}});
-    item->SubIndex = int_or(subindex, 1);
-    item->BitOffset = int_or(bit_offset, 0);
+    item.SubIndex = int_or(subindex, 1);
+    item.BitOffset = int_or(bit_offset, 0);
     pugi::xml_node simple, ref, name, description;
     for_each_element(x, [&](pugi::xml_node part) {
       const char* n = local_name(part.name());
@@ -308,18 +307,16 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
     });
     bool keep = false;
     if (simple) {
-      item->SimpleTD = read_simple_element(simple);
-      keep = item->SimpleTD != nullptr;
+      keep = read_simple_element(simple, item.SimpleTD);
     } else if (ref) {
-      item->SimpleTD = std::make_unique_for_overwrite<TSimpleDataType>();
-      item->SimpleTD->IsSimpleDataRef = true;
+      item.SimpleTD.emplace().IsSimpleDataRef = true;
       if (const pugi::xml_attribute id = attribute(ref, "datatypeId")) {
-        item->SimpleTD->DataTypeId = id.value();
+        item.SimpleTD->DataTypeId = id.value();
         keep = true;
       }
     }
-    if (name) guarded(name, "textId", item->Name);
-    if (description) guarded(description, "textId", item->Description);
+    if (name) guarded(name, "textId", item.Name);
+    if (description) guarded(description, "textId", item.Description);
     if (keep) c.RecordItems.push_back(std::move(item));
   });
 }
@@ -340,8 +337,7 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
   if (simple_kind(type, kind)) {
     App_DT.IsSimpleDataType = true;
     App_DT.ComplexDataType.reset();
-    App_DT.SimpleDataType = std::make_unique_for_overwrite<TSimpleDataType>();
-    Decode_SimpleDataType(XmlDT, type, *App_DT.SimpleDataType);
+    Decode_SimpleDataType(XmlDT, type, App_DT.SimpleDataType.emplace());
     return true;
   }
   App_DT.IsSimpleDataType = false;
@@ -359,7 +355,8 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
     if (XmlDT.first_child()) {
       c.ArrayElement.clear();
       if (const pugi::xml_node simple = child(XmlDT, "SimpleDatatype"))
-        if (auto element_type = read_simple_element(simple)) c.ArrayElement.push_back(std::move(element_type));
+        if (std::optional<TSimpleDataType> array_element; read_simple_element(simple, array_element))
+          c.ArrayElement.push_back(std::make_unique<TSimpleDataType>(std::move(*array_element)));
     }
   } else if (type == "RECORDT") {
     c.ActualComplexDataType = acdtRecordT;
@@ -421,12 +418,10 @@ void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
     if (name_node) v->Name = required(name_node, "textId");
     if (description) v->Description = required(description, "textId");
     if (datatype) {
-      v->DataType = std::make_unique_for_overwrite<TDataType>();
-      Read_DataType(datatype, *v->DataType);
+      Read_DataType(datatype, v->DataType.emplace());
     }
     if (datatype_ref) {
-      v->DataType = std::make_unique_for_overwrite<TDataType>();
-      Read_DataType(datatype_ref, *v->DataType);
+      Read_DataType(datatype_ref, v->DataType.emplace());
     }
     into.Var_List.push_back(std::move(v));
   } else if (name == "STDVARIABLEREF") {

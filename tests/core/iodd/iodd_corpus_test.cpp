@@ -216,11 +216,11 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
         const auto& oi = ot->ComplexDataType->RecordItems;
         ASSERT_EQ(ri.size(), oi.size());
         for (std::size_t k = 0; k < ri.size(); ++k) {
-          EXPECT_EQ(oi[k]->SubIndex, ri[k]->SubIndex);
-          EXPECT_EQ(oi[k]->BitOffset, ri[k]->BitOffset);
-          EXPECT_EQ(oi[k]->SimpleTD->Get_ActualSimpleDataType(*ours, true),
-                    ri[k]->SimpleTD->Get_ActualSimpleDataType(*real, true));
-          EXPECT_EQ(oi[k]->SimpleTD->Get_Length(*ours, true), ri[k]->SimpleTD->Get_Length(*real, true));
+          EXPECT_EQ(oi[k].SubIndex, ri[k].SubIndex);
+          EXPECT_EQ(oi[k].BitOffset, ri[k].BitOffset);
+          EXPECT_EQ(oi[k].SimpleTD->Get_ActualSimpleDataType(*ours, true),
+                    ri[k].SimpleTD->Get_ActualSimpleDataType(*real, true));
+          EXPECT_EQ(oi[k].SimpleTD->Get_Length(*ours, true), ri[k].SimpleTD->Get_Length(*real, true));
         }
         EXPECT_EQ(ot->ComplexDataType->Count, rt->ComplexDataType->Count);
         EXPECT_EQ(ot->ComplexDataType->ArrayElement.size(), rt->ComplexDataType->ArrayElement.size());

@@ -220,14 +220,14 @@ TEST(IoddReader, DataTypesAndValueRanges) {
   const TComplexDataType& rec = *types.find("D_Rec")->ComplexDataType;
   EXPECT_EQ(rec.BitLength, 48);
   ASSERT_EQ(rec.RecordItems.size(), 3u);
-  EXPECT_EQ(rec.RecordItems[0]->SubIndex, 1);
-  EXPECT_EQ(rec.RecordItems[0]->BitOffset, 40);
-  EXPECT_EQ(rec.RecordItems[0]->Name, "TN_a");
-  EXPECT_EQ(rec.RecordItems[1]->SubIndex, 4);
-  EXPECT_EQ(rec.RecordItems[1]->SimpleTD->Get_ActualSimpleDataType(*iodd, false), "UIntegerT");
-  EXPECT_EQ(rec.RecordItems[1]->SimpleTD->Get_Length(*iodd, false), "32");
-  EXPECT_EQ(rec.RecordItems[2]->BitOffset, 0);
-  EXPECT_EQ(rec.RecordItems[2]->SimpleTD->Get_Length(*iodd, false), "64");
+  EXPECT_EQ(rec.RecordItems[0].SubIndex, 1);
+  EXPECT_EQ(rec.RecordItems[0].BitOffset, 40);
+  EXPECT_EQ(rec.RecordItems[0].Name, "TN_a");
+  EXPECT_EQ(rec.RecordItems[1].SubIndex, 4);
+  EXPECT_EQ(rec.RecordItems[1].SimpleTD->Get_ActualSimpleDataType(*iodd, false), "UIntegerT");
+  EXPECT_EQ(rec.RecordItems[1].SimpleTD->Get_Length(*iodd, false), "32");
+  EXPECT_EQ(rec.RecordItems[2].BitOffset, 0);
+  EXPECT_EQ(rec.RecordItems[2].SimpleTD->Get_Length(*iodd, false), "64");
 
   const TDataType& odd = *types.find("D_Odd");
   EXPECT_FALSE(odd.IsSimpleDataType);
