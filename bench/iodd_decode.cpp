@@ -38,6 +38,19 @@ void BM_RawParse(benchmark::State& state) {
   }
 }
 
+// The floor of any decode from a file: reading it and parsing it raw, in place.
+void BM_ReadAndRawParse(benchmark::State& state) {
+  for (auto _ : state) {
+    for (const fs::path& f : files()) {
+      std::unique_ptr<char[]> bytes;
+      std::size_t size = 0;
+      if (!cf::read_whole_file(f, bytes, size)) state.SkipWithError("unreadable");
+      pugi::xml_document doc;
+      benchmark::DoNotOptimize(doc.load_buffer_inplace(bytes.get(), size));
+    }
+  }
+}
+
 // `language`: the user's language for device texts ("de": the German block of the 8 that
 // have one is read too).
 void decode_all(benchmark::State& state, bool simple, const char* language = "") {
@@ -99,6 +112,7 @@ void BM_SimpleDecodeGerman(benchmark::State& state) { decode_all(state, true, "d
 void BM_FullDecodeGerman(benchmark::State& state) { decode_all(state, false, "de"); }
 
 BENCHMARK(BM_RawParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndRawParse)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SimpleDecodeGerman)->Unit(benchmark::kMillisecond);
@@ -108,6 +122,8 @@ BENCHMARK(BM_Decode100kVariables)->Unit(benchmark::kMillisecond);
 
 const bool registered = (cf::bench::report_ratios({{"BM_SimpleDecode", "BM_RawParse"},
                                                    {"BM_FullDecode", "BM_RawParse"},
+                                                   {"BM_ReadAndRawParse", "BM_RawParse"},
+                                                   {"BM_SimpleDecode", "BM_ReadAndRawParse"},
                                                    {"BM_SimpleDecodeGerman", "BM_RawParse"},
                                                    {"BM_FullDecodeGerman", "BM_RawParse"},
                                                    {"BM_Decode100kVariables", "BM_Decode10kVariablesTenTimes"}}),
