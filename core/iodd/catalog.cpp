@@ -217,7 +217,7 @@ std::optional<std::uint64_t> file_hash(const fs::path& file) {
 }  // namespace
 
 std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
-                                       const std::function<bool(const CatalogEntry&, std::size_t)>& each,
+                                       const std::function<bool(CatalogEntry&, std::size_t)>& each,
                                        std::optional<Message>* notice) {
   platform::keep_freed_memory();
   CatalogFolders folders = read_catalog_folders(paths);

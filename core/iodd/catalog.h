@@ -68,10 +68,12 @@ class CatalogSearch {
 // come from the index at once; the others are read next and the index updated. `each`
 // gets every entry as soon as it is known (its `order` says where it belongs) and the
 // count of files, and returns false to stop the listing (the entries so far are
-// returned). `notice`, when given, receives what is wrong with the index.
-std::vector<CatalogEntry> list_catalog(
-    const AppPaths& paths, const std::function<bool(const CatalogEntry&, std::size_t total)>& each = nullptr,
-    std::optional<Message>* notice = nullptr);
+// returned). It may take the entry (move from it), as one that shows the entries as they
+// come and drops the returned list does; the list then holds what it left. `notice`,
+// when given, receives what is wrong with the index.
+std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
+                                       const std::function<bool(CatalogEntry&, std::size_t total)>& each = nullptr,
+                                       std::optional<Message>* notice = nullptr);
 
 // Adding a file to the catalog (Add IODD).
 struct CatalogAdd {

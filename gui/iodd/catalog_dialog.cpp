@@ -97,7 +97,10 @@ const cf::CatalogEntry* CatalogModel::entry(int row) const {
 
 void CatalogView::set_search(const QString& text) {
   search_ = cf::CatalogSearch(text.toStdString());
-  invalidateRowsFilter();
+  // One layout change, not a removal and an insertion for every run of rows: the grid
+  // answers each of those over all its rows, which on a large catalog costs more than
+  // the search itself.
+  invalidate();
 }
 
 bool CatalogView::filterAcceptsRow(int source_row, const QModelIndex&) const {
@@ -243,9 +246,9 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
     std::optional<cf::Message> notice;
     cf::list_catalog(
         paths,
-        [&](const cf::CatalogEntry& e, std::size_t total) {
+        [&](cf::CatalogEntry& e, std::size_t total) {
           std::lock_guard<std::mutex> hold(listed_mutex_);
-          listed_.push_back(e);
+          listed_.push_back(std::move(e));  // the listing's own list is dropped
           listed_total_ = total;
           if (!std::exchange(take_pending_, true))
             QMetaObject::invokeMethod(
