@@ -4,8 +4,25 @@
 
 #include <iostream>
 #include <map>
+#include <memory>
+
+#include <pugixml.hpp>
+
+#include "core/app/file_util.h"
 
 namespace cf::bench {
+
+void read_and_parse_raw(benchmark::State& state, const std::vector<std::filesystem::path>& files) {
+  for (auto _ : state) {
+    for (const std::filesystem::path& f : files) {
+      std::unique_ptr<char[]> bytes;
+      std::size_t size = 0;
+      if (!read_whole_file(f, bytes, size)) state.SkipWithError("unreadable");
+      pugi::xml_document doc;
+      benchmark::DoNotOptimize(doc.load_buffer_inplace(bytes.get(), size));
+    }
+  }
+}
 
 namespace {
 

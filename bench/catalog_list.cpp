@@ -27,16 +27,7 @@ using cf::bench::catalog;
 using cf::bench::cli_list;
 
 void BM_ReadAndParseRaw(benchmark::State& state) {
-  const std::vector<fs::path> files = cf::catalog_files(catalog().paths);
-  for (auto _ : state) {
-    for (const fs::path& f : files) {
-      std::unique_ptr<char[]> bytes;
-      std::size_t size = 0;
-      if (!cf::read_whole_file(f, bytes, size)) state.SkipWithError("unreadable");
-      pugi::xml_document doc;
-      benchmark::DoNotOptimize(doc.load_buffer_inplace(bytes.get(), size));
-    }
-  }
+  cf::bench::read_and_parse_raw(state, cf::catalog_files(catalog().paths));
 }
 
 // What a warm listing cannot do without: look at every file once.

@@ -38,18 +38,7 @@ void BM_RawParse(benchmark::State& state) {
   }
 }
 
-// The floor of any decode from a file: reading it and parsing it raw, in place.
-void BM_ReadAndRawParse(benchmark::State& state) {
-  for (auto _ : state) {
-    for (const fs::path& f : files()) {
-      std::unique_ptr<char[]> bytes;
-      std::size_t size = 0;
-      if (!cf::read_whole_file(f, bytes, size)) state.SkipWithError("unreadable");
-      pugi::xml_document doc;
-      benchmark::DoNotOptimize(doc.load_buffer_inplace(bytes.get(), size));
-    }
-  }
-}
+void BM_ReadAndRawParse(benchmark::State& state) { cf::bench::read_and_parse_raw(state, files()); }
 
 // `language`: the user's language for device texts ("de": the German block of the 8 that
 // have one is read too).

@@ -109,16 +109,14 @@ std::size_t utf16_length(std::string_view utf8) { return utf16_units(utf8).size(
 
 std::string upper(std::string_view s) {
   std::string r(s);
-  for (char& c : r)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : r) c = upper_ascii(c);
   return r;
 }
 
 bool equals_ignore_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  const auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (up(a[i]) != up(b[i])) return false;
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
   return true;
 }
 

@@ -84,15 +84,13 @@ std::int64_t id_number(std::string_view text) {
   return ec == std::errc() && end == text.data() + text.size() ? std::int64_t{n} : -1;
 }
 
-char upper_char(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Whether `text` holds `word` (upper-case) with ASCII case not counting; no copy, as the
 // filter runs over every row at each keystroke.
 bool holds(std::string_view text, std::string_view word) {
   if (word.size() > text.size()) return false;
   for (std::size_t i = 0; i + word.size() <= text.size(); ++i) {
     std::size_t k = 0;
-    while (k < word.size() && upper_char(text[i + k]) == word[k]) ++k;
+    while (k < word.size() && upper_ascii(text[i + k]) == word[k]) ++k;
     if (k == word.size()) return true;
   }
   return false;
@@ -266,20 +264,19 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
     if (taken.empty()) continue;
     IndexedFile& row = taken.mapped();
     if (!stamps[i] || row.stamp != *stamps[i] || row.language != language_stamps[i]) continue;
-    if (row.hash) {
-      if (file_hash(files[i]) != row.hash) continue;
-      // Seen whole long enough after its write: a later change moves its time, so the
-      // stamp alone tells from now on.
-      if (!stamp_is_close(*stamps[i])) {
-        IndexedFile settled = row;
-        settled.entry.path = files[i];
-        settled.hash.reset();
-        fresh.push_back(std::move(settled));
-      }
+    if (row.hash && file_hash(files[i]) != row.hash) continue;
+    // The row has no path of its own: the folder's listing gives it, and the file is
+    // not looked at again.
+    row.entry.path = std::move(files[i]);
+    row.entry.file = path_utf8(row.entry.path.filename());
+    // Seen whole long enough after its write: a later change moves its time, so the
+    // stamp alone tells from now on.
+    if (row.hash && !stamp_is_close(*stamps[i])) {
+      IndexedFile settled = row;
+      settled.hash.reset();
+      fresh.push_back(std::move(settled));
     }
     CatalogEntry& e = listed[i].emplace(std::move(row.entry));
-    e.path = std::move(files[i]);  // listed: the file is not looked at again
-    e.file = path_utf8(e.path.filename());
     e.order = i;
     place_pictures(e, present_in(i));
     if (each && !each(e, total)) return finish();

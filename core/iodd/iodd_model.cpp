@@ -155,21 +155,14 @@ std::string TProcessDataInOut::Get_DataTypeStr(const TIODD& aIODD) const {
   return type_name(resolved_type(aIODD), aIODD, false);
 }
 
-namespace {
-char fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
 std::size_t TExtTextCol::CaseInsensitiveHash::operator()(std::string_view s) const {
   std::size_t h = 1469598103934665603ULL;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(fold(c))) * 1099511628211ULL;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(upper_ascii(c))) * 1099511628211ULL;
   return h;
 }
 
 bool TExtTextCol::CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
+  return equals_ignore_case(a, b);
 }
 
 int TExtTextCol::Find_ID(std::string_view ID) const {

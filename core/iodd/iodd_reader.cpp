@@ -122,7 +122,7 @@ class UpperKey {
     while (!v.empty() && static_cast<unsigned char>(v.front()) <= 0x20) v.remove_prefix(1);
     while (!v.empty() && static_cast<unsigned char>(v.back()) <= 0x20) v.remove_suffix(1);
     if (v.size() > sizeof buf_) return;
-    for (char c : v) buf_[size_++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (char c : v) buf_[size_++] = upper_ascii(c);
   }
   std::string_view view() const { return {buf_, size_}; }
   bool operator==(const char* literal) const { return view() == literal; }
@@ -477,8 +477,7 @@ using TextFilter = const TextIds*;
 // kept or not.
 void read_texts(pugi::xml_node language, TExtTextCol& into, bool only_text_elements, TextFilter wanted = nullptr) {
   if (!wanted) {
-    std::size_t count = into.List_Ids.size();
-    for (pugi::xml_node t = language.first_child(); t; t = t.next_sibling()) ++count;
+    const std::size_t count = into.List_Ids.size() + children(language);
     into.List_Ids.reserve(count);
     into.PriLang_Values.reserve(count);
   }
