@@ -102,93 +102,33 @@ std::string json_array(const std::vector<T>& items, F&& each) {
 
 // ---- What the mapping commands take: the channel editor's cells, one port at a time.
 
-// A switch typed on the command line: yes/no, true/false, on/off, 1/0.
-std::optional<bool> parse_switch(const std::string& text) {
-  const std::string t = upper(text);
-  if (t == "YES" || t == "TRUE" || t == "ON" || t == "1") return true;
-  if (t == "NO" || t == "FALSE" || t == "OFF" || t == "0") return false;
-  return std::nullopt;
-}
-
-// The switch a FIELD=VALUE sets; said and none when the value is not one.
-std::optional<bool> switch_value(Context& c, const std::string& field, const std::string& value) {
-  const auto on = parse_switch(value);
-  if (!on) c.err << field << " takes yes or no, not '" << value << "'\n";
-  return on;
-}
-
-// FIELD=VALUE pairs, each FIELD one of `fields`; a usage message naming them otherwise.
-std::optional<std::vector<std::pair<std::string, std::string>>> field_values(Context& c, const CommandArgs& a,
-                                                                             const std::vector<std::string>& fields) {
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const std::string& text : a.assignments) {
-    const std::size_t eq = text.find('=');
-    const auto field =
-        eq == std::string::npos ? fields.end() : std::find_if(fields.begin(), fields.end(), [&](const std::string& f) {
-          return equals_ignore_case(f, std::string_view(text).substr(0, eq));
-        });
-    if (field == fields.end()) {
-      c.err << "Expected FIELD=VALUE with FIELD one of:";
-      for (const std::string& f : fields) c.err << ' ' << f;
-      c.err << "; got '" << text << "'\n";
-      return std::nullopt;
-    }
-    out.emplace_back(*field, text.substr(eq + 1));  // the field as listed
-  }
+// The names of a field table, for help and messages.
+template <typename Field, std::size_t N>
+std::string field_names(const FieldName<Field> (&table)[N]) {
+  std::string out;
+  for (const FieldName<Field>& f : table) out += (out.empty() ? "" : ", ") + std::string(f.name);
   return out;
 }
 
-// "ID", "ID:SUBINDEX" or "#ROW" (a row of `show NAME PORT`, from 1).
-struct ItemRef {
-  std::string id, subindex;
-  int row = 0;
-};
-ItemRef item_ref(const std::string& text) {
-  ItemRef r;
-  if (text.size() > 1 && text[0] == '#') {
-    if (const auto row = parse_int32(text.substr(1))) r.row = *row;
-    if (r.row < 1) r.row = -1;
-    return r;
-  }
-  const std::size_t colon = text.find(':');
-  r.id = text.substr(0, colon);
-  if (colon != std::string::npos) r.subindex = text.substr(colon + 1);
-  return r;
-}
-
-const std::vector<std::string> kPdFields = {"position", "bit", "gradient", "offset", "unit"};
-const std::vector<std::string> kVarFields = {"enable",   "value", "on-command",    "on-change", "on-timer", "time",
-                                             "position", "bit",   "read-position", "read-bit",  "read-time"};
-const std::vector<std::string> kEventFields = {"enable", "timeout", "position", "bit", "mnemonic"};
-const std::vector<std::string> kPinFields = {"pin2-read",     "pin2-position", "pin2-bit",    "pin2-invert",
-                                             "pin4-position", "pin4-bit",      "pin4-invert", "timeout"};
-
-// The pin fields, in order; false (and said) at the first the port does not take now.
-bool apply_pin_fields(Context& c, ChannelSet& set, int ch,
-                      const std::vector<std::pair<std::string, std::string>>& values) {
-  for (const auto& [field, value] : values) {
-    bool taken = true;
-    if (field == "pin2-read") {
-      const auto on = parse_switch(value);
-      taken = on && set_read_pin2(set, ch, *on);
-    } else if (field == "timeout") {
-      set_timeout(set, ch, value);
-    } else if (field.ends_with("invert")) {
-      const auto on = parse_switch(value);
-      taken = on && edit_io_option(set, ch, field.starts_with("pin2") ? 0 : 1, IoColumn::Invert, *on ? "Y" : "N");
-    } else {
-      const int row = field.starts_with("pin2") ? 0 : 1;
-      taken =
-          edit_io_option(set, ch, row, field.ends_with("position") ? IoColumn::Position : IoColumn::StartBit, value);
+// FIELD=VALUE pairs, each FIELD a name of `table` (in any case); a usage message naming
+// them otherwise.
+template <typename Field, std::size_t N>
+std::optional<FieldValues<Field>> field_values(Context& c, const CommandArgs& a, const FieldName<Field> (&table)[N]) {
+  FieldValues<Field> out;
+  for (const std::string& text : a.assignments) {
+    const std::size_t eq = text.find('=');
+    const FieldName<Field>* found = nullptr;
+    for (const FieldName<Field>& f : table)
+      if (eq != std::string::npos && equals_ignore_case(f.name, std::string_view(text).substr(0, eq))) found = &f;
+    if (!found) {
+      c.err << "Expected FIELD=VALUE with FIELD one of:";
+      for (const FieldName<Field>& f : table) c.err << ' ' << f.name;
+      c.err << "; got '" << text << "'\n";
+      return std::nullopt;
     }
-    if (!taken) {
-      c.err << "Port " << ch + 1 << " does not take " << field << '=' << value
-            << " now: pin 2 is read on class A ports only and has a position while it is read; pin 4 has one "
-               "in mode DIn or DOut\n";
-      return false;
-    }
+    out.emplace_back(found->field, text.substr(eq + 1));
   }
-  return true;
+  return out;
 }
 
 // What the mapping commands address on one port.
@@ -279,7 +219,7 @@ int cmd_show(Context& c, const CommandArgs& a) {
   if (!folder) return kRefused;
   if (!a.port.empty()) {
     std::unique_ptr<ChannelSet> set;
-    if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
+    if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
     const auto port = parse_int32(a.port);
     if (!port || *port < 1 || *port > set->Num_Channels) {
       c.err << "PORT must be from 1 to " << set->Num_Channels << " for this device variant\n";
@@ -386,59 +326,84 @@ int cmd_iodd(Context& c, const CommandArgs& a) {
   return 0;
 }
 
+// The port a command names, from 0; none (and said) when it is no port of this variant.
+std::optional<int> port_index(Context& c, const CommandArgs& a, const ChannelSet& set) {
+  // Decimal only: "0x1" or " 1" is not a port.
+  const auto port = parse_int32(a.port);
+  if (!port || *port < 1 || *port > set.Num_Channels) {
+    c.err << "PORT must be from 1 to " << set.Num_Channels << " for this device variant\n";
+    return std::nullopt;
+  }
+  return *port - 1;
+}
+
+// An item the port does not have: the user is pointed to the list of them.
+bool names_missing_item(const Message& m) {
+  return m.index == ui::kNoProcessDataItem || m.index == ui::kNoProcessDataRow || m.index == ui::kNoVariableItem ||
+         m.index == ui::kNoEventItem;
+}
+
+// An edit that names what the port does not have or take now: a usage error, as a
+// command line counts them, not a refusal of the check.
+bool asks_what_is_not_there(const Message& m) {
+  static constexpr int kUsageTexts[] = {ui::kSwitchValue,       ui::kVariableHasItems,  ui::kPinFieldNotTaken,
+                                        ui::kNoVariantChoice,   ui::kVariantNotOffered, ui::kNothingToPlace,
+                                        ui::kUnknownPortMode};
+  return names_missing_item(m) || std::find(std::begin(kUsageTexts), std::end(kUsageTexts), m.index) !=
+                                      std::end(kUsageTexts);
+}
+
 // One edit of one port in one step; text `done` says what was done, with the port and the
-// configuration before `what` and the file after it.
+// configuration before `what` and the file after it. Items that moved follow, since the
+// PLC program reads them at their new addresses.
 int edit_port(Context& c, const CommandArgs& a, int done, std::vector<MessageArg> what,
-              const std::function<Outcome(ChannelSet&, int channel)>& edit) {
+              const std::function<ChannelEdit(ChannelSet&, int channel)>& edit) {
   const auto folder = configuration(c, a.name);
   if (!folder) return kRefused;
   int channel = -1;
-  const Outcome o = edit_channels(c.paths, *folder, kWait, c.prompts(), [&](ChannelSet& set) {
-    // Decimal only: "0x1" or " 1" is not a port.
-    const auto port = parse_int32(a.port);
-    if (!port || *port < 1 || *port > set.Num_Channels) {
-      c.err << "PORT must be from 1 to " << set.Num_Channels << " for this device variant\n";
-      return Outcome::declined();
-    }
-    channel = *port - 1;
+  const ChannelEdit e = edit_channels(c.paths, *folder, kWait, c.prompts(), [&](ChannelSet& set) {
+    const auto port = port_index(c, a, set);
+    if (!port) return ChannelEdit{Outcome::declined(), {}, {}, {}};
+    channel = *port;
     return edit(set, channel);
   });
-  if (const int status = c.finish(o, kUsage)) return status;
+  if (e.outcome.reason && asks_what_is_not_there(*e.outcome.reason)) {
+    c.refuse(*e.outcome.reason);
+    if (names_missing_item(*e.outcome.reason))
+      c.err << "cf52816-cli show \"" << a.name << "\" " << channel + 1 << " lists them\n";
+    return kUsage;
+  }
+  if (const int status = c.finish(e.outcome, kUsage)) return status;
   std::vector<MessageArg> args{std::int64_t{channel + 1}, a.name};
   args.insert(args.end(), what.begin(), what.end());
   args.emplace_back(path_utf8(AppPaths::set_access_file(*folder)));
   c.say(done, std::move(args));
+  if (!e.placed.empty()) {
+    std::string ports;
+    for (const int p : e.placed) ports += (ports.empty() ? "" : ", ") + std::to_string(p + 1);
+    c.say(ui::kPortsPlacedAgain, {ports});
+  }
+  if (const auto moved = moves_message(e)) c.out << c.texts.render(*moved) << '\n';
   return 0;
 }
 
-// The catalog file a user means: its whole name, a unique start of it, or words found in
-// its vendor and device names ("demo ps200"); case does not count. None (and the
+// The catalog file a user means: its whole name, a unique start of it, or what the
+// catalog's filter finds for it ("demo ps200"); case does not count. None (and the
 // candidates said) when it names several; the text itself when it names none.
 std::optional<std::string> catalog_choice(Context& c, const std::string& text) {
-  const std::vector<fs::path> files = catalog_files(c.paths);
-  std::vector<std::string> names;
-  for (const fs::path& f : files) names.push_back(path_utf8(f.filename()));
   const std::string wanted = path_utf8(utf8_path(text).filename());
-  for (const std::string& n : names)
-    if (n == wanted) return n;
-  const std::string low = upper(wanted);
+  // The listing comes from the catalog's index: only files changed since are read.
+  const std::vector<CatalogEntry> entries = list_catalog(c.paths);
+  for (const CatalogEntry& e : entries)
+    if (e.file == wanted) return e.file;
   std::vector<std::string> found;
-  for (const std::string& n : names)
-    if (upper(n).starts_with(low)) found.push_back(n);
+  for (const CatalogEntry& e : entries)
+    if (e.file.size() >= wanted.size() && equals_ignore_case(std::string_view(e.file).substr(0, wanted.size()), wanted))
+      found.push_back(e.file);
   if (found.empty()) {
-    std::vector<std::string> words;
-    for (std::size_t start = 0; start < low.size();) {
-      const std::size_t end = std::min(low.find(' ', start), low.size());
-      if (end > start) words.push_back(low.substr(start, end - start));
-      start = end + 1;
-    }
-    for (const fs::path& f : files) {
-      const CatalogEntry e = read_catalog_entry(c.paths, f);
-      const std::string said = upper(e.vendor + " " + e.device);
-      if (!words.empty() && std::all_of(words.begin(), words.end(),
-                                        [&](const std::string& w) { return said.find(w) != std::string::npos; }))
-        found.push_back(e.file);
-    }
+    const CatalogSearch search(wanted);
+    for (const CatalogEntry& e : entries)
+      if (!search.empty() && e.problem.empty() && search.matches(e)) found.push_back(e.file);
   }
   if (found.size() == 1) return found.front();
   if (found.empty()) return wanted;  // binding it says the catalog has no such file
@@ -450,167 +415,70 @@ std::optional<std::string> catalog_choice(Context& c, const std::string& text) {
 int cmd_bind(Context& c, const CommandArgs& a) {
   const auto file = catalog_choice(c, a.catalog_file);
   if (!file) return kRefused;
-  return edit_port(c, a, ui::kCliBound, {*file}, [&](ChannelSet& set, int ch) {
-    const auto refusal = set.bind_io_link(ch, *file);
-    return refusal ? Outcome::refused(*refusal) : Outcome::done();
-  });
+  return edit_port(c, a, ui::kCliBound, {*file},
+                   [&](ChannelSet& set, int ch) { return bind_device(set, ch, *file); });
 }
 
 int cmd_unbind(Context& c, const CommandArgs& a) {
-  return edit_port(c, a, ui::kCliUnbound, {}, [](ChannelSet& set, int ch) {
-    set.unbind(ch);
-    return Outcome::done();
-  });
+  return edit_port(c, a, ui::kCliUnbound, {}, [](ChannelSet& set, int ch) { return unbind_device(set, ch); });
 }
 
 int cmd_pd(Context& c, const CommandArgs& a) {
-  const auto values = field_values(c, a, kPdFields);
+  const auto values = field_values(c, a, kProcessDataFields);
   if (!values) return kUsage;
-  const bool in = a.side == "in";
   return edit_port(c, a, ui::kCliProcessDataChanged, {a.side, a.item}, [&](ChannelSet& set, int ch) {
-    ItemRef ref = item_ref(a.item);
-    const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
-    if (ref.row != 0) {
-      if (ref.row < 1 || ref.row > static_cast<int>(rows.size())) {
-        c.err << "Port " << ch + 1 << " has no process data " << a.side << " row " << a.item << " (" << rows.size()
-              << " rows; show " << a.name << ' ' << ch + 1 << " lists them)\n";
-        return Outcome::declined();
-      }
-      ref.id = rows[static_cast<std::size_t>(ref.row - 1)].id;
-      ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
-    }
-    for (const auto& [field, value] : *values) {
-      const PdColumn column = field == "position"   ? PdColumn::Position
-                              : field == "bit"      ? PdColumn::StartBit
-                              : field == "gradient" ? PdColumn::Gradient
-                              : field == "offset"   ? PdColumn::Offset
-                                                    : PdColumn::Unit;
-      if (!edit_process_data(set, ch, in, ref.id, ref.subindex, column, value)) {
-        c.err << "Port " << ch + 1 << " has no process data " << a.side << " item " << a.item << " (show " << a.name
-              << ' ' << ch + 1 << " lists them)\n";
-        return Outcome::declined();
-      }
-    }
-    return Outcome::done();
+    return edit_process_data_item(set, ch, a.side == "in", a.item, *values);
   });
 }
 
 int cmd_var(Context& c, const CommandArgs& a) {
-  const auto values = field_values(c, a, kVarFields);
+  const auto values = field_values(c, a, kVariableFields);
   if (!values) return kUsage;
-  return edit_port(c, a, ui::kCliVariableChanged, {a.item}, [&](ChannelSet& set, int ch) {
-    const ItemRef ref = item_ref(a.item);
-    TVarObjValue* v = ref.row == 0 ? variable_item(set, ch, ref.id, ref.subindex) : nullptr;
-    if (!v) {
-      c.err << "Port " << ch + 1 << " has no variable " << a.item << " (INDEX or INDEX:SUBINDEX; show " << a.name << ' '
-            << ch + 1 << " lists them)\n";
-      return Outcome::declined();
-    }
-    for (const auto& [field, value] : *values) {
-      if (field == "enable" || field.starts_with("on-")) {
-        const VarSwitch which = field == "enable"       ? VarSwitch::Enable
-                                : field == "on-command" ? VarSwitch::OnCmd
-                                : field == "on-change"  ? VarSwitch::OnChange
-                                                        : VarSwitch::OnTimer;
-        const auto on = switch_value(c, field, value);
-        if (!on) return Outcome::declined();
-        if (!set_variable_switch(*v, which, *on)) {
-          c.err << "Variable " << a.item << " has items of its own: enable those (INDEX:SUBINDEX) instead\n";
-          return Outcome::declined();
-        }
-        continue;
-      }
-      const VarText which = field == "value"           ? VarText::Value
-                            : field == "time"          ? VarText::Time
-                            : field == "position"      ? VarText::Position
-                            : field == "bit"           ? VarText::StartBit
-                            : field == "read-position" ? VarText::ReadPos
-                            : field == "read-bit"      ? VarText::ReadBit
-                                                       : VarText::ReadTime;
-      set_variable_text(*v, which, value);
-    }
-    return Outcome::done();
-  });
+  return edit_port(c, a, ui::kCliVariableChanged, {a.item},
+                   [&](ChannelSet& set, int ch) { return edit_variable(set, ch, a.item, *values); });
 }
 
 int cmd_event(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kEventFields);
   if (!values) return kUsage;
-  return edit_port(c, a, ui::kCliEventChanged, {a.item}, [&](ChannelSet& set, int ch) {
-    const auto code = parse_int32(a.item);
-    TEventObjValue* e = code ? event_item(set, ch, *code) : nullptr;
-    if (!e) {
-      c.err << "Port " << ch + 1 << " has no event with code " << a.item << " (show " << a.name << ' ' << ch + 1
-            << " lists them)\n";
-      return Outcome::declined();
-    }
-    for (const auto& [field, value] : *values) {
-      if (field == "enable") {
-        const auto on = switch_value(c, field, value);
-        if (!on) return Outcome::declined();
-        e->Enable = *on;
-        continue;
-      }
-      const EventText which = field == "timeout"    ? EventText::TimeOut
-                              : field == "position" ? EventText::Position
-                              : field == "bit"      ? EventText::StartBit
-                                                    : EventText::Mnemonic;
-      event_text(*e, which) = value;
-    }
-    return Outcome::done();
-  });
+  return edit_port(c, a, ui::kCliEventChanged, {a.item},
+                   [&](ChannelSet& set, int ch) { return edit_event(set, ch, a.item, *values); });
 }
 
 int cmd_pin(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kPinFields);
   if (!values) return kUsage;
-  return edit_port(c, a, ui::kCliPinsChanged, {}, [&](ChannelSet& set, int ch) {
-    return apply_pin_fields(c, set, ch, *values) ? Outcome::done() : Outcome::declined();
-  });
+  return edit_port(c, a, ui::kCliPinsChanged, {},
+                   [&](ChannelSet& set, int ch) { return edit_pins(set, ch, *values); });
 }
 
 // The pins a digital mode needs come in the same step, so the check sees them set.
 int cmd_mode(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kPinFields);
   if (!values) return kUsage;
-  return edit_port(c, a, ui::kCliModeChanged, {a.mode}, [&](ChannelSet& set, int ch) {
-    if (!set.set_mode(ch, a.mode)) return Outcome::declined();
-    return apply_pin_fields(c, set, ch, *values) ? Outcome::done() : Outcome::declined();
-  });
+  return edit_port(c, a, ui::kCliModeChanged, {a.mode},
+                   [&](ChannelSet& set, int ch) { return set_port_mode(set, ch, a.mode, *values); });
 }
 
 int cmd_variant(Context& c, const CommandArgs& a) {
   return edit_port(c, a, ui::kCliConditionChanged, {a.item}, [&](ChannelSet& set, int ch) {
-    const std::vector<std::string> entries =
-        set.iodd(ch) ? condition_entries(*set.iodd(ch)) : std::vector<std::string>{};
     const auto n = parse_int32(a.item);
-    if (!n || *n < 1 || *n > static_cast<int>(entries.size()) || !set.select_variant(ch, *n - 1)) {
-      c.err << "Port " << ch + 1 << " has " << (entries.empty() ? "no choice of process data" : "these conditions:");
-      for (std::size_t i = 0; i < entries.size(); ++i) c.err << "\n  " << i + 1 << "  " << entries[i];
-      c.err << '\n';
-      return Outcome::declined();
-    }
-    set.place_automatically(ch);
-    return Outcome::done();
+    return choose_variant(set, ch, n ? *n - 1 : -1);
   });
 }
 
+// Without PORT, every port from the first.
 int cmd_place(Context& c, const CommandArgs& a) {
-  return edit_port(c, a, ui::kCliPlaced, {}, [&](ChannelSet& set, int ch) {
-    if (!set.iodd(ch)) {
-      c.err << "Port " << ch + 1 << " has no device to place\n";
-      return Outcome::declined();
-    }
-    set.place_automatically(ch);
-    return Outcome::done();
-  });
+  CommandArgs all = a;
+  if (all.port.empty()) all.port = "1";
+  return edit_port(c, all, ui::kCliPlaced, {}, [](ChannelSet& set, int ch) { return place_ports(set, ch); });
 }
 
 int cmd_check(Context& c, const CommandArgs& a) {
   const auto folder = configuration(c, a.name);
   if (!folder) return kRefused;
   std::unique_ptr<ChannelSet> set;
-  if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
+  if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
   const std::vector<Message> check = check_channels(*set);
   if (a.json) {
     c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"passed\": " << json_bool(!has_error(check))
@@ -643,7 +511,7 @@ int cmd_map(Context& c, const CommandArgs& a) {
   const auto folder = configuration(c, a.name);
   if (!folder) return kRefused;
   std::unique_ptr<ChannelSet> set;
-  if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
+  if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
   const DataMap map = build_data_map(*set);
   const auto area_name = [](DataArea area) { return area == DataArea::Input ? "\"input\"" : "\"output\""; };
   if (a.json) {
@@ -680,17 +548,17 @@ int cmd_map(Context& c, const CommandArgs& a) {
     for (const MapItem* m : items) {
       std::string where = place(*m);
       where.resize(std::max<std::size_t>(where.size(), 14), ' ');
-      c.out << "  " << where << describe(*m) << '\n';
+      c.out << "  " << where << c.texts.render(describe(*m)) << '\n';
     }
   }
   if (map.overlaps.empty()) {
     c.say(ui::kCliNoOverlaps, {});
     return 0;
   }
-  c.out << "Overlaps:\n";
-  for (const MapOverlap& o : map.overlaps)
-    c.out << "  " << (o.area == DataArea::Input ? "input " : "output ") << o.byte << "." << o.bit << ": "
-          << describe(map.items[o.first]) << " and " << describe(map.items[o.second]) << '\n';
+  c.out << "Overlaps:";
+  MessageList lines = overlap_lines(map);
+  lines.before = "\n  ";
+  c.out << c.texts.render(Message{ui::kPlainText, {std::move(lines)}}) << '\n';
   return kRefused;
 }
 
@@ -731,7 +599,8 @@ int cmd_update(Context& c, const CommandArgs& a) {
                               : a.update_option == "configuration" ? UpdateOption::Configuration
                                                                    : UpdateOption::FirmwareAndConfiguration;
   const UpdateJob job{address_parts(a.address), chosen, !a.no_read_back};
-  Conf_Settings settings = read_settings(c.paths.settings_file());
+  Conf_Settings read = read_settings(c.paths.settings_file());
+  Conf_Settings settings = read;
   UpdateMemory memory;  // kept per command, as the dialog keeps it only while it runs
   UpdateServices services;
   services.warn = [&](const Message& m) { c.err << c.texts.render(m) << '\n'; };
@@ -739,7 +608,7 @@ int cmd_update(Context& c, const CommandArgs& a) {
   if (r.build.refusal) return c.refuse(*r.build.refusal);
   print_built(c, *folder, r.build);
   if (r.run.ping.answered) {
-    if (const auto failure = write_settings(c.paths.settings_file(), settings)) c.refuse(*failure);
+    if (const auto failure = save_changed_settings(c.paths.settings_file(), read, settings)) c.refuse(*failure);
   }
   if (r.run.message) return refuse_unanswered(c, *r.run.message);
   if (r.run.updater.result == StartResult::TimedOut)
@@ -753,7 +622,7 @@ int cmd_export(Context& c, const CommandArgs& a) {
   const auto folder = configuration(c, a.name);
   if (!folder) return kRefused;
   std::unique_ptr<ChannelSet> set;
-  if (const auto refusal = read_channels(c.paths, *folder, set)) return c.refuse(*refusal);
+  if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
   RegisterMapRequest request{a.format == "html"   ? RegisterMapFormat::Html
                              : a.format == "json" ? RegisterMapFormat::Json
                                                   : RegisterMapFormat::Csv,
@@ -950,7 +819,9 @@ const std::vector<Command>& commands() {
          app.footer(settable_elements());
        },
        cmd_set},
-      {"bind", "Bind a catalog IODD to a port, as the channel editor does (mode IO-Link), check and save",
+      {"bind",
+       "Bind a catalog IODD to a port and make it IO-Link, whatever its mode; place its items after the ports "
+       "before it (a later port that would start inside them is placed again, its moves said), check and save",
        "cf52816-cli bind \"Line 1\" 1 Demo-Devices-PS200-20261212-IODD1.1.xml",
        [](CLI::App& app, CommandArgs& a) {
          port_options(app, a);
@@ -961,7 +832,9 @@ const std::vector<Command>& commands() {
        cmd_bind},
       {"unbind", "Remove the device of a port (an IO-Link port becomes Disable), check and save",
        "cf52816-cli unbind \"Line 1\" 1", port_options, cmd_unbind},
-      {"mode", "Set the mode of a port (and its pins in the same step), check and save",
+      {"mode",
+       "Set the mode of a port (and its pins in the same step); ports that would start inside the bytes of the "
+       "ports before them are placed again; check and save",
        "cf52816-cli mode \"Line 1\" 4 DIn pin4-position=40 pin4-bit=3",
        [](CLI::App& app, CommandArgs& a) {
          port_options(app, a);
@@ -977,7 +850,7 @@ const std::vector<Command>& commands() {
          port_options(app, a);
          app.add_option("SIDE", a.side, "in or out")->required()->check(CLI::IsMember({"in", "out"}));
          app.add_option("ITEM", a.item, "ID, ID:SUBINDEX or #ROW as show NAME PORT lists them")->required();
-         app.add_option("FIELD=VALUE", a.assignments, "position, bit, gradient, offset, unit")->required();
+         app.add_option("FIELD=VALUE", a.assignments, field_names(kProcessDataFields))->required();
        },
        cmd_pd},
       {"var", "Change a variable of a port: enable, value, write mode and time, positions",
@@ -985,10 +858,7 @@ const std::vector<Command>& commands() {
        [](CLI::App& app, CommandArgs& a) {
          port_options(app, a);
          app.add_option("ITEM", a.item, "INDEX or INDEX:SUBINDEX as show NAME PORT lists them")->required();
-         app.add_option("FIELD=VALUE", a.assignments,
-                        "enable, value, on-command, on-change, on-timer, time, position, bit, read-position, "
-                        "read-bit, read-time")
-             ->required();
+         app.add_option("FIELD=VALUE", a.assignments, field_names(kVariableFields))->required();
        },
        cmd_var},
       {"event", "Change an event of a port: enable, timeout, position, bit, mnemonic",
@@ -996,28 +866,33 @@ const std::vector<Command>& commands() {
        [](CLI::App& app, CommandArgs& a) {
          port_options(app, a);
          app.add_option("CODE", a.item, "Event code as show NAME PORT lists it")->required();
-         app.add_option("FIELD=VALUE", a.assignments, "enable, timeout, position, bit, mnemonic")->required();
+         app.add_option("FIELD=VALUE", a.assignments, field_names(kEventFields))->required();
        },
        cmd_event},
       {"pin", "Change the pins and the time-out of a port: pin 2 read, pin 2 / pin 4 position and bit",
        "cf52816-cli pin \"Line 1\" 3 pin2-read=yes pin2-position=30 pin2-bit=1",
        [](CLI::App& app, CommandArgs& a) {
          port_options(app, a);
-         app.add_option("FIELD=VALUE", a.assignments,
-                        "pin2-read, pin2-position, pin2-bit, pin2-invert, pin4-position, pin4-bit, pin4-invert, "
-                        "timeout")
-             ->required();
+         app.add_option("FIELD=VALUE", a.assignments, field_names(kPinFields))->required();
        },
        cmd_pin},
-      {"variant", "Choose the process data condition of a port and place its items again",
+      {"variant",
+       "Choose the process data condition of a port and place its items again (later ports follow where they must)",
        "cf52816-cli variant \"Line 1\" 1 2",
        [](CLI::App& app, CommandArgs& a) {
          port_options(app, a);
          app.add_option("N", a.item, "Condition number as show NAME PORT lists it, from 1")->required();
        },
        cmd_variant},
-      {"place", "Place the items of a port's device again, as binding does", "cf52816-cli place \"Line 1\" 1",
-       port_options, cmd_place},
+      {"place",
+       "Place the items of a port's device and of every later port again, each after the ports before it (scaling, "
+       "events and variables kept); every item that moves is said with its old and new place",
+       "cf52816-cli place \"Line 1\" 2",
+       [](CLI::App& app, CommandArgs& a) {
+         name_option(app, a);
+         app.add_option("PORT", a.port, "Port, from 1 (default 1: every port)");
+       },
+       cmd_place},
       {"check", "Run the configuration check: warnings and the first error", "cf52816-cli check \"Line 1\"",
        name_and_json, cmd_check},
       {"map", "Print which bits of both data areas the items take, and the overlaps", "cf52816-cli map \"Line 1\"",

@@ -1,10 +1,16 @@
 #include "core/actions/channel_edit.h"
 
+#include <algorithm>
+#include <map>
+#include <tuple>
+
 #include "core/app/configuration_lock.h"
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/channels/channel_check.h"
 #include "core/channels/data_map.h"
+#include "core/channels/channel_view.h"
+#include "core/channels/variable_view.h"
 #include "core/lang/text_ids.h"
 
 namespace cf {
@@ -22,16 +28,6 @@ std::optional<Message> run_check(const ChannelSet& set, const Prompts& prompts) 
   return std::nullopt;
 }
 
-// The overlapping items, one line each, for the warning and the question.
-std::string overlap_lines(const ChannelSet& set) {
-  const DataMap map = build_data_map(set);
-  std::string lines;
-  for (const MapOverlap& o : map.overlaps)
-    lines += "\n" + std::string(o.area == DataArea::Input ? "input " : "output ") + std::to_string(o.byte) + "." +
-             std::to_string(o.bit) + ": " + describe(map.items[o.first]) + " and " + describe(map.items[o.second]);
-  return lines;
-}
-
 // What the check lets pass but the user should hear of before it reaches the gateway: a
 // device on a disabled port, and items sharing bits (one warning listing them, last).
 std::vector<Message> ok_warnings(const ChannelSet& set) {
@@ -39,7 +35,7 @@ std::vector<Message> ok_warnings(const ChannelSet& set) {
   for (int c = 0; c < set.Num_Channels; ++c)
     if (!set.channel(c).IODD_File.empty() && set.channel(c).Pin4Mode == "Disable")
       warnings.push_back(warning_message(ui::kDeviceOnDisabledPort, {std::int64_t{c + 1}}));
-  if (std::string overlaps = overlap_lines(set); !overlaps.empty())
+  if (MessageList overlaps = overlap_lines(build_data_map(set)); !overlaps.items.empty())
     warnings.push_back(warning_message(ui::kOverlapWarning, {std::move(overlaps)}));
   return warnings;
 }
@@ -58,6 +54,20 @@ bool tell_ok_warnings(const ChannelSet& set, const Prompts& prompts, bool ask_ov
   return true;
 }
 
+// Under a lock the caller holds.
+std::optional<Message> read_locked(const AppPaths& paths, const fs::path& configuration,
+                                   std::unique_ptr<ChannelSet>& out) {
+  auto set = std::make_unique<ChannelSet>(paths, configuration);
+  const LoadStatus status = set->open();
+  // A channel file that cannot be read would be overwritten by an empty one, and a
+  // ParGen.xml that cannot be read gives the wrong ports. Devices that cannot be read
+  // are reported by the check (IO-Link ports) or kept with their stored items.
+  for (const LoadStatus& s : {set->par_gen_status(), status})
+    if (s.is_malformed()) return malformed_file_message(s);
+  out = std::move(set);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Message> open_channels(const AppPaths& paths, const fs::path& configuration,
@@ -71,16 +81,10 @@ std::optional<Message> open_channels(const AppPaths& paths, const fs::path& conf
 }
 
 std::optional<Message> read_channels(const AppPaths& paths, const fs::path& configuration,
-                                     std::unique_ptr<ChannelSet>& out) {
-  auto set = std::make_unique<ChannelSet>(paths, configuration);
-  const LoadStatus status = set->open();
-  // A channel file that cannot be read would be overwritten by an empty one, and a
-  // ParGen.xml that cannot be read gives the wrong ports. Devices that cannot be read
-  // are reported by the check (IO-Link ports) or kept with their stored items.
-  for (const LoadStatus& s : {set->par_gen_status(), status})
-    if (s.is_malformed()) return malformed_file_message(s);
-  out = std::move(set);
-  return std::nullopt;
+                                     std::chrono::milliseconds wait, std::unique_ptr<ChannelSet>& out) {
+  ConfigurationLock lock(configuration);
+  if (auto busy = lock.acquire(wait)) return busy;
+  return read_locked(paths, configuration, out);
 }
 
 std::vector<Message> check_channels(const ChannelSet& set) {
@@ -91,35 +95,383 @@ std::vector<Message> check_channels(const ChannelSet& set) {
 }
 
 Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Prompts& prompts) {
+  // 8 ports of class A stand in for a variant that cannot be read: never saved over.
+  if (set.par_gen_status().is_malformed()) return Outcome::refused(malformed_file_message(set.par_gen_status()));
   if (auto error = run_check(set, prompts)) return Outcome::refused(*error);
   if (!tell_ok_warnings(set, prompts, true)) return Outcome::declined();
   ConfigurationLock lock(set.configuration_folder());
-  if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
-  // Before a file is replaced that the user may not want replaced: one that could not
-  // be read when the editor opened, or one another program changed since.
-  const LoadStatus& status = set.file_status();
-  std::optional<Message> question;
-  if (status.is_malformed())
-    question =
-        Message{ui::kReplaceUnreadableChannelFile, {path_utf8(set.file()), status.description()}, Severity::Question};
-  else if (set.changed_on_disk())
-    question = Message{ui::kFileChangedOnDisk, {path_utf8(set.file())}, Severity::Question};
-  if (question && prompts.ask(*question) != Answer::Yes) return Outcome::declined();
+  for (;;) {
+    // Asked before the lock is taken: nobody waits on a person. The answer holds for the
+    // bytes on disk as they were when asked; changed again meanwhile, it is asked again.
+    const std::optional<std::string> asked_about = file_bytes(set.file());
+    const LoadStatus& status = set.file_status();
+    std::optional<Message> question;
+    if (status.is_malformed())
+      question = Message{ui::kReplaceUnreadableChannelFile, {path_utf8(set.file()), status.description()},
+                         Severity::Question};
+    else if (set.changed_on_disk())
+      question = Message{ui::kFileChangedOnDisk, {path_utf8(set.file())}, Severity::Question};
+    if (question && prompts.ask(*question) != Answer::Yes) return Outcome::declined();
+    if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
+    if (file_bytes(set.file()) == asked_about) break;
+    lock.release();
+  }
   if (auto failure = set.Save_Configuration()) return Outcome::refused(*failure);
   return Outcome::done();
 }
 
-Outcome edit_channels(const AppPaths& paths, const fs::path& configuration, std::chrono::milliseconds wait,
-                      const Prompts& prompts, const std::function<Outcome(ChannelSet&)>& edit) {
+namespace {
+
+ChannelEdit refused(Message m) {
+  ChannelEdit e;
+  e.outcome = Outcome::refused(std::move(m));
+  return e;
+}
+
+std::optional<ChannelEdit> no_such_port(const ChannelSet& set, int port) {
+  if (port >= 0 && port < set.Num_Channels) return std::nullopt;
+  return refused(error_message(ui::kChannelNotFound, {std::int64_t{port + 1}}));
+}
+
+// An item of the data map, the same before and after a placement: its port, kind, area,
+// id and subindex, and which of the items alike it is.
+using ItemKey = std::tuple<int, MapItemKind, DataArea, std::string, std::string, int>;
+
+std::map<ItemKey, const MapItem*> keyed(const DataMap& map) {
+  std::map<ItemKey, const MapItem*> out;
+  std::map<ItemKey, int> seen;
+  for (const MapItem& m : map.items) {
+    const int n = seen[{m.channel, m.kind, m.area, m.id, m.subindex, 0}]++;
+    out[{m.channel, m.kind, m.area, m.id, m.subindex, n}] = &m;
+  }
+  return out;
+}
+
+// Places ports again, remembering the map before the first, to tell what moved.
+class Placer {
+ public:
+  Placer(ChannelSet& set, ChannelEdit& edit) : set_(set), edit_(edit) {}
+  void remember() {
+    if (!before_) before_ = build_data_map(set_);
+  }
+  void place(int port) {
+    remember();
+    set_.place_automatically(port);
+    edit_.placed.push_back(port);
+  }
+  // Every port from `first` on that the check's order would refuse, in port order.
+  void follow(int first) {
+    for (int k = std::max(first, 0); k < set_.Num_Channels; ++k)
+      if (set_.iodd(k) && !follows_earlier_ports(set_, k)) place(k);
+  }
+  void finish() {
+    if (!before_ || edit_.placed.empty()) return;
+    const DataMap after = build_data_map(set_);
+    const auto old_places = keyed(*before_);
+    for (const auto& [key, now] : keyed(after)) {
+      if (std::find(edit_.placed.begin(), edit_.placed.end(), now->channel) == edit_.placed.end()) continue;
+      const auto was = old_places.find(key);
+      if (was == old_places.end()) continue;  // an item the edit made: nothing read it before
+      if (was->second->byte != now->byte || was->second->bit != now->bit)
+        edit_.moves.push_back({*was->second, now->byte, now->bit});
+    }
+    std::sort(edit_.moves.begin(), edit_.moves.end(), [](const ItemMove& a, const ItemMove& b) {
+      return std::tie(a.item.channel, a.item.area, a.item.byte, a.item.bit) <
+             std::tie(b.item.channel, b.item.area, b.item.byte, b.item.bit);
+    });
+  }
+
+ private:
+  ChannelSet& set_;
+  ChannelEdit& edit_;
+  std::optional<DataMap> before_;
+};
+
+// "ID", "ID:SUBINDEX" or "#ROW" (from 1; -1 when it is no row number).
+struct ItemRef {
+  std::string id, subindex;
+  int row = 0;
+};
+ItemRef item_ref(const std::string& text) {
+  ItemRef r;
+  if (text.size() > 1 && text[0] == '#') {
+    if (const auto row = parse_int32(text.substr(1))) r.row = *row;
+    if (r.row < 1) r.row = -1;
+    return r;
+  }
+  const std::size_t colon = text.find(':');
+  r.id = text.substr(0, colon);
+  if (colon != std::string::npos) r.subindex = text.substr(colon + 1);
+  return r;
+}
+
+template <typename Field, std::size_t N>
+const char* field_name(const FieldName<Field> (&table)[N], Field field) {
+  for (const FieldName<Field>& f : table)
+    if (f.field == field) return f.name;
+  return "";
+}
+
+// What a pin edit may change, kept to put back when one of the values is not taken.
+struct PinValues {
+  std::string read_pin2, pin2_pos, pin2_bit, pin2_inv, pin2_type, pin2_mne, pin4_pos, pin4_bit, pin4_inv, pin4_mne,
+      timeout, mode;
+  static PinValues of(const TChannel_IOLink& c) {
+    return {c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne, c.Pin4_Pos,
+            c.Pin4_Bit, c.Pin4_Inv, c.Pin4_Mne,     c.TimeOut,  c.Pin4Mode};
+  }
+  void put_back(TChannel_IOLink& c) const {
+    std::tie(c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne, c.Pin4_Pos, c.Pin4_Bit,
+             c.Pin4_Inv, c.Pin4_Mne, c.TimeOut, c.Pin4Mode) =
+        std::tie(read_pin2, pin2_pos, pin2_bit, pin2_inv, pin2_type, pin2_mne, pin4_pos, pin4_bit, pin4_inv, pin4_mne,
+                 timeout, mode);
+  }
+};
+
+// The pin values in order; the refusal at the first the port does not take now.
+std::optional<Message> apply_pins(ChannelSet& set, int port, const FieldValues<PinField>& values) {
+  for (const auto& [field, value] : values) {
+    const char* name = field_name(kPinFields, field);
+    bool taken = true;
+    const bool pin2 = field == PinField::Pin2Read || field == PinField::Pin2Position || field == PinField::Pin2Bit ||
+                      field == PinField::Pin2Invert || field == PinField::Pin2InputType ||
+                      field == PinField::Pin2Mnemonic;
+    const int row = pin2 ? 0 : 1;
+    switch (field) {
+      case PinField::Pin2Read:
+      case PinField::Pin2Invert:
+      case PinField::Pin4Invert: {
+        const auto on = parse_switch(value);
+        if (!on) return error_message(ui::kSwitchValue, {std::string(name), value});
+        taken = field == PinField::Pin2Read ? set_read_pin2(set, port, *on)
+                                            : edit_io_option(set, port, row, IoColumn::Invert, *on ? "Y" : "N");
+        break;
+      }
+      case PinField::TimeOut:
+        set_timeout(set, port, value);
+        break;
+      case PinField::Pin2Position:
+      case PinField::Pin4Position:
+        taken = edit_io_option(set, port, row, IoColumn::Position, value);
+        break;
+      case PinField::Pin2Bit:
+      case PinField::Pin4Bit:
+        taken = edit_io_option(set, port, row, IoColumn::StartBit, value);
+        break;
+      case PinField::Pin2InputType:
+        taken = edit_io_option(set, port, row, IoColumn::InputType, value);
+        break;
+      case PinField::Pin2Mnemonic:
+      case PinField::Pin4Mnemonic:
+        taken = edit_io_option(set, port, row, IoColumn::Mnemonic, value);
+        break;
+    }
+    if (!taken) return error_message(ui::kPinFieldNotTaken, {std::int64_t{port + 1}, std::string(name), value});
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<bool> parse_switch(const std::string& text) {
+  const std::string t = upper(text);
+  if (t == "YES" || t == "Y" || t == "TRUE" || t == "ON" || t == "1") return true;
+  if (t == "NO" || t == "N" || t == "FALSE" || t == "OFF" || t == "0") return false;
+  return std::nullopt;
+}
+
+std::optional<Message> moves_message(const ChannelEdit& edit) {
+  if (edit.moves.empty()) return std::nullopt;
+  MessageList lines;
+  for (const ItemMove& m : edit.moves)
+    lines.items.push_back(warning_message(
+        m.item.area == DataArea::Input ? ui::kItemMovedInput : ui::kItemMovedOutput,
+        {m.item.byte, std::int64_t{m.item.bit}, m.byte, std::int64_t{m.bit}, MessageList{{describe(m.item)}, ""}}));
+  return warning_message(ui::kItemsMoved, {std::move(lines)});
+}
+
+ChannelEdit bind_device(ChannelSet& set, int port, const std::string& catalog_file) {
+  if (auto refusal = no_such_port(set, port)) return *refusal;
+  ChannelEdit r;
+  if (auto refusal = set.bind(port, catalog_file)) return refused(*refusal);
+  set.set_mode(port, "IO-Link");
+  r.notes = rounded_offsets(set, port);
+  Placer placer(set, r);
+  placer.follow(port + 1);
+  placer.finish();
+  return r;
+}
+
+ChannelEdit unbind_device(ChannelSet& set, int port) {
+  if (auto refusal = no_such_port(set, port)) return *refusal;
+  set.unbind(port);
+  return {};
+}
+
+ChannelEdit set_port_mode(ChannelSet& set, int port, const std::string& mode, const FieldValues<PinField>& pins) {
+  if (auto refusal = no_such_port(set, port)) return *refusal;
+  if (!is_port_mode(mode)) return refused(error_message(ui::kUnknownPortMode, {mode}));
+  TChannel_IOLink& ch = set.channel(port);
+  const PinValues before = PinValues::of(ch);
+  set.set_mode(port, mode);
+  if (auto refusal = apply_pins(set, port, pins)) {
+    before.put_back(ch);
+    return refused(*refusal);
+  }
+  ChannelEdit r;
+  Placer placer(set, r);
+  placer.follow(port);
+  placer.finish();
+  return r;
+}
+
+ChannelEdit choose_variant(ChannelSet& set, int port, int index) {
+  if (auto refusal = no_such_port(set, port)) return *refusal;
+  const TIODD* d = set.iodd(port);
+  const std::vector<std::string> entries = d ? condition_entries(*d) : std::vector<std::string>{};
+  if (entries.empty()) return refused(error_message(ui::kNoVariantChoice, {std::int64_t{port + 1}}));
+  if (index < 0 || index >= static_cast<int>(entries.size())) {
+    MessageList offered;
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      offered.items.push_back(Message{ui::kPlainText, {std::to_string(i + 1) + "  " + entries[i]}});
+    offered.before = "\n  ";
+    return refused(error_message(ui::kVariantNotOffered, {std::int64_t{port + 1}, std::int64_t{index + 1}, offered}));
+  }
+  ChannelEdit r;
+  Placer placer(set, r);
+  placer.remember();
+  set.select_variant(port, index);
+  // Positions restart at 0 with the new entry: put back after the ports before it.
+  placer.place(port);
+  placer.follow(port + 1);
+  placer.finish();
+  return r;
+}
+
+ChannelEdit place_ports(ChannelSet& set, int first_port) {
+  if (auto refusal = no_such_port(set, first_port)) return *refusal;
+  ChannelEdit r;
+  Placer placer(set, r);
+  for (int k = first_port; k < set.Num_Channels; ++k)
+    if (set.iodd(k)) placer.place(k);
+  if (r.placed.empty()) return refused(error_message(ui::kNothingToPlace, {std::int64_t{first_port + 1}}));
+  placer.finish();
+  return r;
+}
+
+ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std::string& item,
+                                   const FieldValues<PdColumn>& values) {
+  if (auto refusal = no_such_port(set, port)) return *refusal;
+  const std::string side = in ? "in" : "out";
+  ItemRef ref = item_ref(item);
+  if (ref.row != 0) {
+    const std::vector<ProcessDataRow> rows = process_data_rows(set, port, in);
+    if (ref.row < 1 || ref.row > static_cast<int>(rows.size()))
+      return refused(error_message(ui::kNoProcessDataRow, {std::int64_t{port + 1}, side, item,
+                                                           static_cast<std::int64_t>(rows.size())}));
+    ref.id = rows[static_cast<std::size_t>(ref.row - 1)].id;
+    ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
+  }
+  for (const auto& [column, value] : values)
+    if (!edit_process_data(set, port, in, ref.id, ref.subindex, column, value))
+      return refused(error_message(ui::kNoProcessDataItem, {std::int64_t{port + 1}, side, item}));
+  return {};
+}
+
+ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
+                          const FieldValues<VariableField>& values) {
+  if (auto refusal = no_such_port(set, port)) return *refusal;
+  const ItemRef ref = item_ref(item);
+  std::vector<TVarObjValue>& list = set.channel(port).Var_List;
+  TVarObjValue* found = ref.row > 0 && ref.row <= static_cast<int>(list.size())
+                            ? &list[static_cast<std::size_t>(ref.row - 1)]
+                        : ref.row == 0 ? variable_item(set, port, ref.id, ref.subindex)
+                                       : nullptr;
+  if (!found) return refused(error_message(ui::kNoVariableItem, {std::int64_t{port + 1}, item}));
+  TVarObjValue v = *found;  // stored only when every value is taken
+  for (const auto& [field, value] : values) {
+    static constexpr std::pair<VariableField, VarSwitch> kSwitches[] = {{VariableField::Enable, VarSwitch::Enable},
+                                                                       {VariableField::OnCommand, VarSwitch::OnCmd},
+                                                                       {VariableField::OnChange, VarSwitch::OnChange},
+                                                                       {VariableField::OnTimer, VarSwitch::OnTimer}};
+    static constexpr std::pair<VariableField, VarText> kTexts[] = {
+        {VariableField::Value, VarText::Value},          {VariableField::Time, VarText::Time},
+        {VariableField::Position, VarText::Position},    {VariableField::Bit, VarText::StartBit},
+        {VariableField::ReadPosition, VarText::ReadPos}, {VariableField::ReadBit, VarText::ReadBit},
+        {VariableField::ReadTime, VarText::ReadTime}};
+    for (const auto& [f, which] : kSwitches) {
+      if (f != field) continue;
+      const auto on = parse_switch(value);
+      if (!on) return refused(error_message(ui::kSwitchValue, {std::string(field_name(kVariableFields, field)), value}));
+      if (!set_variable_switch(v, which, *on)) return refused(error_message(ui::kVariableHasItems, {item}));
+    }
+    for (const auto& [f, which] : kTexts)
+      if (f == field) set_variable_text(v, which, value);
+  }
+  *found = std::move(v);
+  return {};
+}
+
+ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const FieldValues<EventField>& values) {
+  if (auto refusal = no_such_port(set, port)) return *refusal;
+  const ItemRef ref = item_ref(item);
+  std::vector<TEventObjValue>& list = set.channel(port).Event_List;
+  const auto code = ref.row == 0 && ref.subindex.empty() ? parse_int32(item) : std::nullopt;
+  TEventObjValue* found = ref.row > 0 && ref.row <= static_cast<int>(list.size())
+                              ? &list[static_cast<std::size_t>(ref.row - 1)]
+                          : code ? event_item(set, port, *code)
+                                 : nullptr;
+  if (!found) return refused(error_message(ui::kNoEventItem, {std::int64_t{port + 1}, item}));
+  TEventObjValue e = *found;  // stored only when every value is taken
+  for (const auto& [field, value] : values) {
+    switch (field) {
+      case EventField::Enable: {
+        const auto on = parse_switch(value);
+        if (!on) return refused(error_message(ui::kSwitchValue, {std::string(field_name(kEventFields, field)), value}));
+        e.Enable = *on;
+        break;
+      }
+      case EventField::TimeOut:
+        event_text(e, EventText::TimeOut) = value;
+        break;
+      case EventField::Position:
+        event_text(e, EventText::Position) = value;
+        break;
+      case EventField::Bit:
+        event_text(e, EventText::StartBit) = value;
+        break;
+      case EventField::Mnemonic:
+        event_text(e, EventText::Mnemonic) = value;
+        break;
+    }
+  }
+  *found = std::move(e);
+  return {};
+}
+
+ChannelEdit edit_pins(ChannelSet& set, int port, const FieldValues<PinField>& values) {
+  if (auto refusal = no_such_port(set, port)) return *refusal;
+  TChannel_IOLink& ch = set.channel(port);
+  const PinValues before = PinValues::of(ch);
+  if (auto refusal = apply_pins(set, port, values)) {
+    before.put_back(ch);
+    return refused(*refusal);
+  }
+  return {};
+}
+
+ChannelEdit edit_channels(const AppPaths& paths, const fs::path& configuration, std::chrono::milliseconds wait,
+                          const Prompts& prompts, const std::function<ChannelEdit(ChannelSet&)>& edit) {
   ConfigurationLock lock(configuration);
-  if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
+  if (auto busy = lock.acquire(wait)) return refused(*busy);
   std::unique_ptr<ChannelSet> set;
-  if (auto refusal = read_channels(paths, configuration, set)) return Outcome::refused(*refusal);
-  if (Outcome edited = edit(*set); !edited) return edited;
-  if (auto error = run_check(*set, prompts)) return Outcome::refused(*error);
+  if (auto refusal = read_locked(paths, configuration, set)) return refused(*refusal);
+  ChannelEdit edited = edit(*set);
+  if (!edited) return edited;
+  if (auto error = run_check(*set, prompts)) return refused(*error);
   tell_ok_warnings(*set, prompts, false);
-  if (auto failure = set->Save_Configuration()) return Outcome::refused(*failure);
-  return Outcome::done();
+  if (auto failure = set->Save_Configuration()) return refused(*failure);
+  return edited;
 }
 
 }  // namespace cf

@@ -1,17 +1,23 @@
 #pragma once
-// The channel editor's file (IOLink_SetAccess.xml): open, OK, and the command line's
-// one-step edits of a port.
+// The channel editor's file (IOLink_SetAccess.xml): open, OK, and every edit of a port,
+// the same for the editor and the command line. The editor applies an edit to the
+// channels it holds and saves at OK; the command line applies one in one step (lock,
+// read, edit, check, save).
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "core/actions/outcome.h"
 #include "core/app/app_paths.h"
 #include "core/app/load_status.h"
 #include "core/channels/channel_set.h"
+#include "core/channels/data_map.h"
+#include "core/channels/process_data_view.h"
 
 namespace cf {
 
@@ -22,23 +28,134 @@ std::optional<Message> open_channels(const AppPaths& paths, const std::filesyste
                                      std::chrono::milliseconds wait, std::unique_ptr<ChannelSet>& out,
                                      LoadStatus& status);
 
-// The channels for a report (check, map, export) without the lock: refused when
-// ParGen.xml or the channel file cannot be read, since both would give a wrong picture.
+// The channels for a report (show, check, map, export), read under the configuration
+// lock: refused when the lock is busy, or when ParGen.xml or the channel file cannot be
+// read, since both would give a wrong picture.
 std::optional<Message> read_channels(const AppPaths& paths, const std::filesystem::path& configuration,
-                                     std::unique_ptr<ChannelSet>& out);
+                                     std::chrono::milliseconds wait, std::unique_ptr<ChannelSet>& out);
 
 // The configuration check: warnings in order, then the error if any; when it passes,
 // also the warnings of OK (a device on a disabled port, items sharing bits).
 std::vector<Message> check_channels(const ChannelSet& set);
 
-// OK of the editor: the check (warnings told one by one, the error refuses), a device on a
-// disabled port told, items sharing bits asked about (No goes back), the lock, the
-// question before replacing a file that was unreadable or changed meanwhile, save.
+// OK of the editor: the check (warnings told one by one, the error refuses), a device on
+// a disabled port told, items sharing bits asked about (No goes back), the question
+// before replacing a file that was unreadable or changed meanwhile, then the lock and
+// the save. Refused when ParGen.xml cannot be read (the ports would be a guess). No
+// question is asked while the lock is held.
 Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Prompts& prompts);
+
+// ---- The edits of a port. Ports count from 0.
+
+// An item of the data areas that an edit placed elsewhere: the PLC program reads it at
+// the new address.
+struct ItemMove {
+  MapItem item;  // as it was: area, port, kind, id, byte and bit
+  std::int64_t byte = 0;
+  int bit = 0;
+};
+
+// How an edit ended, and the ports it placed again to keep the check's order.
+struct ChannelEdit {
+  Outcome outcome;
+  std::vector<int> placed;      // ports placed again, in port order
+  std::vector<ItemMove> moves;  // their items whose place changed
+  std::vector<Message> notes;   // for the user after a bind: offsets stored rounded
+  explicit operator bool() const { return static_cast<bool>(outcome); }
+};
+
+// The moves as one warning for the user; none when nothing moved.
+std::optional<Message> moves_message(const ChannelEdit& edit);
+
+// Bind: the catalog file becomes the port's device and the port IO-Link, whatever its
+// mode was; its items are placed after the ports before it, and a later port that would
+// then start inside its bytes is placed again.
+ChannelEdit bind_device(ChannelSet& set, int port, const std::string& catalog_file);
+// Unbind: the device goes; a port left without one is set to Disable when it was IO-Link.
+ChannelEdit unbind_device(ChannelSet& set, int port);
+
+// The pins and the time-out of a port, as the I/O options grid and the port list edit them.
+enum class PinField {
+  Pin2Read,
+  Pin2Position,
+  Pin2Bit,
+  Pin2Invert,
+  Pin2InputType,
+  Pin2Mnemonic,
+  Pin4Position,
+  Pin4Bit,
+  Pin4Invert,
+  Pin4Mnemonic,
+  TimeOut
+};
+template <typename Field>
+struct FieldName {
+  const char* name;  // as the command line takes it
+  Field field;
+};
+inline constexpr FieldName<PinField> kPinFields[] = {
+    {"pin2-read", PinField::Pin2Read},          {"pin2-position", PinField::Pin2Position},
+    {"pin2-bit", PinField::Pin2Bit},            {"pin2-invert", PinField::Pin2Invert},
+    {"pin2-input-type", PinField::Pin2InputType}, {"pin2-mnemonic", PinField::Pin2Mnemonic},
+    {"pin4-position", PinField::Pin4Position},  {"pin4-bit", PinField::Pin4Bit},
+    {"pin4-invert", PinField::Pin4Invert},      {"pin4-mnemonic", PinField::Pin4Mnemonic},
+    {"timeout", PinField::TimeOut}};
+
+template <typename Field>
+using FieldValues = std::vector<std::pair<Field, std::string>>;
+
+// Mode: Disable, IO-Link, DIn or DOut, with the pins it needs in the same step. A port
+// that becomes IO-Link, and every later port, is placed again when it would otherwise
+// start inside the bytes of the ports before it.
+ChannelEdit set_port_mode(ChannelSet& set, int port, const std::string& mode, const FieldValues<PinField>& pins = {});
+// Variant: the process data condition `index` (from 0) of the port's device; the port
+// is placed again after the ports before it, its scaling kept, and later ports follow
+// when they would otherwise fail the check.
+ChannelEdit choose_variant(ChannelSet& set, int port, int index);
+// Place: the port and every later port with a device, in port order, each after the
+// ports before it; scaling, events and variables stay.
+ChannelEdit place_ports(ChannelSet& set, int first_port);
+
+// ---- The mapping edits: values stored as typed (the check judges them at OK), switches
+// as yes/no, true/false, on/off or 1/0. ITEM names one as `show NAME PORT` lists it: ID,
+// ID:SUBINDEX (INDEX, INDEX:SUBINDEX for variables, the code for events) or #ROW from 1.
+// Refused, with nothing changed, when the port has no such item or one value is not taken.
+
+inline constexpr FieldName<PdColumn> kProcessDataFields[] = {{"position", PdColumn::Position},
+                                                             {"bit", PdColumn::StartBit},
+                                                             {"gradient", PdColumn::Gradient},
+                                                             {"offset", PdColumn::Offset},
+                                                             {"unit", PdColumn::Unit}};
+ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std::string& item,
+                                   const FieldValues<PdColumn>& values);
+
+enum class VariableField { Enable, Value, OnCommand, OnChange, OnTimer, Time, Position, Bit, ReadPosition, ReadBit, ReadTime };
+inline constexpr FieldName<VariableField> kVariableFields[] = {
+    {"enable", VariableField::Enable},          {"value", VariableField::Value},
+    {"on-command", VariableField::OnCommand},   {"on-change", VariableField::OnChange},
+    {"on-timer", VariableField::OnTimer},       {"time", VariableField::Time},
+    {"position", VariableField::Position},      {"bit", VariableField::Bit},
+    {"read-position", VariableField::ReadPosition}, {"read-bit", VariableField::ReadBit},
+    {"read-time", VariableField::ReadTime}};
+ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item, const FieldValues<VariableField>& values);
+
+enum class EventField { Enable, TimeOut, Position, Bit, Mnemonic };
+inline constexpr FieldName<EventField> kEventFields[] = {{"enable", EventField::Enable},
+                                                         {"timeout", EventField::TimeOut},
+                                                         {"position", EventField::Position},
+                                                         {"bit", EventField::Bit},
+                                                         {"mnemonic", EventField::Mnemonic}};
+ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const FieldValues<EventField>& values);
+
+ChannelEdit edit_pins(ChannelSet& set, int port, const FieldValues<PinField>& values);
+
+// A switch as typed: yes/no, true/false, on/off, 1/0 in any case; none otherwise.
+std::optional<bool> parse_switch(const std::string& text);
 
 // One edit of the command line in one step: lock, read (refused as read_channels is),
 // `edit`, check (warnings, and those of OK, told), save. Declined when `edit` stops it.
-Outcome edit_channels(const AppPaths& paths, const std::filesystem::path& configuration, std::chrono::milliseconds wait,
-                      const Prompts& prompts, const std::function<Outcome(ChannelSet&)>& edit);
+ChannelEdit edit_channels(const AppPaths& paths, const std::filesystem::path& configuration,
+                          std::chrono::milliseconds wait, const Prompts& prompts,
+                          const std::function<ChannelEdit(ChannelSet&)>& edit);
 
 }  // namespace cf

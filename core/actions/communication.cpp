@@ -33,13 +33,26 @@ std::optional<Message> open_communication(const fs::path& configuration, std::ch
 
 Outcome save_communication(const fs::path& configuration, const CommParams& values, CommunicationFile& opened,
                            std::chrono::milliseconds wait, const Prompts& prompts) {
+  // What the user changed keeps the rules of a typed value, as `set` keeps them.
+  for (int i = 0; i < kCommCount; ++i) {
+    const CommField& f = comm_field(static_cast<Comm>(i));
+    if (values[f.field] != opened.values[f.field])
+      if (auto problem = comm_value_problem(f, values[f.field])) return Outcome::refused(*problem);
+  }
   if (auto failure = Controllo_Dati(values)) return Outcome::refused(*failure);
   ConfigurationLock lock(configuration);
-  if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
   const fs::path file = AppPaths::par_gen_file(configuration);
-  if (file_bytes(file) != opened.bytes) {
-    const Message question{ui::kFileChangedOnDisk, {path_utf8(file)}, Severity::Question};
-    if (prompts.ask(question) != Answer::Yes) return Outcome::declined();
+  for (;;) {
+    // Asked before the lock is taken: nobody waits on a person. The answer holds for the
+    // bytes on disk as they were when asked; changed again meanwhile, it is asked again.
+    const std::optional<std::string> asked_about = file_bytes(file);
+    if (asked_about != opened.bytes) {
+      const Message question{ui::kFileChangedOnDisk, {path_utf8(file)}, Severity::Question};
+      if (prompts.ask(question) != Answer::Yes) return Outcome::declined();
+    }
+    if (auto busy = lock.acquire(wait)) return Outcome::refused(*busy);
+    if (file_bytes(file) == asked_about) break;
+    lock.release();
   }
   if (auto failure = write_par_gen(file, values)) return Outcome::refused(*failure);
   opened.values = values;

@@ -10,7 +10,16 @@ namespace cf {
 
 enum class Severity { Error, Warning, Question };
 
-using MessageArg = std::variant<std::int64_t, std::string>;
+struct Message;
+
+// Messages shown inside another (the lines of a list), each after `before`.
+struct MessageList {
+  std::vector<Message> items;
+  std::string before = "\n";
+  bool operator==(const MessageList& other) const;
+};
+
+using MessageArg = std::variant<std::int64_t, std::string, MessageList>;
 
 struct Message {
   int index = 0;
@@ -19,6 +28,10 @@ struct Message {
 
   bool operator==(const Message&) const = default;
 };
+
+inline bool MessageList::operator==(const MessageList& other) const {
+  return items == other.items && before == other.before;
+}
 
 inline Message error_message(int index, std::vector<MessageArg> args = {}) {
   return Message{index, std::move(args), Severity::Error};

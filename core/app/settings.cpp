@@ -1,6 +1,9 @@
 #include "core/app/settings.h"
 
+#include "core/app/configuration_lock.h"
 #include "core/app/file_util.h"
+#include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 
@@ -55,6 +58,29 @@ std::optional<Message> write_settings(const std::filesystem::path& file, const C
   leaf(internet, "enable_jump_field_tables", flag(s.enable_jump_field_tables));
   leaf(internet, "Double_Click_Auto_Size", flag(s.double_click_auto_size));
   return save_xml_file(doc, file);
+}
+
+std::optional<Message> save_changed_settings(const std::filesystem::path& file, Conf_Settings& before,
+                                             const Conf_Settings& now) {
+  FileLock lock(file.parent_path() / ".cf52816-settings.lock");
+  if (auto busy = take_lock(lock, std::chrono::milliseconds(2000), error_message(ui::kSettingsBusy, {path_utf8(file)})))
+    return busy;
+  LoadStatus status = LoadStatus::missing_file(file);
+  Conf_Settings merged = read_settings(file, &status);
+  const bool whole = status.is_missing();  // nothing there yet: every value is this program's
+  const auto take = [&](auto member) {
+    if (whole || now.*member != before.*member) merged.*member = now.*member;
+  };
+  take(&Conf_Settings::projectname);
+  take(&Conf_Settings::ipaddress);
+  take(&Conf_Settings::language);
+  take(&Conf_Settings::enable_internet);
+  take(&Conf_Settings::enable_update);
+  take(&Conf_Settings::enable_jump_field_tables);
+  take(&Conf_Settings::double_click_auto_size);
+  if (auto failure = write_settings(file, merged)) return failure;
+  before = merged;
+  return std::nullopt;
 }
 
 }  // namespace cf

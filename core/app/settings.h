@@ -1,5 +1,6 @@
 #pragma once
 // Application settings kept in Diredurave.xml beside the program.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,6 +29,13 @@ Conf_Settings read_settings(const std::filesystem::path& file, LoadStatus* statu
 
 // Rebuilds the document from scratch and replaces the file.
 std::optional<Message> write_settings(const std::filesystem::path& file, const Conf_Settings& s);
+
+// Saving from a program that read the settings earlier: only the values it changed since
+// (`now` against `before`, what it read or last saved) go into the file as it is on disk
+// now, read again under the settings lock, so a value another program saved meanwhile
+// stays unless this one changed it too. On success `before` holds what the file holds.
+std::optional<Message> save_changed_settings(const std::filesystem::path& file, Conf_Settings& before,
+                                             const Conf_Settings& now);
 
 // The version-check timer runs only when both internet flags are on.
 inline bool timer_update_enabled(const Conf_Settings& s) { return s.enable_internet && s.enable_update; }

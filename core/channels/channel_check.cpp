@@ -57,13 +57,52 @@ Message rounded_offset(const TProcDataObjValue& p, bool in, int c) {
   return m;
 }
 
+// Where one side's items start and where the bytes they take end.
+struct Extent {
+  std::int64_t first = 100000;
+  std::int64_t end = 0;
+};
+Extent extent(const ProcDataList& items) {
+  Extent e;
+  for (const TProcDataObjValue& p : items) {
+    const std::int64_t position = int_or_outside(p.position);
+    e.first = std::min(e.first, position);
+    const auto bits = parse_int64(p.BitLength);
+    e.end = std::max(e.end, position + ((bits ? *bits : 0) + 7) / 8);
+  }
+  return e;
+}
+
+// The running values of the rule of order, over the IO-Link ports in port order.
+struct AreaUse {
+  std::int64_t next_in = 0;   // the first input byte the next port's process data may use
+  std::int64_t next_out = 0;  // the same in the output area
+  std::int64_t span_in = 0;   // carried over by a port without process data in
+
+  bool input_fits(const TChannel_IOLink& ch) const {
+    return !ch.ProcDataIn_List || extent(*ch.ProcDataIn_List).first >= next_in;
+  }
+  bool output_fits(const TChannel_IOLink& ch) const {
+    return !ch.ProcDataOut_List || extent(*ch.ProcDataOut_List).first >= next_out;
+  }
+  // After an IO-Link port: its process data and events. An event on bit 0 does not
+  // take its byte for the ports after it.
+  void pass(const TChannel_IOLink& ch) {
+    if (ch.ProcDataIn_List) span_in = extent(*ch.ProcDataIn_List).end;
+    if (ch.ProcDataOut_List) next_out = extent(*ch.ProcDataOut_List).end;
+    for (const TEventObjValue& e : ch.Event_List) {
+      const auto bit = parse_int64(e.Bit);
+      span_in = std::max(span_in, int_or_minus_one(e.Position) + ((bit ? *bit : 0) + 7) / 8);
+    }
+    next_in = span_in;
+  }
+};
+
 struct Checker {
   const ChannelSet& set;
   const DecimalSeparator& separator;
   std::vector<Message> result;
-  std::int64_t next_in = 0;
-  std::int64_t next_out = 0;
-  std::int64_t span_in = 0;
+  AreaUse use;
 
   bool fail(Message m) {
     m.severity = Severity::Error;
@@ -138,12 +177,10 @@ struct Checker {
     return true;
   }
 
-  // Process data of one side; `next` is the first byte this channel may use.
-  bool process_data(const ProcDataList& items, bool in, int c, std::int64_t& next, std::int64_t& span) {
+  // The items of one side, then the rule of order.
+  bool process_data(const TChannel_IOLink& ch, bool in, int c) {
     const ui::ProcessDataChecks& texts = in ? ui::kProcessDataInChecks : ui::kProcessDataOutChecks;
-    std::int64_t minimum = 100000;
-    span = 0;
-    for (const TProcDataObjValue& p : items) {
+    for (const TProcDataObjValue& p : *ch.pd_list(in)) {
       if (!p.description_offset.empty()) warn(rounded_offset(p, in, c));
       // The gateway takes a gradient with either decimal mark, whatever the locale.
       if (!parse_decimal(p.gradient)) return fail(channel_message(texts.gradient, c, p.variableId, p.SubIndex));
@@ -152,14 +189,11 @@ struct Checker {
       const std::int64_t position = int_or_outside(p.position);
       if (!in_range(position, 0, kMaxDataPosition))
         return fail(channel_message(texts.position, c, p.variableId, p.SubIndex, std::int64_t{kMaxDataPosition}));
-      minimum = std::min(minimum, position);
-      const auto bits = parse_int64(p.BitLength);
-      span = std::max(span, position + ((bits ? *bits : 0) + 7) / 8);
       if (!in_range(int_or_outside(p.bit), 0, 7))
         return fail(channel_message(texts.start_bit, c, p.variableId, p.SubIndex));
     }
-    if (minimum < next)
-      return fail(channel_message(in ? ui::kProcessDataInOverlap : ui::kProcessDataOutOverlap, c, next));
+    if (in && !use.input_fits(ch)) return fail(channel_message(ui::kProcessDataInOverlap, c, use.next_in));
+    if (!in && !use.output_fits(ch)) return fail(channel_message(ui::kProcessDataOutOverlap, c, use.next_out));
     return true;
   }
 
@@ -170,23 +204,17 @@ struct Checker {
     if (!ch.TimeOut.empty() && !in_range(int_or_outside(ch.TimeOut), 0, 65000))
       return fail(channel_message(ui::kChannelTimeOutInvalid, c));
     if (!variables(ch, ci, c)) return false;
-    if (ch.ProcDataIn_List && !process_data(*ch.ProcDataIn_List, true, c, next_in, span_in)) return false;
-    if (ch.ProcDataOut_List) {
-      std::int64_t span_out = 0;
-      if (!process_data(*ch.ProcDataOut_List, false, c, next_out, span_out)) return false;
-      next_out = span_out;
-    }
+    if (ch.ProcDataIn_List && !process_data(ch, true, c)) return false;
+    if (ch.ProcDataOut_List && !process_data(ch, false, c)) return false;
     for (const TEventObjValue& e : ch.Event_List) {
       if (!in_range(int_or_minus_one(e.TimeOut), 0, 100000000))
         return fail(channel_message(ui::kEventTimeOutInvalid, c, e.Code_));
       const std::int64_t position = int_or_minus_one(e.Position);
       if (!in_range(position, 0, kMaxDataPosition))
         return fail(channel_message(ui::kEventPositionInvalid, c, e.Code_, std::int64_t{kMaxDataPosition}));
-      const auto bit = parse_int64(e.Bit);
-      span_in = std::max(span_in, position + ((bit ? *bit : 0) + 7) / 8);
     }
     if (!pin2(ch, c)) return false;
-    next_in = span_in;
+    use.pass(ch);
     return true;
   }
 
@@ -206,10 +234,10 @@ struct Checker {
       const bool ok = ch.Pin4Mode == "IO-Link" ? io_link(ch, i, c) : digital(ch, c);
       if (!ok) return;
     }
-    if (next_in > kMaxDataPosition)
-      fail(error_message(ui::kProcessDataInTooLong, {next_in}));
-    else if (next_out > kMaxDataPosition)
-      fail(error_message(ui::kProcessDataOutTooLong, {next_out}));
+    if (use.next_in > kMaxDataPosition)
+      fail(error_message(ui::kProcessDataInTooLong, {use.next_in}));
+    else if (use.next_out > kMaxDataPosition)
+      fail(error_message(ui::kProcessDataOutTooLong, {use.next_out}));
   }
 };
 
@@ -303,6 +331,14 @@ std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Valu
   return std::nullopt;
 }
 
+bool follows_earlier_ports(const ChannelSet& set, int c) {
+  if (c < 0 || c >= set.Num_Channels || set.channel(c).Pin4Mode != "IO-Link") return true;
+  AreaUse use;
+  for (int i = 0; i < c; ++i)
+    if (set.channel(i).Pin4Mode == "IO-Link") use.pass(set.channel(i));
+  return use.input_fits(set.channel(c)) && use.output_fits(set.channel(c));
+}
+
 std::vector<Message> rounded_offsets(const ChannelSet& set, int channel) {
   std::vector<Message> out;
   const TChannel_IOLink& ch = set.channel(channel);
@@ -314,7 +350,7 @@ std::vector<Message> rounded_offsets(const ChannelSet& set, int channel) {
 }
 
 std::vector<Message> Check_Configuration(const ChannelSet& set, const DecimalSeparator& separator) {
-  Checker checker{set, separator, {}};
+  Checker checker{set, separator, {}, {}};
   checker.run();
   return std::move(checker.result);
 }

@@ -19,6 +19,11 @@ DecimalSeparator system_decimal_separator();
 std::vector<Message> Check_Configuration(const ChannelSet& set,
                                          const DecimalSeparator& separator = system_decimal_separator());
 
+// The check's rule of order: an IO-Link port's process data start at or after the bytes
+// the IO-Link ports before it use (their process data and events). False when port `c`
+// (from 0) breaks it; true for a port the rule does not look at.
+bool follows_earlier_ports(const ChannelSet& set, int c);
+
 // The offsets of channel `channel` (from 0) that a description gave as no whole 16-bit
 // number and that were stored rounded: warnings, told after a bind and at every check.
 std::vector<Message> rounded_offsets(const ChannelSet& set, int channel);

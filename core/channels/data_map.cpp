@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 namespace cf {
 
@@ -169,32 +170,42 @@ DataMap build_data_map(const ChannelSet& set) {
   return std::move(b.map);
 }
 
-std::string describe(const MapItem& item) {
-  char channel[24];
-  std::snprintf(channel, sizeof channel, "Channel #%02d ", item.channel + 1);
-  std::string s = channel;
+Message describe(const MapItem& item) {
+  int index = ui::kMapItemPin;
   switch (item.kind) {
     case MapItemKind::ProcessData:
-      s += item.area == DataArea::Input ? "process data in " : "process data out ";
+      index = item.area == DataArea::Input ? ui::kMapItemProcessDataIn : ui::kMapItemProcessDataOut;
       break;
     case MapItemKind::Pin2:
     case MapItemKind::Pin4:
       break;
     case MapItemKind::Event:
-      s += "event ";
+      index = ui::kMapItemEvent;
       break;
     case MapItemKind::VariableRead:
-      s += "variable read ";
+      index = ui::kMapItemVariableRead;
       break;
     case MapItemKind::VariableWrite:
-      s += "variable write ";
+      index = ui::kMapItemVariableWrite;
       break;
   }
-  s += item.id;
+  // Ids and names are the description's own, never translated.
+  std::string s = item.id;
   if (!item.subindex.empty()) s += "/" + item.subindex;
   if (!item.name.empty()) s += " \"" + item.name + "\"";
-  if (!item.active) s += " (disabled)";
-  return s;
+  Message m = warning_message(index, {std::int64_t{item.channel + 1}, std::move(s)});
+  if (!item.active) return warning_message(ui::kMapItemDisabled, {MessageList{{std::move(m)}, ""}});
+  return m;
+}
+
+MessageList overlap_lines(const DataMap& map) {
+  MessageList lines;
+  for (const MapOverlap& o : map.overlaps)
+    lines.items.push_back(warning_message(
+        o.area == DataArea::Input ? ui::kOverlapLineInput : ui::kOverlapLineOutput,
+        {o.byte, std::int64_t{o.bit}, MessageList{{describe(map.items[o.first])}, ""},
+         MessageList{{describe(map.items[o.second])}, ""}}));
+  return lines;
 }
 
 }  // namespace cf

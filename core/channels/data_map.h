@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/app/message.h"
 #include "core/channels/channel_set.h"
 
 namespace cf {
@@ -49,7 +50,10 @@ struct DataMap {
 // outside 0 to 1438, are left out (the check reports them).
 DataMap build_data_map(const ChannelSet& set);
 
-// "Channel #01 process data in PI_Standard/2 \"Pressure\"" and the like.
-std::string describe(const MapItem& item);
+// "Channel #01 process data in PI_Standard/2 \"Pressure\"" and the like, in the user's
+// language when rendered.
+Message describe(const MapItem& item);
+// One line for each pair of items sharing bits: "input 0.0: <item> and <item>".
+MessageList overlap_lines(const DataMap& map);
 
 }  // namespace cf

@@ -168,6 +168,17 @@ std::vector<std::string> comm_address_rows() {
   return names;
 }
 
+std::optional<Message> comm_value_problem(const CommField& f, const std::string& value) {
+  // Every value goes into ParGen.xml, which cannot carry control characters, and into a
+  // field of bank 1 that holds so many characters.
+  const std::string element = f.element;
+  if (!is_valid_utf8(value)) return error_message(ui::kInvalidUtf8, {element});
+  if (has_control_character(value)) return error_message(ui::kControlCharacter, {element});
+  if (f.max_length > 0 && utf16_length(value) > static_cast<std::size_t>(f.max_length))
+    return error_message(ui::kCommTooLong, {element, std::int64_t{f.max_length}});
+  return std::nullopt;
+}
+
 std::optional<Message> apply_comm_value(CommParams& params, const std::string& element, const std::string& value) {
   // A whole address in one value: its four octets, each checked as if given alone.
   for (const Comm first : kAddressRows) {
@@ -186,8 +197,7 @@ std::optional<Message> apply_comm_value(CommParams& params, const std::string& e
     if (equals_ignore_case(element, comm_element(static_cast<Comm>(i)))) c = static_cast<Comm>(i);
   if (!c) return error_message(ui::kCommUnknownElement, {element});
   const CommField& f = comm_field(*c);
-  if (!is_valid_utf8(value)) return error_message(ui::kInvalidUtf8, {element});
-  if (has_control_character(value)) return error_message(ui::kControlCharacter, {element});
+  if (auto problem = comm_value_problem(f, value)) return problem;
   if (*c == Comm::Eth_Conn_DHCP_WiFi && value != "0") return error_message(ui::kCommWifiDhcpAlwaysOff);
   if (f.kind == Flag && value != "0" && value != "1") return error_message(ui::kCommFlagValue, {element});
   if (f.kind == Variant) {
@@ -196,8 +206,6 @@ std::optional<Message> apply_comm_value(CommParams& params, const std::string& e
     params[*c] = device_variants()[static_cast<std::size_t>(variant)];
     return std::nullopt;
   }
-  if (f.max_length > 0 && utf16_length(value) > static_cast<std::size_t>(f.max_length))
-    return error_message(ui::kCommTooLong, {element, std::int64_t{f.max_length}});
   params[*c] = value;
   return std::nullopt;
 }

@@ -59,6 +59,10 @@ struct CommField {
   CommKind kind;
 };
 const CommField& comm_field(Comm c);
+// The rules a value typed for a field keeps, on the command line or in the editor: UTF-8,
+// no control characters, at most its length. A longer text written into the file by hand
+// is kept while nobody changes it.
+std::optional<Message> comm_value_problem(const CommField& f, const std::string& value);
 
 const char* comm_element(Comm c);
 // The names that set a whole address at once (A.B.C.D): "Modbus_TCP_Slave_IP", …

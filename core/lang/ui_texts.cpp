@@ -93,7 +93,17 @@ const std::string& UiTexts::get(int index) const {
   return entries_[static_cast<std::size_t>(index)];
 }
 
-std::string UiTexts::render(const Message& m) const { return format_text(get(m.index), m.args); }
+std::string UiTexts::render(const Message& m) const {
+  // Messages within it are rendered first, in the same language.
+  std::vector<MessageArg> args = m.args;
+  for (MessageArg& arg : args)
+    if (const auto* list = std::get_if<MessageList>(&arg)) {
+      std::string lines;
+      for (const Message& item : list->items) lines += list->before + render(item);
+      arg = std::move(lines);
+    }
+  return format_text(get(m.index), args);
+}
 
 namespace {
 constexpr std::size_t kMaxWidth = 64;
@@ -155,8 +165,9 @@ std::string format_text(std::string_view format, const std::vector<MessageArg>& 
       std::snprintf(buf, sizeof buf, (directive + "lld").c_str(), v);
       out += buf;
     } else {
-      const std::string s = std::holds_alternative<std::string>(arg) ? std::get<std::string>(arg)
-                                                                     : std::to_string(std::get<std::int64_t>(arg));
+      const std::string s = std::holds_alternative<std::string>(arg)    ? std::get<std::string>(arg)
+                            : std::holds_alternative<std::int64_t>(arg) ? std::to_string(std::get<std::int64_t>(arg))
+                                                                        : std::string();
       if (directive == "%") {
         out += s;
       } else {

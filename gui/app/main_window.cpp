@@ -152,6 +152,7 @@ void TFDireduraveeFirmWare::start() {
   state_.paths.ensure_folders();
   state_.project = {};
   state_.settings = cf::read_settings(state_.paths.settings_file());
+  state_.saved_settings = state_.settings;
   timer_update_.setInterval(60000);
   connect(&timer_update_, &QTimer::timeout, this, &TFDireduraveeFirmWare::Timer_UpdateTimer);
   version_check_ = new VersionCheck(this);
@@ -238,7 +239,9 @@ void TFDireduraveeFirmWare::Change_Language() {
 
 void TFDireduraveeFirmWare::Save_Setting() {
   state_.settings.projectname = state_.project.name;
-  if (const auto failure = cf::write_settings(state_.paths.settings_file(), state_.settings))
+  // Another program (the command line) may have saved settings since: they stay.
+  if (const auto failure =
+          cf::save_changed_settings(state_.paths.settings_file(), state_.saved_settings, state_.settings))
     show_message(this, state_, *failure);
 }
 

@@ -80,13 +80,18 @@ bool PortListModel::setData(const QModelIndex& index, const QVariant& value, int
   const int c = index.row();
   bool changed = false;
   const auto column = static_cast<PortColumn>(index.column());
-  if (column == PortColumn::Mode && role == Qt::EditRole) changed = set_->set_mode(c, value.toString().toStdString());
-  if (column == PortColumn::ReadPin2 && role == Qt::CheckStateRole)
-    changed = cf::set_read_pin2(*set_, c, value.toInt() == Qt::Checked);
-  if (column == PortColumn::TimeOut && role == Qt::EditRole) {
-    cf::set_timeout(*set_, c, value.toString().toStdString());
-    changed = true;
+  if (column == PortColumn::Mode && role == Qt::EditRole) {
+    const cf::ChannelEdit e = cf::set_port_mode(*set_, c, value.toString().toStdString());
+    if (!e) return false;
+    // Ports placed again change their rows too.
+    emit dataChanged(this->index(c, 0), this->index(rowCount() - 1, columnCount() - 1));
+    mode_changed(e);
+    return true;
   }
+  if (column == PortColumn::ReadPin2 && role == Qt::CheckStateRole)
+    changed = static_cast<bool>(cf::edit_pins(*set_, c, {{cf::PinField::Pin2Read, value.toInt() == Qt::Checked ? "yes" : "no"}}));
+  if (column == PortColumn::TimeOut && role == Qt::EditRole)
+    changed = static_cast<bool>(cf::edit_pins(*set_, c, {{cf::PinField::TimeOut, value.toString().toStdString()}}));
   if (changed) emit dataChanged(index, index);
   return changed;
 }
@@ -149,7 +154,17 @@ bool IoOptionsModel::setData(const QModelIndex& index, const QVariant& value, in
     text = value.toString().toStdString();
   else
     return false;
-  if (!cf::edit_io_option(*set_, channel_, index.row(), column, text)) return false;
+  // The grid's cells as the pin fields they are.
+  static constexpr std::pair<cf::IoColumn, std::array<std::optional<cf::PinField>, 2>> kFields[] = {
+      {cf::IoColumn::Position, {cf::PinField::Pin2Position, cf::PinField::Pin4Position}},
+      {cf::IoColumn::StartBit, {cf::PinField::Pin2Bit, cf::PinField::Pin4Bit}},
+      {cf::IoColumn::Invert, {cf::PinField::Pin2Invert, cf::PinField::Pin4Invert}},
+      {cf::IoColumn::InputType, {cf::PinField::Pin2InputType, std::nullopt}},
+      {cf::IoColumn::Mnemonic, {cf::PinField::Pin2Mnemonic, cf::PinField::Pin4Mnemonic}}};
+  std::optional<cf::PinField> field;
+  for (const auto& [shown, fields] : kFields)
+    if (shown == column && index.row() >= 0 && index.row() < 2) field = fields[static_cast<std::size_t>(index.row())];
+  if (!field || !cf::edit_pins(*set_, channel_, {{*field, text}})) return false;
   rows_ = cf::io_options(*set_, channel_);
   emit dataChanged(this->index(index.row(), 0), this->index(index.row(), cf::kIoColumns - 1));
   return true;
@@ -230,8 +245,8 @@ QVariant ProcessDataModel::data(const QModelIndex& index, int role) const {
 bool ProcessDataModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!set_ || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
   cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
-  if (!cf::edit_process_data(*set_, channel_, in_, r.id, r.subindex, static_cast<cf::PdColumn>(index.column()),
-                             value.toString().toStdString()))
+  if (!cf::edit_process_data_item(*set_, channel_, in_, "#" + std::to_string(index.row() + 1),
+                                  {{static_cast<cf::PdColumn>(index.column()), value.toString().toStdString()}}))
     return false;
   // Only this row is read again from core: a big device is never rebuilt per edit.
   r = cf::process_data_rows(*set_, channel_, in_)[static_cast<std::size_t>(index.row())];
@@ -257,16 +272,16 @@ namespace {
 
 // The text an event column shows; none for the check box.
 // The columns of the events grid that are typed into.
-std::optional<cf::EventText> edited_text(EventColumn column) {
+std::optional<cf::EventField> edited_field(EventColumn column) {
   switch (column) {
     case EventColumn::TimeOut:
-      return cf::EventText::TimeOut;
+      return cf::EventField::TimeOut;
     case EventColumn::Position:
-      return cf::EventText::Position;
+      return cf::EventField::Position;
     case EventColumn::StartBit:
-      return cf::EventText::StartBit;
+      return cf::EventField::Bit;
     case EventColumn::Mnemonic:
-      return cf::EventText::Mnemonic;
+      return cf::EventField::Mnemonic;
     default:
       return std::nullopt;
   }
@@ -334,15 +349,17 @@ bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int r
   cf::TEventObjValue* e = event(index.row());
   if (!e || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
   const GridColumn& column = kEventColumns[static_cast<std::size_t>(index.column())];
+  std::optional<cf::EventField> field;
+  std::string text;
   if (column.checkable() && role == Qt::CheckStateRole) {
-    e->Enable = value.toInt() == Qt::Checked;
+    field = cf::EventField::Enable;
+    text = value.toInt() == Qt::Checked ? "yes" : "no";
   } else if (column.editable() && role == Qt::EditRole) {
-    const auto which = edited_text(static_cast<EventColumn>(index.column()));
-    if (!which) return false;
-    cf::event_text(*e, *which) = value.toString().toStdString();  // stored as typed, checked at OK
-  } else {
-    return false;
+    field = edited_field(static_cast<EventColumn>(index.column()));
+    text = value.toString().toStdString();  // stored as typed, checked at OK
   }
+  if (!field || !cf::edit_event(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}}))
+    return false;
   emit dataChanged(index, index);
   emit edited();
   return true;
@@ -369,22 +386,30 @@ const QColor kSchemes[2][2] = {{QColor(0xB9, 0xFF, 0xFF), QColor(0xBB, 0xFF, 0xB
                                {QColor(0xFF, 0xE7, 0xCE), QColor(0xFF, 0xFF, 0xCC)}};
 
 // The text a variable's free-text column edits.
-std::optional<cf::VarText> typed_field(VarColumn column) {
+std::optional<cf::VariableField> variable_field(VarColumn column) {
   switch (column) {
+    case VarColumn::Enable:
+      return cf::VariableField::Enable;
+    case VarColumn::OnCmd:
+      return cf::VariableField::OnCommand;
+    case VarColumn::OnChange:
+      return cf::VariableField::OnChange;
+    case VarColumn::OnTimer:
+      return cf::VariableField::OnTimer;
     case VarColumn::Value:
-      return cf::VarText::Value;
+      return cf::VariableField::Value;
     case VarColumn::Position:
-      return cf::VarText::Position;
+      return cf::VariableField::Position;
     case VarColumn::StartBit:
-      return cf::VarText::StartBit;
+      return cf::VariableField::Bit;
     case VarColumn::Time:
-      return cf::VarText::Time;
+      return cf::VariableField::Time;
     case VarColumn::ReadPos:
-      return cf::VarText::ReadPos;
+      return cf::VariableField::ReadPosition;
     case VarColumn::ReadBit:
-      return cf::VarText::ReadBit;
+      return cf::VariableField::ReadBit;
     case VarColumn::ReadTime:
-      return cf::VarText::ReadTime;
+      return cf::VariableField::ReadTime;
     default:
       return std::nullopt;
   }
@@ -491,19 +516,12 @@ bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, in
   cf::TVarObjValue* v = item(index.row());
   const auto col = static_cast<VarColumn>(index.column());
   if (!v || !is_editable(index.column())) return false;
-  if (is_check(index.column())) {
-    if (role != Qt::CheckStateRole) return false;
-    const cf::VarSwitch which = col == VarColumn::Enable     ? cf::VarSwitch::Enable
-                                : col == VarColumn::OnCmd    ? cf::VarSwitch::OnCmd
-                                : col == VarColumn::OnChange ? cf::VarSwitch::OnChange
-                                                             : cf::VarSwitch::OnTimer;
-    if (!cf::set_variable_switch(*v, which, value.toInt() == Qt::Checked)) return false;
-  } else {
-    if (role != Qt::EditRole) return false;
-    const auto field = typed_field(col);
-    if (!field) return false;
-    cf::set_variable_text(*v, *field, value.toString().toStdString());  // stored as typed, checked at OK
-  }
+  if (role != (is_check(index.column()) ? Qt::CheckStateRole : Qt::EditRole)) return false;
+  const auto field = variable_field(col);
+  const std::string text = is_check(index.column()) ? (value.toInt() == Qt::Checked ? "yes" : "no")
+                                                     : value.toString().toStdString();  // stored as typed, checked at OK
+  if (!field || !cf::edit_variable(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}}))
+    return false;
   emit dataChanged(index, index);  // that cell only: a big device is never rebuilt per edit
   emit edited();
   return true;

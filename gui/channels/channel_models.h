@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "core/actions/channel_edit.h"
 #include "core/channels/channel_view.h"
 #include "core/channels/process_data_view.h"
 #include "core/channels/variable_view.h"
@@ -28,6 +29,8 @@ class PortListModel : public QAbstractTableModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
+  // A mode change may place later ports again: the dialog shows what moved.
+  std::function<void(const cf::ChannelEdit&)> mode_changed = [](const cf::ChannelEdit&) {};
 
  private:
   void read_names(int c);

@@ -5,6 +5,7 @@
 // zooms, so that a bit is wide enough to point at.
 #include <QColor>
 #include <QWidget>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,9 @@ class DataMapView : public QWidget {
   // The area, byte and bit under a point of the widget; false outside the grids.
   bool locate(QPoint at, cf::DataArea& area, std::int64_t& byte, int& bit) const;
   QPoint point_of(cf::DataArea area, std::int64_t byte, int bit) const;
+
+  // The items named in the user's language.
+  std::function<QString(const cf::Message&)> render;
 
  signals:
   void itemClicked(const cf::MapItem& item);

@@ -139,6 +139,7 @@ void TFIO_Link_Set_Access::build_port_list(QWidget* parent) {
   ports_ = new PortListModel(state_, this);
   ACG_IODD = grid(state_, "ACG_IODD", port_box_);
   ACG_IODD->setModel(ports_);
+  ports_->mode_changed = [this](const cf::ChannelEdit& e) { after_edit(e, selected_channel()); };
   // A double click binds a device, so editing starts on a click of the selected cell.
   ACG_IODD->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   apply_columns(ACG_IODD, kPortColumns, this);
@@ -167,17 +168,23 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
   condition_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   panel->addWidget(condition_caption_);
   panel->addWidget(condition_);
-  // After another variant every position starts at 0: this puts the port back after the others.
-  Btn_Place = new QPushButton(condition_panel_);
+  panel->addStretch(1);
+  condition_panel_->hide();
+  // Every port can be placed again, with the ports after it: after a hand-made change,
+  // or when a port before it grew.
+  auto* place_row = new QHBoxLayout;
+  Btn_Place = new QPushButton(page);
   Btn_Place->setObjectName("Btn_Place");
   Btn_Place->setAutoDefault(false);
-  panel->addWidget(Btn_Place);
-  L_Place_Status = new QLabel(condition_panel_);
+  place_row->addWidget(Btn_Place);
+  L_Place_Status = new QLabel(page);
   L_Place_Status->setObjectName("L_Place_Status");
-  panel->addWidget(L_Place_Status, 1);  // the rest of the line, whatever the language
+  place_row->addWidget(L_Place_Status, 1);  // the rest of the line, whatever the language
   connect(Btn_Place, &QPushButton::clicked, this, &TFIO_Link_Set_Access::place_automatically);
-  condition_panel_->hide();
-  layout->addWidget(condition_panel_);
+  auto* top = new QHBoxLayout;
+  top->addWidget(condition_panel_);
+  top->addLayout(place_row, 1);
+  layout->addLayout(top);
   connect(condition_, &QComboBox::activated, this, &TFIO_Link_Set_Access::condition_chosen);
   process_data_tabs_ = new QTabWidget(page);
   process_data_tabs_->setObjectName("PC_ProcessData");
@@ -230,6 +237,7 @@ QWidget* TFIO_Link_Set_Access::build_map_page() {
   auto* scroll = new QScrollArea(PageControl);
   scroll->setObjectName("TS_DataMap");
   map_view_ = new DataMapView(scroll);
+  map_view_->render = [this](const cf::Message& m) { return qs(state_.texts.render(m)); };
   map_view_->setMinimumSize(map_view_->sizeHint());
   scroll->setWidgetResizable(true);
   scroll->setWidget(map_view_);
@@ -465,24 +473,31 @@ void TFIO_Link_Set_Access::show_process_data(int c) {
 
 void TFIO_Link_Set_Access::place_automatically() {
   const int c = selected_channel();
-  if (!set_ || c < 0 || !set_->iodd(c)) return;
-  const cf::ChannelSet::Placed p = set_->place_automatically(c);
-  const bool output = p.output_end > p.output;
-  const std::vector<cf::MessageArg> args =
-      output ? std::vector<cf::MessageArg>{std::int64_t{c + 1}, std::int64_t{p.input}, std::int64_t{p.input_end - 1},
-                                           std::int64_t{p.output}, std::int64_t{p.output_end - 1}}
-             : std::vector<cf::MessageArg>{std::int64_t{c + 1}, std::int64_t{p.input}, std::int64_t{p.input_end - 1}};
-  L_Place_Status->setText(
-      qs(cf::format_text(state_.texts.get(output ? cf::ui::kPlacedBothAreas : cf::ui::kPlacedInputOnly), args)));
-  show_channel(c);
-  map_stale_ = true;
+  if (!set_ || c < 0) return;
+  after_edit(cf::place_ports(*set_, c), c);
 }
 
 void TFIO_Link_Set_Access::condition_chosen(int index) {
   const int c = selected_channel();
-  if (!set_ || c < 0 || !set_->select_variant(c, index)) return;  // both lists rebuilt from position 0
-  L_Place_Status->clear();
-  show_process_data(c);
+  if (!set_ || c < 0) return;
+  after_edit(cf::choose_variant(*set_, c, index), c);
+}
+
+// What an edit of port c did: its refusal, the ports it placed again and what moved.
+void TFIO_Link_Set_Access::after_edit(const cf::ChannelEdit& e, int c) {
+  if (!e) {
+    if (e.outcome.reason) show_message(this, state_, *e.outcome.reason);
+    return;
+  }
+  std::string ports;
+  for (const int p : e.placed) ports += (ports.empty() ? "" : ", ") + std::to_string(p + 1);
+  L_Place_Status->setText(ports.empty() ? QString()
+                                        : qs(state_.texts.render(cf::Message{cf::ui::kPortsPlacedAgain, {ports}})));
+  for (int row = 0; row < set_->Num_Channels; ++row) ports_->refresh_row(row);
+  if (c >= 0) select_channel(c);
+  map_stale_ = true;
+  for (const cf::Message& m : e.notes) show_message(this, state_, m);
+  if (const auto moved = cf::moves_message(e)) show_message(this, state_, *moved);
 }
 
 void TFIO_Link_Set_Access::Insert_IODD_File() {
@@ -495,16 +510,11 @@ void TFIO_Link_Set_Access::bind_to(int c) {
   if (catalog_->exec() != QDialog::Accepted) return;
   const std::string file = catalog_->selected_file();
   if (file.empty()) return;  // an empty row: nothing to bind
-  if (const auto refusal = set_->bind(c, file)) {
-    // Not in the catalog (any more) ends silently; a failed copy or decode is said.
-    if (refusal->index != cf::ui::kIoddNotInCatalog) show_message(this, state_, *refusal);
-    return;
-  }
-  ports_->refresh_row(c);
-  select_channel(c);
-  map_stale_ = true;
+  const cf::ChannelEdit e = cf::bind_device(*set_, c, file);
+  // Not in the catalog (any more) ends silently; a failed copy or decode is said.
+  if (!e && e.outcome.reason && e.outcome.reason->index == cf::ui::kIoddNotInCatalog) return;
   // Offsets the image cannot hold were rounded: said now, and again at every check.
-  for (const cf::Message& m : cf::rounded_offsets(*set_, c)) show_message(this, state_, m);
+  after_edit(e, c);
 }
 
 // What the editor shows now, also before OK, as CSV (either separator) or a printable page.
@@ -537,10 +547,7 @@ void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
   if (show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) !=
       QMessageBox::Yes)
     return;
-  set_->remove_device(c);
-  ports_->refresh_row(c);
-  show_channel(c);
-  map_stale_ = true;
+  after_edit(cf::unbind_device(*set_, c), c);
 }
 
 void TFIO_Link_Set_Access::Btn_OKClick() {

@@ -12,6 +12,7 @@
 #include <array>
 #include <memory>
 
+#include "core/actions/channel_edit.h"
 #include "core/channels/channel_set.h"
 #include "gui/channels/channel_models.h"
 #include "gui/channels/data_map_view.h"
@@ -76,6 +77,7 @@ class TFIO_Link_Set_Access : public QDialog {
   void show_picture(QLabel* label, const std::string& file, QSize box);
   QWidget* build_transport_page();
   void bind_to(int c);
+  void after_edit(const cf::ChannelEdit& e, int c);
 
   AppState& state_;
   std::string opened_contents_;  // the channels as opened or saved, to tell whether they were edited

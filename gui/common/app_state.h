@@ -11,6 +11,8 @@ struct AppState {
   cf::AppPaths paths;
   cf::ActiveProject project;
   cf::Conf_Settings settings;
+  // The settings as read or last saved: only what differs from them is saved.
+  cf::Conf_Settings saved_settings;
   cf::UiTexts texts;
 
   QString text(int index) const;

@@ -436,9 +436,9 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(clipped_widgets(*d), QStringList());
   }
 
-  // Delete IODD on port 3: No and Cancel keep the device, Yes removes it; then OK refuses
-  // an IO-Link port without a device and writes nothing.
-  void deleteAsksAndOkRefusesAnIoLinkPortWithoutDevice() {
+  // Delete IODD on port 3: No and Cancel keep the device, Yes removes it and the port
+  // becomes Disable, as unbind on the command line does; OK then saves.
+  void deleteAsksAndDisablesThePort() {
     MessageRecorder messages;
     TFIO_Link_Set_Access* d = open_two_bound_of_four();
     QVERIFY(d);
@@ -448,14 +448,15 @@ class SetAccessDialogTest : public QObject {
       click(d, "Btn_Delete_IODD");
       QCOMPARE(messages.last(), QString("Do you really want to remove the IO-Link device?"));
       QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Yes);
+      QCOMPARE(d->channels()->channel(2).Pin4Mode, std::string(answer == QMessageBox::Yes ? "Disable" : "IO-Link"));
     }
-    QCOMPARE(d->channels()->channel(2).Pin4Mode, std::string("IO-Link"));  // the mode stays
+    QCOMPARE(ports()->model()->data(cell(2, static_cast<int>(PortColumn::Mode))).toString(), QString("Disable"));
     messages.shown.clear();
     messages.answer = QMessageBox::Ok;
     click(d, "Btn_OK");
-    QVERIFY(messages.last().contains("Error in Channel #03!! Must Select an IODD file"));
-    QVERIFY(d->isVisible());
-    QVERIFY(!fs::exists(set_access_file()));
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.last()));
+    QVERIFY(!d->isVisible());
+    QVERIFY(fs::exists(set_access_file()));
   }
 
   // Port 3's device removed and the port disabled: OK writes what the command line writes
@@ -470,7 +471,7 @@ class SetAccessDialogTest : public QObject {
     ports()->selectRow(2);
     messages.answer = QMessageBox::Yes;
     click(d, "Btn_Delete_IODD");
-    set_mode(2, "Disable");
+    QCOMPARE(d->channels()->channel(2).Pin4Mode, std::string("Disable"));
     QVERIFY(
         ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Unchecked, Qt::CheckStateRole));
     messages.shown.clear();
@@ -630,18 +631,27 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(d->variables()->model()->rowCount(), 1);
   }
 
-  // The other variant of port 2 starts at 0 again: the map shows it on port 1's bytes,
-  // and a click on an item shows its channel, page and row.
+  // The other variant of port 2 is placed after port 1, its events moving with it (told);
+  // a position typed onto port 1's bytes shows in the map, and a click on an item shows
+  // its channel, page and row.
   void aVariantChangeShowsInTheDataMap() {
+    MessageRecorder messages;
     TFIO_Link_Set_Access* d = open_ah4_and_ps200();
     QVERIFY(d);
     QAbstractItemModel* in = d->process_data_grid(true)->model();
     d->pages()->setCurrentIndex(6);
     QVERIFY(d->data_map()->map().overlaps.empty());
+    const std::string first_before = d->channels()->channel(1).PD_Get_Position_Arr(true, 0);
     d->condition()->setCurrentIndex(1);
     emit d->condition()->activated(1);
     QCOMPARE(in->data(in->index(0, 0)).toString(), QString("PI_Extended"));
-    QCOMPARE(in->data(in->index(0, 7)).toString(), QString("0"));
+    QCOMPARE(in->data(in->index(0, 7)).toString(), QString::fromStdString(first_before));
+    QVERIFY(d->data_map()->map().overlaps.empty());
+    QVERIFY2(messages.last().startsWith("Items moved so that each port follows the ports before it"),
+             qPrintable(messages.last()));
+    QVERIFY2(messages.last().contains(" → ") && messages.last().contains("Channel #02 event"),
+             qPrintable(messages.last()));
+    QVERIFY(in->setData(in->index(0, 7), "0", Qt::EditRole));
     const cf::DataMap& map = d->data_map()->map();
     QVERIFY(!map.overlaps.empty());
     QCOMPARE(map.items[map.overlaps[0].first].channel, 0);
@@ -653,9 +663,11 @@ class SetAccessDialogTest : public QObject {
     }));
     QVERIFY(std::any_of(legend.begin(), legend.end(), [](const auto& e) { return e.second == "Disabled item"; }));
     screenshot(d, "editor_data_map");
-    // Port 2's first event at 15.0.
+    // Port 2's first event, where the map draws it.
+    const cf::TEventObjValue& event = d->channels()->channel(1).Event_List[0];
     ports()->selectRow(0);
-    QTest::mouseClick(d->data_map(), Qt::LeftButton, {}, d->data_map()->point_of(cf::DataArea::Input, 15, 0));
+    QTest::mouseClick(d->data_map(), Qt::LeftButton, {},
+                      d->data_map()->point_of(cf::DataArea::Input, std::stoi(event.Position), std::stoi(event.Bit)));
     QCOMPARE(d->selected_channel(), 1);
     QCOMPARE(d->pages()->currentIndex(), 3);
     QCOMPARE(d->events()->selectionModel()->selectedRows().value(0).row(), 0);
@@ -705,13 +717,15 @@ class SetAccessDialogTest : public QObject {
     d->reject();
   }
 
-  // After another variant, "Place automatically" puts port 2 after port 1 again and says
-  // which bytes it used.
-  void placeAutomaticallyAfterAVariantChange() {
+  // A position typed onto port 1's bytes: "Place automatically", shown for every port,
+  // puts port 2 after port 1 again and says which ports it placed and what moved.
+  void placeAutomaticallyAfterAHandMadeChange() {
+    MessageRecorder messages;
     TFIO_Link_Set_Access* d = open_ah4_and_ps200();
     QVERIFY(d);
-    d->condition()->setCurrentIndex(1);
-    emit d->condition()->activated(1);
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
+    const QString placed = in->data(in->index(2, 7)).toString();
+    QVERIFY(in->setData(in->index(2, 7), "0", Qt::EditRole));
     d->refresh_map();
     QVERIFY(!d->data_map()->map().overlaps.empty());
     auto* place = d->findChild<QPushButton*>("Btn_Place");
@@ -720,10 +734,15 @@ class SetAccessDialogTest : public QObject {
     QTest::mouseClick(place, Qt::LeftButton);
     d->refresh_map();
     QVERIFY(d->data_map()->map().overlaps.empty());
-    QAbstractItemModel* in = d->process_data_grid(true)->model();
-    QVERIFY(in->data(in->index(0, 7)).toString() != "0");
-    QVERIFY2(d->findChild<QLabel*>("L_Place_Status")->text().startsWith("Port 2 placed: input bytes "),
-             qPrintable(d->findChild<QLabel*>("L_Place_Status")->text()));
+    QCOMPARE(in->data(in->index(2, 7)).toString(), placed);
+    QCOMPARE(d->findChild<QLabel*>("L_Place_Status")->text(),
+             QString("Placed again, each after the ports before it: port 2"));
+    QVERIFY2(messages.last().contains("input 0.0 → " + placed + ".0: Channel #02 process data in PI_Standard/3"),
+             qPrintable(messages.last()));
+    // A port without a device has the button too: the ports after it are placed.
+    d->show_channel(2);
+    ports()->selectRow(2);
+    QVERIFY(place->isVisibleTo(d));
     d->pages()->setCurrentIndex(0);
     screenshot(d, "editor_placed");
     QCOMPARE(clipped_widgets(*d), QStringList());
@@ -732,10 +751,14 @@ class SetAccessDialogTest : public QObject {
 
   // The register map of what is shown, before OK.
   void exportRegisterMapWritesWhatIsShown() {
+    MessageRecorder messages;
     TFIO_Link_Set_Access* d = open_ah4_and_ps200();
     QVERIFY(d);
     d->condition()->setCurrentIndex(1);
     emit d->condition()->activated(1);
+    // Port 2's other variant typed onto port 1's bytes.
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
+    QVERIFY(in->setData(in->index(0, 7), "0", Qt::EditRole));
     QStringList offered;
     QString title_shown;
     QString start_shown;
@@ -996,6 +1019,7 @@ class SetAccessDialogTest : public QObject {
 
     // The same in the editor, on the same device variant (its ports).
     run({"set", "Plant", "Modbus_TCP_Slave_IP=192.168.2.20"}, "Saved in ");
+    MessageRecorder messages;  // the items the variant moved are told
     TFIO_Link_Set_Access* d = open();
     QVERIFY(d);
     bind(0, kAh4);
@@ -1043,7 +1067,7 @@ class SetAccessDialogTest : public QObject {
         ports()->model()->setData(cell(0, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(ports()->model()->setData(cell(0, static_cast<int>(PortColumn::TimeOut)), "250", Qt::EditRole));
     set_pin(d, 0, 0, "41", "2");
-    MessageRecorder messages;
+    messages.shown.clear();
     click(d, "Btn_OK");
     QVERIFY2(!d->isVisible(), qPrintable(messages.last()));
     const std::string saved = read(set_access_file());

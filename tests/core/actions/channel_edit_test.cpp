@@ -80,15 +80,15 @@ TEST(EditChannels, OverlapsAreWarningsOnTheCommandLine) {
   TwoDevices w;
   ASSERT_TRUE(w.bound(true)->Save_Configuration() == std::nullopt);
   Recorded r;
-  const Outcome o =
-      edit_channels(w.paths, w.conf, kCommandLockWait, r.prompts(), [](ChannelSet&) { return Outcome::done(); });
+  const ChannelEdit o =
+      edit_channels(w.paths, w.conf, kCommandLockWait, r.prompts(), [](ChannelSet&) { return ChannelEdit{}; });
   EXPECT_TRUE(o);
   EXPECT_TRUE(r.asked.empty());
   ASSERT_FALSE(r.told.empty());
   EXPECT_EQ(r.told.back().index, ui::kOverlapWarning);
   EXPECT_EQ(r.told.back().severity, Severity::Warning);
   std::unique_ptr<ChannelSet> set;
-  ASSERT_EQ(read_channels(w.paths, w.conf, set), std::nullopt);
+  ASSERT_EQ(read_channels(w.paths, w.conf, kCommandLockWait, set), std::nullopt);
   const std::vector<Message> check = check_channels(*set);
   ASSERT_FALSE(check.empty());
   EXPECT_FALSE(has_error(check));

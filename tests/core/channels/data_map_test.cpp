@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/lang/ui_texts.h"
 #include "tests/support/channel_fixture.h"
 
 using namespace cf;
@@ -52,7 +53,7 @@ TEST(DataMap, ProcessDataTakeTheirBitsOrBytes) {
   EXPECT_EQ(taken(m, DataArea::Input, 9, 13), "10.0:1 10.1:1 10.2:1 " + bytes_11_12);
   EXPECT_EQ(taken(m, DataArea::Output, 3, 6),
             "4.0:1 4.1:1 4.2:1 4.3:1 4.4:1 4.5:1 4.6:1 4.7:1 5.0:1 5.1:1 5.2:1 5.3:1 ");
-  EXPECT_EQ(describe(m.items[3]), "Channel #01 process data in R/4");
+  EXPECT_EQ(UiTexts().render(describe(m.items[3])), "Channel #01 process data in R/4");
 }
 
 TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
@@ -145,6 +146,6 @@ TEST(DataMap, AVariantChangeMovingProcessDataOntoAnotherPortIsAnOverlap) {
   EXPECT_EQ(o.byte, 0);
   EXPECT_EQ(m.items[o.first].channel, 0);
   EXPECT_EQ(m.items[o.second].channel, 1);
-  EXPECT_NE(describe(m.items[o.second]).find("Channel #02 process data in PI_Extended"), std::string::npos)
-      << describe(m.items[o.second]);
+  const std::string second = UiTexts().render(describe(m.items[o.second]));
+  EXPECT_NE(second.find("Channel #02 process data in PI_Extended"), std::string::npos) << second;
 }
