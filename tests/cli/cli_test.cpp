@@ -756,12 +756,16 @@ TEST(Cli, ANewcomerIsShownTheNamesToType) {
   EXPECT_NE(run({"show", "P", "--show-secrets"}).out.find("WebServer_Password=s3cret\n"), std::string::npos);
   EXPECT_NE(run({"set", "--help"}).out.find("Modbus_TCP_Slave_Read_Input_Register"), std::string::npos);
 
-  // bind: a unique start of a catalog file name, or words of its vendor and device.
+  // bind: a unique start of a catalog file name, or what the catalog's filter finds (words
+  // of its vendor and device, a product id).
   test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
   r = run({"bind", "P", "1", "demo-devices-ah"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("Demo-Devices-AH4-20261212-IODD1.1.xml bound"), std::string::npos) << r.out;
   r = run({"bind", "P", "2", "Demo PS200"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.out.find("Demo-Devices-PS200-20261212-IODD1.1.xml bound"), std::string::npos) << r.out;
+  r = run({"bind", "P", "2", "ps200-25"});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.out.find("Demo-Devices-PS200-20261212-IODD1.1.xml bound"), std::string::npos) << r.out;
   const std::string bound = test::read_text(dir / "PROJECTS" / "P" / "IOLink_SetAccess.xml");

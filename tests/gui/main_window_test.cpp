@@ -141,6 +141,27 @@ class MainWindowTest : public QObject {
     QCOMPARE(label(w, "L_Name_Conf_L2"), QString("Kept"));
   }
 
+  // Closing saves what the window changed, and keeps what another program (the command
+  // line's update, say) saved meanwhile.
+  void closingKeepsWhatAnotherProgramSavedMeanwhile() {
+    fs::create_directories(program() / "PROJECTS" / "Kept");
+    write(program() / "Diredurave.xml",
+          "<Conf_Settings><lastproj><projectname>Kept</projectname></lastproj>"
+          "<lastipadd><ipaddress>192.168.2.205</ipaddress></lastipadd></Conf_Settings>");
+    {
+      TFDireduraveeFirmWare w(program());
+      cf::Conf_Settings elsewhere = cf::read_settings(program() / "Diredurave.xml");
+      elsewhere.ipaddress = "127.0.0.7";
+      QCOMPARE(cf::write_settings(program() / "Diredurave.xml", elsewhere), std::nullopt);
+      w.state().settings.double_click_auto_size = true;  // as Options would
+      w.close();
+    }
+    const cf::Conf_Settings s = cf::read_settings(program() / "Diredurave.xml");
+    QCOMPARE(s.ipaddress, std::string("127.0.0.7"));
+    QVERIFY(s.double_click_auto_size);
+    QCOMPARE(s.projectname, std::string("Kept"));
+  }
+
   void vanishedConfigurationStaysRemembered() {
     write(program() / "Diredurave.xml",
           "<Conf_Settings><lastproj><projectname>Gone</projectname></lastproj>"

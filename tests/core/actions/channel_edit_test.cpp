@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "core/app/configuration_lock.h"
+#include "core/channels/channel_check.h"
 #include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/channel_fixture.h"
 
 using namespace cf;
+using cf::test::read_text;
 using cf::test::Workspace;
+using cf::test::write_text;
 
 namespace {
 
@@ -93,4 +97,211 @@ TEST(EditChannels, OverlapsAreWarningsOnTheCommandLine) {
   ASSERT_FALSE(check.empty());
   EXPECT_FALSE(has_error(check));
   EXPECT_EQ(check.back().index, ui::kOverlapWarning);
+}
+
+namespace {
+
+constexpr const char* kAh4 = "Demo-Devices-AH4-20261212-IODD1.1.xml";
+constexpr const char* kPs200 = "Demo-Devices-PS200-20261212-IODD1.1.xml";
+
+bool passes_check(const ChannelSet& set) { return !has_error(Check_Configuration(set)); }
+
+// The moves said as the user reads them.
+std::string moves_text(const ChannelEdit& e) {
+  const auto m = moves_message(e);
+  return m ? UiTexts().render(*m) : std::string();
+}
+
+}  // namespace
+
+// A bind makes the port IO-Link whatever its mode; binding port 2 after port 3 places
+// port 3 again after it, every moved item said old -> new, and the check passes.
+TEST(ChannelEdits, BindingAnEarlierPortMovesTheLaterOnesAndSaysSo) {
+  TwoDevices w;
+  auto set = w.open();
+  ASSERT_TRUE(set->set_mode(2, "DIn"));
+  ASSERT_TRUE(bind_device(*set, 2, kPs200));
+  EXPECT_EQ(set->channel(2).Pin4Mode, "IO-Link");
+  const std::string port3_first = set->channel(2).PD_Get_Position_Arr(true, 0);
+
+  const ChannelEdit e = bind_device(*set, 1, kAh4);
+  ASSERT_TRUE(e) << UiTexts().render(*e.outcome.reason);
+  EXPECT_EQ(set->channel(1).Pin4Mode, "IO-Link");
+  EXPECT_EQ(e.placed, std::vector<int>{2});
+  EXPECT_NE(set->channel(2).PD_Get_Position_Arr(true, 0), port3_first);
+  EXPECT_TRUE(passes_check(*set));
+  ASSERT_FALSE(e.moves.empty());
+  for (const ItemMove& m : e.moves) {
+    EXPECT_EQ(m.item.channel, 2);
+    EXPECT_NE(std::pair(m.item.byte, m.item.bit), std::pair(m.byte, m.bit));
+  }
+  const std::string said = moves_text(e);
+  EXPECT_NE(said.find("input " + port3_first + ".0 → " + set->channel(2).PD_Get_Position_Arr(true, 0) +
+                      ".0: Channel #03 process data in PI_Standard/"),
+            std::string::npos)
+      << said;
+
+  // A bind that leaves the later ports in order moves nothing.
+  const ChannelEdit again = bind_device(*set, 1, kAh4);
+  EXPECT_TRUE(again.placed.empty());
+  EXPECT_EQ(moves_message(again), std::nullopt);
+}
+
+// A configuration the earlier editor saved: port 2's device on a disabled port, its items
+// on port 3's bytes. Enabling it moves port 3; unbinding disables the port again.
+TEST(ChannelEdits, EnablingAPortBetweenTwoBoundOnesMovesTheNext) {
+  TwoDevices w;
+  auto set = w.open();
+  ASSERT_TRUE(bind_device(*set, 0, kAh4));
+  ASSERT_TRUE(bind_device(*set, 2, kPs200));
+  ASSERT_EQ(set->bind(1, kPs200), std::nullopt);  // the mode stays "Disable", as it did
+  ASSERT_TRUE(set->set_mode(1, "Disable"));
+  ASSERT_TRUE(passes_check(*set));
+
+  const ChannelEdit e = set_port_mode(*set, 1, "IO-Link");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e.placed, std::vector<int>{2});
+  EXPECT_FALSE(e.moves.empty());
+  EXPECT_TRUE(passes_check(*set));
+
+  ASSERT_TRUE(unbind_device(*set, 1));
+  EXPECT_EQ(set->channel(1).Pin4Mode, "Disable");
+  EXPECT_EQ(set->iodd(1), nullptr);
+  // A digital port stays digital when its device goes.
+  ASSERT_TRUE(set->set_mode(2, "DOut"));
+  ASSERT_TRUE(unbind_device(*set, 2));
+  EXPECT_EQ(set->channel(2).Pin4Mode, "DOut");
+}
+
+// Mode and pins in one step: a value the port does not take refuses the whole edit, and
+// the mode and pins stay as they were.
+TEST(ChannelEdits, AModeEditIsTakenWholeOrNotAtAll) {
+  TwoDevices w;
+  w.variant("GW52816-A1-2A-2B");  // ports 1-2 class B
+  auto set = w.open();
+  const struct {
+    const char* mode;
+    FieldValues<PinField> pins;
+    int refusal;  // 0: taken
+  } cases[] = {
+      {"DIn", {{PinField::Pin4Position, "40"}, {PinField::Pin4Bit, "3"}}, 0},
+      {"DOut", {{PinField::Pin4Position, "41"}, {PinField::Pin2Read, "yes"}}, ui::kPinFieldNotTaken},
+      {"DOut", {{PinField::Pin4Invert, "maybe"}}, ui::kSwitchValue},
+      {"Analog", {}, ui::kUnknownPortMode},
+  };
+  for (const auto& c : cases) {
+    const ChannelEdit e = set_port_mode(*set, 0, c.mode, c.pins);
+    EXPECT_EQ(static_cast<bool>(e), c.refusal == 0) << c.mode;
+    if (c.refusal) EXPECT_EQ(e.outcome.reason->index, c.refusal) << c.mode;
+    EXPECT_EQ(set->channel(0).Pin4Mode, "DIn") << c.mode;
+    EXPECT_EQ(set->channel(0).Pin4_Pos, "40") << c.mode;
+  }
+}
+
+// Place: the port and every later one with a device, scaling, events and variables kept;
+// a variant choice places its port after the ports before it.
+TEST(ChannelEdits, PlaceKeepsScalingEventsAndVariables) {
+  TwoDevices w;
+  auto set = w.open();
+  ASSERT_TRUE(bind_device(*set, 0, kAh4));
+  ASSERT_TRUE(bind_device(*set, 1, kPs200));
+  ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#3", {{PdColumn::Gradient, "0.5"}, {PdColumn::Position, "0"}}));
+  ASSERT_TRUE(edit_event(*set, 1, "#1", {{EventField::Enable, "yes"}, {EventField::TimeOut, "250"}}));
+  ASSERT_TRUE(edit_variable(*set, 1, "67", {{VariableField::Enable, "yes"}, {VariableField::Value, "1.5"}}));
+  ASSERT_FALSE(passes_check(*set));
+
+  const ChannelEdit e = place_ports(*set, 0);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e.placed, (std::vector<int>{0, 1}));
+  EXPECT_TRUE(passes_check(*set));
+  const TChannel_IOLink& ch = set->channel(1);
+  EXPECT_EQ(ch.PD_Get_Gradient(true, "PI_Standard", "3"), "0.5");
+  EXPECT_NE(ch.PD_Get_Position(true, "PI_Standard", "3"), "0");
+  EXPECT_TRUE(ch.Event_List[0].Enable);
+  EXPECT_EQ(ch.Event_List[0].TimeOut, "250");
+  EXPECT_TRUE(ch.Get_Enable("67", ""));
+  EXPECT_EQ(ch.Get_Value("67", ""), "1.5");
+  EXPECT_NE(moves_text(e).find("input 0.0 → "), std::string::npos) << moves_text(e);
+
+  const ChannelEdit variant = choose_variant(*set, 1, 1);
+  ASSERT_TRUE(variant);
+  EXPECT_EQ(set->channel(1).ProcDataCondition, 1);
+  EXPECT_NE(set->channel(1).PD_Get_Position_Arr(true, 0), "0");
+  EXPECT_TRUE(passes_check(*set));
+  EXPECT_EQ(choose_variant(*set, 0, 0).outcome.reason->index, ui::kNoVariantChoice);  // the AH4 has one
+  EXPECT_EQ(choose_variant(*set, 1, 2).outcome.reason->index, ui::kVariantNotOffered);
+  EXPECT_EQ(place_ports(*set, 2).outcome.reason->index, ui::kNothingToPlace);
+}
+
+// OK never saves over 8 made-up ports when ParGen.xml cannot be read.
+TEST(SaveChannels, AnUnreadableParGenRefusesWithTheReason) {
+  TwoDevices w;
+  write_text(w.conf / "ParGen.xml", "<Par_Gen><IOLink_SelectDevice>");
+  auto set = w.open();
+  ASSERT_TRUE(bind_device(*set, 0, kAh4));
+  Recorded r;
+  const Outcome o = save_channels(*set, kEditorLockWait, r.prompts());
+  ASSERT_FALSE(o);
+  ASSERT_TRUE(o.reason);
+  EXPECT_NE(UiTexts().render(*o.reason).find("ParGen.xml"), std::string::npos) << UiTexts().render(*o.reason);
+  EXPECT_FALSE(std::filesystem::exists(w.set_access()));
+}
+
+// Nobody waits on a person holding the lock: while a question is asked, another program
+// can take the configuration's lock at once; the answer counts for the file as asked.
+TEST(SaveChannels, QuestionsAreAskedWithoutTheLock) {
+  TwoDevices w;
+  ASSERT_EQ(w.bound(false)->Save_Configuration(), std::nullopt);
+  auto set = w.open();
+  write_text(w.set_access(), read_text(w.set_access()) + "<!-- another program -->");
+  int asked = 0;
+  bool lock_was_free = false;
+  Prompts prompts;
+  prompts.ask = [&](const Message& m) {
+    ++asked;
+    EXPECT_EQ(m.index, ui::kFileChangedOnDisk);
+    ConfigurationLock other(w.conf);
+    lock_was_free = !other.acquire(std::chrono::milliseconds(0));
+    return Answer::Yes;
+  };
+  EXPECT_TRUE(save_channels(*set, kEditorLockWait, prompts));
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(lock_was_free);
+
+  // Changed again while the question was open: asked again, for what is there now.
+  write_text(w.set_access(), read_text(w.set_access()) + "<!-- once more -->");
+  asked = 0;
+  prompts.ask = [&](const Message&) {
+    if (++asked == 1) write_text(w.set_access(), read_text(w.set_access()) + "<!-- and again -->");
+    return Answer::Yes;
+  };
+  EXPECT_TRUE(save_channels(*set, kEditorLockWait, prompts));
+  EXPECT_EQ(asked, 2);
+}
+
+// Every read of a configuration takes its lock: a report waits for a writer, and says so.
+TEST(ReadChannels, AReportWaitsForTheWriter) {
+  TwoDevices w;
+  ConfigurationLock writer(w.conf);
+  ASSERT_EQ(writer.acquire(std::chrono::milliseconds(0)), std::nullopt);
+  std::unique_ptr<ChannelSet> set;
+  const auto busy = read_channels(w.paths, w.conf, std::chrono::milliseconds(0), set);
+  ASSERT_TRUE(busy);
+  EXPECT_EQ(set, nullptr);
+  writer.release();
+  EXPECT_EQ(read_channels(w.paths, w.conf, std::chrono::milliseconds(0), set), std::nullopt);
+}
+
+// The overlap lines are in the user's language, from the same texts as the rest.
+TEST(SaveChannels, OverlapLinesAreTranslated) {
+  TwoDevices w;
+  auto set = w.bound(true);
+  UiTexts german;
+  ASSERT_TRUE(german.load_language_file(std::filesystem::path(CF_DATA_DIR) / "LANGUAGE" / "Deutsch.lng"));
+  const std::vector<Message> check = check_channels(*set);
+  ASSERT_EQ(check.back().index, ui::kOverlapWarning);
+  const std::string text = german.render(check.back());
+  EXPECT_NE(text.find("\nEingang 0.0: Kanal #01 Prozessdaten Eingang "), std::string::npos) << text;
+  EXPECT_NE(text.find(" und Kanal #01 Variable gelesen 64/1"), std::string::npos) << text;
+  EXPECT_EQ(text.find("\ninput "), std::string::npos) << text;
 }
