@@ -171,7 +171,8 @@ class Placer {
     for (const auto& [key, now] : keyed(after)) {
       if (std::find(edit_.placed.begin(), edit_.placed.end(), now->channel) == edit_.placed.end()) continue;
       const auto was = old_places.find(key);
-      if (was == old_places.end()) continue;  // an item the edit made: nothing read it before
+      // An item the edit made was read nowhere before; a disabled one never reaches the gateway.
+      if (was == old_places.end() || !now->active) continue;
       if (was->second->byte != now->byte || was->second->bit != now->bit)
         edit_.moves.push_back({*was->second, now->byte, now->bit});
     }

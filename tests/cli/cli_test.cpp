@@ -18,6 +18,7 @@
 #include "core/lang/lng_file.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/edit_cases.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
@@ -851,4 +852,26 @@ TEST(Cli, DeviceTextsFollowTheLanguageWhileStoredFilesStayTheSame) {
   EXPECT_NE(primary.find(",Process value,"), std::string::npos) << primary;
   EXPECT_NE(primary.find(",Pressure,"), std::string::npos);
   EXPECT_EQ(primary.find("Prozesswert"), std::string::npos);
+}
+
+// The table of channel edits the editor makes too: each step passes the check as it
+// goes, the later ports follow an earlier bind, and every move is said.
+TEST(Cli, ChannelEditsMoveLaterPortsAndSayWhatMoved) {
+  TempDir dir;
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  ASSERT_EQ(test::cli_in(dir.path(), {"new", "P"}).code, 0);
+  for (const test::EditStep& s : test::edit_steps()) {
+    const std::vector<std::string> args = test::cli_args(s, "P");
+    const CliRun r = test::cli_in(dir.path(), args);
+    ASSERT_EQ(r.code, 0) << args[0] << ' ' << args[2] << '\n' << r.err;
+    EXPECT_EQ(r.out.find(" → ") != std::string::npos, s.moves) << args[0] << ' ' << args[2] << '\n' << r.out;
+    if (s.moves) EXPECT_NE(r.out.find("the PLC program must read them at their new addresses"), std::string::npos);
+  }
+  const CliRun check = test::cli_in(dir.path(), {"check", "P"});
+  EXPECT_EQ(check.code, 0) << check.err;
+  // Port 1 unbound last: no device, disabled; ports 2 and 3 IO-Link.
+  const CliRun port1 = test::cli_in(dir.path(), {"show", "P", "1"});
+  EXPECT_NE(port1.out.find("Port 1: mode Disable\n"), std::string::npos) << port1.out;
+  EXPECT_NE(test::cli_in(dir.path(), {"show", "P", "3"}).out.find("Port 3: mode IO-Link, Demo Devices"),
+            std::string::npos);
 }

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
+#include <map>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "gui/iodd/catalog_dialog.h"
 #include "tests/gui/gui_test_util.h"
 #include "tests/support/cli_run.h"
+#include "tests/support/edit_cases.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/zip_maker.h"
 
@@ -1075,6 +1077,67 @@ class SetAccessDialogTest : public QObject {
          {"Too hot", "\"0.25\"", "\"-10\"", "\"600\"", "\"500\"", "Pin2Pos=\"41\"", "TimeOut=\"250\""})
       QVERIFY2(saved.find(edit) != std::string::npos, edit);
     QCOMPARE(saved, read(cli_conf / "IOLink_SetAccess.xml"));
+  }
+
+  // The table of channel edits made in the editor, by its buttons and grids, and on the
+  // command line: the same channel file, and the moves told wherever later ports follow.
+  void theEditTableGivesTheFilesTheCommandLineGives() {
+    using K = cf::test::EditStep::Kind;
+    MessageRecorder messages;
+    messages.answer = QMessageBox::Yes;  // Delete IODD asks
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    const std::map<std::string, int> pd_columns = {{"gradient", 5}, {"offset", 6}, {"position", 7}, {"bit", 8}};
+    for (const cf::test::EditStep& s : cf::test::edit_steps()) {
+      const int row = s.port - 1;
+      messages.shown.clear();
+      ports()->selectRow(row);
+      d->show_channel(row);
+      switch (s.kind) {
+        case K::Bind:
+          bind(row, s.value);
+          break;
+        case K::Unbind:
+          click(d, "Btn_Delete_IODD");
+          break;
+        case K::Mode:
+          set_mode(row, s.value.c_str());
+          d->show_channel(row);
+          for (const auto& [field, value] : s.fields) {
+            QAbstractItemModel* io = d->io_options()->model();
+            const int column = field.ends_with("position") ? 2 : 3;
+            QVERIFY(io->setData(io->index(field.starts_with("pin2") ? 0 : 1, column), qs(value), Qt::EditRole));
+          }
+          break;
+        case K::Variant:
+          d->condition()->setCurrentIndex(std::stoi(s.value) - 1);
+          emit d->condition()->activated(std::stoi(s.value) - 1);
+          break;
+        case K::Place:
+          click(d, "Btn_Place");
+          break;
+        case K::ProcessData: {
+          QAbstractItemModel* grid = d->process_data_grid(s.value == "in")->model();
+          for (const auto& [field, value] : s.fields)
+            QVERIFY(grid->setData(grid->index(std::stoi(s.item.substr(1)) - 1, pd_columns.at(field)), qs(value),
+                                  Qt::EditRole));
+          break;
+        }
+      }
+      const bool told = std::any_of(messages.shown.begin(), messages.shown.end(), [](const auto& m) {
+        return m.text.startsWith("Items moved so that each port follows the ports before it");
+      });
+      QVERIFY2(told == s.moves, qPrintable(QString("step on port %1: %2").arg(s.port).arg(messages.last())));
+    }
+    messages.shown.clear();
+    messages.answer = QMessageBox::Ok;
+    click(d, "Btn_OK");
+    QVERIFY2(!d->isVisible(), qPrintable(messages.last()));
+    const std::string saved = read(set_access_file());
+
+    QVERIFY(!cf::create_configuration(window_->state().paths, "Cli"));
+    for (const cf::test::EditStep& s : cf::test::edit_steps()) QCOMPARE(cli(cf::test::cli_args(s, "Cli")), 0);
+    QCOMPARE(saved, read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml"));
   }
 
   void languageChangeRelabelsTheDialogs() {
