@@ -284,6 +284,7 @@ std::optional<bool> parse_switch(const std::string& text) {
 std::optional<Message> moves_message(const ChannelEdit& edit) {
   if (edit.moves.empty()) return std::nullopt;
   MessageList lines;
+  lines.before = "\n  ";
   for (const ItemMove& m : edit.moves)
     lines.items.push_back(warning_message(
         m.item.area == DataArea::Input ? ui::kItemMovedInput : ui::kItemMovedOutput,

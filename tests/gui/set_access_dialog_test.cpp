@@ -633,8 +633,7 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(d->variables()->model()->rowCount(), 1);
   }
 
-  // The other variant of port 2 is placed after port 1, its events moving with it (told);
-  // a position typed onto port 1's bytes shows in the map, and a click on an item shows
+  // The other variant of port 2 is placed after port 1; a position typed onto port 1's bytes shows in the map, and a click on an item shows
   // its channel, page and row.
   void aVariantChangeShowsInTheDataMap() {
     MessageRecorder messages;
@@ -649,10 +648,8 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(in->data(in->index(0, 0)).toString(), QString("PI_Extended"));
     QCOMPARE(in->data(in->index(0, 7)).toString(), QString::fromStdString(first_before));
     QVERIFY(d->data_map()->map().overlaps.empty());
-    QVERIFY2(messages.last().startsWith("Items moved so that each port follows the ports before it"),
-             qPrintable(messages.last()));
-    QVERIFY2(messages.last().contains(" → ") && messages.last().contains("Channel #02 event"),
-             qPrintable(messages.last()));
+    // Only its disabled events moved: nothing the PLC reads, nothing told.
+    QVERIFY2(messages.shown.empty(), qPrintable(messages.last()));
     QVERIFY(in->setData(in->index(0, 7), "0", Qt::EditRole));
     const cf::DataMap& map = d->data_map()->map();
     QVERIFY(!map.overlaps.empty());
