@@ -153,32 +153,59 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   auto set = w.open();
   ASSERT_EQ(set->bind(1, "dev.xml"), std::nullopt);
   set->channel(1).Pin4Mode = "IO-Link";
-  set->channel(1).Var_List[0].Enable = true;
-  set->channel(1).Var_List[0].Value = "5";
+  // Every field written gets a value of its own, so a reader that takes one for another
+  // shows in the round trip.
+  TVarObjValue& v = set->channel(1).Var_List[0];
+  v.Enable = true;
+  v.Value = "5";
+  v.Position = "600";
+  v.Bit = "1";
+  v.Time = "250";
+  v.On_CMD = true;
+  v.On_Timer = true;
+  v.ReadTime = "300";
+  v.ReadPos = "700";
+  v.ReadBit = "2";
+  TProcDataObjValue& pd = set->channel(1).ProcDataIn_List->at(0);
+  pd.gradient = "0.5";
+  pd.offset = "-3";
+  pd.unitCode = "1001";
   set->channel(1).Event_List[1].Mnemonic = "Alarm";
-  set->channel(0).Pin4Mode = "DIn";
-  set->channel(0).Pin4_Pos = "12";
+  set->channel(1).Event_List[1].TimeOut = "2500";
+  TChannel_IOLink& digital = set->channel(0);
+  digital.Pin4Mode = "DIn";
+  digital.ReadPin2 = "Y";
+  digital.Pin2_Pos = "14";
+  digital.Pin2_Bit = "5";
+  digital.Pin2_Inv = "Y";
+  digital.Pin2_In_Type = "PNP (Pull Down)";
+  digital.Pin2_Mne = "M2";
+  digital.Pin4_Pos = "12";
+  digital.Pin4_Bit = "3";
+  digital.Pin4_Inv = "Y";
+  digital.Pin4_Mne = "M4";
+  digital.TimeOut = "30";
   ASSERT_FALSE(set->Save_Configuration());
   const std::string first = test::read_text(w.set_access());
   EXPECT_EQ(first.rfind("<IO-Link>", 0), 0u);
   EXPECT_NE(first.find("</IO-Link>\n<!--SW_VERSION = 1.016-->"), std::string::npos);
-  EXPECT_NE(first.find("<IODD_File FileName=\"\" Pin4Mode=\"DIn\" ReadPin2=\"N\" Pin2Pos=\"\" Pin2Bit=\"\" "
-                       "Pin2Inv=\"N\" Pin2InType=\"None\" Pin2Mne=\"\" Pin4Pos=\"12\" Pin4Bit=\"\" Pin4Inv=\"N\" "
-                       "Pin4Mne=\"\" TimeOut=\"\" />\n    </Channel>"),
+  EXPECT_NE(first.find("<IODD_File FileName=\"\" Pin4Mode=\"DIn\" ReadPin2=\"Y\" Pin2Pos=\"14\" Pin2Bit=\"5\" "
+                       "Pin2Inv=\"Y\" Pin2InType=\"PNP (Pull Down)\" Pin2Mne=\"M2\" Pin4Pos=\"12\" Pin4Bit=\"3\" "
+                       "Pin4Inv=\"Y\" Pin4Mne=\"M4\" TimeOut=\"30\" />\n    </Channel>"),
             std::string::npos)
-      << "a channel without device holds only IODD_File";
-  EXPECT_NE(first.find("<Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Value=\"5\" Position=\"\" Bit=\"\" "
-                       "Time=\"\" On_CMD=\"False\" On_Change=\"False\" On_Timer=\"False\" Length=\"8\" "
-                       "Access=\"Read Write\" ReadTime=\"\" ReadPos=\"\" ReadBit=\"\" Total_bit_length=\"8\" "
+      << "a channel without device holds only IODD_File\n" << first;
+  EXPECT_NE(first.find("<Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Value=\"5\" Position=\"600\" "
+                       "Bit=\"1\" Time=\"250\" On_CMD=\"True\" On_Change=\"False\" On_Timer=\"True\" Length=\"8\" "
+                       "Access=\"Read Write\" ReadTime=\"300\" ReadPos=\"700\" ReadBit=\"2\" Total_bit_length=\"8\" "
                        "SubindexAccessSupported=\"0\" Bit_offset=\"\" Name=\"\" VarType=\"UIntegerT\" />"),
             std::string::npos)
       << first;
   EXPECT_NE(first.find("<processDataCondition>0</processDataCondition>"), std::string::npos);
-  EXPECT_NE(first.find("<PD_Record VariableId=\"PI\" SubIndex=\"1\" BitLength=\"8\" Gradient=\"1\" Offset=\"0\" "
-                       "UnitCode=\"\" Position=\"1\" Bit=\"0\" BitOffset=\"0\" Name=\"\" VarType=\"UIntegerT\" />"),
+  EXPECT_NE(first.find("<PD_Record VariableId=\"PI\" SubIndex=\"1\" BitLength=\"8\" Gradient=\"0.5\" Offset=\"-3\" "
+                       "UnitCode=\"1001\" Position=\"1\" Bit=\"0\" BitOffset=\"0\" Name=\"\" VarType=\"UIntegerT\" />"),
             std::string::npos)
       << first;
-  EXPECT_NE(first.find("<Event Enable=\"False\" Code=\"6145\" TimeOut=\"0\" Position=\"4\" Bit=\"1\" "
+  EXPECT_NE(first.find("<Event Enable=\"False\" Code=\"6145\" TimeOut=\"2500\" Position=\"4\" Bit=\"1\" "
                        "Mnemonic=\"Alarm\" Name=\"\" />"),
             std::string::npos)
       << first;

@@ -115,6 +115,35 @@ TEST(CatalogIndex, AFileRewrittenUnderTheSameStampIsReadAgain) {
   EXPECT_EQ(rows, std::vector<std::string>{path_utf8(f) + " no hash"});
 }
 
+// Rows another program version wrote are not taken for ours: with the version tag
+// changed, a row's forged name gives way to the file's, and the index is written anew.
+TEST(CatalogIndex, RowsOfAnotherVersionAreReadAgain) {
+  Workspace w;
+  w.catalog("a.xml", device("Device a"));
+  set_time(w.paths.iodd_catalog() / "a.xml", fs::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_EQ(list_catalog(w.paths).at(0).device, "Device a");
+  const auto sql = [&](const std::string& statement) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(path_utf8(w.paths.catalog_index()).c_str(), &db), SQLITE_OK);
+    std::vector<std::string> rows;
+    EXPECT_EQ(sqlite3_exec(
+                  db, statement.c_str(),
+                  [](void* out, int, char** values, char**) {
+                    static_cast<std::vector<std::string>*>(out)->push_back(values[0] ? values[0] : "");
+                    return 0;
+                  },
+                  &rows, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    return rows;
+  };
+  const std::vector<std::string> ours = sql("SELECT value FROM meta WHERE key = 'version'");
+  sql("UPDATE meta SET value = '0 0.001 English' WHERE key = 'version'; UPDATE files SET device = 'Forged'");
+  EXPECT_EQ(list_catalog(w.paths).at(0).device, "Device a");
+  EXPECT_EQ(sql("SELECT value FROM meta WHERE key = 'version'"), ours);
+  EXPECT_EQ(sql("SELECT device FROM files"), std::vector<std::string>{"Device a"});
+}
+
 // Whatever stands where the index belongs, the catalog lists what its files hold and a
 // notice says what became of the index.
 TEST(CatalogIndex, ADamagedOrForeignIndexGivesAWorkingCatalogAndANotice) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <filesystem>
 
 #include "core/iodd/catalog.h"
@@ -144,6 +146,22 @@ TEST(DeviceLanguage, TheCatalogShowsTheUsersLanguageAndNoLanguageFileRow) {
     EXPECT_EQ(devices(), (std::vector<std::string>{"Dev.xml: Gerät aus der Datei", "Lonely-de.xml: "}));
   }
   EXPECT_EQ(devices(), english);
+}
+
+// Only the language file changed: the description is read again for its German name,
+// though its own stamp is as the index saw it.
+TEST(DeviceLanguage, AChangedLanguageFileAloneIsReadAgain) {
+  Workspace w;
+  std::string text = description();
+  text.replace(text.find("Testgerät"), 10, "");
+  w.catalog("Dev.xml", text);
+  std::filesystem::last_write_time(w.paths.iodd_catalog() / "Dev.xml",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  w.catalog("Dev-de.xml", language_file("IODevice", "<Text id=\"T_Name\" value=\"Alter Name\"/>"));
+  ShownLanguage shown("de");
+  ASSERT_EQ(list_catalog(w.paths).at(0).device, "Alter Name");
+  w.catalog("Dev-de.xml", language_file("IODevice", "<Text id=\"T_Name\" value=\"Ein neuer Name\"/>"));
+  EXPECT_EQ(list_catalog(w.paths).at(0).device, "Ein neuer Name");
 }
 
 // A real description with a German block: its variable and process data names.
