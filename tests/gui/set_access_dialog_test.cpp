@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "cli/commands.h"
+#include "core/actions/channel_edit.h"
 #include "core/actions/register_map_export.h"
 #include "core/app/configurations.h"
 #include "gui/app/main_window.h"
@@ -1135,6 +1136,38 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(!cf::create_configuration(window_->state().paths, "Cli"));
     for (const cf::test::EditStep& s : cf::test::edit_steps()) QCOMPARE(cli(cf::test::cli_args(s, "Cli")), 0);
     QCOMPARE(saved, read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml"));
+  }
+
+  // A configuration the earlier editor saved: port 2's device on a disabled port, its
+  // items on port 3's bytes. Enabling port 2 in the editor and with `mode` moves port 3
+  // the same way, tells the moves, and the check passes.
+  void enablingAPortBetweenTwoBoundOnesMovesTheNextInBothFrontEnds() {
+    for (const char* name : {"Plant", "Cli"}) {
+      if (std::string(name) == "Cli") QVERIFY(!cf::create_configuration(window_->state().paths, name));
+      cf::ChannelSet set(window_->state().paths, program() / "PROJECTS" / name);
+      set.open();
+      QVERIFY(cf::bind_device(set, 0, kAh4));
+      QVERIFY(cf::bind_device(set, 2, kPs200));
+      QCOMPARE(set.bind(1, kPs200), std::nullopt);  // as the earlier editor did: the mode stays "Disable"
+      QCOMPARE(set.Save_Configuration(), std::nullopt);
+    }
+    MessageRecorder messages;
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    QCOMPARE(d->channels()->channel(1).Pin4Mode, std::string("Disable"));
+    ports()->selectRow(1);
+    set_mode(1, "IO-Link");
+    QVERIFY2(messages.last().contains("Channel #03 process data in"), qPrintable(messages.last()));
+    QVERIFY(messages.last().contains(" → "));
+    messages.shown.clear();
+    click(d, "Btn_OK");
+    QVERIFY2(!d->isVisible(), qPrintable(messages.last()));
+
+    const cf::test::CliRun r = cf::test::cli_in(program(), {"mode", "Cli", "2", "IO-Link"});
+    QVERIFY2(r.code == 0, r.err.c_str());
+    QVERIFY2(r.out.find("Channel #03 process data in") != std::string::npos, r.out.c_str());
+    QCOMPARE(cli({"check", "Cli"}), 0);
+    QCOMPARE(read(set_access_file()), read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml"));
   }
 
   void languageChangeRelabelsTheDialogs() {
