@@ -140,7 +140,9 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
   c.out << "\n  pin: pin2-read=" << (p.ReadPin2 == "Y" ? "yes" : "no") << " pin2-position=" << p.Pin2_Pos
         << " pin2-bit=" << p.Pin2_Bit << " pin2-invert=" << (p.Pin2_Inv == "Y" ? "yes" : "no")
         << " pin4-position=" << p.Pin4_Pos << " pin4-bit=" << p.Pin4_Bit
-        << " pin4-invert=" << (p.Pin4_Inv == "Y" ? "yes" : "no") << " timeout=" << p.TimeOut << '\n';
+        << " pin4-invert=" << (p.Pin4_Inv == "Y" ? "yes" : "no") << " timeout=" << p.TimeOut
+        << "\n       pin2-input-type=\"" << p.Pin2_In_Type << "\" pin2-mnemonic=\"" << p.Pin2_Mne
+        << "\" pin4-mnemonic=\"" << p.Pin4_Mne << "\"\n";
   if (!set.iodd(ch)) return;
   const std::vector<std::string> entries = condition_entries(*set.iodd(ch));
   for (std::size_t i = 0; i < entries.size(); ++i)

@@ -683,11 +683,19 @@ TEST(Cli, MappingCommandsEditOnePortAndRefuseWhatTheEditorRefuses) {
   ASSERT_EQ(run({"pd", "P", "1", "in", "#3", "position=6", "gradient=0.1", "unit=1001"}).code, 0);
   ASSERT_EQ(run({"var", "P", "1", "66:1", "enable=yes", "value=5", "position=12", "on-timer=yes", "time=500"}).code, 0);
   ASSERT_EQ(run({"event", "P", "1", "16912", "enable=yes", "timeout=2000", "mnemonic=HOT"}).code, 0);
-  ASSERT_EQ(run({"mode", "P", "2", "DIn", "pin4-position=40", "pin4-bit=3"}).code, 0);
+  ASSERT_EQ(run({"mode", "P", "2", "DIn", "pin4-position=40", "pin4-bit=3", "pin4-mnemonic=IN4"}).code, 0);
+  // The I/O options grid's other cells, as the editor edits them.
+  ASSERT_EQ(run({"pin", "P", "1", "pin2-read=yes", "pin2-position=30", "pin2-input-type=PNP (Pull Down)",
+                 "pin2-mnemonic=M2"})
+                .code,
+            0);
+  EXPECT_NE(run({"show", "P", "1"}).out.find("pin2-input-type=\"PNP (Pull Down)\" pin2-mnemonic=\"M2\""),
+            std::string::npos);
   const std::string saved = test::read_text(file);
   for (const char* attr :
        {"Position=\"6\"", "Gradient=\"0.1\"", "UnitCode=\"1001\"", "Value=\"5\"", "On_Timer=\"True\"", "Time=\"500\"",
-        "TimeOut=\"2000\"", "Mnemonic=\"HOT\"", "Pin4Pos=\"40\" Pin4Bit=\"3\""})
+        "TimeOut=\"2000\"", "Mnemonic=\"HOT\"", "Pin4Pos=\"40\" Pin4Bit=\"3\"", "Pin4Mne=\"IN4\"",
+        "Pin2InType=\"PNP (Pull Down)\" Pin2Mne=\"M2\""})
     EXPECT_NE(saved.find(attr), std::string::npos) << attr;
 
   // The second condition overlaps what is placed; variant places the port again.
