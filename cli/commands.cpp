@@ -1069,6 +1069,9 @@ int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::o
   } catch (const CLI::CallForAllHelp&) {
     out << app.help("", CLI::AppFormatMode::All);
     return 0;
+  } catch (const CLI::CallForVersion& e) {
+    out << e.what() << '\n';
+    return 0;
   } catch (const CLI::ParseError& e) {
     err << e.what() << '\n';
     for (const CLI::App* sub : app.get_subcommands()) err << sub->help();
@@ -1082,6 +1085,12 @@ int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::o
   if (!program) {
     err << UiTexts().render(error_message(ui::kNoUserFolder, {})) << '\n';
     return 1;
+  }
+  // A mistyped folder would otherwise be made anew, empty, and the run look like success.
+  std::error_code ec;
+  if (!program_dir.empty() && !fs::is_directory(utf8_path(program_dir), ec)) {
+    err << "--program-dir " << program_dir << " is no folder: name the configurator's program folder\n";
+    return kUsage;
   }
   for (const auto& [sub, command] : cli->subcommands)
     if (command->run && *sub) {

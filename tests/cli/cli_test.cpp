@@ -478,6 +478,20 @@ TEST(Cli, WrongUsageExitsWithTwo) {
   EXPECT_EQ(cli({"frobnicate"}).code, 2);
   EXPECT_EQ(cli({"new"}).code, 2);
   EXPECT_EQ(cli({"lang"}).code, 2);
+  // A program folder that is not there is refused, not made anew.
+  TempDir dir;
+  const CliRun missing = cli({"--program-dir", (dir / "typo").string(), "list"});
+  EXPECT_EQ(missing.code, 2);
+  EXPECT_NE(missing.err.find("is no folder"), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(dir / "typo"));
+}
+
+// --version answers on stdout and succeeds, as every command line tool does.
+TEST(Cli, VersionIsPrintedOnStdout) {
+  const CliRun r = cli({"--version"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.out, "cf52816-cli 1.016\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(Cli, LangExportShowsEveryBuiltInText) {
