@@ -129,6 +129,8 @@ bool CatalogIndex::open_file(std::string& why) {
     why = "a folder stands in its place";
     return false;
   }
+  // Right after installing, the user's folder may not be there yet: the index makes it.
+  fs::create_directories(file_.parent_path(), ec);
   const int opened =
       sqlite3_open_v2(path_utf8(file_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (opened != SQLITE_OK) {

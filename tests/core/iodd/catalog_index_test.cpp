@@ -13,6 +13,7 @@
 
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
+#include "core/lang/ui_texts.h"
 #include "tests/support/channel_fixture.h"
 
 using namespace cf;
@@ -113,6 +114,17 @@ TEST(CatalogIndex, AFileRewrittenUnderTheSameStampIsReadAgain) {
       &rows, nullptr);
   sqlite3_close(db);
   EXPECT_EQ(rows, std::vector<std::string>{path_utf8(f) + " no hash"});
+}
+
+// The first listing after installing, before the user's folder exists: the index makes
+// its folder and nothing is said.
+TEST(CatalogIndex, TheFirstListingMakesTheIndexFolder) {
+  TempDir dir;
+  const AppPaths paths(dir / "not yet");
+  std::optional<Message> notice;
+  EXPECT_TRUE(list_catalog(paths, nullptr, &notice).empty());
+  EXPECT_FALSE(notice) << UiTexts().render(*notice);
+  EXPECT_TRUE(fs::is_regular_file(paths.catalog_index()));
 }
 
 // Rows another program version wrote are not taken for ours: with the version tag
