@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/app/text_util.h"
+#include "core/channels/field_limits.h"
 #include "core/lang/text_ids.h"
 #include "core/platform/platform.h"
 
@@ -19,8 +20,6 @@ std::int64_t int_or_outside(std::string_view text) { return parse_int64(text).va
 
 // Event fields read a text that is not an integer as -1, also outside their ranges.
 std::int64_t int_or_minus_one(std::string_view text) { return parse_int64(text).value_or(-1); }
-
-bool in_range(std::int64_t v, std::int64_t lo, std::int64_t hi) { return v >= lo && v <= hi; }
 
 // Integers of any width the types allow, up to 64 bits unsigned.
 std::optional<__int128> parse_wide(std::string_view s) {
@@ -116,9 +115,9 @@ struct Checker {
 
   bool pin2(const TChannel_IOLink& ch, int c) {
     if (!ch.TypeA || ch.ReadPin2 != "Y") return true;
-    if (!in_range(int_or_outside(ch.Pin2_Pos), 0, kMaxDataPosition))
+    if (!limit(StoredField::DataPosition).holds(int_or_outside(ch.Pin2_Pos)))
       return fail(channel_message(ui::kPin2PositionInvalid, c, std::int64_t{kMaxDataPosition}));
-    if (!in_range(int_or_outside(ch.Pin2_Bit), 0, 7)) return fail(channel_message(ui::kPin2BitInvalid, c));
+    if (!limit(StoredField::StartBit).holds(int_or_outside(ch.Pin2_Bit))) return fail(channel_message(ui::kPin2BitInvalid, c));
     return true;
   }
 
@@ -131,31 +130,39 @@ struct Checker {
         if (value.empty()) return fail(channel_message(ui::kVariableValueEmpty, c, v.Index, v.SubIndex));
         if (auto error = VarInRange(set, value, ci, static_cast<int>(k), separator)) return fail(std::move(*error));
       }
+      // Its bits as the image stores them (the item's Length); a text that is no number, one byte.
+      const std::int64_t bits = parse_int64(v.Dimension).value_or(8);
       const std::string position = trim(v.Position);
       if (!position.empty()) {
         const auto p = parse_int64(position);
         if (!p || *p < 0) return fail(channel_message(ui::kVariablePositionInvalid, c, v.Index, v.SubIndex));
+        if (!variable_fits(*p, bits))
+          return fail(channel_message(ui::kVariablePositionOutside, c, v.Index, v.SubIndex, position,
+                                      limit(StoredField::VariablePosition).high));
         // The process data are placed from byte 0 on: a variable below 512 is allowed but
         // likely to share bytes with them, so it is only a warning.
         if (*p <= 511) warn(channel_message(ui::kVariablePositionLow, c, v.Index, v.SubIndex));
       }
       // Stored as typed in the grid: a text that is not a number would reach the image as 0.
       const std::string time = trim(v.Time);
-      if (!time.empty() && !in_range(int_or_outside(time), 0, 4294967295LL))
+      if (!time.empty() && !limit(StoredField::VariableTime).holds(int_or_outside(time)))
         return fail(channel_message(ui::kVariableTimeInvalid, c, v.Index, v.SubIndex));
       const std::string bit = trim(v.Bit);
-      if (!bit.empty() && !in_range(int_or_outside(bit), 0, 7))
+      if (!bit.empty() && !limit(StoredField::StartBit).holds(int_or_outside(bit)))
         return fail(channel_message(ui::kVariableBitInvalid, c, v.Index, v.SubIndex));
       const std::string read_bit = trim(v.ReadBit);
-      if (!read_bit.empty() && !in_range(int_or_outside(read_bit), 0, 7))
+      if (!read_bit.empty() && !limit(StoredField::StartBit).holds(int_or_outside(read_bit)))
         return fail(channel_message(ui::kVariableReadBitInvalid, c, v.Index, v.SubIndex));
       const std::string read_time = trim(v.ReadTime);
-      if (!read_time.empty() && !in_range(int_or_outside(read_time), 0, 65535))
+      if (!read_time.empty() && !limit(StoredField::VariableReadTime).holds(int_or_outside(read_time)))
         return fail(channel_message(ui::kVariableReadTimeInvalid, c, v.Index, v.SubIndex));
       const std::string read_pos = trim(v.ReadPos);
       if (!read_pos.empty()) {
         const auto p = parse_int64(read_pos);
         if (!p || *p < 0) return fail(channel_message(ui::kVariableReadPosInvalid, c, v.Index, v.SubIndex));
+        if (!variable_fits(*p, bits))
+          return fail(channel_message(ui::kVariableReadPositionOutside, c, v.Index, v.SubIndex, read_pos,
+                                      limit(StoredField::VariablePosition).high));
         if (*p <= 511) warn(channel_message(ui::kVariableReadPosLow, c, v.Index, v.SubIndex));
       }
     }
@@ -183,13 +190,16 @@ struct Checker {
     for (const TProcDataObjValue& p : *ch.pd_list(in)) {
       if (!p.description_offset.empty()) warn(rounded_offset(p, in, c));
       // The gateway takes a gradient with either decimal mark, whatever the locale.
-      if (!parse_decimal(p.gradient)) return fail(channel_message(texts.gradient, c, p.variableId, p.SubIndex));
-      if (!in_range(int_or_outside(p.offset), -32768, 32767))
+      // It is stored as a 32-bit float: a value beyond one would reach the gateway as infinity or 0.
+      const auto gradient = parse_decimal(p.gradient);
+      if (!gradient || !gradient_fits(*gradient))
+        return fail(channel_message(texts.gradient, c, p.variableId, p.SubIndex));
+      if (!limit(StoredField::ProcessDataOffset).holds(int_or_outside(p.offset)))
         return fail(channel_message(texts.offset, c, p.variableId, p.SubIndex));
       const std::int64_t position = int_or_outside(p.position);
-      if (!in_range(position, 0, kMaxDataPosition))
+      if (!limit(StoredField::DataPosition).holds(position))
         return fail(channel_message(texts.position, c, p.variableId, p.SubIndex, std::int64_t{kMaxDataPosition}));
-      if (!in_range(int_or_outside(p.bit), 0, 7))
+      if (!limit(StoredField::StartBit).holds(int_or_outside(p.bit)))
         return fail(channel_message(texts.start_bit, c, p.variableId, p.SubIndex));
     }
     if (in && !use.input_fits(ch)) return fail(channel_message(ui::kProcessDataInOverlap, c, use.next_in));
@@ -201,17 +211,20 @@ struct Checker {
     // A device that cannot be read now would be mapped from items nobody can check.
     if (const auto& problem = set.device_problem(ci)) return fail(*problem);
     if (ch.IODD_File.empty()) return fail(channel_message(ui::kNoIoddFile, c));
-    if (!ch.TimeOut.empty() && !in_range(int_or_outside(ch.TimeOut), 0, 65000))
+    if (!ch.TimeOut.empty() && !limit(StoredField::ChannelTimeOut).holds(int_or_outside(ch.TimeOut)))
       return fail(channel_message(ui::kChannelTimeOutInvalid, c));
     if (!variables(ch, ci, c)) return false;
     if (ch.ProcDataIn_List && !process_data(ch, true, c)) return false;
     if (ch.ProcDataOut_List && !process_data(ch, false, c)) return false;
     for (const TEventObjValue& e : ch.Event_List) {
-      if (!in_range(int_or_minus_one(e.TimeOut), 0, 100000000))
+      if (!limit(StoredField::EventTimeOut).holds(int_or_minus_one(e.TimeOut)))
         return fail(channel_message(ui::kEventTimeOutInvalid, c, e.Code_));
       const std::int64_t position = int_or_minus_one(e.Position);
-      if (!in_range(position, 0, kMaxDataPosition))
+      if (!limit(StoredField::DataPosition).holds(position))
         return fail(channel_message(ui::kEventPositionInvalid, c, e.Code_, std::int64_t{kMaxDataPosition}));
+      // An enabled event's bit goes into the image as one byte: nothing but 0 to 7.
+      if (e.Enable && !limit(StoredField::StartBit).holds(int_or_minus_one(trim(e.Bit))))
+        return fail(channel_message(ui::kEventBitInvalid, c, e.Code_));
     }
     if (!pin2(ch, c)) return false;
     use.pass(ch);
@@ -220,9 +233,9 @@ struct Checker {
 
   bool digital(const TChannel_IOLink& ch, int c) {
     if (!pin2(ch, c)) return false;
-    if (!in_range(int_or_outside(ch.Pin4_Pos), 0, kMaxDataPosition))
+    if (!limit(StoredField::DataPosition).holds(int_or_outside(ch.Pin4_Pos)))
       return fail(channel_message(ui::kPin4PositionInvalid, c, std::int64_t{kMaxDataPosition}));
-    if (!in_range(int_or_outside(ch.Pin4_Bit), 0, 7)) return fail(channel_message(ui::kPin4BitInvalid, c));
+    if (!limit(StoredField::StartBit).holds(int_or_outside(ch.Pin4_Bit))) return fail(channel_message(ui::kPin4BitInvalid, c));
     return true;
   }
 

@@ -18,6 +18,7 @@
 #include "core/app/message.h"
 #include "core/channels/channel_model.h"
 #include "core/channels/device_items.h"
+#include "core/channels/field_limits.h"
 #include "core/iodd/iodd_model.h"
 
 namespace cf {
@@ -25,7 +26,7 @@ namespace cf {
 struct StoredChannel;
 
 // Highest byte position of the gateway's input and output data areas.
-constexpr int kMaxDataPosition = 1438;
+constexpr int kMaxDataPosition = static_cast<int>(kLastDataByte);
 
 // One port as the editor holds it: what is stored for it and the device bound to it.
 struct Port {

@@ -8,6 +8,7 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/channels/channel_file.h"
+#include "core/channels/field_limits.h"
 #include "core/image/image_build.h"
 #include "core/iodd/iodd_model.h"
 #include "core/lang/text_ids.h"
@@ -83,6 +84,45 @@ TIO_Link_Event event(pugi::xml_node e) {
   ev.bit_address = static_cast<std::uint8_t>(stored_number(e, xml::kBit));
   return ev;
 }
+
+// What the gateway cannot hold is refused here too, whatever the file says: the check
+// stops it before a build, a file edited by hand stops here. `what` names the item.
+class Guard {
+ public:
+  explicit Guard(int channel) : channel_(channel) {}
+  void number(pugi::xml_node n, const char* name, StoredField field, const std::string& what) {
+    const auto v = stored_value(n, name);
+    if (v && !limit(field).holds(*v)) refuse(n, name, what, range(limit(field).low, limit(field).high));
+  }
+  // A variable's position: its first and last byte in the data area.
+  void variable_position(pugi::xml_node n, const char* name, const std::string& what) {
+    const auto v = stored_value(n, name);
+    const std::int64_t bits = parse_int64(n.attribute(xml::kLength).value()).value_or(8);
+    if (v && !variable_fits(*v, bits))
+      refuse(n, name, what, range(0, kLastDataByte - (bits > 8 ? (bits + 7) / 8 - 1 : 0)));
+  }
+  void gradient(pugi::xml_node n, const std::string& what) {
+    const pugi::xml_attribute a = n.attribute(xml::kGradient);
+    const auto g = a ? parse_decimal(a.value()) : std::nullopt;
+    if (g && !gradient_fits(*g)) refuse(n, xml::kGradient, what, "0, ±1.17549435e-38..±3.40282347e38");
+  }
+  std::optional<Message> refusal;
+
+ private:
+  static std::optional<std::int64_t> stored_value(pugi::xml_node n, const char* name) {
+    const pugi::xml_attribute a = n.attribute(name);
+    return a ? parse_int64(a.value()) : std::nullopt;
+  }
+  static std::string range(std::int64_t low, std::int64_t high) {
+    return std::to_string(low) + ".." + std::to_string(high);
+  }
+  void refuse(pugi::xml_node n, const char* name, const std::string& what, const std::string& takes) {
+    if (!refusal)
+      refusal = error_message(ui::kImageValueOutside, {std::int64_t{channel_}, what + " " + name,
+                                                       std::string(n.attribute(name).value()), takes});
+  }
+  int channel_;
+};
 
 Message too_many(int index, int channel, std::size_t count) {
   return error_message(index, {std::int64_t{channel}, static_cast<std::int64_t>(count)});
@@ -184,6 +224,17 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     h.pin2_in_type = attribute_is(f, xml::kPin2InType, "PNP (Pull Down)") ? 1
                      : attribute_is(f, xml::kPin2InType, "NPN (Pull UP)") ? 2
                                                                           : 0;
+    // The pins the check looks at: pin 4 of a digital port, pin 2 while it is read.
+    Guard pins(slot + 1);
+    if (h.mode != 0) {
+      pins.number(f, xml::kPin4Pos, StoredField::DataPosition, "IODD_File");
+      pins.number(f, xml::kPin4Bit, StoredField::StartBit, "IODD_File");
+    }
+    if (h.read_pin2) {
+      pins.number(f, xml::kPin2Pos, StoredField::DataPosition, "IODD_File");
+      pins.number(f, xml::kPin2Bit, StoredField::StartBit, "IODD_File");
+    }
+    if (pins.refusal) return pins.refusal;
     if (h.mode != 0) continue;
 
     h.timeout = static_cast<std::uint16_t>(stored_number(f, xml::kTimeOut));
@@ -198,18 +249,42 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     h.bit_rate = static_cast<std::uint8_t>(iodd.PhysicalLayer.Get_BitRate());
     h.min_cycle_time = static_cast<std::uint32_t>(iodd.PhysicalLayer.Get_MinCycleTime());
 
+    Guard guard(slot + 1);
+    guard.number(f, xml::kTimeOut, StoredField::ChannelTimeOut, "IODD_File");
     for_each_element(element.variables, [&](pugi::xml_node v) {
-      if (attribute_is(v, xml::kEnable, "True")) t.List_Param.push_back(parameter(v));
+      if (!attribute_is(v, xml::kEnable, "True")) return;
+      const std::string what = std::string("Variable ") + v.attribute(xml::kIndex).value() + "/" +
+                               v.attribute(xml::kSubIndex).value();
+      guard.variable_position(v, xml::kPosition, what);
+      guard.variable_position(v, xml::kReadPos, what);
+      guard.number(v, xml::kBit, StoredField::StartBit, what);
+      guard.number(v, xml::kReadBit, StoredField::StartBit, what);
+      guard.number(v, xml::kTime, StoredField::VariableTime, what);
+      guard.number(v, xml::kReadTime, StoredField::VariableReadTime, what);
+      t.List_Param.push_back(parameter(v));
     });
     if (const pugi::xml_node pd = element.process_data) {
-      for_each_element(pd.child(xml::kProcessDataIn),
-                       [&](pugi::xml_node r) { t.List_ProDataIn.push_back(process_data(r)); });
-      for_each_element(pd.child(xml::kProcessDataOut),
-                       [&](pugi::xml_node r) { t.List_ProDataOut.push_back(process_data(r)); });
+      const auto add = [&](pugi::xml_node r, std::vector<TIO_Link_Process_Data>& list) {
+        const std::string what = std::string("PD_Record ") + r.attribute(xml::kVariableId).value() + "/" +
+                                 r.attribute(xml::kSubIndex).value();
+        guard.number(r, xml::kPosition, StoredField::DataPosition, what);
+        guard.number(r, xml::kBit, StoredField::StartBit, what);
+        guard.number(r, xml::kOffset, StoredField::ProcessDataOffset, what);
+        guard.gradient(r, what);
+        list.push_back(process_data(r));
+      };
+      for_each_element(pd.child(xml::kProcessDataIn), [&](pugi::xml_node r) { add(r, t.List_ProDataIn); });
+      for_each_element(pd.child(xml::kProcessDataOut), [&](pugi::xml_node r) { add(r, t.List_ProDataOut); });
     }
     for_each_element(element.events, [&](pugi::xml_node e) {
-      if (attribute_is(e, xml::kEnable, "True")) t.List_Events.push_back(event(e));
+      if (!attribute_is(e, xml::kEnable, "True")) return;
+      const std::string what = std::string("Event ") + e.attribute(xml::kCode).value();
+      guard.number(e, xml::kPosition, StoredField::DataPosition, what);
+      guard.number(e, xml::kBit, StoredField::StartBit, what);
+      guard.number(e, xml::kTimeOut, StoredField::EventTimeOut, what);
+      t.List_Events.push_back(event(e));
     });
+    if (guard.refusal) return guard.refusal;
     // The one-byte counts cannot describe longer tables: refuse rather than corrupt.
     if (t.List_Param.size() > kMaxRecords) return too_many(ui::kTooManyParameters, slot + 1, t.List_Param.size());
     if (t.List_ProDataIn.size() > kMaxRecords)

@@ -103,6 +103,10 @@ TEST(Check, ProcessDataValues) {
       {true, "offset", "32767", 0},    {true, "offset", "-32768", 0},    {true, "offset", "", 1284},
       {true, "offset", "1.5", 1284},   {false, "offset", "40000", 1289}, {true, "position", "1439", 1286},
       {false, "position", "-1", 1291}, {true, "bit", "8", 1287},         {false, "bit", "", 1292},
+      // A gradient is stored as a 32-bit float: beyond one it would be infinity or 0.
+      {true, "gradient", "1e39", 1283},     {true, "gradient", "3.5e38", 1283},  {false, "gradient", "-1e39", 1288},
+      {true, "gradient", "1e-50", 1283},    {true, "gradient", "0", 0},          {true, "gradient", "1.17549435e-38", 0},
+      {true, "gradient", "-3.40282347e38", 0},
   };
   for (const Case& c : cases) {
     for (const DecimalSeparator* sep : {&kPoint, &kComma}) {
@@ -136,6 +140,13 @@ TEST(Check, VariableValuesAndPositions) {
       {"64", "", "1", "511", "", "", {1728}, true},  // the last position that warns
       {"64", "", "1", "512", "", "", {}, true},
       {"64", "", "1", "-1", "", "", {1727}, false},
+      // The variable's first and last byte in the data area, as the image stores 16 bits.
+      {"64", "", "1", "1438", "", "", {}, true},
+      {"64", "", "1", "1439", "", "", {1837}, false},
+      {"64", "", "1", "65536", "", "", {1837}, false},
+      {"64", "", "1", "99999999", "", "", {1837}, false},
+      {"64", "", "1", "2147483648", "", "", {1837}, false},
+      {"64", "", "1", "", "", "65536", {1838}, false},
       {"64", "", "1", "", "65536", "", {1730}, false},
       {"64", "", "1", "", "", "7", {1736}, true},
       {"64", "", "1", "", "", "x", {1735}, false},
@@ -199,6 +210,48 @@ TEST(Check, VariableTimeAndBits) {
     if (!c.shown.empty() && !r.messages.empty())
       EXPECT_NE(UiTexts().render(r.messages.back()).find(c.shown), std::string::npos)
           << UiTexts().render(r.messages.back());
+  }
+}
+
+// An enabled event's start bit is 0 to 7, whatever was typed; a disabled one never
+// reaches the image.
+TEST(Check, EventBits) {
+  const struct {
+    std::string bit;
+    bool enabled;
+    bool passed;
+  } cases[] = {
+      {"0", true, true},   {"7", true, true},  {"-1", true, false},  {"8", true, false},
+      {"99", true, false}, {"NaN", true, false}, {"9223372036854775808", true, false},
+      {"1.5", true, false}, {"", true, false},  {"99", false, true},
+  };
+  for (const auto& c : cases) {
+    Bound b;
+    TEventObjValue& e = b.ch(0).Event_List[0];
+    e.Enable = c.enabled;
+    e.Bit = c.bit;
+    const CheckResult r = b.check();
+    EXPECT_EQ(r.passed, c.passed) << c.bit;
+    if (!c.passed) EXPECT_EQ(indices(r).back(), 1839) << c.bit;
+  }
+}
+
+// Only the variable's length decides how close to the end of the area it may start.
+TEST(Check, AVariableEndsInsideTheDataArea) {
+  const std::string wide = iodd_text(
+      "<VariableCollection><Variable id=\"V_Word\" index=\"70\" accessRights=\"rw\"><Datatype "
+      "xsi:type=\"UIntegerT\" bitLength=\"16\"/></Variable></VariableCollection>");
+  for (const auto& [position, passed] : {std::pair{"1437", true}, {"1438", false}}) {
+    Workspace w;
+    w.catalog("word.xml", wide);
+    auto set = w.open();
+    ASSERT_EQ(set->bind(0, "word.xml"), std::nullopt);
+    set->channel(0).Pin4Mode = "IO-Link";
+    TVarObjValue& v = set->channel(0).Var_List.at(0);
+    v.Enable = true;
+    v.Value = "1";
+    v.Position = position;
+    EXPECT_EQ(!has_error(Check_Configuration(*set, kPoint)), passed) << position;
   }
 }
 

@@ -281,6 +281,25 @@ TEST(BuildFiles, Refusals) {
       {"", channels_file(channel("IO-Link", "dev.xml", "<Events>" + many_events + "</Events>")), 1443,
        "needs 528056 bytes, more than the 524288 bytes"},
       {"", channels_file(channel("IO-Link", "broken.xml")), 1244, "Channel #01!! The IODD file broken.xml cannot"},
+      // Numbers the gateway cannot hold (a file edited by hand) are refused, never wrapped.
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"1\" Position=\"65536\" "
+                             "Length=\"8\"/></Variables>")),
+       1840, "Channel #01!! Variable 64/1 Position = 65536 cannot be written into the image: the gateway takes [0..1438]"},
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" ReadPos=\"1437\" "
+                             "Length=\"32\"/></Variables>")),
+       1840, "Variable 64/ ReadPos = 1437 cannot be written into the image: the gateway takes [0..1435]"},
+      {"", channels_file(channel("IO-Link", "dev.xml", "<Events><Event Enable=\"True\" Code=\"6144\" Bit=\"-1\"/></Events>")),
+       1840, "Event 6144 Bit = -1 cannot be written"},
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<ProcessData><ProcessDataIn><PD_Record VariableId=\"PI\" SubIndex=\"1\" "
+                             "Gradient=\"1e39\"/></ProcessDataIn></ProcessData>")),
+       1840, "PD_Record PI/1 Gradient = 1e39 cannot be written"},
+      {"", channels_file(channel("DIn", "", "", "Pin4Pos=\"70000\" Pin4Bit=\"0\"")), 1840, "Pin4Pos = 70000"},
   };
   for (const Case& k : cases) {
     Config c;
@@ -292,6 +311,15 @@ TEST(BuildFiles, Refusals) {
     EXPECT_EQ(r.refusal->index, k.expected);
     const std::string text = UiTexts().render(*r.refusal);
     EXPECT_NE(text.find(k.shown), std::string::npos) << text;
+  }
+  // A disabled item never reaches the image: what it holds is not the writer's concern.
+  {
+    Config c;
+    write_text(c.set_access(), channels_file(channel("IO-Link", "dev.xml",
+                                                     "<Variables><Variable Enable=\"False\" Index=\"64\" "
+                                                     "Position=\"65536\"/></Variables><Events><Event "
+                                                     "Enable=\"False\" Code=\"1\" Bit=\"99\"/></Events>")));
+    EXPECT_FALSE(c.build().refusal);
   }
   // 255 records still fit.
   Config c;
