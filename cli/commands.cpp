@@ -675,6 +675,12 @@ int cmd_diff(Context& c, const CommandArgs& a) {
   const ImageReport rb = inspect_image_file(utf8_path(a.second_file));
   for (const ImageReport* r : {&ra, &rb})
     for (const std::string& p : r->problems) c.err << "PROBLEM: " << p << '\n';
+  // A file that could not be read has no kind: the problem above says why.
+  for (const auto& [report, file] : {std::pair{&ra, &a.file}, {&rb, &a.second_file}})
+    if (report->kind.empty()) {
+      c.err << "Cannot compare " << *file << ": it is no image that can be read (the problem above says why)\n";
+      return kRefused;
+    }
   // A bank 1 and a bank 2 share no field: every line would differ.
   if (ra.kind != rb.kind) {
     c.err << "Cannot compare a " << ra.kind << " image with a " << rb.kind << " image: " << a.file << " and "
@@ -693,6 +699,9 @@ int cmd_diff(Context& c, const CommandArgs& a) {
   } else {
     for (const std::string& l : lines) c.out << l << '\n';
     if (lines.empty()) c.say(ui::kCliIdentical, {});
+    // The same bytes, but not an image the gateway takes: the exit status says so, and this line why.
+    if (lines.empty() && !(ra.problems.empty() && rb.problems.empty()))
+      c.err << "The images are the same but not sound: see the problems above\n";
   }
   return lines.empty() && ra.problems.empty() && rb.problems.empty() ? 0 : kRefused;
 }

@@ -144,6 +144,19 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("PROBLEM: checksum"), std::string::npos);
   EXPECT_EQ(cli({"inspect", (dir / "missing_bank2.bin").string()}).code, 1);
+  // A damaged image against itself: the same bytes, and why the run still fails.
+  r = cli({"diff", (dir / "bad_bank1.bin").string(), (dir / "bad_bank1.bin").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "identical\n");
+  EXPECT_NE(r.err.find("the same but not sound: see the problems above"), std::string::npos) << r.err;
+  // A file no image can be (larger than either bank): named, with the reason, no blank kind.
+  test::write_text(dir / "huge.bin", std::string(600000, '\0'));
+  r = cli({"diff", (dir / "huge.bin").string(), (bin / "bank1.bin").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("Cannot compare " + (dir / "huge.bin").string() + ": it is no image that can be read"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.err.find("a  image"), std::string::npos) << r.err;
 }
 
 // The register map says what the gateway will do: the read mode the image carries,
