@@ -14,7 +14,9 @@ work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
 cp -r "$data/IOLink_StaDef" "$data/IODD_Catalog" "$work/"
 "$cli" --program-dir "$work" new P >/dev/null
 traced() {  # command...: its system calls of interest into $work/trace
-  strace -f -qq -y -e trace=fsync,fdatasync,rename,renameat,renameat2 -o "$work/trace" \
+  # A sanitizer build's leak check cannot run under ptrace: it is off for the traced run.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -qq -y -e trace=fsync,fdatasync,rename,renameat,renameat2 -o "$work/trace" \
     "$cli" --program-dir "$work" "$@" >/dev/null
 }
 check() {  # what was saved: the files whose renames must follow a flush
