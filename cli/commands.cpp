@@ -348,11 +348,11 @@ bool names_missing_item(const Message& m) {
 // An edit that names what the port does not have or take now: a usage error, as a
 // command line counts them, not a refusal of the check.
 bool asks_what_is_not_there(const Message& m) {
-  static constexpr int kUsageTexts[] = {ui::kSwitchValue,       ui::kVariableHasItems,  ui::kPinFieldNotTaken,
-                                        ui::kNoVariantChoice,   ui::kVariantNotOffered, ui::kNothingToPlace,
+  static constexpr int kUsageTexts[] = {ui::kSwitchValue,     ui::kVariableHasItems,  ui::kPinFieldNotTaken,
+                                        ui::kNoVariantChoice, ui::kVariantNotOffered, ui::kNothingToPlace,
                                         ui::kUnknownPortMode};
-  return names_missing_item(m) || std::find(std::begin(kUsageTexts), std::end(kUsageTexts), m.index) !=
-                                      std::end(kUsageTexts);
+  return names_missing_item(m) ||
+         std::find(std::begin(kUsageTexts), std::end(kUsageTexts), m.index) != std::end(kUsageTexts);
 }
 
 // One edit of one port in one step; text `done` says what was done, with the port and the
@@ -417,8 +417,7 @@ std::optional<std::string> catalog_choice(Context& c, const std::string& text) {
 int cmd_bind(Context& c, const CommandArgs& a) {
   const auto file = catalog_choice(c, a.catalog_file);
   if (!file) return kRefused;
-  return edit_port(c, a, ui::kCliBound, {*file},
-                   [&](ChannelSet& set, int ch) { return bind_device(set, ch, *file); });
+  return edit_port(c, a, ui::kCliBound, {*file}, [&](ChannelSet& set, int ch) { return bind_device(set, ch, *file); });
 }
 
 int cmd_unbind(Context& c, const CommandArgs& a) {
@@ -450,8 +449,7 @@ int cmd_event(Context& c, const CommandArgs& a) {
 int cmd_pin(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kPinFields);
   if (!values) return kUsage;
-  return edit_port(c, a, ui::kCliPinsChanged, {},
-                   [&](ChannelSet& set, int ch) { return edit_pins(set, ch, *values); });
+  return edit_port(c, a, ui::kCliPinsChanged, {}, [&](ChannelSet& set, int ch) { return edit_pins(set, ch, *values); });
 }
 
 // The pins a digital mode needs come in the same step, so the check sees them set.

@@ -8,8 +8,8 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/channels/channel_check.h"
-#include "core/channels/data_map.h"
 #include "core/channels/channel_view.h"
+#include "core/channels/data_map.h"
 #include "core/channels/variable_view.h"
 #include "core/lang/text_ids.h"
 
@@ -107,8 +107,8 @@ Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Pro
     const LoadStatus& status = set.file_status();
     std::optional<Message> question;
     if (status.is_malformed())
-      question = Message{ui::kReplaceUnreadableChannelFile, {path_utf8(set.file()), status.description()},
-                         Severity::Question};
+      question =
+          Message{ui::kReplaceUnreadableChannelFile, {path_utf8(set.file()), status.description()}, Severity::Question};
     else if (set.changed_on_disk())
       question = Message{ui::kFileChangedOnDisk, {path_utf8(set.file())}, Severity::Question};
     if (question && prompts.ask(*question) != Answer::Yes) return Outcome::declined();
@@ -218,8 +218,8 @@ struct PinValues {
   std::string read_pin2, pin2_pos, pin2_bit, pin2_inv, pin2_type, pin2_mne, pin4_pos, pin4_bit, pin4_inv, pin4_mne,
       timeout, mode;
   static PinValues of(const TChannel_IOLink& c) {
-    return {c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne, c.Pin4_Pos,
-            c.Pin4_Bit, c.Pin4_Inv, c.Pin4_Mne,     c.TimeOut,  c.Pin4Mode};
+    return {c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne,
+            c.Pin4_Pos, c.Pin4_Bit, c.Pin4_Inv, c.Pin4_Mne, c.TimeOut,      c.Pin4Mode};
   }
   void put_back(TChannel_IOLink& c) const {
     std::tie(c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne, c.Pin4_Pos, c.Pin4_Bit,
@@ -369,8 +369,8 @@ ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std
   if (ref.row != 0) {
     const std::vector<ProcessDataRow> rows = process_data_rows(set, port, in);
     if (ref.row < 1 || ref.row > static_cast<int>(rows.size()))
-      return refused(error_message(ui::kNoProcessDataRow, {std::int64_t{port + 1}, side, item,
-                                                           static_cast<std::int64_t>(rows.size())}));
+      return refused(error_message(ui::kNoProcessDataRow,
+                                   {std::int64_t{port + 1}, side, item, static_cast<std::int64_t>(rows.size())}));
     ref.id = rows[static_cast<std::size_t>(ref.row - 1)].id;
     ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
   }
@@ -393,9 +393,9 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
   TVarObjValue v = *found;  // stored only when every value is taken
   for (const auto& [field, value] : values) {
     static constexpr std::pair<VariableField, VarSwitch> kSwitches[] = {{VariableField::Enable, VarSwitch::Enable},
-                                                                       {VariableField::OnCommand, VarSwitch::OnCmd},
-                                                                       {VariableField::OnChange, VarSwitch::OnChange},
-                                                                       {VariableField::OnTimer, VarSwitch::OnTimer}};
+                                                                        {VariableField::OnCommand, VarSwitch::OnCmd},
+                                                                        {VariableField::OnChange, VarSwitch::OnChange},
+                                                                        {VariableField::OnTimer, VarSwitch::OnTimer}};
     static constexpr std::pair<VariableField, VarText> kTexts[] = {
         {VariableField::Value, VarText::Value},          {VariableField::Time, VarText::Time},
         {VariableField::Position, VarText::Position},    {VariableField::Bit, VarText::StartBit},
@@ -404,7 +404,8 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
     for (const auto& [f, which] : kSwitches) {
       if (f != field) continue;
       const auto on = parse_switch(value);
-      if (!on) return refused(error_message(ui::kSwitchValue, {std::string(field_name(kVariableFields, field)), value}));
+      if (!on)
+        return refused(error_message(ui::kSwitchValue, {std::string(field_name(kVariableFields, field)), value}));
       if (!set_variable_switch(v, which, *on)) return refused(error_message(ui::kVariableHasItems, {item}));
     }
     for (const auto& [f, which] : kTexts)

@@ -93,13 +93,17 @@ struct FieldName {
   const char* name;  // as the command line takes it
   Field field;
 };
-inline constexpr FieldName<PinField> kPinFields[] = {
-    {"pin2-read", PinField::Pin2Read},          {"pin2-position", PinField::Pin2Position},
-    {"pin2-bit", PinField::Pin2Bit},            {"pin2-invert", PinField::Pin2Invert},
-    {"pin2-input-type", PinField::Pin2InputType}, {"pin2-mnemonic", PinField::Pin2Mnemonic},
-    {"pin4-position", PinField::Pin4Position},  {"pin4-bit", PinField::Pin4Bit},
-    {"pin4-invert", PinField::Pin4Invert},      {"pin4-mnemonic", PinField::Pin4Mnemonic},
-    {"timeout", PinField::TimeOut}};
+inline constexpr FieldName<PinField> kPinFields[] = {{"pin2-read", PinField::Pin2Read},
+                                                     {"pin2-position", PinField::Pin2Position},
+                                                     {"pin2-bit", PinField::Pin2Bit},
+                                                     {"pin2-invert", PinField::Pin2Invert},
+                                                     {"pin2-input-type", PinField::Pin2InputType},
+                                                     {"pin2-mnemonic", PinField::Pin2Mnemonic},
+                                                     {"pin4-position", PinField::Pin4Position},
+                                                     {"pin4-bit", PinField::Pin4Bit},
+                                                     {"pin4-invert", PinField::Pin4Invert},
+                                                     {"pin4-mnemonic", PinField::Pin4Mnemonic},
+                                                     {"timeout", PinField::TimeOut}};
 
 template <typename Field>
 using FieldValues = std::vector<std::pair<Field, std::string>>;
@@ -129,14 +133,30 @@ inline constexpr FieldName<PdColumn> kProcessDataFields[] = {{"position", PdColu
 ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std::string& item,
                                    const FieldValues<PdColumn>& values);
 
-enum class VariableField { Enable, Value, OnCommand, OnChange, OnTimer, Time, Position, Bit, ReadPosition, ReadBit, ReadTime };
-inline constexpr FieldName<VariableField> kVariableFields[] = {
-    {"enable", VariableField::Enable},          {"value", VariableField::Value},
-    {"on-command", VariableField::OnCommand},   {"on-change", VariableField::OnChange},
-    {"on-timer", VariableField::OnTimer},       {"time", VariableField::Time},
-    {"position", VariableField::Position},      {"bit", VariableField::Bit},
-    {"read-position", VariableField::ReadPosition}, {"read-bit", VariableField::ReadBit},
-    {"read-time", VariableField::ReadTime}};
+enum class VariableField {
+  Enable,
+  Value,
+  OnCommand,
+  OnChange,
+  OnTimer,
+  Time,
+  Position,
+  Bit,
+  ReadPosition,
+  ReadBit,
+  ReadTime
+};
+inline constexpr FieldName<VariableField> kVariableFields[] = {{"enable", VariableField::Enable},
+                                                               {"value", VariableField::Value},
+                                                               {"on-command", VariableField::OnCommand},
+                                                               {"on-change", VariableField::OnChange},
+                                                               {"on-timer", VariableField::OnTimer},
+                                                               {"time", VariableField::Time},
+                                                               {"position", VariableField::Position},
+                                                               {"bit", VariableField::Bit},
+                                                               {"read-position", VariableField::ReadPosition},
+                                                               {"read-bit", VariableField::ReadBit},
+                                                               {"read-time", VariableField::ReadTime}};
 ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item, const FieldValues<VariableField>& values);
 
 enum class EventField { Enable, TimeOut, Position, Bit, Mnemonic };

@@ -117,7 +117,8 @@ struct Checker {
     if (!ch.TypeA || ch.ReadPin2 != "Y") return true;
     if (!limit(StoredField::DataPosition).holds(int_or_outside(ch.Pin2_Pos)))
       return fail(channel_message(ui::kPin2PositionInvalid, c, std::int64_t{kMaxDataPosition}));
-    if (!limit(StoredField::StartBit).holds(int_or_outside(ch.Pin2_Bit))) return fail(channel_message(ui::kPin2BitInvalid, c));
+    if (!limit(StoredField::StartBit).holds(int_or_outside(ch.Pin2_Bit)))
+      return fail(channel_message(ui::kPin2BitInvalid, c));
     return true;
   }
 
@@ -235,7 +236,8 @@ struct Checker {
     if (!pin2(ch, c)) return false;
     if (!limit(StoredField::DataPosition).holds(int_or_outside(ch.Pin4_Pos)))
       return fail(channel_message(ui::kPin4PositionInvalid, c, std::int64_t{kMaxDataPosition}));
-    if (!limit(StoredField::StartBit).holds(int_or_outside(ch.Pin4_Bit))) return fail(channel_message(ui::kPin4BitInvalid, c));
+    if (!limit(StoredField::StartBit).holds(int_or_outside(ch.Pin4_Bit)))
+      return fail(channel_message(ui::kPin4BitInvalid, c));
     return true;
   }
 

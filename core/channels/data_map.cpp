@@ -201,10 +201,9 @@ Message describe(const MapItem& item) {
 MessageList overlap_lines(const DataMap& map) {
   MessageList lines;
   for (const MapOverlap& o : map.overlaps)
-    lines.items.push_back(warning_message(
-        o.area == DataArea::Input ? ui::kOverlapLineInput : ui::kOverlapLineOutput,
-        {o.byte, std::int64_t{o.bit}, MessageList{{describe(map.items[o.first])}, ""},
-         MessageList{{describe(map.items[o.second])}, ""}}));
+    lines.items.push_back(warning_message(o.area == DataArea::Input ? ui::kOverlapLineInput : ui::kOverlapLineOutput,
+                                          {o.byte, std::int64_t{o.bit}, MessageList{{describe(map.items[o.first])}, ""},
+                                           MessageList{{describe(map.items[o.second])}, ""}}));
   return lines;
 }
 

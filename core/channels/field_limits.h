@@ -28,14 +28,10 @@ struct FieldLimit {
 inline constexpr std::int64_t kLastDataByte = 1438;
 
 inline constexpr FieldLimit kFieldLimits[] = {
-    {StoredField::DataPosition, 0, kLastDataByte},
-    {StoredField::StartBit, 0, 7},
-    {StoredField::VariablePosition, 0, kLastDataByte},
-    {StoredField::ProcessDataOffset, -32768, 32767},
-    {StoredField::ChannelTimeOut, 0, 65000},
-    {StoredField::EventTimeOut, 0, 100000000},
-    {StoredField::VariableTime, 0, 4294967295LL},
-    {StoredField::VariableReadTime, 0, 65535},
+    {StoredField::DataPosition, 0, kLastDataByte},     {StoredField::StartBit, 0, 7},
+    {StoredField::VariablePosition, 0, kLastDataByte}, {StoredField::ProcessDataOffset, -32768, 32767},
+    {StoredField::ChannelTimeOut, 0, 65000},           {StoredField::EventTimeOut, 0, 100000000},
+    {StoredField::VariableTime, 0, 4294967295LL},      {StoredField::VariableReadTime, 0, 65535},
 };
 
 constexpr const FieldLimit& limit(StoredField field) {

@@ -253,8 +253,8 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     guard.number(f, xml::kTimeOut, StoredField::ChannelTimeOut, "IODD_File");
     for_each_element(element.variables, [&](pugi::xml_node v) {
       if (!attribute_is(v, xml::kEnable, "True")) return;
-      const std::string what = std::string("Variable ") + v.attribute(xml::kIndex).value() + "/" +
-                               v.attribute(xml::kSubIndex).value();
+      const std::string what =
+          std::string("Variable ") + v.attribute(xml::kIndex).value() + "/" + v.attribute(xml::kSubIndex).value();
       guard.variable_position(v, xml::kPosition, what);
       guard.variable_position(v, xml::kReadPos, what);
       guard.number(v, xml::kBit, StoredField::StartBit, what);

@@ -89,7 +89,8 @@ bool PortListModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
   }
   if (column == PortColumn::ReadPin2 && role == Qt::CheckStateRole)
-    changed = static_cast<bool>(cf::edit_pins(*set_, c, {{cf::PinField::Pin2Read, value.toInt() == Qt::Checked ? "yes" : "no"}}));
+    changed = static_cast<bool>(
+        cf::edit_pins(*set_, c, {{cf::PinField::Pin2Read, value.toInt() == Qt::Checked ? "yes" : "no"}}));
   if (column == PortColumn::TimeOut && role == Qt::EditRole)
     changed = static_cast<bool>(cf::edit_pins(*set_, c, {{cf::PinField::TimeOut, value.toString().toStdString()}}));
   if (changed) emit dataChanged(index, index);
@@ -358,8 +359,7 @@ bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int r
     field = edited_field(static_cast<EventColumn>(index.column()));
     text = value.toString().toStdString();  // stored as typed, checked at OK
   }
-  if (!field || !cf::edit_event(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}}))
-    return false;
+  if (!field || !cf::edit_event(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}})) return false;
   emit dataChanged(index, index);
   emit edited();
   return true;
@@ -519,7 +519,7 @@ bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, in
   if (role != (is_check(index.column()) ? Qt::CheckStateRole : Qt::EditRole)) return false;
   const auto field = variable_field(col);
   const std::string text = is_check(index.column()) ? (value.toInt() == Qt::Checked ? "yes" : "no")
-                                                     : value.toString().toStdString();  // stored as typed, checked at OK
+                                                    : value.toString().toStdString();  // stored as typed, checked at OK
   if (!field || !cf::edit_variable(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}}))
     return false;
   emit dataChanged(index, index);  // that cell only: a big device is never rebuilt per edit

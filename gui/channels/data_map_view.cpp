@@ -207,7 +207,8 @@ bool DataMapView::event(QEvent* e) {
     QString text;
     if (locate(help->pos(), area, byte, bit)) {
       text = QString("%1 %2.%3").arg(area == cf::DataArea::Input ? "Input" : "Output").arg(byte).arg(bit);
-      for (std::size_t i : on_bit_[slot(area, byte, bit)]) text += "\n" + (render ? render(cf::describe(map_.items[i])) : QString());
+      for (std::size_t i : on_bit_[slot(area, byte, bit)])
+        text += "\n" + (render ? render(cf::describe(map_.items[i])) : QString());
     }
     if (text.isEmpty())
       QToolTip::hideText();

@@ -712,10 +712,10 @@ TEST(Cli, MappingCommandsEditOnePortAndRefuseWhatTheEditorRefuses) {
   ASSERT_EQ(run({"event", "P", "1", "16912", "enable=yes", "timeout=2000", "mnemonic=HOT"}).code, 0);
   ASSERT_EQ(run({"mode", "P", "2", "DIn", "pin4-position=40", "pin4-bit=3", "pin4-mnemonic=IN4"}).code, 0);
   // The I/O options grid's other cells, as the editor edits them.
-  ASSERT_EQ(run({"pin", "P", "1", "pin2-read=yes", "pin2-position=30", "pin2-input-type=PNP (Pull Down)",
-                 "pin2-mnemonic=M2"})
-                .code,
-            0);
+  ASSERT_EQ(
+      run({"pin", "P", "1", "pin2-read=yes", "pin2-position=30", "pin2-input-type=PNP (Pull Down)", "pin2-mnemonic=M2"})
+          .code,
+      0);
   EXPECT_NE(run({"show", "P", "1"}).out.find("pin2-input-type=\"PNP (Pull Down)\" pin2-mnemonic=\"M2\""),
             std::string::npos);
   const std::string saved = test::read_text(file);

@@ -12,8 +12,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 #include <algorithm>
-#include <map>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -634,8 +634,8 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(d->variables()->model()->rowCount(), 1);
   }
 
-  // The other variant of port 2 is placed after port 1; a position typed onto port 1's bytes shows in the map, and a click on an item shows
-  // its channel, page and row.
+  // The other variant of port 2 is placed after port 1; a position typed onto port 1's bytes shows in the map, and a
+  // click on an item shows its channel, page and row.
   void aVariantChangeShowsInTheDataMap() {
     MessageRecorder messages;
     TFIO_Link_Set_Access* d = open_ah4_and_ps200();

@@ -11,11 +11,11 @@ namespace cf::test {
 struct EditStep {
   enum class Kind { Bind, Unbind, Mode, Variant, Place, ProcessData };
   Kind kind;
-  int port;                  // from 1
-  std::string value;         // catalog file, mode, variant number (from 1)
-  std::string item;          // process data: the row, "#N"
+  int port;                                                 // from 1
+  std::string value;                                        // catalog file, mode, variant number (from 1)
+  std::string item;                                         // process data: the row, "#N"
   std::vector<std::pair<std::string, std::string>> fields;  // pins of a mode, cells of a process data row
-  bool moves = false;        // later ports are placed again, the moves said
+  bool moves = false;                                       // later ports are placed again, the moves said
 };
 
 inline const std::vector<EditStep>& edit_steps() {

@@ -98,14 +98,28 @@ TEST(Check, ProcessDataValues) {
     int error;  // 0: passes with both separators
   };
   const Case cases[] = {
-      {true, "gradient", "0,5", 0},    {true, "gradient", "0.5", 0},     {true, "gradient", "abc", 1283},
-      {true, "gradient", "", 1283},    {false, "gradient", "x1", 1288},  {true, "offset", "-32769", 1284},
-      {true, "offset", "32767", 0},    {true, "offset", "-32768", 0},    {true, "offset", "", 1284},
-      {true, "offset", "1.5", 1284},   {false, "offset", "40000", 1289}, {true, "position", "1439", 1286},
-      {false, "position", "-1", 1291}, {true, "bit", "8", 1287},         {false, "bit", "", 1292},
+      {true, "gradient", "0,5", 0},
+      {true, "gradient", "0.5", 0},
+      {true, "gradient", "abc", 1283},
+      {true, "gradient", "", 1283},
+      {false, "gradient", "x1", 1288},
+      {true, "offset", "-32769", 1284},
+      {true, "offset", "32767", 0},
+      {true, "offset", "-32768", 0},
+      {true, "offset", "", 1284},
+      {true, "offset", "1.5", 1284},
+      {false, "offset", "40000", 1289},
+      {true, "position", "1439", 1286},
+      {false, "position", "-1", 1291},
+      {true, "bit", "8", 1287},
+      {false, "bit", "", 1292},
       // A gradient is stored as a 32-bit float: beyond one it would be infinity or 0.
-      {true, "gradient", "1e39", 1283},     {true, "gradient", "3.5e38", 1283},  {false, "gradient", "-1e39", 1288},
-      {true, "gradient", "1e-50", 1283},    {true, "gradient", "0", 0},          {true, "gradient", "1.17549435e-38", 0},
+      {true, "gradient", "1e39", 1283},
+      {true, "gradient", "3.5e38", 1283},
+      {false, "gradient", "-1e39", 1288},
+      {true, "gradient", "1e-50", 1283},
+      {true, "gradient", "0", 0},
+      {true, "gradient", "1.17549435e-38", 0},
       {true, "gradient", "-3.40282347e38", 0},
   };
   for (const Case& c : cases) {
@@ -221,9 +235,16 @@ TEST(Check, EventBits) {
     bool enabled;
     bool passed;
   } cases[] = {
-      {"0", true, true},   {"7", true, true},  {"-1", true, false},  {"8", true, false},
-      {"99", true, false}, {"NaN", true, false}, {"9223372036854775808", true, false},
-      {"1.5", true, false}, {"", true, false},  {"99", false, true},
+      {"0", true, true},
+      {"7", true, true},
+      {"-1", true, false},
+      {"8", true, false},
+      {"99", true, false},
+      {"NaN", true, false},
+      {"9223372036854775808", true, false},
+      {"1.5", true, false},
+      {"", true, false},
+      {"99", false, true},
   };
   for (const auto& c : cases) {
     Bound b;

@@ -193,7 +193,8 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
                        "Pin2Inv=\"Y\" Pin2InType=\"PNP (Pull Down)\" Pin2Mne=\"M2\" Pin4Pos=\"12\" Pin4Bit=\"3\" "
                        "Pin4Inv=\"Y\" Pin4Mne=\"M4\" TimeOut=\"30\" />\n    </Channel>"),
             std::string::npos)
-      << "a channel without device holds only IODD_File\n" << first;
+      << "a channel without device holds only IODD_File\n"
+      << first;
   EXPECT_NE(first.find("<Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Value=\"5\" Position=\"600\" "
                        "Bit=\"1\" Time=\"250\" On_CMD=\"True\" On_Change=\"False\" On_Timer=\"True\" Length=\"8\" "
                        "Access=\"Read Write\" ReadTime=\"300\" ReadPos=\"700\" ReadBit=\"2\" Total_bit_length=\"8\" "

@@ -286,13 +286,16 @@ TEST(BuildFiles, Refusals) {
        channels_file(channel("IO-Link", "dev.xml",
                              "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"1\" Position=\"65536\" "
                              "Length=\"8\"/></Variables>")),
-       1840, "Channel #01!! Variable 64/1 Position = 65536 cannot be written into the image: the gateway takes [0..1438]"},
+       1840,
+       "Channel #01!! Variable 64/1 Position = 65536 cannot be written into the image: the gateway takes [0..1438]"},
       {"",
        channels_file(channel("IO-Link", "dev.xml",
                              "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" ReadPos=\"1437\" "
                              "Length=\"32\"/></Variables>")),
        1840, "Variable 64/ ReadPos = 1437 cannot be written into the image: the gateway takes [0..1435]"},
-      {"", channels_file(channel("IO-Link", "dev.xml", "<Events><Event Enable=\"True\" Code=\"6144\" Bit=\"-1\"/></Events>")),
+      {"",
+       channels_file(
+           channel("IO-Link", "dev.xml", "<Events><Event Enable=\"True\" Code=\"6144\" Bit=\"-1\"/></Events>")),
        1840, "Event 6144 Bit = -1 cannot be written"},
       {"",
        channels_file(channel("IO-Link", "dev.xml",
