@@ -380,11 +380,7 @@ int edit_port(Context& c, const CommandArgs& a, int done, std::vector<MessageArg
   args.insert(args.end(), what.begin(), what.end());
   args.emplace_back(path_utf8(AppPaths::set_access_file(*folder)));
   c.say(done, std::move(args));
-  if (!e.placed.empty()) {
-    std::string ports;
-    for (const int p : e.placed) ports += (ports.empty() ? "" : ", ") + std::to_string(p + 1);
-    c.say(ui::kPortsPlacedAgain, {ports});
-  }
+  if (const auto placed = placed_message(e)) c.out << c.texts.render(*placed) << '\n';
   if (const auto moved = moves_message(e)) c.out << c.texts.render(*moved) << '\n';
   return 0;
 }

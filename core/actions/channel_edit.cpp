@@ -292,11 +292,17 @@ std::optional<Message> moves_message(const ChannelEdit& edit) {
   return warning_message(ui::kItemsMoved, {std::move(lines)});
 }
 
+std::optional<Message> placed_message(const ChannelEdit& edit) {
+  if (edit.placed.empty()) return std::nullopt;
+  std::string ports;
+  for (const int p : edit.placed) ports += (ports.empty() ? "" : ", ") + std::to_string(p + 1);
+  return warning_message(ui::kPortsPlacedAgain, {std::move(ports)});
+}
+
 ChannelEdit bind_device(ChannelSet& set, int port, const std::string& catalog_file) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
   ChannelEdit r;
-  if (auto refusal = set.bind(port, catalog_file)) return refused(*refusal);
-  set.set_mode(port, "IO-Link");
+  if (auto refusal = set.bind_io_link(port, catalog_file)) return refused(*refusal);
   r.notes = rounded_offsets(set, port);
   Placer placer(set, r);
   placer.follow(port + 1);

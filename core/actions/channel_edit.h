@@ -66,6 +66,8 @@ struct ChannelEdit {
 
 // The moves as one warning for the user; none when nothing moved.
 std::optional<Message> moves_message(const ChannelEdit& edit);
+// "Placed again, each after the ports before it: port 2, 3"; none when no port was.
+std::optional<Message> placed_message(const ChannelEdit& edit);
 
 // Bind: the catalog file becomes the port's device and the port IO-Link, whatever its
 // mode was; its items are placed after the ports before it, and a later port that would

@@ -489,10 +489,8 @@ void TFIO_Link_Set_Access::after_edit(const cf::ChannelEdit& e, int c) {
     if (e.outcome.reason) show_message(this, state_, *e.outcome.reason);
     return;
   }
-  std::string ports;
-  for (const int p : e.placed) ports += (ports.empty() ? "" : ", ") + std::to_string(p + 1);
-  L_Place_Status->setText(ports.empty() ? QString()
-                                        : qs(state_.texts.render(cf::Message{cf::ui::kPortsPlacedAgain, {ports}})));
+  const auto placed = cf::placed_message(e);
+  L_Place_Status->setText(placed ? qs(state_.texts.render(*placed)) : QString());
   for (int row = 0; row < set_->Num_Channels; ++row) ports_->refresh_row(row);
   if (c >= 0) select_channel(c);
   map_stale_ = true;
