@@ -10,6 +10,7 @@
 #include "core/channels/channel_check.h"
 #include "core/channels/channel_view.h"
 #include "core/channels/data_map.h"
+#include "core/channels/item_values.h"
 #include "core/channels/variable_view.h"
 #include "core/lang/text_ids.h"
 
@@ -380,9 +381,19 @@ ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std
     ref.id = rows[static_cast<std::size_t>(ref.row - 1)].id;
     ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
   }
-  for (const auto& [column, value] : values)
-    if (!edit_process_data(set, port, in, ref.id, ref.subindex, column, value))
-      return refused(error_message(ui::kNoProcessDataItem, {std::int64_t{port + 1}, side, item}));
+  TChannel_IOLink& ch = set.channel(port);
+  const int k = ch.PD_Get_Index(in, ref.id, ref.subindex);
+  if (k < 0 || !ch.pd_list(in))
+    return refused(error_message(ui::kNoProcessDataItem, {std::int64_t{port + 1}, side, item}));
+  TProcDataObjValue& stored = (*ch.pd_list(in))[static_cast<std::size_t>(k)];
+  const TProcDataObjValue before = stored;  // put back when a value is not taken
+  for (const auto& [column, value] : values) {
+    edit_process_data(set, port, in, ref.id, ref.subindex, column, trim(value));
+    if (auto problem = process_data_field_problem(port, in, stored, column)) {
+      stored = before;
+      return refused(std::move(*problem));
+    }
+  }
   return {};
 }
 
@@ -414,8 +425,12 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
         return refused(error_message(ui::kSwitchValue, {std::string(field_name(kVariableFields, field)), value}));
       if (!set_variable_switch(v, which, *on)) return refused(error_message(ui::kVariableHasItems, {item}));
     }
-    for (const auto& [f, which] : kTexts)
-      if (f == field) set_variable_text(v, which, value);
+    for (const auto& [f, which] : kTexts) {
+      if (f != field) continue;
+      // Numbers are stored as the image reads them, without the blanks around them.
+      set_variable_text(v, which, trim(value));
+      if (auto problem = variable_field_problem(set, port, v, which)) return refused(std::move(*problem));
+    }
   }
   *found = std::move(v);
   return {};
@@ -441,14 +456,15 @@ ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const
         break;
       }
       case EventField::TimeOut:
-        event_text(e, EventText::TimeOut) = value;
-        break;
       case EventField::Position:
-        event_text(e, EventText::Position) = value;
+      case EventField::Bit: {
+        const EventText which = field == EventField::TimeOut    ? EventText::TimeOut
+                                : field == EventField::Position ? EventText::Position
+                                                                : EventText::StartBit;
+        event_text(e, which) = trim(value);
+        if (auto problem = event_field_problem(port, e, which)) return refused(std::move(*problem));
         break;
-      case EventField::Bit:
-        event_text(e, EventText::StartBit) = value;
-        break;
+      }
       case EventField::Mnemonic:
         event_text(e, EventText::Mnemonic) = value;
         break;

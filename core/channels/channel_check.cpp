@@ -1,13 +1,12 @@
 #include "core/channels/channel_check.h"
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 #include "core/app/text_util.h"
+#include "core/channels/channel_message.h"
 #include "core/channels/field_limits.h"
+#include "core/channels/item_values.h"
 #include "core/lang/text_ids.h"
-#include "core/platform/platform.h"
 
 namespace cf {
 
@@ -18,35 +17,8 @@ constexpr std::int64_t kNotANumber = 5000000000LL;
 
 std::int64_t int_or_outside(std::string_view text) { return parse_int64(text).value_or(kNotANumber); }
 
-// Event fields read a text that is not an integer as -1, also outside their ranges.
+// Event positions read a text that is not an integer as -1, outside their range.
 std::int64_t int_or_minus_one(std::string_view text) { return parse_int64(text).value_or(-1); }
-
-// Integers of any width the types allow, up to 64 bits unsigned.
-std::optional<__int128> parse_wide(std::string_view s) {
-  const auto number = signed_digits(s);
-  if (!number || number->digits.size() > 30) return std::nullopt;
-  __int128 v = 0;
-  for (const char c : number->digits) v = v * 10 + (c - '0');
-  return number->negative ? -v : v;
-}
-
-void append_arg(std::vector<MessageArg>& args, const std::string& text) {
-  args.emplace_back(std::in_place_type<std::string>, text);
-}
-void append_arg(std::vector<MessageArg>& args, std::int64_t number) {
-  args.emplace_back(std::in_place_type<std::int64_t>, number);
-}
-
-// A channel message: the channel number first, then the texts and numbers of the format.
-template <typename... Args>
-Message channel_message(int index, int c, const Args&... more) {
-  Message m;
-  m.index = index;
-  m.args.reserve(1 + sizeof...(more));
-  m.args.emplace_back(std::in_place_type<std::int64_t>, c);
-  (append_arg(m.args, more), ...);
-  return m;
-}
 
 // An offset of the description that the image cannot hold, and what is stored instead.
 Message rounded_offset(const TProcDataObjValue& p, bool in, int c) {
@@ -99,7 +71,6 @@ struct AreaUse {
 
 struct Checker {
   const ChannelSet& set;
-  const DecimalSeparator& separator;
   std::vector<Message> result;
   AreaUse use;
 
@@ -123,49 +94,29 @@ struct Checker {
   }
 
   bool variables(const TChannel_IOLink& ch, int ci, int c) {
-    for (std::size_t k = 0; k < ch.Var_List.size(); ++k) {
-      const TVarObjValue& v = ch.Var_List[k];
-      if (!v.Enable) continue;
-      if (v.Access != "Read Only") {
-        const std::string value = trim(v.Value);
-        if (value.empty()) return fail(channel_message(ui::kVariableValueEmpty, c, v.Index, v.SubIndex));
-        if (auto error = VarInRange(set, value, ci, static_cast<int>(k), separator)) return fail(std::move(*error));
+    static constexpr VarText kFields[] = {VarText::Value,   VarText::Position, VarText::StartBit, VarText::Time,
+                                          VarText::ReadPos, VarText::ReadBit,  VarText::ReadTime};
+    for (const TVarObjValue& v : ch.Var_List) {
+      if (!v.Enable) {
+        // Never written into the image, so it builds; but it cannot be enabled as it stands.
+        for (const VarText field : kFields)
+          if (auto problem = variable_field_problem(set, ci, v, field)) {
+            warn(disabled_item_warning(std::move(*problem)));
+            break;
+          }
+        continue;
       }
-      // Its bits as the image stores them (the item's Length); a text that is no number, one byte.
-      const std::int64_t bits = parse_int64(v.Dimension).value_or(8);
-      const std::string position = trim(v.Position);
-      if (!position.empty()) {
-        const auto p = parse_int64(position);
-        if (!p || *p < 0) return fail(channel_message(ui::kVariablePositionInvalid, c, v.Index, v.SubIndex));
-        if (!variable_fits(*p, bits))
-          return fail(channel_message(ui::kVariablePositionOutside, c, v.Index, v.SubIndex, position,
-                                      limit(StoredField::VariablePosition).high));
-        // The process data are placed from byte 0 on: a variable below 512 is allowed but
-        // likely to share bytes with them, so it is only a warning.
-        if (*p <= 511) warn(channel_message(ui::kVariablePositionLow, c, v.Index, v.SubIndex));
+      const bool written = v.Access != "Read Only";
+      if (written && trim(v.Value).empty())
+        return fail(channel_message(ui::kVariableValueEmpty, c, v.Index, v.SubIndex));
+      for (const VarText field : kFields) {
+        if (field == VarText::Value && !written) continue;  // a value nobody writes
+        if (auto problem = variable_field_problem(set, ci, v, field)) return fail(std::move(*problem));
       }
-      // Stored as typed in the grid: a text that is not a number would reach the image as 0.
-      const std::string time = trim(v.Time);
-      if (!time.empty() && !limit(StoredField::VariableTime).holds(int_or_outside(time)))
-        return fail(channel_message(ui::kVariableTimeInvalid, c, v.Index, v.SubIndex));
-      const std::string bit = trim(v.Bit);
-      if (!bit.empty() && !limit(StoredField::StartBit).holds(int_or_outside(bit)))
-        return fail(channel_message(ui::kVariableBitInvalid, c, v.Index, v.SubIndex));
-      const std::string read_bit = trim(v.ReadBit);
-      if (!read_bit.empty() && !limit(StoredField::StartBit).holds(int_or_outside(read_bit)))
-        return fail(channel_message(ui::kVariableReadBitInvalid, c, v.Index, v.SubIndex));
-      const std::string read_time = trim(v.ReadTime);
-      if (!read_time.empty() && !limit(StoredField::VariableReadTime).holds(int_or_outside(read_time)))
-        return fail(channel_message(ui::kVariableReadTimeInvalid, c, v.Index, v.SubIndex));
-      const std::string read_pos = trim(v.ReadPos);
-      if (!read_pos.empty()) {
-        const auto p = parse_int64(read_pos);
-        if (!p || *p < 0) return fail(channel_message(ui::kVariableReadPosInvalid, c, v.Index, v.SubIndex));
-        if (!variable_fits(*p, bits))
-          return fail(channel_message(ui::kVariableReadPositionOutside, c, v.Index, v.SubIndex, read_pos,
-                                      limit(StoredField::VariablePosition).high));
-        if (*p <= 511) warn(channel_message(ui::kVariableReadPosLow, c, v.Index, v.SubIndex));
-      }
+      // The process data are placed from byte 0 on: a variable below 512 is allowed but
+      // likely to share bytes with them, so it is only a warning.
+      if (int_or_outside(v.Position) <= 511) warn(channel_message(ui::kVariablePositionLow, c, v.Index, v.SubIndex));
+      if (int_or_outside(v.ReadPos) <= 511) warn(channel_message(ui::kVariableReadPosLow, c, v.Index, v.SubIndex));
     }
     // Items of one variable that the device cannot address one by one go together.
     for (std::size_t start = 0; start < ch.Var_List.size();) {
@@ -187,21 +138,10 @@ struct Checker {
 
   // The items of one side, then the rule of order.
   bool process_data(const TChannel_IOLink& ch, bool in, int c) {
-    const ui::ProcessDataChecks& texts = in ? ui::kProcessDataInChecks : ui::kProcessDataOutChecks;
     for (const TProcDataObjValue& p : *ch.pd_list(in)) {
       if (!p.description_offset.empty()) warn(rounded_offset(p, in, c));
-      // The gateway takes a gradient with either decimal mark, whatever the locale.
-      // It is stored as a 32-bit float: a value beyond one would reach the gateway as infinity or 0.
-      const auto gradient = parse_decimal(p.gradient);
-      if (!gradient || !gradient_fits(*gradient))
-        return fail(channel_message(texts.gradient, c, p.variableId, p.SubIndex));
-      if (!limit(StoredField::ProcessDataOffset).holds(int_or_outside(p.offset)))
-        return fail(channel_message(texts.offset, c, p.variableId, p.SubIndex));
-      const std::int64_t position = int_or_outside(p.position);
-      if (!limit(StoredField::DataPosition).holds(position))
-        return fail(channel_message(texts.position, c, p.variableId, p.SubIndex, std::int64_t{kMaxDataPosition}));
-      if (!limit(StoredField::StartBit).holds(int_or_outside(p.bit)))
-        return fail(channel_message(texts.start_bit, c, p.variableId, p.SubIndex));
+      for (const PdColumn column : {PdColumn::Gradient, PdColumn::Offset, PdColumn::Position, PdColumn::StartBit})
+        if (auto problem = process_data_field_problem(c - 1, in, p, column)) return fail(std::move(*problem));
     }
     if (in && !use.input_fits(ch)) return fail(channel_message(ui::kProcessDataInOverlap, c, use.next_in));
     if (!in && !use.output_fits(ch)) return fail(channel_message(ui::kProcessDataOutOverlap, c, use.next_out));
@@ -218,14 +158,13 @@ struct Checker {
     if (ch.ProcDataIn_List && !process_data(ch, true, c)) return false;
     if (ch.ProcDataOut_List && !process_data(ch, false, c)) return false;
     for (const TEventObjValue& e : ch.Event_List) {
-      if (!limit(StoredField::EventTimeOut).holds(int_or_minus_one(e.TimeOut)))
-        return fail(channel_message(ui::kEventTimeOutInvalid, c, e.Code_));
-      const std::int64_t position = int_or_minus_one(e.Position);
-      if (!limit(StoredField::DataPosition).holds(position))
-        return fail(channel_message(ui::kEventPositionInvalid, c, e.Code_, std::int64_t{kMaxDataPosition}));
-      // An enabled event's bit goes into the image as one byte: nothing but 0 to 7.
-      if (e.Enable && !limit(StoredField::StartBit).holds(int_or_minus_one(trim(e.Bit))))
-        return fail(channel_message(ui::kEventBitInvalid, c, e.Code_));
+      for (const EventText field : {EventText::TimeOut, EventText::Position})
+        if (auto problem = event_field_problem(ci, e, field)) return fail(std::move(*problem));
+      // An enabled event's bit goes into the image as one byte; a disabled one's is not written.
+      if (auto problem = event_field_problem(ci, e, EventText::StartBit)) {
+        if (e.Enable) return fail(std::move(*problem));
+        warn(disabled_item_warning(std::move(*problem)));
+      }
     }
     if (!pin2(ch, c)) return false;
     use.pass(ch);
@@ -258,94 +197,6 @@ struct Checker {
 
 }  // namespace
 
-DecimalSeparator system_decimal_separator() {
-  return [] { return platform::decimal_separator(); };
-}
-
-bool Check_SimpleDataType(const TSimpleDataType& t, const std::string& Value, char separator) {
-  const ValueRule rule = simple_type(t.ActualSimpleDataType).rule;
-  switch (rule) {
-    case ValueRule::Boolean:
-    case ValueRule::Unsigned:
-    case ValueRule::Signed: {
-      // A text that is not an integer fails every integer type, whatever its width.
-      const auto v = parse_wide(Value);
-      if (!v) return false;
-      const long double value = static_cast<long double>(*v);
-      if (rule == ValueRule::Boolean) return *v == 0 || *v == 1;
-      const int n = t.BitLength;
-      if (rule == ValueRule::Unsigned) return value >= 0 && value <= std::ldexp(1.0L, n) - 1;
-      return value >= -std::ldexp(1.0L, n - 1) && value <= std::ldexp(1.0L, n - 1) - 1;
-    }
-    case ValueRule::Float:
-      return parse_float(Value, separator).has_value();
-    case ValueRule::Any:
-      break;
-  }
-  return true;
-}
-
-std::optional<Message> VarInRange(const ChannelSet& set, const std::string& Value, int Ind_Chan, int Ind_Var,
-                                  const DecimalSeparator& separator) {
-  const int c = Ind_Chan + 1;
-  const TVarObjValue& item = set.channel(Ind_Chan).Var_List[static_cast<std::size_t>(Ind_Var)];
-  auto refuse = [](Message m) { return std::optional<Message>(std::move(m)); };
-  const TIODD* d = set.iodd(Ind_Chan);
-  if (!d) return refuse(channel_message(ui::kChannelNotFound, c));
-  // The value is stored in IOLink_SetAccess.xml, which cannot carry control characters.
-  if (has_control_character(Value))
-    return refuse(channel_message(ui::kVariableValueError, c, item.Index, item.SubIndex));
-
-  const TVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.Get_Variables(item.Index, item.SubIndex, *d);
-  if (!v) return refuse(channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex));
-  const bool standard = v->VarType == vtStdVarRef;
-  if (standard) {
-    // The value must fit the last definition of this Id, while Get_Index_Var_Ref takes
-    // the first; the standard definitions list each Id once, so the two agree on them.
-    const TVariable* last = nullptr;
-    for (const auto& s : d->SD_VariableCollection().Var_List)
-      if (s->Id == v->Id) last = s.get();
-    if (!last) return refuse(channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex));
-    v = last;
-  }
-  const TDataType* type = v->resolved_type(*d, standard);
-  if (!type) return std::nullopt;
-  const char sep = separator();
-  if (type->IsSimpleDataType) {
-    if (type->SimpleDataType && !Check_SimpleDataType(*type->SimpleDataType, Value, sep))
-      return refuse(channel_message(ui::kVariableValueError, c, item.Index, item.SubIndex));
-    return std::nullopt;
-  }
-  const TComplexDataType* cx = type->ComplexDataType.get();
-  if (!cx) return std::nullopt;
-  const auto sub = parse_int64(item.SubIndex);
-  if (cx->ActualComplexDataType == acdtArrayT) {
-    if (cx->ArrayElement.empty()) return refuse(channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex));
-    // Elements are numbered 1 ... count.
-    const std::int64_t s = sub ? *sub : -1;
-    if (s < 1 || s > cx->Count)
-      return refuse(channel_message(ui::kVariableSubIndexNotFound, c, item.Index, item.SubIndex));
-    if (!Check_SimpleDataType(*cx->ArrayElement.front(), Value, sep))
-      return refuse(channel_message(ui::kVariableValueError, c, item.Index, item.SubIndex));
-    return std::nullopt;
-  }
-  if (cx->ActualComplexDataType == acdtRecordT) {
-    if (cx->RecordItems.empty()) return refuse(channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex));
-    const TRecordItem* found = nullptr;
-    for (const auto& ri : cx->RecordItems)
-      if (sub && ri.SubIndex == *sub) {
-        found = &ri;
-        break;
-      }
-    if (!found) return refuse(channel_message(ui::kVariableSubIndexNotFound, c, item.Index, item.SubIndex));
-    const TSimpleDataType* t = found->SimpleTD->resolved(*d, standard);
-    if (t && !Check_SimpleDataType(*t, Value, sep))
-      return refuse(channel_message(ui::kVariableValueError, c, item.Index, item.SubIndex));
-    return std::nullopt;
-  }
-  return std::nullopt;
-}
-
 bool follows_earlier_ports(const ChannelSet& set, int c) {
   if (c < 0 || c >= set.Num_Channels || set.channel(c).Pin4Mode != "IO-Link") return true;
   AreaUse use;
@@ -364,8 +215,8 @@ std::vector<Message> rounded_offsets(const ChannelSet& set, int channel) {
   return out;
 }
 
-std::vector<Message> Check_Configuration(const ChannelSet& set, const DecimalSeparator& separator) {
-  Checker checker{set, separator, {}, {}};
+std::vector<Message> Check_Configuration(const ChannelSet& set) {
+  Checker checker{set, {}, {}};
   checker.run();
   return std::move(checker.result);
 }

@@ -16,6 +16,7 @@ enum class StoredField {
   EventTimeOut,
   VariableTime,
   VariableReadTime,
+  VariableValue,  // a written value: a whole number in 32 bits, signed or not
 };
 
 struct FieldLimit {
@@ -28,10 +29,15 @@ struct FieldLimit {
 inline constexpr std::int64_t kLastDataByte = 1438;
 
 inline constexpr FieldLimit kFieldLimits[] = {
-    {StoredField::DataPosition, 0, kLastDataByte},     {StoredField::StartBit, 0, 7},
-    {StoredField::VariablePosition, 0, kLastDataByte}, {StoredField::ProcessDataOffset, -32768, 32767},
-    {StoredField::ChannelTimeOut, 0, 65000},           {StoredField::EventTimeOut, 0, 100000000},
-    {StoredField::VariableTime, 0, 4294967295LL},      {StoredField::VariableReadTime, 0, 65535},
+    {StoredField::DataPosition, 0, kLastDataByte},
+    {StoredField::StartBit, 0, 7},
+    {StoredField::VariablePosition, 0, kLastDataByte},
+    {StoredField::ProcessDataOffset, -32768, 32767},
+    {StoredField::ChannelTimeOut, 0, 65000},
+    {StoredField::EventTimeOut, 0, 100000000},
+    {StoredField::VariableTime, 0, 4294967295LL},
+    {StoredField::VariableReadTime, 0, 65535},
+    {StoredField::VariableValue, -2147483648LL, 4294967295LL},
 };
 
 constexpr const FieldLimit& limit(StoredField field) {

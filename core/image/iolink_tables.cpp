@@ -38,14 +38,19 @@ bool attribute_is(pugi::xml_node n, const char* name, const char* text) {
   return a && std::strcmp(a.value(), text) == 0;
 }
 
+// The gateway writes the value of a variable it may write.
+bool parameter_written(pugi::xml_node v) {
+  const std::string access = upper(trim(v.attribute(xml::kAccess).value()));
+  return access == "READ WRITE" || access == "WRITE ONLY";
+}
+
 TIO_Link_Parameter parameter(pugi::xml_node v) {
   TIO_Link_Parameter p;
   p.index = static_cast<std::uint16_t>(stored_number(v, xml::kIndex));
   p.subindex = static_cast<std::uint8_t>(stored_number(v, xml::kSubIndex));
-  const std::string access = upper(trim(v.attribute(xml::kAccess).value()));
   p.options = static_cast<std::uint8_t>(
       (attribute_is(v, xml::kOnChange, "True") ? 1 : 0) | (attribute_is(v, xml::kOnCMD, "True") ? 2 : 0) |
-      (attribute_is(v, xml::kOnTimer, "True") ? 4 : 0) | (access == "READ WRITE" || access == "WRITE ONLY" ? 8 : 0));
+      (attribute_is(v, xml::kOnTimer, "True") ? 4 : 0) | (parameter_written(v) ? 8 : 0));
   p.value = static_cast<std::uint32_t>(stored_number(v, xml::kValue));
   p.position_read = static_cast<std::uint16_t>(stored_number(v, xml::kReadPos));
   p.bit_address_read = static_cast<std::uint8_t>(stored_number(v, xml::kReadBit));
@@ -100,6 +105,13 @@ class Guard {
     const std::int64_t bits = parse_int64(n.attribute(xml::kLength).value()).value_or(8);
     if (v && !variable_fits(*v, bits))
       refuse(n, name, what, range(0, kLastDataByte - (bits > 8 ? (bits + 7) / 8 - 1 : 0)));
+  }
+  // A number the device gets: a text that is no whole number would reach it as 0.
+  void whole_number(pugi::xml_node n, const char* name, StoredField field, const std::string& what) {
+    const pugi::xml_attribute a = n.attribute(name);
+    const auto v = a ? parse_int64(a.value()) : std::nullopt;
+    if (a && *a.value() && (!v || !limit(field).holds(*v)))
+      refuse(n, name, what, range(limit(field).low, limit(field).high));
   }
   void gradient(pugi::xml_node n, const std::string& what) {
     const pugi::xml_attribute a = n.attribute(xml::kGradient);
@@ -261,6 +273,7 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
       guard.number(v, xml::kReadBit, StoredField::StartBit, what);
       guard.number(v, xml::kTime, StoredField::VariableTime, what);
       guard.number(v, xml::kReadTime, StoredField::VariableReadTime, what);
+      if (parameter_written(v)) guard.whole_number(v, xml::kValue, StoredField::VariableValue, what);
       t.List_Param.push_back(parameter(v));
     });
     if (const pugi::xml_node pd = element.process_data) {

@@ -246,9 +246,13 @@ QVariant ProcessDataModel::data(const QModelIndex& index, int role) const {
 bool ProcessDataModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!set_ || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
   cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
-  if (!cf::edit_process_data_item(*set_, channel_, in_, "#" + std::to_string(index.row() + 1),
-                                  {{static_cast<cf::PdColumn>(index.column()), value.toString().toStdString()}}))
+  const cf::ChannelEdit e =
+      cf::edit_process_data_item(*set_, channel_, in_, "#" + std::to_string(index.row() + 1),
+                                 {{static_cast<cf::PdColumn>(index.column()), value.toString().toStdString()}});
+  if (!e) {
+    if (e.outcome.reason) emit refused(*e.outcome.reason);
     return false;
+  }
   // Only this row is read again from core: a big device is never rebuilt per edit.
   r = cf::process_data_rows(*set_, channel_, in_)[static_cast<std::size_t>(index.row())];
   emit dataChanged(index, index);
@@ -357,9 +361,14 @@ bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int r
     text = value.toInt() == Qt::Checked ? "yes" : "no";
   } else if (column.editable() && role == Qt::EditRole) {
     field = edited_field(static_cast<EventColumn>(index.column()));
-    text = value.toString().toStdString();  // stored as typed, checked at OK
+    text = value.toString().toStdString();  // refused here when out of its range
   }
-  if (!field || !cf::edit_event(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}})) return false;
+  if (!field) return false;
+  const cf::ChannelEdit edit = cf::edit_event(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}});
+  if (!edit) {
+    if (edit.outcome.reason) emit refused(*edit.outcome.reason);
+    return false;
+  }
   emit dataChanged(index, index);
   emit edited();
   return true;
@@ -518,10 +527,15 @@ bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, in
   if (!v || !is_editable(index.column())) return false;
   if (role != (is_check(index.column()) ? Qt::CheckStateRole : Qt::EditRole)) return false;
   const auto field = variable_field(col);
-  const std::string text = is_check(index.column()) ? (value.toInt() == Qt::Checked ? "yes" : "no")
-                                                    : value.toString().toStdString();  // stored as typed, checked at OK
-  if (!field || !cf::edit_variable(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}}))
+  const std::string text = is_check(index.column())
+                               ? (value.toInt() == Qt::Checked ? "yes" : "no")
+                               : value.toString().toStdString();  // refused here when out of its range
+  if (!field) return false;
+  const cf::ChannelEdit e = cf::edit_variable(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}});
+  if (!e) {
+    if (e.outcome.reason) emit refused(*e.outcome.reason);
     return false;
+  }
   emit dataChanged(index, index);  // that cell only: a big device is never rebuilt per edit
   emit edited();
   return true;

@@ -102,6 +102,8 @@ class ProcessDataModel : public QAbstractTableModel {
 
  signals:
   void edited();
+  // A typed value the item does not take: nothing was changed.
+  void refused(const cf::Message& why);
 
  private:
   const AppState& state_;
@@ -129,6 +131,8 @@ class EventsModel : public QAbstractTableModel {
 
  signals:
   void edited();
+  // A typed value the item does not take: nothing was changed.
+  void refused(const cf::Message& why);
 
  private:
   cf::TEventObjValue* event(int row) const;
@@ -155,6 +159,8 @@ class VariablesModel : public QAbstractTableModel {
 
  signals:
   void edited();
+  // A typed value the item does not take: nothing was changed.
+  void refused(const cf::Message& why);
 
  private:
   cf::TVarObjValue* item(int row) const;

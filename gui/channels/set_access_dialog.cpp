@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -252,6 +253,13 @@ QWidget* TFIO_Link_Set_Access::build_map_page() {
   for (ProcessDataModel* m : process_data_models_) connect(m, &ProcessDataModel::edited, this, changed);
   connect(events_model_, &EventsModel::edited, this, changed);
   connect(variables_model_, &VariablesModel::edited, this, changed);
+  // Told once the cell's editor has closed: a box while it commits would commit it again.
+  const auto refused = [this](const cf::Message& why) {
+    QTimer::singleShot(0, this, [this, why] { show_message(this, state_, why); });
+  };
+  for (ProcessDataModel* m : process_data_models_) connect(m, &ProcessDataModel::refused, this, refused);
+  connect(events_model_, &EventsModel::refused, this, refused);
+  connect(variables_model_, &VariablesModel::refused, this, refused);
   connect(condition_, &QComboBox::activated, this, changed);
   return scroll;
 }

@@ -950,7 +950,7 @@ class SetAccessDialogTest : public QObject {
     const int row = d->channels()->channel(0).Get_Index("67", "");
     QVERIFY(row >= 0);
     QVERIFY(vars->setData(vars->index(row, 0), Qt::Checked, Qt::CheckStateRole));
-    QVERIFY(vars->setData(vars->index(row, 12), "1.5", Qt::EditRole));
+    QVERIFY(vars->setData(vars->index(row, 12), "2", Qt::EditRole));
     QVERIFY(vars->setData(vars->index(row, 13), "700", Qt::EditRole));
     MessageRecorder messages;
     click(d, "Btn_OK");
@@ -966,7 +966,7 @@ class SetAccessDialogTest : public QObject {
     set.channel(0).Event_List[1].Enable = true;
     cf::TVarObjValue& v = set.channel(0).Var_List[static_cast<std::size_t>(row)];
     v.Enable = true;
-    v.Value = "1.5";
+    v.Value = "2";
     v.Position = "700";
     QCOMPARE(set.Save_Configuration(), std::nullopt);
     QCOMPARE(saved, read(program() / "PROJECTS" / "Core" / "IOLink_SetAccess.xml"));
@@ -977,8 +977,35 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(cli({"pd", "Cli", "1", "in", "PI_Standard:4", "position=20"}), 0);
     const std::string code = std::to_string(set.channel(0).Event_List[1].RealCode);
     QCOMPARE(cli({"event", "Cli", "1", code, "enable=yes"}), 0);
-    QCOMPARE(cli({"var", "Cli", "1", "67", "enable=yes", "value=1.5", "position=700"}), 0);
+    QCOMPARE(cli({"var", "Cli", "1", "67", "enable=yes", "value=2", "position=700"}), 0);
     QCOMPARE(saved, read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml"));
+  }
+
+  // A typed number the gateway cannot hold is refused in the cell, said in a box once the
+  // cell's editor has closed, and the item keeps what it had.
+  void aValueOutsideItsRangeIsRefusedInTheCell() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kPs200);
+    set_mode(0, "IO-Link");
+    d->show_channel(0);
+    MessageRecorder messages;
+    QAbstractItemModel* vars = d->variables()->model();
+    const int row = d->channels()->channel(0).Get_Index("67", "");
+    QVERIFY(row >= 0);
+    QVERIFY(!vars->setData(vars->index(row, 13), "65536", Qt::EditRole));
+    QTRY_COMPARE(messages.shown.size(), std::size_t{1});
+    QVERIFY2(messages.last().contains("65536"), qPrintable(messages.last()));
+    QCOMPARE(d->channels()->channel(0).Get_Position("67", ""), std::string());
+    QAbstractItemModel* ev = d->events()->model();
+    QVERIFY(!ev->setData(ev->index(0, static_cast<int>(EventColumn::StartBit)), "8", Qt::EditRole));
+    QTRY_COMPARE(messages.shown.size(), std::size_t{2});
+    QVERIFY2(messages.last().contains("0 to 7"), qPrintable(messages.last()));
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
+    QVERIFY(!in->setData(in->index(0, 5), "1e39", Qt::EditRole));
+    QTRY_COMPARE(messages.shown.size(), std::size_t{3});
+    QCOMPARE(in->data(in->index(0, 5), Qt::DisplayRole).toString(), QString("1"));
+    d->reject();
   }
 
   // The README's walk-through on the command line with every mapping command, and the same
@@ -1000,7 +1027,7 @@ class SetAccessDialogTest : public QObject {
     run({"place", "Cli", "2"}, "placed again");
     run({"pd", "Cli", "2", "in", "#4", "position=12", "gradient=0.25", "offset=-10"}, "checked and saved in");
     run({"pd", "Cli", "2", "out", "PO_ControlExt", "position=2"}, "checked and saved in");
-    run({"var", "Cli", "2", "67", "enable=yes", "value=1.5", "position=700", "on-timer=yes", "time=1000"},
+    run({"var", "Cli", "2", "67", "enable=yes", "value=2", "position=700", "on-timer=yes", "time=1000"},
         "variable 67 changed");
     run({"var", "Cli", "2", "66:3", "enable=yes", "value=20", "read-position=600", "read-bit=0", "read-time=500"},
         "variable 66:3 changed");
@@ -1046,7 +1073,7 @@ class SetAccessDialogTest : public QObject {
       for (const auto& [c, text] : texts)
         QVERIFY(vars->setData(vars->index(row, static_cast<int>(c)), text, Qt::EditRole));
     };
-    var("67", "", {{VarColumn::Value, "1.5"}, {VarColumn::Position, "700"}, {VarColumn::Time, "1000"}},
+    var("67", "", {{VarColumn::Value, "2"}, {VarColumn::Position, "700"}, {VarColumn::Time, "1000"}},
         {VarColumn::Enable, VarColumn::OnTimer});
     var("66", "3",
         {{VarColumn::Value, "20"},

@@ -207,7 +207,7 @@ TEST(ChannelEdits, PlaceKeepsScalingEventsAndVariables) {
   ASSERT_TRUE(bind_device(*set, 1, kPs200));
   ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#3", {{PdColumn::Gradient, "0.5"}, {PdColumn::Position, "0"}}));
   ASSERT_TRUE(edit_event(*set, 1, "#1", {{EventField::Enable, "yes"}, {EventField::TimeOut, "250"}}));
-  ASSERT_TRUE(edit_variable(*set, 1, "67", {{VariableField::Enable, "yes"}, {VariableField::Value, "1.5"}}));
+  ASSERT_TRUE(edit_variable(*set, 1, "67", {{VariableField::Enable, "yes"}, {VariableField::Value, "2"}}));
   ASSERT_FALSE(passes_check(*set));
 
   const ChannelEdit e = place_ports(*set, 0);
@@ -220,7 +220,7 @@ TEST(ChannelEdits, PlaceKeepsScalingEventsAndVariables) {
   EXPECT_TRUE(ch.Event_List[0].Enable);
   EXPECT_EQ(ch.Event_List[0].TimeOut, "250");
   EXPECT_TRUE(ch.Get_Enable("67", ""));
-  EXPECT_EQ(ch.Get_Value("67", ""), "1.5");
+  EXPECT_EQ(ch.Get_Value("67", ""), "2");
   EXPECT_NE(moves_text(e).find("input 0.0 → "), std::string::npos) << moves_text(e);
 
   const ChannelEdit variant = choose_variant(*set, 1, 1);
@@ -304,4 +304,70 @@ TEST(SaveChannels, OverlapLinesAreTranslated) {
   EXPECT_NE(text.find("\nEingang 0.0: Kanal #01 Prozessdaten Eingang "), std::string::npos) << text;
   EXPECT_NE(text.find(" und Kanal #01 Variable gelesen 64/1"), std::string::npos) << text;
   EXPECT_EQ(text.find("\ninput "), std::string::npos) << text;
+}
+
+// A typed number the gateway cannot hold is refused where it is typed, on enabled and
+// disabled items alike, and nothing of the edit is kept.
+TEST(ChannelEdits, ATypedValueOutsideItsRangeIsRefusedAndNothingChanges) {
+  TwoDevices w;
+  auto set = w.bound(false);
+  const std::string before = set->contents();
+  struct Case {
+    const char* what;
+    std::function<ChannelEdit(ChannelSet&)> edit;
+    int refusal;
+  };
+  const auto var = [](VariableField f, const char* value, bool enable) {
+    return [=](ChannelSet& s) {
+      FieldValues<VariableField> values{{VariableField::Time, "5"}, {f, value}};
+      if (enable) values.insert(values.begin(), {VariableField::Enable, "yes"});
+      return edit_variable(s, 1, "67", values);
+    };
+  };
+  const auto event = [](EventField f, const char* value, bool enable) {
+    return [=](ChannelSet& s) {
+      FieldValues<EventField> values{{f, value}};
+      if (enable) values.insert(values.begin(), {EventField::Enable, "yes"});
+      return edit_event(s, 1, "#1", values);
+    };
+  };
+  const auto pd = [](PdColumn c, const char* value) {
+    return [=](ChannelSet& s) {
+      return edit_process_data_item(s, 1, true, "#1", {{PdColumn::Offset, "3"}, {c, value}});
+    };
+  };
+  const Case cases[] = {
+      {"position 65536", var(VariableField::Position, "65536", true), ui::kVariablePositionOutside},
+      {"position 2147483648", var(VariableField::Position, "2147483648", true), ui::kVariablePositionOutside},
+      {"read-position 65536", var(VariableField::ReadPosition, "65536", true), ui::kVariableReadPositionOutside},
+      {"value abc", var(VariableField::Value, "abc", true), ui::kVariableValueNotOfType},
+      {"value 1.5", var(VariableField::Value, "1.5", true), ui::kVariableValueNotOfType},
+      {"disabled position 1e400", var(VariableField::Position, "1e400", false), ui::kVariablePositionInvalid},
+      {"disabled value ١", var(VariableField::Value, "\xd9\xa1", false), ui::kVariableValueNotOfType},
+      {"disabled time -1", var(VariableField::Time, "-1", false), ui::kVariableTimeInvalid},
+      {"disabled bit NaN", var(VariableField::Bit, "NaN", false), ui::kVariableBitInvalid},
+      {"event bit 8", event(EventField::Bit, "8", true), ui::kEventBitInvalid},
+      {"event bit -1", event(EventField::Bit, "-1", true), ui::kEventBitInvalid},
+      {"event bit 1.5", event(EventField::Bit, "1.5", true), ui::kEventBitInvalid},
+      {"event bit empty", event(EventField::Bit, "", true), ui::kEventBitInvalid},
+      {"event bit 2^63", event(EventField::Bit, "9223372036854775808", true), ui::kEventBitInvalid},
+      {"disabled event bit 99", event(EventField::Bit, "99", false), ui::kEventBitInvalid},
+      {"event time-out -1", event(EventField::TimeOut, "-1", false), ui::kEventTimeOutInvalid},
+      {"gradient 1e39", pd(PdColumn::Gradient, "1e39"), ui::kProcessDataInChecks.gradient},
+      {"gradient -1e39", pd(PdColumn::Gradient, "-1e39"), ui::kProcessDataInChecks.gradient},
+      {"gradient 1e-50", pd(PdColumn::Gradient, "1e-50"), ui::kProcessDataInChecks.gradient},
+      {"offset 40000", pd(PdColumn::Offset, "40000"), ui::kProcessDataInChecks.offset},
+  };
+  for (const Case& c : cases) {
+    const ChannelEdit e = c.edit(*set);
+    ASSERT_FALSE(e) << c.what;
+    ASSERT_TRUE(e.outcome.reason) << c.what;
+    EXPECT_EQ(e.outcome.reason->index, c.refusal) << c.what;
+    EXPECT_EQ(set->contents(), before) << c.what;
+  }
+  // Numbers in range are taken, stored without the blanks around them.
+  ASSERT_TRUE(edit_variable(*set, 1, "67", {{VariableField::Position, " 700 "}, {VariableField::Value, "7"}}));
+  EXPECT_EQ(set->channel(1).Get_Position("67", ""), "700");
+  ASSERT_TRUE(edit_event(*set, 1, "#1", {{EventField::Bit, "7"}}));
+  ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#1", {{PdColumn::Gradient, "-3.40282347e38"}}));
 }

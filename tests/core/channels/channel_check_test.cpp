@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/channels/channel_check.h"
+#include "core/channels/item_values.h"
 #include "core/export/register_map.h"
 #include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
@@ -17,14 +18,11 @@ struct CheckResult {
   bool passed;
 };
 
-CheckResult run_check(const ChannelSet& set, const DecimalSeparator& sep) {
-  std::vector<Message> messages = Check_Configuration(set, sep);
+CheckResult run_check(const ChannelSet& set) {
+  std::vector<Message> messages = Check_Configuration(set);
   const bool passed = !has_error(messages);
   return {std::move(messages), passed};
 }
-
-const DecimalSeparator kPoint = [] { return '.'; };
-const DecimalSeparator kComma = [] { return ','; };
 
 // One byte of process data in, one out, three events, and an 8-bit writable variable.
 const std::string kDevice = iodd_text(
@@ -52,7 +50,7 @@ struct Bound {
   TVarObjValue& var(int c, const std::string& index, const std::string& sub = "") {
     return ch(c).Var_List[static_cast<std::size_t>(ch(c).Get_Index(index, sub))];
   }
-  CheckResult check(const DecimalSeparator& sep = kPoint) { return run_check(*set, sep); }
+  CheckResult check() { return run_check(*set); }
 };
 
 std::vector<int> indices(const CheckResult& r) {
@@ -95,7 +93,7 @@ TEST(Check, ProcessDataValues) {
     bool in;
     const char* field;
     std::string value;
-    int error;  // 0: passes with both separators
+    int error;  // 0: passes
   };
   const Case cases[] = {
       {true, "gradient", "0,5", 0},
@@ -123,7 +121,7 @@ TEST(Check, ProcessDataValues) {
       {true, "gradient", "-3.40282347e38", 0},
   };
   for (const Case& c : cases) {
-    for (const DecimalSeparator* sep : {&kPoint, &kComma}) {
+    {
       Bound b;
       TProcDataObjValue& item = (c.in ? b.ch(0).ProcDataIn_List : b.ch(0).ProcDataOut_List)->at(0);
       std::string TProcDataObjValue::*field = std::string(c.field) == "gradient"   ? &TProcDataObjValue::gradient
@@ -131,7 +129,7 @@ TEST(Check, ProcessDataValues) {
                                               : std::string(c.field) == "position" ? &TProcDataObjValue::position
                                                                                    : &TProcDataObjValue::bit;
       item.*field = c.value;
-      const CheckResult r = b.check(*sep);
+      const CheckResult r = b.check();
       EXPECT_EQ(r.passed, c.error == 0) << c.field << "=" << c.value;
       if (c.error) EXPECT_EQ(indices(r).back(), c.error) << c.field << "=" << c.value;
     }
@@ -146,9 +144,9 @@ TEST(Check, VariableValuesAndPositions) {
   };
   const Case cases[] = {
       {"64", "", "255", "", "", "", {}, true},
-      {"64", "", "256", "", "", "", {1278}, false},
-      {"64", "", "ff", "", "", "", {1278}, false},
-      {"64", "", "-1", "", "", "", {1278}, false},
+      {"64", "", "256", "", "", "", {1841}, false},
+      {"64", "", "ff", "", "", "", {1841}, false},
+      {"64", "", "-1", "", "", "", {1841}, false},
       {"64", "", "  ", "", "", "", {1282}, false},
       {"64", "", "1", "100", "", "", {1728}, true},
       {"64", "", "1", "511", "", "", {1728}, true},  // the last position that warns
@@ -167,7 +165,7 @@ TEST(Check, VariableValuesAndPositions) {
       {"66", "", "", "", "", "", {}, true},  // read only: no value needed
       {"65", "1", "-128", "", "", "", {}, true},
       {"65", "3", "127", "", "", "", {}, true},  // the last element exists
-      {"65", "2", "128", "", "", "", {1278}, false},
+      {"65", "2", "128", "", "", "", {1841}, false},
   };
   for (const Case& c : cases) {
     Bound b;
@@ -272,7 +270,7 @@ TEST(Check, AVariableEndsInsideTheDataArea) {
     v.Enable = true;
     v.Value = "1";
     v.Position = position;
-    EXPECT_EQ(!has_error(Check_Configuration(*set, kPoint)), passed) << position;
+    EXPECT_EQ(!has_error(Check_Configuration(*set)), passed) << position;
   }
 }
 
@@ -295,13 +293,9 @@ TEST(Check, ArraySubindexRange) {
   TVarObjValue& last = b.var(0, "65", "3");
   last.Value = "1";
   last.SubIndex = "4";
-  auto error = VarInRange(*b.set, "1", 0, b.ch(0).Get_Index("65", "4"), kPoint);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->index, 1279);
+  EXPECT_EQ(indices(b.check()), std::vector<int>{1279});
   last.SubIndex = "0";
-  error = VarInRange(*b.set, "1", 0, b.ch(0).Get_Index("65", "0"), kPoint);
-  ASSERT_TRUE(error);
-  EXPECT_EQ(error->index, 1279);
+  EXPECT_EQ(indices(b.check()), std::vector<int>{1279});
 }
 
 TEST(Check, ChannelSettingsAndDigitalPorts) {
@@ -338,18 +332,18 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
     auto set = w.open();
     set->channel(0).Pin4Mode = "DIn";
     set->channel(0).ReadPin2 = "Y";
-    const CheckResult r = run_check(*set, kPoint);
+    const CheckResult r = run_check(*set);
     EXPECT_EQ(indices(r), std::vector<int>{1703});
     EXPECT_EQ(UiTexts().render(r.messages[0]),
               "Error in Channel #01!! I/O Options, Pin 4, Position must be a valid value [0..1438]");
     set->channel(0).Pin4_Pos = "0";
     set->channel(0).Pin4_Bit = "7";
-    EXPECT_TRUE(run_check(*set, kPoint).passed);
+    EXPECT_TRUE(run_check(*set).passed);
     set->channel(2).Pin4Mode = "DOut";  // class A with pin 2 read
     set->channel(2).ReadPin2 = "Y";
     set->channel(2).Pin4_Pos = "1";
     set->channel(2).Pin4_Bit = "0";
-    EXPECT_EQ(indices(run_check(*set, kPoint)), std::vector<int>{1701});
+    EXPECT_EQ(indices(run_check(*set)), std::vector<int>{1701});
   }
 }
 
@@ -368,9 +362,9 @@ TEST(Check, DigitalChannelsDoNotMoveTheNextInputByte) {
   set->channel(2).ProcDataIn_List->at(0).position = "3";
   set->channel(2).ProcDataOut_List->at(0).position = "1";
   for (auto& e : set->channel(2).Event_List) e.Position = "4";
-  EXPECT_TRUE(run_check(*set, kPoint).passed);
+  EXPECT_TRUE(run_check(*set).passed);
   set->channel(2).ProcDataIn_List->at(0).position = "2";
-  EXPECT_EQ(indices(run_check(*set, kPoint)), std::vector<int>{1705});
+  EXPECT_EQ(indices(run_check(*set)), std::vector<int>{1705});
 }
 
 TEST(Check, DataAreaOverflow) {
@@ -393,31 +387,88 @@ TEST(Check, SimpleTypes) {
     t.BitLength = bits;
     return t;
   };
+  // What each type takes, within what the image carries: the value as a 32-bit whole number.
   struct Case {
     TSimpleDataType t;
     const char* value;
-    bool ok;
+    const char* takes;  // empty: taken
   };
   const Case cases[] = {
-      {type(asdtBooleanT, 0), "1", true},
-      {type(asdtBooleanT, 0), "2", false},
-      {type(asdtBooleanT, 0), "true", false},
-      {type(asdtUIntegerT, 32), "4294967295", true},
-      {type(asdtUIntegerT, 32), "4294967296", false},
-      {type(asdtUIntegerT, 64), "18446744073709551615", true},
-      {type(asdtUIntegerT, 64), "abc", false},
-      {type(asdtIntegerT, 40), "letters", false},
-      {type(asdtIntegerT, 16), "-32768", true},
-      {type(asdtIntegerT, 16), "32768", false},
-      {type(asdtIntegerT, 8), " 5", false},
-      {type(asdtFloat32T, 0), "1.5", true},
-      {type(asdtFloat32T, 0), "1,5", false},
-      {type(asdtFloat32T, 0), "x", false},
-      {type(asdtStringT, 0), "anything", true},
+      {type(asdtBooleanT, 0), "1", ""},
+      {type(asdtBooleanT, 0), "2", "0..1"},
+      {type(asdtBooleanT, 0), "true", "0..1"},
+      {type(asdtUIntegerT, 8), "255", ""},
+      {type(asdtUIntegerT, 8), "256", "0..255"},
+      {type(asdtUIntegerT, 32), "4294967295", ""},
+      {type(asdtUIntegerT, 32), "4294967296", "0..4294967295"},
+      // Wider types are cut to 32 bits by the image: refused rather than cut.
+      {type(asdtUIntegerT, 64), "18446744073709551615", "0..4294967295"},
+      {type(asdtUIntegerT, 64), "abc", "0..4294967295"},
+      {type(asdtIntegerT, 40), "letters", "-2147483648..2147483647"},
+      {type(asdtIntegerT, 64), "2147483648", "-2147483648..2147483647"},
+      {type(asdtIntegerT, 16), "-32768", ""},
+      {type(asdtIntegerT, 16), "32768", "-32768..32767"},
+      {type(asdtIntegerT, 8), " 5", "-128..127"},
+      {type(asdtIntegerT, 8), "+5", ""},
+      // The image carries whole numbers: a fraction would reach the device as 0.
+      {type(asdtFloat32T, 0), "2", ""},
+      {type(asdtFloat32T, 0), "-7", ""},
+      {type(asdtFloat32T, 0), "1.5", "-2147483648..2147483647"},
+      {type(asdtFloat32T, 0), "1,5", "-2147483648..2147483647"},
+      {type(asdtFloat32T, 0), "1e3", "-2147483648..2147483647"},
+      // A text would reach the device as 0.
+      {type(asdtStringT, 0), "anything", "-2147483648..4294967295"},
+      {type(asdtStringT, 0), "12", ""},
+      {type(asdtTimeT, 0), "", "-2147483648..4294967295"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Check_SimpleDataType(c.t, c.value, '.'), c.ok) << c.value;
-  EXPECT_TRUE(Check_SimpleDataType(type(asdtFloat32T, 0), "1,5", ','));
-  EXPECT_FALSE(Check_SimpleDataType(type(asdtFloat32T, 0), "1.5", ','));
+  for (const Case& c : cases) {
+    const auto problem = simple_value_problem(c.t, c.value);
+    EXPECT_EQ(problem ? problem->takes : "", c.takes) << c.value;
+  }
+  EXPECT_EQ(simple_value_problem(type(asdtUIntegerT, 8), "x")->type, "UIntegerT 8 bits");
+}
+
+// The message names the variable, the value typed, its type and what that type takes.
+TEST(Check, AValueOutsideItsTypeNamesTheTypeAndRange) {
+  Bound b;
+  TVarObjValue& v = b.var(0, "64");
+  v.Enable = true;
+  v.Value = "abc";
+  const CheckResult r = b.check();
+  ASSERT_EQ(indices(r), std::vector<int>{1841});
+  EXPECT_EQ(UiTexts().render(r.messages[0]),
+            "Error in Channel #01!! Variable Index 64 and SubIndex : \"abc\" is not a value of UIntegerT 8 bits, "
+            "which takes the whole numbers 0..255");
+}
+
+// Junk on a disabled item never reaches the image: the configuration builds, with a
+// warning naming what could not be enabled as it stands.
+TEST(Check, JunkOnADisabledItemIsAWarning) {
+  struct Case {
+    const char* field;
+    const char* value;
+    int problem;
+  };
+  const Case cases[] = {
+      {"position", "1e400", 1727},      {"value", "\xd9\xa1", 1841}, {"time", "-1", 1747},
+      {"read-position", "65536", 1838}, {"bit", "NaN", 1748},        {"event-bit", "NaN", 1839},
+  };
+  for (const Case& c : cases) {
+    Bound b;
+    TVarObjValue& v = b.var(0, "64");
+    const std::string f = c.field;
+    if (f == "position") v.Position = c.value;
+    if (f == "value") v.Value = c.value;
+    if (f == "time") v.Time = c.value;
+    if (f == "read-position") v.ReadPos = c.value;
+    if (f == "bit") v.Bit = c.value;
+    if (f == "event-bit") b.ch(0).Event_List.at(0).Bit = c.value;
+    const CheckResult r = b.check();
+    EXPECT_TRUE(r.passed) << c.field;
+    ASSERT_EQ(indices(r), std::vector<int>{1842}) << c.field;
+    EXPECT_EQ(std::get<MessageList>(r.messages[0].args[0]).items.at(0).index, c.problem) << c.field;
+    EXPECT_EQ(r.messages[0].severity, Severity::Warning);
+  }
 }
 
 // A real temperature sensor gives its process data a fractional offset, which the image

@@ -303,6 +303,17 @@ TEST(BuildFiles, Refusals) {
                              "Gradient=\"1e39\"/></ProcessDataIn></ProcessData>")),
        1840, "PD_Record PI/1 Gradient = 1e39 cannot be written"},
       {"", channels_file(channel("DIn", "", "", "Pin4Pos=\"70000\" Pin4Bit=\"0\"")), 1840, "Pin4Pos = 70000"},
+      // A value the device gets is a whole number in 32 bits; 1.5 or a text would reach it as 0.
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Access=\"Read Write\" "
+                             "Value=\"1.5\" Length=\"32\"/></Variables>")),
+       1840, "Variable 64/ Value = 1.5 cannot be written into the image: the gateway takes [-2147483648..4294967295]"},
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Access=\"Write Only\" "
+                             "Value=\"4294967296\" Length=\"64\"/></Variables>")),
+       1840, "Value = 4294967296"},
   };
   for (const Case& k : cases) {
     Config c;

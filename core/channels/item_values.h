@@ -1,0 +1,37 @@
+#pragma once
+// Whether a value of a channel item is one the gateway takes, field by field, each read
+// from its row of the field limits (field_limits.h). The editor and the command line
+// refuse a typed value that is not; the check refuses it stored on an item that reaches
+// the image and warns of it on a disabled one. An empty text passes here: whether an
+// item needs one is the check's to say.
+#include <optional>
+#include <string>
+
+#include "core/app/message.h"
+#include "core/channels/channel_set.h"
+#include "core/channels/process_data_view.h"
+#include "core/channels/variable_view.h"
+
+namespace cf {
+
+// Channel `ci` counts from 0.
+std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, const TVarObjValue& v, VarText which);
+// The value alone, against the variable's data type: its kind, length and range, and
+// what the image carries (a 32-bit whole number). The message names the type and range.
+std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const TVarObjValue& v,
+                                              const std::string& value);
+std::optional<Message> event_field_problem(int ci, const TEventObjValue& e, EventText which);
+std::optional<Message> process_data_field_problem(int ci, bool in, const TProcDataObjValue& p, PdColumn which);
+
+// What a value of a simple type must be, as "UIntegerT 8 bits" and "0..255"; nothing
+// when `value` is one.
+struct TypeRange {
+  std::string type;
+  std::string takes;
+};
+std::optional<TypeRange> simple_value_problem(const TSimpleDataType& t, const std::string& value);
+
+// A stored value outside its row on a disabled item: a warning that names the error.
+Message disabled_item_warning(Message problem);
+
+}  // namespace cf
