@@ -265,6 +265,7 @@ std::optional<Message> apply_pins(ChannelSet& set, int port, const FieldValues<P
         break;
       case PinField::Pin2Mnemonic:
       case PinField::Pin4Mnemonic:
+        if (auto problem = typed_text_problem(name, value)) return problem;
         taken = edit_io_option(set, port, row, IoColumn::Mnemonic, value);
         break;
     }
@@ -466,6 +467,7 @@ ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const
         break;
       }
       case EventField::Mnemonic:
+        if (auto problem = typed_text_problem(field_name(kEventFields, field), value)) return refused(*problem);
         event_text(e, EventText::Mnemonic) = value;
         break;
     }

@@ -301,6 +301,13 @@ pugi::xml_node first_element(const pugi::xml_document& doc) {
   return {};
 }
 
+std::optional<Message> typed_text_problem(const std::string& what, const std::string& value) {
+  if (!is_valid_utf8(value)) return error_message(ui::kInvalidUtf8, {what});
+  if (has_control_character(value)) return error_message(ui::kControlCharacter, {what});
+  if (!is_xml_text(value)) return error_message(ui::kNotXmlCharacter, {what});
+  return std::nullopt;
+}
+
 std::optional<Message> save_xml_file(const pugi::xml_document& doc, const fs::path& path, std::string* written) {
   std::ostringstream ss;
   doc.save(ss, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);

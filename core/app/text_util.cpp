@@ -206,15 +206,34 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+namespace {
+
+// U+FFFE and U+FFFF: well-formed UTF-8, but no character of XML 1.0.
+bool is_xml_noncharacter(std::string_view sequence) {
+  return sequence.size() == 3 && sequence[0] == '\xEF' && sequence[1] == '\xBF' &&
+         (sequence[2] == '\xBE' || sequence[2] == '\xBF');
+}
+
+}  // namespace
+
+bool is_xml_text(std::string_view s) {
+  for (std::size_t at = 0; at < s.size();) {
+    const std::size_t n = utf8_sequence(s.substr(at));
+    if (n == 0 || is_xml_noncharacter(s.substr(at, n))) return false;
+    at += n;
+  }
+  return true;
+}
+
 std::string repaired_utf8(std::string_view s) {
-  if (is_valid_utf8(s)) return std::string(s);
+  if (is_xml_text(s)) return std::string(s);
   std::string out;
   out.reserve(s.size() + 16);
   for (std::size_t at = 0; at < s.size();) {
     const std::size_t n = utf8_sequence(s.substr(at));
-    if (n == 0) {
+    if (n == 0 || is_xml_noncharacter(s.substr(at, n))) {
       out += "\xEF\xBF\xBD";
-      ++at;
+      at += n == 0 ? 1 : n;
     } else {
       out.append(s.substr(at, n));
       at += n;

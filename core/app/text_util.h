@@ -60,9 +60,12 @@ void append_shown(std::string& out, char c);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
 // U+10FFFF).
 bool is_valid_utf8(std::string_view s);
+// Well-formed UTF-8 without U+FFFE and U+FFFF, which XML 1.0 does not allow (control
+// characters are for has_control_character to say).
+bool is_xml_text(std::string_view s);
 // The text with every byte that does not start or continue a well-formed UTF-8
-// sequence replaced by U+FFFD: for outside text (a description's) on its way into a
-// file that says it is UTF-8.
+// sequence, and every U+FFFE and U+FFFF, replaced by U+FFFD: for outside text (a
+// description's) on its way into a file that says it is UTF-8 or XML.
 std::string repaired_utf8(std::string_view s);
 
 // A name that becomes part of a path: no separator, not "." or "..", no control character.

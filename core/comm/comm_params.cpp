@@ -172,8 +172,7 @@ std::optional<Message> comm_value_problem(const CommField& f, const std::string&
   // Every value goes into ParGen.xml, which cannot carry control characters, and into a
   // field of bank 1 that holds so many characters.
   const std::string element = f.element;
-  if (!is_valid_utf8(value)) return error_message(ui::kInvalidUtf8, {element});
-  if (has_control_character(value)) return error_message(ui::kControlCharacter, {element});
+  if (auto problem = typed_text_problem(element, value)) return problem;
   if (f.max_length > 0 && utf16_length(value) > static_cast<std::size_t>(f.max_length))
     return error_message(ui::kCommTooLong, {element, std::int64_t{f.max_length}});
   return std::nullopt;
@@ -232,10 +231,8 @@ std::optional<Message> Controllo_Dati(const CommParams& p) {
   const auto port = parse_int64(p[Comm::Modbus_TCP_Slave_Port]);
   if (!port || *port < 0 || *port > 65535 || *port == 10000) return error_message(ui::kSlavePortInvalid);
   // Every value goes into ParGen.xml, which cannot carry control characters.
-  for (const CommField& f : kFields) {
-    if (!is_valid_utf8(p[f.field])) return error_message(ui::kInvalidUtf8, {std::string(f.element)});
-    if (has_control_character(p[f.field])) return error_message(ui::kControlCharacter, {std::string(f.element)});
-  }
+  for (const CommField& f : kFields)
+    if (auto problem = typed_text_problem(f.element, p[f.field])) return problem;
   return std::nullopt;
 }
 

@@ -353,6 +353,10 @@ TEST(ChannelEdits, ATypedValueOutsideItsRangeIsRefusedAndNothingChanges) {
       {"event bit 2^63", event(EventField::Bit, "9223372036854775808", true), ui::kEventBitInvalid},
       {"disabled event bit 99", event(EventField::Bit, "99", false), ui::kEventBitInvalid},
       {"event time-out -1", event(EventField::TimeOut, "-1", false), ui::kEventTimeOutInvalid},
+      // Texts go into the channel file as they are typed: never repaired behind the user's back.
+      {"mnemonic \\xff", event(EventField::Mnemonic, "Hot\xff", false), ui::kInvalidUtf8},
+      {"mnemonic U+FFFF", event(EventField::Mnemonic, "Hot\xEF\xBF\xBF", true), ui::kNotXmlCharacter},
+      {"mnemonic tab", event(EventField::Mnemonic, "a\tb", true), ui::kControlCharacter},
       {"gradient 1e39", pd(PdColumn::Gradient, "1e39"), ui::kProcessDataInChecks.gradient},
       {"gradient -1e39", pd(PdColumn::Gradient, "-1e39"), ui::kProcessDataInChecks.gradient},
       {"gradient 1e-50", pd(PdColumn::Gradient, "1e-50"), ui::kProcessDataInChecks.gradient},

@@ -49,6 +49,11 @@ TEST(SaveCommunication, ChangedValuesKeepTheTypedRules) {
       {Comm::Eth_Conn_Device_Name, std::string(32, 'x'), ui::kCommTooLong},
       {Comm::WebServer_Password, "12345678", ui::kCommTooLong},
       {Comm::WebServer_Username, "a\xff", ui::kInvalidUtf8},
+      {Comm::Eth_Conn_Device_Name, "gw\xEF\xBF\xBF", ui::kNotXmlCharacter},
+      {Comm::WebServer_Username,
+       "\xEF\xBF\xBE"
+       "a",
+       ui::kNotXmlCharacter},
       {Comm::Modbus_TCP_Slave_Port, "1502", 0},  // the hand-made name unchanged
   };
   for (const auto& c : cases) {

@@ -56,12 +56,17 @@ TEST(TextUtil, Utf8IsCheckedAndRepaired) {
       {"\xF4\x90\x80\x80", r + r + r + r},  // past U+10FFFF
       {"end\xE2\x82", "end" + r + r},       // cut short
       {"\x80x", r + "x"},                   // a lone continuation byte
+      // Well-formed, but no characters of XML 1.0: a file holding them is not XML.
+      {"a\xEF\xBF\xBE", "a" + r},
+      {"\xEF\xBF\xBFz", r + "z"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
-    EXPECT_EQ(cf::is_valid_utf8(c.in), c.in == c.repaired);
+    EXPECT_EQ(cf::is_xml_text(c.in), c.in == c.repaired);
     EXPECT_EQ(cf::repaired_utf8(c.in), c.repaired);
   }
+  EXPECT_TRUE(cf::is_valid_utf8("\xEF\xBF\xBF"));
+  EXPECT_TRUE(cf::is_xml_text("\xEF\xBF\xBD"));
 }
 
 // Names Windows refuses or changes, checked on every system.

@@ -1,6 +1,7 @@
 // Reading and writing IOLink_SetAccess.xml.
 #include <gtest/gtest.h>
 
+#include "core/app/text_util.h"
 #include "core/channels/channel_set.h"
 #include "tests/support/channel_fixture.h"
 
@@ -261,4 +262,18 @@ TEST(ChannelFile, ProblemsAreReportedAndNothingIsLost) {
   EXPECT_EQ(partial->iodd(0), nullptr);
   EXPECT_NE(partial->iodd(1), nullptr);
   EXPECT_TRUE(partial->file_status().ok());
+}
+
+// A description's text that XML cannot carry (a broken byte, U+FFFE, U+FFFF) is repaired
+// on its way into the channel file, which stays well-formed.
+TEST(ChannelFile, TextsOfADescriptionAreRepairedIntoXml) {
+  Workspace w;
+  w.catalog("odd.xml", iodd_text(process_data("<Datatype xsi:type=\"UIntegerT\" bitLength=\"8\"/>", 8),
+                                 "<Text id=\"T_In\" value=\"In\xEF\xBF\xBF \xEF\xBF\xBE \xFF\"/>"));
+  auto set = w.open();
+  ASSERT_EQ(set->bind(0, "odd.xml"), std::nullopt);
+  ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+  const std::string saved = read_text(w.conf / "IOLink_SetAccess.xml");
+  EXPECT_TRUE(is_xml_text(saved));
+  EXPECT_NE(saved.find("In\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"), std::string::npos);
 }
