@@ -1,46 +1,105 @@
 #include "cli/terminal_text.h"
 
+#include <cstdio>
 #include <string>
 
 #include "core/app/text_util.h"
 
 namespace cf {
 
+namespace {
+
+constexpr char kReplacement[] = "\xEF\xBF\xBD";  // U+FFFD
+
+// The length of a UTF-8 sequence its first byte starts, and the range of its second byte
+// (no overlong forms, surrogates or values past U+10FFFF); 0 for a byte no sequence starts with.
+struct Lead {
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+};
+Lead lead(unsigned char b) {
+  if (b >= 0xC2 && b <= 0xDF) return {2};
+  if (b >= 0xE0 && b <= 0xEF)
+    return {3, static_cast<unsigned char>(b == 0xE0 ? 0xA0 : 0x80),
+            static_cast<unsigned char>(b == 0xED ? 0x9F : 0xBF)};
+  if (b >= 0xF0 && b <= 0xF4)
+    return {4, static_cast<unsigned char>(b == 0xF0 ? 0x90 : 0x80),
+            static_cast<unsigned char>(b == 0xF4 ? 0x8F : 0xBF)};
+  return {};
+}
+
+char32_t code_point(const std::string& s) {
+  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+  switch (s.size()) {
+    case 2:
+      return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3:
+      return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default:
+      return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+  }
+}
+
+// Marks and overrides that turn the text after them around on the screen.
+bool is_bidi_control(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// A byte shown as it is without looking further: printable ASCII, a line break or a tab.
+bool passes(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\t'; }
+
+}  // namespace
+
 ControlPictureBuf::~ControlPictureBuf() { sync(); }
+
+void ControlPictureBuf::flush_pending_as_broken() {
+  for (std::size_t i = 0; i < pending_.size(); ++i) put(kReplacement, 3);
+  pending_.clear();
+}
+
+void ControlPictureBuf::finish_sequence() {
+  const char32_t c = code_point(pending_);
+  if (c >= 0x80 && c <= 0x9F) {
+    put(kReplacement, 3);  // CSI, OSC and the like in eight bits
+  } else if (is_bidi_control(c)) {
+    char picture[16];
+    const int n = std::snprintf(picture, sizeof picture, "<U+%04X>", static_cast<unsigned>(c));
+    put(picture, n);
+  } else {
+    put(pending_.data(), static_cast<std::streamsize>(pending_.size()));
+  }
+  pending_.clear();
+}
 
 ControlPictureBuf::int_type ControlPictureBuf::overflow(int_type ch) {
   if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
   const auto c = static_cast<unsigned char>(traits_type::to_char_type(ch));
-  if (after_c2_) {
-    after_c2_ = false;
-    if (c >= 0x80 && c <= 0x9F) {  // U+0080..U+009F: CSI, OSC and the like in eight bits
-      put("\xEF\xBF\xBD", 3);
+  if (!pending_.empty()) {
+    const Lead l = lead(static_cast<unsigned char>(pending_[0]));
+    const bool second = pending_.size() == 1;
+    if (second ? c >= l.low && c <= l.high : c >= 0x80 && c <= 0xBF) {
+      pending_ += static_cast<char>(c);
+      if (pending_.size() == l.length) finish_sequence();
       return ch;
     }
-    put("\xC2", 1);
+    flush_pending_as_broken();  // and the byte that broke it starts afresh
   }
-  if (c == 0xC2) {
-    after_c2_ = true;
-    return ch;
+  if (c < 0x80) {
+    std::string shown;
+    append_shown(shown, static_cast<char>(c));
+    put(shown.data(), static_cast<std::streamsize>(shown.size()));
+  } else if (lead(c).length) {
+    pending_ = static_cast<char>(c);
+  } else {
+    put(kReplacement, 3);  // a byte no UTF-8 sequence starts with: 0x9B is CSI to some terminals
   }
-  std::string shown;
-  append_shown(shown, static_cast<char>(c));
-  put(shown.data(), static_cast<std::streamsize>(shown.size()));
   return ch;
 }
-
-namespace {
-
-// A byte shown as it is: printable ASCII, a line break, a tab, or part of a UTF-8
-// sequence other than 0xC2 (which may start a C1 control).
-bool passes(unsigned char c) { return (c >= 0x20 && c != 0x7F && c != 0xC2) || c == '\n' || c == '\t'; }
-
-}  // namespace
 
 std::streamsize ControlPictureBuf::xsputn(const char* s, std::streamsize n) {
   std::streamsize i = 0;
   while (i < n) {
-    if (after_c2_ || !passes(static_cast<unsigned char>(s[i]))) {
+    if (!pending_.empty() || !passes(static_cast<unsigned char>(s[i]))) {
       overflow(traits_type::to_int_type(s[i++]));
       continue;
     }
@@ -53,10 +112,7 @@ std::streamsize ControlPictureBuf::xsputn(const char* s, std::streamsize n) {
 }
 
 int ControlPictureBuf::sync() {
-  if (after_c2_) {
-    after_c2_ = false;
-    put("\xC2", 1);
-  }
+  flush_pending_as_broken();  // a sequence cut short by the end of the output
   return target_->pubsync();
 }
 

@@ -4,11 +4,13 @@
 // the screen or set the clipboard. Output that ends in a pipe ends in a terminal too.
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 namespace cf {
 
 // Passes text on with each control character but line feed and tab replaced by its
-// picture (ESC by U+241B, DEL by U+2421), and the C1 controls of UTF-8 by U+FFFD.
+// picture (ESC by U+241B, DEL by U+2421), the C1 controls and every byte that is no
+// UTF-8 by U+FFFD, and the marks and overrides of text direction by their code ("<U+202E>").
 class ControlPictureBuf : public std::streambuf {
  public:
   explicit ControlPictureBuf(std::streambuf* target) : target_(target) {}
@@ -22,8 +24,10 @@ class ControlPictureBuf : public std::streambuf {
 
  private:
   void put(const char* bytes, std::streamsize n) { target_->sputn(bytes, n); }
+  void finish_sequence();
+  void flush_pending_as_broken();
   std::streambuf* target_;
-  bool after_c2_ = false;  // a 0xC2 is held until the next byte says whether it starts a C1 control
+  std::string pending_;  // a UTF-8 sequence begun, held until it is whole or broken
 };
 
 // An output stream that shows control characters as pictures; the target stays usable

@@ -387,10 +387,22 @@ TEST(TerminalText, ControlCharactersBecomePictures) {
        "2J",
        "csi\xEF\xBF\xBD"
        "2J"},  // U+009B, the eight-bit CSI
+      // Text passes; a sequence cut short by the end becomes U+FFFD.
       {"\xC2\xB0"
-       "C \xC3\xA9 \xC2",
+       "C \xC3\xA9 \xE2\x82\xAC \xC2",
        "\xC2\xB0"
-       "C \xC3\xA9 \xC2"},
+       "C \xC3\xA9 \xE2\x82\xAC \xEF\xBF\xBD"},
+      // Bytes that are no UTF-8: 0x9B and 0x9D are CSI and OSC to an eight-bit terminal.
+      {"a\x9B"
+       "2J\x9D"
+       "0;t\xFF",
+       "a\xEF\xBF\xBD"
+       "2J\xEF\xBF\xBD"
+       "0;t\xEF\xBF\xBD"},
+      {"\xE2\x82x", "\xEF\xBF\xBD\xEF\xBF\xBDx"},
+      // Overrides of text direction shown by their code, not obeyed.
+      {"abc\xE2\x80\xAEgpj.exe", "abc<U+202E>gpj.exe"},
+      {"\xE2\x81\xA6x\xE2\x81\xA9", "<U+2066>x<U+2069>"},
   };
   for (const auto& c : cases) {
     std::ostringstream target;
@@ -409,6 +421,16 @@ TEST(TerminalText, ControlCharactersBecomePictures) {
           << "\xB0";
   }
   EXPECT_EQ(target.str(), "x\xEF\xBF\xBDy\xC2\xB0");
+  std::ostringstream split;
+  {
+    TerminalStream shown(split);
+    shown << "\xE2"
+          << "\x80"
+          << "\xAE"
+          << "\xE2\x82"
+          << "\xAC";
+  }
+  EXPECT_EQ(split.str(), "<U+202E>\xE2\x82\xAC");
 }
 
 // A description's texts with escape sequences: printed defused by the commands.
@@ -420,7 +442,9 @@ TEST(Cli, OutsideTextCannotDriveTheTerminal) {
   std::string description = test::read_text(file);
   const std::size_t vendor = description.find("vendorName=\"Demo Devices\"");
   ASSERT_NE(vendor, std::string::npos);
-  description.replace(vendor, 25, "vendorName=\"Demo&#27;]52;c;cm0gLXJmIH4=&#7;&#27;[2J\"");
+  description.replace(vendor, 25,
+                      "vendorName=\"Demo&#27;]52;c;cm0gLXJmIH4=&#7;&#27;[2J\xE2\x80\xAE\x9B"
+                      "2J\"");
   test::write_text(file, description);
   for (const auto& args : {std::vector<std::string>{"--program-dir", pd, "catalog", "list"},
                            std::vector<std::string>{"--program-dir", pd, "iodd", file.string()}}) {
@@ -428,7 +452,11 @@ TEST(Cli, OutsideTextCannotDriveTheTerminal) {
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ((r.out + r.err).find('\x1b'), std::string::npos);
     EXPECT_EQ((r.out + r.err).find('\x07'), std::string::npos);
-    EXPECT_NE(r.out.find("Demo\xE2\x90\x9B]52;c;cm0gLXJmIH4=\xE2\x90\x87\xE2\x90\x9B[2J"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Demo\xE2\x90\x9B]52;c;cm0gLXJmIH4=\xE2\x90\x87\xE2\x90\x9B[2J<U+202E>\xEF\xBF\xBD"
+                         "2J"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("\xE2\x80\xAE"), std::string::npos);
   }
 }
 
