@@ -31,14 +31,19 @@ std::optional<Message> read_single_description(const AppPaths& paths, const fs::
   if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(bytes, source, true); !decoded)
     return error_message(ui::kCatalogCopyFailed, {name, decoded.what()});
   out.descriptions.push_back({name, bytes});
+  // Only files themselves travel with it: a link would copy whatever it points to.
   for (const std::string& picture : referenced_pictures(bytes)) {
     const fs::path beside = source.parent_path() / utf8_path(picture);
+    if (is_link(beside)) return error_message(ui::kCompanionIsLink, {picture, name});
     std::error_code ec;
     if (!fs::is_regular_file(beside, ec)) continue;
     if (const auto p = file_bytes(beside)) out.pictures.push_back({picture, *p});
   }
-  for (const fs::path& language : language_files_beside(source))
-    if (const auto l = file_bytes(language)) out.languages.push_back({path_utf8(language.filename()), *l});
+  for (const fs::path& language : language_files_beside(source)) {
+    const std::string language_name = path_utf8(language.filename());
+    if (is_link(language)) return error_message(ui::kCompanionIsLink, {language_name, name});
+    if (const auto l = file_bytes(language)) out.languages.push_back({language_name, *l});
+  }
   return std::nullopt;
 }
 

@@ -301,6 +301,11 @@ pugi::xml_node first_element(const pugi::xml_document& doc) {
   return {};
 }
 
+bool is_link(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(p, ec));
+}
+
 std::optional<Message> typed_text_problem(const std::string& what, const std::string& value) {
   if (!is_valid_utf8(value)) return error_message(ui::kInvalidUtf8, {what});
   if (has_control_character(value)) return error_message(ui::kControlCharacter, {what});

@@ -71,6 +71,9 @@ bool write_step_done(WriteStep step, const std::filesystem::path& path);
 
 // Message for a file that cannot be written.
 Message write_failed_message(const std::filesystem::path& file, const std::string& reason);
+// True when the path itself is a symbolic link, wherever it points (or whether it does).
+bool is_link(const std::filesystem::path& p);
+
 // A value typed for one of our XML files, named `what`: well-formed UTF-8, no control
 // character, nothing XML 1.0 does not allow. Refused where it is typed, never repaired.
 std::optional<Message> typed_text_problem(const std::string& what, const std::string& value);

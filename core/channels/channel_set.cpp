@@ -112,19 +112,23 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
     return false;
   };
   const std::string_view description(bytes.get(), size);
-  pending_copies_[catalog_file_name] = {std::string(description), catalog_file_name};
+  // Only files themselves travel with it: a link would copy whatever it points to.
+  std::map<std::string, PendingCopy> companions;
   for (const std::string& picture : referenced_pictures(description)) {
     if (is_bound_description(picture)) continue;
-    if (auto picture_bytes = file_bytes(source.parent_path() / utf8_path(picture)))
-      pending_copies_[picture] = {std::move(*picture_bytes), catalog_file_name};
+    const fs::path file = source.parent_path() / utf8_path(picture);
+    if (is_link(file)) return error_message(ui::kCompanionIsLink, {picture, catalog_file_name});
+    if (auto picture_bytes = file_bytes(file)) companions[picture] = {std::move(*picture_bytes), catalog_file_name};
   }
   // So do its language files: every language, whichever the user reads now.
   for (const fs::path& language : language_files_beside(source)) {
     const std::string name = path_utf8(language.filename());
     if (is_bound_description(name)) continue;
-    if (auto language_bytes = file_bytes(language))
-      pending_copies_[name] = {std::move(*language_bytes), catalog_file_name};
+    if (is_link(language)) return error_message(ui::kCompanionIsLink, {name, catalog_file_name});
+    if (auto language_bytes = file_bytes(language)) companions[name] = {std::move(*language_bytes), catalog_file_name};
   }
+  pending_copies_[catalog_file_name] = {std::string(description), catalog_file_name};
+  for (auto& [name, copy] : companions) pending_copies_[name] = std::move(copy);
 
   TChannel_IOLink& ch = channel(c);
   forget_kept_items(c);

@@ -83,7 +83,9 @@ std::vector<fs::path> language_files_beside(const fs::path& description) {
   for (fs::directory_iterator it(description.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
     const auto name = language_file_name(path_utf8(it->path().filename()));
     std::error_code type_ec;
-    if (name && equals_ignore_case(name->description, wanted) && it->is_regular_file(type_ec))
+    // A link is listed too, for the copy to refuse by name rather than take what it points to.
+    if (name && equals_ignore_case(name->description, wanted) &&
+        (it->is_symlink(type_ec) || it->is_regular_file(type_ec)))
       found.push_back(it->path());
   }
   return found;

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 
+#include "core/actions/catalog_add.h"
+#include "core/app/configuration_lock.h"
+#include "core/lang/text_ids.h"
 #include "tests/support/channel_fixture.h"
 
 using namespace cf;
@@ -97,3 +100,40 @@ TEST(Catalog, SearchMatchesNamesIdsInDecimalOrHexAndProductIds) {
   EXPECT_FALSE(CatalogSearch("655").matches(e));
   EXPECT_TRUE(CatalogSearch("200").matches(e));
 }
+
+#ifndef _WIN32  // links made by any user
+// A picture or a language file that is a link would copy what it points to into the
+// catalog or a configuration: refused by name, nothing copied.
+TEST(Catalog, ALinkedPictureOrLanguageFileIsRefusedByName) {
+  const std::string description = iodd_text("");
+  const std::string with_logo = description.substr(0, description.find("</DeviceIdentity>")) +
+                                "<DeviceVariantCollection><DeviceVariant productId=\"P\" deviceSymbol=\"logo.png\"/>"
+                                "</DeviceVariantCollection>" +
+                                description.substr(description.find("</DeviceIdentity>"));
+  for (const char* linked : {"logo.png", "dev-de.xml"}) {
+    Workspace w;
+    const fs::path download = w.dir / "download";
+    write_text(download / "dev.xml", with_logo);
+    write_text(w.dir / "secret.txt", "not for the catalog");
+    write_text(download / "logo.png", "png");
+    fs::remove(download / linked);
+    fs::create_symlink(w.dir / "secret.txt", download / linked);
+    const CatalogAddResult r = add_to_catalog(w.paths, download / "dev.xml", {}, kCommandLockWait);
+    ASSERT_FALSE(r.outcome) << linked;
+    EXPECT_EQ(r.outcome.reason->index, ui::kCompanionIsLink) << linked;
+    EXPECT_FALSE(fs::exists(w.paths.iodd_catalog() / "dev.xml")) << linked;
+
+    // The same files put into the catalog by hand: a bind refuses them as well.
+    for (const char* name : {"dev.xml", "logo.png"})
+      if (std::string(name) != linked) fs::copy_file(download / name, w.paths.iodd_catalog() / name);
+    fs::create_symlink(w.dir / "secret.txt", w.paths.iodd_catalog() / linked);
+    auto set = w.open();
+    const auto refusal = set->bind(0, "dev.xml");
+    ASSERT_TRUE(refusal) << linked;
+    EXPECT_EQ(refusal->index, ui::kCompanionIsLink) << linked;
+    EXPECT_TRUE(set->channel(0).IODD_File.empty());
+    ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+    EXPECT_FALSE(fs::exists(w.conf / "IODD" / linked)) << linked;
+  }
+}
+#endif
