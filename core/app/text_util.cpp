@@ -155,15 +155,20 @@ void append_shown(std::string& out, char c) {
 }
 
 bool is_windows_name(std::string_view name) {
-  if (name.empty() || has_control_character(name)) return false;
+  // Windows names are UTF-16: bytes that are no UTF-8 have no name there.
+  if (name.empty() || has_control_character(name) || !is_xml_text(name)) return false;
   if (name.find_first_of("<>:\"/\\|?*") != std::string_view::npos) return false;
   if (name.back() == '.' || name.back() == ' ') return false;
   std::string stem = upper(name.substr(0, name.find('.')));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
     if (stem == device) return false;
-  if (stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) && stem[3] >= '1' && stem[3] <= '9')
-    return false;
+  if (stem.starts_with("COM") || stem.starts_with("LPT")) {
+    const std::string_view number = std::string_view(stem).substr(3);
+    // COM1 to COM9, and COM¹, COM², COM³ (Windows reads the superscripts as digits).
+    if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') return false;
+    if (number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3") return false;
+  }
   return true;
 }
 

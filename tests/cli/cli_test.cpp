@@ -466,7 +466,7 @@ TEST(Cli, NamesWindowsCannotUseAreRefused) {
   TempDir dir;
   const std::string pd = dir.path().string();
   test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
-  for (const char* name : {"CON", "aux.line", "Line 1.", "A:B"}) {
+  for (const char* name : {"CON", "aux.line", "Line 1.", "A:B", "COM\xC2\xB9", "CONIN$", "Line\xff"}) {
     const CliRun r = cli({"--program-dir", pd, "new", name});
     EXPECT_EQ(r.code, 1) << name;
     EXPECT_NE(r.err.find("cannot be used on Windows"), std::string::npos) << r.err;
@@ -494,7 +494,14 @@ TEST(Cli, NamesWindowsCannotUseAreRefused) {
     return names;
   };
   const std::set<std::string> before = catalog();
-  for (const char* file : {"demo-devices-ps200-20261212-iodd1.1.xml", "LPT1.xml"}) {
+  std::vector<std::string> refused = {"demo-devices-ps200-20261212-iodd1.1.xml", "LPT1.xml"};
+#ifndef _WIN32  // names this system can make and Windows cannot
+  for (const char* file : {"COM\xC2\xB9.xml", "CONIN$.xml", "Device\xff.xml"}) {
+    test::write_text(dir / "download" / file, ps200);
+    refused.push_back(file);
+  }
+#endif
+  for (const std::string& file : refused) {
     r = cli({"--program-dir", pd, "catalog", "add", (dir / "download" / file).string()});
     EXPECT_EQ(r.code, 1) << file;
     EXPECT_EQ(catalog(), before) << file;
