@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 
 #include "cli/command_table.h"
 #include "cli/iodd_describe.h"
@@ -1052,10 +1053,70 @@ std::unique_ptr<CliApp> make_cli_app() {
   return cli;
 }
 
+namespace {
+
+// Passes text on to standard error and keeps a copy, for the error object of a --json run.
+class TeeBuf : public std::streambuf {
+ public:
+  TeeBuf(std::streambuf* shown, std::string& kept) : shown_(shown), kept_(kept) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    kept_ += traits_type::to_char_type(c);
+    return shown_->sputc(traits_type::to_char_type(c));
+  }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    kept_.append(s, static_cast<std::size_t>(n));
+    return shown_->sputn(s, n);
+  }
+  int sync() override { return shown_->pubsync(); }
+
+ private:
+  std::streambuf* shown_;
+  std::string& kept_;
+};
+
+// A --json run that ends in an error without an answer on standard output still gives
+// one JSON object there (docs/json/error.schema.json): the exit status and what standard
+// error said, a line each.
+void print_json_error(std::ostream& out, int code, const std::string& said) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < said.size();) {
+    std::size_t end = said.find('\n', at);
+    if (end == std::string::npos) end = said.size();
+    if (end > at) lines.push_back(said.substr(at, end - at));
+    at = end + 1;
+  }
+  out << "{\n  \"error\": true,\n  \"exit_code\": " << code
+      << ",\n  \"messages\": " << json_array(lines, [](const std::string& l) { return json_string(l); }) << "\n}\n";
+}
+
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::ostream& file_out);
+
+}  // namespace
+
 int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::ostream& err_out) {
   // Everything but a file's bytes may carry outside text: it reaches the terminal defused.
   TerminalStream out(file_out);
   TerminalStream err(err_out);
+  if (std::find(args.begin(), args.end(), "--json") == args.end()) return run_command(args, out, err, file_out);
+  std::ostringstream answer;
+  std::string said;
+  TeeBuf tee(err.rdbuf(), said);
+  std::ostream err_kept(&tee);
+  const int code = run_command(args, answer, err_kept, file_out);
+  err_kept.flush();
+  if (code != 0 && answer.str().empty())
+    print_json_error(out, code, said);
+  else
+    out << answer.str();
+  return code;
+}
+
+namespace {
+
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::ostream& file_out) {
   const std::unique_ptr<CliApp> cli = make_cli_app();
   CLI::App& app = cli->app;
   const std::string& program_dir = cli->program_dir;
@@ -1102,5 +1163,7 @@ int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::o
     }
   return kUsage;
 }
+
+}  // namespace
 
 }  // namespace cf

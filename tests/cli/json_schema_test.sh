@@ -54,4 +54,9 @@ grep -q '"key": "time_out", "header": 0, "table": "header", "record": 0, "a": 0,
 validate diff.schema.json 0 diff "$work/old.bin" "$work/old.bin" --json
 validate export.schema.json 0 export P --format json
 grep -q '"splits": ' "$work/out.json" || fail "no split flag"
+# A failure still answers with one object on standard output.
+validate error.schema.json 1 show Missing --json
+grep -q "No configuration named 'Missing'" "$work/out.json" || fail "the error object does not say why"
+validate error.schema.json 2 list --json --no-such-option
+validate error.schema.json 1 diff "$work/old.bin" "$work/missing.bin" --json
 echo "every --json output matches its schema"
