@@ -93,13 +93,16 @@ std::optional<std::string> write_through(const fs::path& target, std::string_vie
 
 std::optional<Message> write_chosen_file(const fs::path& target, std::string_view bytes) {
   std::error_code ec;
+  const auto refuse = [&](const std::string& why) { return write_failed_message(target, why); };
+  // A link is followed to the file it names, there or not yet: the link stays a link.
   fs::path resolved = target;
-  if (fs::is_symlink(fs::symlink_status(target, ec))) {
-    resolved = fs::weakly_canonical(target, ec);
-    if (ec) return write_failed_message(target, "the link it names cannot be followed: " + ec.message());
+  for (int hops = 0; fs::is_symlink(fs::symlink_status(resolved, ec)); ++hops) {
+    if (hops == 40) return refuse("the link it names leads round in a circle");
+    const fs::path next = fs::read_symlink(resolved, ec);
+    if (ec) return refuse("the link it names cannot be followed: " + ec.message());
+    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
   }
   const fs::file_status st = fs::status(resolved, ec);
-  const auto refuse = [&](const std::string& why) { return write_failed_message(target, why); };
   switch (st.type()) {
     case fs::file_type::not_found:
       return write_file_atomic(resolved, bytes);

@@ -291,6 +291,20 @@ TEST(Cli, AnOutputPathIsNeverReplacedByAnotherKindOfFile) {
   EXPECT_EQ(export_to(dir / "link.lng").code, 0);
   EXPECT_TRUE(fs::is_symlink(dir / "link.lng"));
   EXPECT_EQ(test::read_text(dir / "real.lng"), expected);
+  // A link to a file not yet there (relative, through a second link): the file is made.
+  fs::create_directory(dir / "out");
+  fs::create_symlink("out/new.lng", dir / "dangling.lng");
+  fs::create_symlink("dangling.lng", dir / "twice.lng");
+  EXPECT_EQ(export_to(dir / "twice.lng").code, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "twice.lng"));
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling.lng"));
+  EXPECT_EQ(test::read_text(dir / "out" / "new.lng"), expected);
+  // A link that leads round in a circle is refused and stays.
+  fs::create_symlink("loop2.lng", dir / "loop1.lng");
+  fs::create_symlink("loop1.lng", dir / "loop2.lng");
+  const CliRun loop = export_to(dir / "loop1.lng");
+  EXPECT_EQ(loop.code, 1);
+  EXPECT_TRUE(fs::is_symlink(dir / "loop1.lng"));
 
   ASSERT_TRUE(test::make_fifo(dir / "pipe"));
   std::string through;
