@@ -108,6 +108,22 @@ std::optional<Ended> poll_program(std::intptr_t id);
 // Nobody waits for it any longer: the system's record of it is collected when it ends.
 void release_program(std::intptr_t id);
 
+// A program file held open from its check to its start, so that the file started is the
+// file checked: another user cannot swap it in between.
+struct HeldProgram {
+  std::intptr_t handle = -1;  // -1: not open, `reason` says why
+  std::string reason;
+  bool missing = false;              // there is no such file
+  std::filesystem::path start_path;  // what to start: the open file itself where the system allows
+};
+// `no_link`: a link is not followed (and not opened).
+HeldProgram hold_program(const std::filesystem::path& program, bool no_link);
+void release_held_program(HeldProgram& program);
+// Why the held file, or the folder it lies in, could have been put there or changed by
+// another local user; none when it could not. On Windows the owner is asked; the file
+// is held without write sharing meanwhile.
+std::optional<std::string> held_program_untrusted(const HeldProgram& program, const std::filesystem::path& path);
+
 // ---- The user and the program
 
 // The user's decimal separator for numbers typed in ('.' or ','; ',' when the system's

@@ -244,6 +244,52 @@ Started start_program(const std::string& program, const std::string& parameter, 
   return s;
 }
 
+HeldProgram hold_program(const fs::path& program, bool no_link) {
+  HeldProgram held;
+  // Not closed on exec: the child starts it by /proc/self/fd/N, and an interpreter named
+  // in a script's first line opens that same path.
+  const int fd = ::open(program.c_str(), O_RDONLY | (no_link ? O_NOFOLLOW : 0));
+  if (fd < 0) {
+    held.missing = errno == ENOENT;
+    held.reason = errno == ELOOP ? std::string("it is not a regular file") : errno_text(errno);
+    return held;
+  }
+  held.handle = fd;
+  held.start_path = "/proc/self/fd/" + std::to_string(fd);
+  return held;
+}
+
+void release_held_program(HeldProgram& program) {
+  if (program.handle >= 0) ::close(static_cast<int>(program.handle));
+  program.handle = -1;
+}
+
+namespace {
+
+// Another user could write it: it is theirs, all may write it, or a group other than
+// the user's own may.
+std::optional<std::string> writable_by_others(const struct stat& st, const char* what) {
+  const std::string w = what;
+  if (st.st_uid != ::getuid() && st.st_uid != 0) return w + " belongs to another user";
+  if (st.st_mode & S_IWOTH) return "other users can change " + w + " (chmod o-w)";
+  if ((st.st_mode & S_IWGRP) && st.st_gid != ::getgid())
+    return "the group " + std::to_string(st.st_gid) + " can change " + w + " (chmod g-w)";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> held_program_untrusted(const HeldProgram& program, const fs::path& path) {
+  struct stat st {};
+  if (program.handle < 0 || ::fstat(static_cast<int>(program.handle), &st) != 0) return program.reason;
+  if (!S_ISREG(st.st_mode)) return "it is not a regular file";
+  if (st.st_uid != ::getuid() && st.st_uid != 0) return "it belongs to another user";
+  if (auto why = writable_by_others(st, "it")) return why;
+  struct stat folder {};
+  if (::stat(path.parent_path().c_str(), &folder) != 0) return errno_text(errno);
+  return writable_by_others(folder, "the folder it lies in");
+}
+
 std::optional<Ended> poll_program(std::intptr_t id) {
   int status = 0;
   const pid_t r = ::waitpid(static_cast<pid_t>(id), &status, WNOHANG);

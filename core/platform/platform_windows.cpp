@@ -301,6 +301,38 @@ std::optional<Ended> poll_program(std::intptr_t id) {
 
 void release_program(std::intptr_t id) { CloseHandle(handle_of(id)); }
 
+HeldProgram hold_program(const fs::path& program, bool no_link) {
+  HeldProgram held;
+  // Shared for reading only: nobody writes, renames or deletes it while it is held.
+  const HANDLE h = CreateFileW(program.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | (no_link ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    held.missing = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+    held.reason = "error " + std::to_string(e);
+    return held;
+  }
+  held.handle = reinterpret_cast<std::intptr_t>(h);
+  held.start_path = program;
+  return held;
+}
+
+void release_held_program(HeldProgram& program) {
+  if (program.handle != -1) CloseHandle(reinterpret_cast<HANDLE>(program.handle));
+  program.handle = -1;
+}
+
+std::optional<std::string> held_program_untrusted(const HeldProgram& program, const fs::path& path) {
+  if (program.handle == -1) return program.reason;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(program.handle), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+    return std::string("it is not a regular file");
+  if (!owned_by_user_or_admin(path)) return std::string("it belongs to another user");
+  if (!owned_by_user_or_admin(path.parent_path())) return std::string("the folder it lies in belongs to another user");
+  return std::nullopt;
+}
+
 // ---- The user and the program
 
 std::optional<fs::path> user_home_from_system() {

@@ -9,26 +9,29 @@ namespace cf {
 
 namespace {
 
+// The updater held open from its check to its start: the file started is the file checked.
+class HeldUpdater {
+ public:
+  HeldUpdater(const std::filesystem::path& path, bool no_link) : held_(platform::hold_program(path, no_link)) {}
+  ~HeldUpdater() { platform::release_held_program(held_); }
+  HeldUpdater(const HeldUpdater&) = delete;
+  HeldUpdater& operator=(const HeldUpdater&) = delete;
+  const platform::HeldProgram& held() const { return held_; }
+
+ private:
+  platform::HeldProgram held_;
+};
+
 // Installed, the updater lies in the user's data folder: it runs only when no other
-// local user can have put it there or changed it. A portable folder is the user's own
-// choice, often a stick where every file looks writable by all: no rule there.
-std::optional<Message> untrusted_updater(const AppPaths& paths) {
+// local user can have put it there or changed it, nor the folder it lies in. A portable
+// folder is the user's own choice, often a stick where every file looks writable by
+// all: no rule there.
+std::optional<Message> untrusted_updater(const AppPaths& paths, const HeldUpdater& updater) {
   if (!paths.installed()) return std::nullopt;
-  const std::filesystem::path updater = paths.updater();
-  std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::symlink_status(updater, ec);
-  std::string why;
-  if (!std::filesystem::exists(st))
-    return std::nullopt;  // said as "cannot be started" when it is run
-  else if (!std::filesystem::is_regular_file(st))
-    why = "it is not a regular file";
-  else if (!platform::owned_by_user_or_admin(updater))
-    why = "it belongs to another user";
-  else if ((st.permissions() & std::filesystem::perms::others_write) != std::filesystem::perms::none)
-    why = "other users can change it (chmod o-w)";
-  else
-    return std::nullopt;
-  return error_message(ui::kUpdaterUntrusted, {path_utf8(updater), why});
+  if (updater.held().missing) return std::nullopt;  // said as "cannot be started" when it is run
+  const auto why = platform::held_program_untrusted(updater.held(), paths.updater());
+  if (!why) return std::nullopt;
+  return error_message(ui::kUpdaterUntrusted, {path_utf8(paths.updater()), *why});
 }
 
 }  // namespace
@@ -36,7 +39,8 @@ std::optional<Message> untrusted_updater(const AppPaths& paths) {
 UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configuration, const UpdateJob& job,
                      Conf_Settings& settings, UpdateMemory& memory, const UpdateServices& services) {
   UpdateRun run;
-  if ((run.message = untrusted_updater(paths))) return run;
+  const HeldUpdater held(paths.updater(), paths.installed());
+  if ((run.message = untrusted_updater(paths, held))) return run;
   // Only four decimal parts are sent anywhere: no name lookup, no other address.
   const auto host = ip_host(job.ip);
   if (!host) {
@@ -69,7 +73,7 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
   run.job_written = true;
 
   const std::filesystem::path updater = paths.updater();
-  run.updater = services.start(updater, paths.program_folder());
+  run.updater = services.start(held.held().handle != -1 ? held.held().start_path : updater, paths.program_folder());
   if (run.updater.result == StartResult::NotStarted)
     run.message = error_message(ui::kUpdaterNotStarted, {path_utf8(updater), run.updater.reason});
   run.message = run.message ? run.message : updater_failure(updater, run.updater);

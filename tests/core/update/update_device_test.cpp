@@ -207,6 +207,19 @@ TEST(UpdaterTrust, InstalledOnlyAnUpdaterOfTheUsersOwnThatOthersCannotChangeRuns
   ASSERT_TRUE(r.message);
   EXPECT_NE(std::get<std::string>(r.message->args.at(1)).find("not a regular file"), std::string::npos);
 
+  // A data folder that others can write lets them swap the updater: refused too.
+  fs::remove(installed.updater());
+  test::write_text(installed.updater(), "#!/bin/sh\n");
+  fs::permissions(installed.updater(), fs::perms::owner_all);
+  const fs::perms folder_before = fs::status(installed.updater().parent_path()).permissions();
+  fs::permissions(installed.updater().parent_path(), fs::perms::all);
+  r = run(installed);
+  fs::permissions(installed.updater().parent_path(), folder_before);
+  ASSERT_TRUE(r.message);
+  EXPECT_NE(std::get<std::string>(r.message->args.at(1)).find("other users can change the folder it lies in"),
+            std::string::npos);
+  EXPECT_FALSE(started);
+
   // Portable: the same writable-by-all file runs.
   const AppPaths portable(dir / "portable");
   portable.ensure_folders();
@@ -284,3 +297,25 @@ TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
   EXPECT_FALSE(run.message);
   EXPECT_FALSE(record().empty());
 }
+
+#ifndef _WIN32
+// The updater swapped by another user between its check and its start (a slow ping):
+// the file checked is the file that runs, a script as well.
+TEST_F(UpdateFixture, TheUpdaterStartedIsTheFileChecked) {
+  const fs::path marker = dir / "ran.txt";
+  test::write_text(paths.updater(), "#!/bin/sh\necho checked > '" + marker.string() + "'\n");
+  fs::permissions(paths.updater(), fs::perms::owner_all);
+  EchoScript script({EchoScript::Answer});
+  UpdateServices s = services(script);
+  s.start = [&](const fs::path& program, const fs::path& folder) {
+    const fs::path swapped = dir / "swapped";
+    test::write_text(swapped, "#!/bin/sh\necho swapped > '" + marker.string() + "'\n");
+    fs::permissions(swapped, fs::perms::owner_all);
+    fs::rename(swapped, paths.updater());
+    return Start_Program(program.string(), "", false, folder);
+  };
+  const UpdateRun run = run_update(paths, conf, job, settings, memory, s);
+  EXPECT_FALSE(run.message);
+  EXPECT_EQ(test::read_text(marker), "checked\n");
+}
+#endif
