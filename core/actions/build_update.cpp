@@ -43,8 +43,8 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
   r.run = run_update(paths, configuration, job, settings, memory, services);
   if (r.run.updater.result == StartResult::TimedOut && r.run.updater.running) {
     lock->note_update();
-    r.still_running = std::make_shared<UpdaterWatch>(
-        UpdaterWatch{std::move(lock), std::move(r.run.updater_lock), r.run.updater.running});
+    r.still_running = std::make_shared<UpdaterWatch>(UpdaterWatch{std::move(lock), std::move(r.run.updater_lock),
+                                                                  r.run.updater.running, updater_record_file(paths)});
   }
   return r;
 }
@@ -52,6 +52,8 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
 StartOutcome UpdaterWatch::wait(std::chrono::milliseconds limit) {
   StartOutcome outcome = program->wait(limit);
   if (outcome.result != StartResult::TimedOut) {
+    std::error_code ec;
+    std::filesystem::remove(record, ec);  // before the lock is free for the next update
     lock.reset();
     updater_lock.reset();
   }

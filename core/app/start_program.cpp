@@ -37,6 +37,8 @@ StartOutcome RunningProgram::wait(std::chrono::milliseconds limit) {
   }
 }
 
+std::int64_t RunningProgram::process_id() const { return platform::program_process_id(id_); }
+
 RunningProgram::~RunningProgram() {
   // Nobody waits any longer; the system's record of it is still collected when it ends.
   if (!ended_) platform::release_program(id_);

@@ -35,6 +35,8 @@ class RunningProgram : public std::enable_shared_from_this<RunningProgram> {
   RunningProgram& operator=(const RunningProgram&) = delete;
   // Waits up to `limit` more: Ended with its status, or TimedOut (this same program).
   StartOutcome wait(std::chrono::milliseconds limit);
+  // The system's process id.
+  std::int64_t process_id() const;
 
  private:
   std::intptr_t id_;

@@ -107,6 +107,11 @@ struct Ended {
 std::optional<Ended> poll_program(std::intptr_t id);
 // Nobody waits for it any longer: the system's record of it is collected when it ends.
 void release_program(std::intptr_t id);
+// The system's process id of a started program.
+std::int64_t program_process_id(std::intptr_t id);
+// When the process with that id started, in the system's own units: with the id, what
+// tells it apart from a later process given the same id. None when no such process runs.
+std::optional<std::int64_t> process_start_time(std::int64_t pid);
 
 // A program file held open from its check to its start, so that the file started is the
 // file checked: another user cannot swap it in between.

@@ -12,10 +12,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <locale>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -242,6 +246,25 @@ Started start_program(const std::string& program, const std::string& parameter, 
   }
   s.id = pid;
   return s;
+}
+
+std::int64_t program_process_id(std::intptr_t id) { return id; }
+
+std::optional<std::int64_t> process_start_time(std::int64_t pid) {
+  if (pid <= 0) return std::nullopt;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // "pid (name) state ..." : the name may hold anything but ends at the last ')'.
+  const std::size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(stat.substr(close + 1));
+  std::string state;
+  fields >> state;
+  if (state == "Z" || state == "X") return std::nullopt;  // ended, only not collected yet
+  std::string field;
+  for (int k = 4; k <= 22 && fields >> field; ++k)  // field 22: the start time
+    if (k == 22) return std::strtoll(field.c_str(), nullptr, 10);
+  return std::nullopt;
 }
 
 HeldProgram hold_program(const fs::path& program, bool no_link) {

@@ -301,6 +301,22 @@ std::optional<Ended> poll_program(std::intptr_t id) {
 
 void release_program(std::intptr_t id) { CloseHandle(handle_of(id)); }
 
+std::int64_t program_process_id(std::intptr_t id) { return static_cast<std::int64_t>(GetProcessId(handle_of(id))); }
+
+std::optional<std::int64_t> process_start_time(std::int64_t pid) {
+  if (pid <= 0) return std::nullopt;
+  const HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid));
+  if (!h) return std::nullopt;
+  std::optional<std::int64_t> started;
+  DWORD code = 0;
+  FILETIME created{}, exited{}, kernel{}, user{};
+  if (GetExitCodeProcess(h, &code) && code == STILL_ACTIVE && GetProcessTimes(h, &created, &exited, &kernel, &user))
+    started =
+        static_cast<std::int64_t>((static_cast<std::uint64_t>(created.dwHighDateTime) << 32) | created.dwLowDateTime);
+  CloseHandle(h);
+  return started;
+}
+
 HeldProgram hold_program(const fs::path& program, bool no_link) {
   HeldProgram held;
   // Shared for reading only: nobody writes, renames or deletes it while it is held.

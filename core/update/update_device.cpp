@@ -34,6 +34,14 @@ std::optional<Message> untrusted_updater(const AppPaths& paths, const HeldUpdate
   return error_message(ui::kUpdaterUntrusted, {path_utf8(paths.updater()), *why});
 }
 
+void record_running_updater(const AppPaths& paths, const RunningProgram& updater) {
+  const std::int64_t pid = updater.process_id();
+  const auto started = platform::process_start_time(pid);
+  if (!started) return;  // it has ended meanwhile
+  // A record that cannot be written leaves the lock to the front end alone, as before.
+  (void)write_file_atomic(updater_record_file(paths), std::to_string(pid) + " " + std::to_string(*started) + "\n");
+}
+
 }  // namespace
 
 UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configuration, const UpdateJob& job,
@@ -66,6 +74,10 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
   auto lock = std::make_shared<FileLock>(updater_lock_file(paths));
   paths.ensure_folders();
   if ((run.message = take_lock(*lock, std::chrono::seconds(1), error_message(ui::kUpdaterBusy)))) return run;
+  if (recorded_updater_runs(paths)) {
+    run.message = error_message(ui::kUpdaterBusy);
+    return run;
+  }
   // The updater gets the address the ping used: " 1" or "001" as typed would be another text.
   UpdateJob sent = job;
   sent.ip = split_ip(*host).value_or(job.ip);
@@ -77,8 +89,31 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
   if (run.updater.result == StartResult::NotStarted)
     run.message = error_message(ui::kUpdaterNotStarted, {path_utf8(updater), run.updater.reason});
   run.message = run.message ? run.message : updater_failure(updater, run.updater);
-  if (run.updater.result == StartResult::TimedOut) run.updater_lock = std::move(lock);
+  if (run.updater.result == StartResult::TimedOut) {
+    run.updater_lock = std::move(lock);
+    if (run.updater.running) record_running_updater(paths, *run.updater.running);
+  }
   return run;
+}
+
+std::filesystem::path updater_record_file(const AppPaths& paths) {
+  return job_file(paths).parent_path() / ".cf52816-update.running";
+}
+
+bool recorded_updater_runs(const AppPaths& paths) {
+  const std::filesystem::path record = updater_record_file(paths);
+  const std::optional<std::string> text = file_bytes(record, 256);
+  if (!text) return false;
+  std::int64_t pid = 0, started = 0;
+  const std::size_t space = text->find(' ');
+  if (space != std::string::npos) {
+    pid = parse_int64(text->substr(0, space)).value_or(0);
+    started = parse_int64(trim(text->substr(space + 1))).value_or(0);
+  }
+  if (pid > 0 && platform::process_start_time(pid) == started) return true;
+  std::error_code ec;
+  std::filesystem::remove(record, ec);  // an updater that ended, or a record nobody can read
+  return false;
 }
 
 std::filesystem::path updater_lock_file(const AppPaths& paths) {

@@ -49,6 +49,12 @@ struct UpdateRun {
 
 // Where the program-wide update lock lives: beside the job file.
 std::filesystem::path updater_lock_file(const AppPaths& paths);
+// An updater still running when its front end stopped waiting is recorded beside the
+// lock by its process id and start time: the next update finds it busy whatever became
+// of the program that started it (a lock a child inherits would not outlive that).
+std::filesystem::path updater_record_file(const AppPaths& paths);
+// Whether the recorded updater still runs; a record of one that ended is removed.
+bool recorded_updater_runs(const AppPaths& paths);
 
 // The message for an updater that ended with an error status or by a signal.
 std::optional<Message> updater_failure(const std::filesystem::path& updater, const StartOutcome& outcome);

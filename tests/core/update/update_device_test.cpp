@@ -283,6 +283,39 @@ TEST_F(UpdateFixture, AnUpdaterPastTheWaitKeepsTheLocksUntilItEnds) {
   EXPECT_FALSE(other.acquire(50ms));
 }
 
+// The front end that started the updater gives up waiting and ends (the command line
+// after its wait, a killed window): its locks go with it, but the updater's record keeps
+// the next update away until the updater has ended.
+TEST_F(UpdateFixture, AnUpdaterOutlivingItsFrontEndStillKeepsTheNextUpdateAway) {
+  paths.ensure_folders();
+  ASSERT_FALSE(create_configuration(paths, "Line 1"));
+  install_updater();
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1500");
+  EchoScript script({EchoScript::Answer, EchoScript::Answer, EchoScript::Answer});
+  UpdateServices s = services(script);
+  s.start = [](const fs::path& program, const fs::path& folder) {
+    return Start_Program(program.string(), "", false, folder, 100ms);
+  };
+  UpdateResult first = update_configuration(paths, conf, job, settings, memory, s, 1s);
+  cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
+  ASSERT_EQ(first.run.updater.result, StartResult::TimedOut);
+  const std::shared_ptr<RunningProgram> updater = first.run.updater.running;
+  first = {};  // the front end gone, and its locks with it
+  ASSERT_TRUE(fs::exists(updater_record_file(paths)));
+
+  const UpdateResult second = update_configuration(paths, conf, job, settings, memory, s, 1s);
+  ASSERT_TRUE(second.run.message);
+  EXPECT_EQ(second.run.message->index, ui::kUpdaterBusy);
+
+  while (updater->wait(100ms).result == StartResult::TimedOut) {
+  }
+  // Ended: the record is stale and the next update runs.
+  const UpdateResult third = update_configuration(paths, conf, job, settings, memory, s, 1s);
+  EXPECT_FALSE(third.run.message);
+  EXPECT_EQ(third.run.updater.result, StartResult::Ended);
+  EXPECT_FALSE(fs::exists(updater_record_file(paths)));
+}
+
 TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
   install_updater();
   cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1000");
