@@ -9,6 +9,7 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "core/app/configuration_lock.h"
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/iodd/catalog_index.h"
@@ -32,7 +33,32 @@ struct CatalogFolders {
   std::vector<fs::path> files;
   std::vector<std::size_t> folder_of;                  // of each file
   std::vector<std::unordered_set<std::string>> names;  // platform::file_name_key of each file
+  bool interrupted_add = false;                        // a complete staging folder is there
 };
+
+// The mark of a staging folder whose files are all written: no description or picture
+// can carry this name (neither extension fits).
+constexpr const char* kCompleteMark = ".complete";
+
+bool is_staging(const fs::path& p) {
+  const std::string name = path_utf8(p.filename());
+  return name.starts_with(".add") && is_temporary_name(name);
+}
+
+bool is_complete_staging(const fs::path& p) {
+  std::error_code ec;
+  return is_staging(p) && fs::exists(p / kCompleteMark, ec);
+}
+
+// An add killed while it moved its files into place leaves a complete staging folder:
+// a reader finishes it as the next add would, so nobody sees a mix of two versions. An
+// add holding the lock right now finishes its own.
+void finish_interrupted_add(const AppPaths& paths) {
+  FileLock lock(catalog_lock_file(paths));
+  std::string reason;
+  bool blocked = false;
+  if (lock.acquire(std::chrono::milliseconds(0), reason, blocked) == FileLock::Result::Held) recover_catalog(paths);
+}
 
 CatalogFolders read_catalog_folders(const AppPaths& paths) {
   CatalogFolders out;
@@ -46,6 +72,7 @@ CatalogFolders read_catalog_folders(const AppPaths& paths) {
       std::error_code type_ec;
       const std::string name = path_utf8(it->path().filename());
       if (it->is_regular_file(type_ec)) names.insert(platform::file_name_key(name));
+      if (name.starts_with(".add") && is_complete_staging(it->path())) out.interrupted_add = true;
       if (it->path().extension() == ".xml") {
         xml.push_back(it->path());
         descriptions.insert(upper(name));
@@ -62,12 +89,27 @@ CatalogFolders read_catalog_folders(const AppPaths& paths) {
   return out;
 }
 
+// The catalog's folders as a reader sees them, an interrupted add finished first.
+CatalogFolders settled_catalog_folders(const AppPaths& paths) {
+  CatalogFolders folders = read_catalog_folders(paths);
+  if (!folders.interrupted_add) return folders;
+  finish_interrupted_add(paths);
+  return read_catalog_folders(paths);
+}
+
 }  // namespace
 
-std::vector<fs::path> catalog_files(const AppPaths& paths) { return read_catalog_folders(paths).files; }
+std::vector<fs::path> catalog_files(const AppPaths& paths) { return settled_catalog_folders(paths).files; }
 
 std::optional<fs::path> catalog_file(const AppPaths& paths, const std::string& name) {
   if (!is_plain_name(name)) return std::nullopt;
+  // What a bind copies must be one version: an interrupted add is finished first.
+  std::error_code read_ec;
+  for (fs::directory_iterator it(paths.iodd_catalog(), read_ec), end; !read_ec && it != end; it.increment(read_ec))
+    if (is_complete_staging(it->path())) {
+      finish_interrupted_add(paths);
+      break;
+    }
   for (const fs::path& folder : paths.iodd_catalogs()) {
     std::error_code ec;
     const fs::path f = folder / utf8_path(name);
@@ -218,7 +260,7 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
                                        const std::function<bool(CatalogEntry&, std::size_t)>& each,
                                        std::optional<Message>* notice) {
   platform::keep_freed_memory();
-  CatalogFolders folders = read_catalog_folders(paths);
+  CatalogFolders folders = settled_catalog_folders(paths);
   std::vector<fs::path>& files = folders.files;
   const auto& folder_files = folders.names;
   const auto& folder_of = folders.folder_of;
@@ -335,15 +377,6 @@ std::vector<PackageTarget> package_targets(const AppPaths& paths, const IoddPack
 fs::path catalog_lock_file(const AppPaths& paths) { return paths.iodd_catalog() / ".cf52816-catalog.lock"; }
 
 namespace {
-
-// The mark of a staging folder whose files are all written: no description or picture
-// can carry this name (neither extension fits).
-constexpr const char* kCompleteMark = ".complete";
-
-bool is_staging(const fs::path& p) {
-  const std::string name = path_utf8(p.filename());
-  return name.starts_with(".add") && is_temporary_name(name);
-}
 
 // Moves each staged file to its name in the catalog; false when one cannot move.
 bool publish(const fs::path& staging, std::string* reason) {

@@ -194,6 +194,10 @@ TEST(CrashConsistency, CatalogAddIsAllOrNothing) {
     ASSERT_NE(old_files, new_files);
 
     const int kills = kill_at_every_step(work.path(), base, command, [&](const fs::path& program, int step) {
+      // A reader comes next: it sees one version, never a mix, and leaves one behind.
+      ASSERT_EQ(cli(program, {"catalog", "list"}), 0) << "step " << step;
+      const Files listed = catalog_of(program);
+      EXPECT_TRUE(listed == old_files || listed == new_files) << "a mix listed after a kill at step " << step;
       // Another add comes next: it finds what the killed one left and settles it.
       ASSERT_EQ(cli(program, {"catalog", "add", (work / "other" / "Other.xml").string()}), 0) << "step " << step;
       Files left = catalog_of(program);
