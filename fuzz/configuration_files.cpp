@@ -8,6 +8,7 @@
 #include "core/channels/channel_check.h"
 #include "core/channels/channel_set.h"
 #include "core/image/image_build.h"
+#include "core/lang/text_ids.h"
 #include "fuzz/fuzz_program.h"
 
 namespace fs = std::filesystem;
@@ -33,8 +34,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write(program.conf / (par_gen ? "ParGen.xml" : "IOLink_SetAccess.xml"), data + 1, size - 1);
   cf::ChannelSet set(program.paths, program.conf);
   set.open();
-  (void)cf::Check_Configuration(set, [] { return '.'; });
+  const bool passed = !cf::has_error(cf::Check_Configuration(set));
   cf::Images images;
-  if (!cf::build_images(program.paths, program.conf, images) && images.bank1.size() != 2048) __builtin_trap();
+  const auto refusal = cf::build_images(program.paths, program.conf, images);
+  if (!refusal && images.bank1.size() != 2048) __builtin_trap();
+  // One table of what the gateway holds: what the check lets pass, the writer takes.
+  if (passed && refusal && refusal->index == cf::ui::kImageValueOutside) __builtin_trap();
   return 0;
 }
