@@ -282,6 +282,22 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
   return r;
 }
 
+namespace {
+
+const char* not_an_image(std::string_view bytes) {
+  if (bytes.empty()) return "empty";
+  if (bytes.starts_with("PK\x03\x04")) return "a ZIP archive";
+  if (bytes.starts_with("\x89PNG")) return "a PNG picture";
+  if (bytes.find('\0') != std::string_view::npos) return nullptr;
+  std::string_view text = bytes;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\n' || text.front() == '\r' || text.front() == '\t'))
+    text.remove_prefix(1);
+  return text.starts_with('<') ? "an XML file" : "a text file";
+}
+
+}  // namespace
+
 ImageReport inspect_image_file(const fs::path& file) {
   // No image is larger than the larger bank: anything bigger is not read at all.
   std::unique_ptr<char[]> bytes;
@@ -293,6 +309,13 @@ ImageReport inspect_image_file(const fs::path& file) {
     return r;
   }
   const std::span<const std::uint8_t> image(reinterpret_cast<const std::uint8_t*>(bytes.get()), size);
+  // Every image holds zero bytes (fields wider than their values, padding): a file with
+  // none, or an archive, is something else, named rather than read field by field.
+  if (const char* what = not_an_image(std::string_view(bytes.get(), size))) {
+    ImageReport r;
+    r.problems.push_back(path_utf8(file) + " is " + what + ", not a bank1 or bank2 image");
+    return r;
+  }
   const std::string name = path_utf8(file.filename());
   if (name.find("bank1") != std::string::npos) return inspect_bank1(image);
   if (name.find("bank2") != std::string::npos) return inspect_bank2(image);

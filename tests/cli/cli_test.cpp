@@ -157,6 +157,19 @@ TEST(Cli, RegisterMapInspectAndDiff) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.err.find("a  image"), std::string::npos) << r.err;
+  // A file that is something else is named for what it is, not read as a bank.
+  test::write_text(dir / "IOLink_SetAccess.xml", "\xEF\xBB\xBF<?xml version=\"1.0\"?>\n<IO-Link/>\n");
+  test::write_text(dir / "notes_bank2.bin", "just notes\n");
+  for (const auto& [file, what] :
+       {std::pair{dir / "IOLink_SetAccess.xml", "is an XML file, not a bank1 or bank2 image"},
+        {dir / "notes_bank2.bin", "is a text file"}}) {
+    r = cli({"diff", file.string(), file.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(what), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("header 1"), std::string::npos) << r.err;
+    EXPECT_EQ(cli({"inspect", file.string()}).code, 1);
+  }
 }
 
 // The register map says what the gateway will do: the read mode the image carries,
