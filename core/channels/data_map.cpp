@@ -22,6 +22,10 @@ std::int64_t bytes_for(const std::string& bits) {
   return n && *n > 1 ? (*n + 7) / 8 : 1;
 }
 
+std::string unnamed_variable(const TVarObjValue& v) {
+  return "Index " + v.Index + (v.SubIndex.empty() ? std::string() : " SubIndex " + v.SubIndex);
+}
+
 struct Builder {
   const ChannelSet& set;
   DataMap map;
@@ -97,6 +101,8 @@ struct Builder {
         m.subindex = v.SubIndex;
         m.name = shown_name(v);
         m.primary_name = v.Name;
+        // A standard variable carries no name of its own here: its index and subindex say which.
+        if (m.name.empty()) m.name = m.primary_name = unnamed_variable(v);
         m.bytes = bytes_for(v.Dimension);
         m.active = v.Enable;
         add(std::move(m), position, read ? v.ReadBit : v.Bit);
@@ -192,7 +198,8 @@ Message describe(const MapItem& item) {
   // Ids and names are the description's own, never translated.
   std::string s = item.id;
   if (!item.subindex.empty()) s += "/" + item.subindex;
-  if (!item.name.empty()) s += " \"" + item.name + "\"";
+  // A name made of the index says nothing the id does not.
+  if (!item.name.empty() && !item.name.starts_with("Index " + item.id)) s += " \"" + item.name + "\"";
   Message m = warning_message(index, {std::int64_t{item.channel + 1}, std::move(s)});
   if (!item.active) return warning_message(ui::kMapItemDisabled, {MessageList{{std::move(m)}, ""}});
   return m;

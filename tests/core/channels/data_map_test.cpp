@@ -97,6 +97,10 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   EXPECT_EQ(m.items_at(DataArea::Input, 600, 5).size(), 1u);   // read back
   EXPECT_EQ(m.items_at(DataArea::Output, 601, 7).size(), 1u);  // written
   EXPECT_TRUE(m.overlaps.empty());
+  // A variable without a name of its own (a standard one) is named by index and subindex.
+  const MapItem& read_back = m.items[m.items_at(DataArea::Input, 600, 0).at(0)];
+  EXPECT_EQ(read_back.name, "Index 64");
+  EXPECT_EQ(read_back.primary_name, "Index 64");
 
   // A disabled event under pin 4 does not collide; enabled, it does.
   io.Event_List[9].Position = "32";
