@@ -23,8 +23,11 @@ TFOpenConf::TFOpenConf(AppState& state, QWidget* parent) : QDialog(parent), stat
   layout->addLayout(body, 1);
   add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
 
-  connect(list_, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem* item) { name_conf_ = names_[static_cast<std::size_t>(list_->row(item))]; });
+  // The current row is the choice, by mouse or by the arrow keys; a double click opens it.
+  connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+    if (row >= 0 && row < static_cast<int>(names_.size())) name_conf_ = names_[static_cast<std::size_t>(row)];
+  });
+  connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   Set_Lang();

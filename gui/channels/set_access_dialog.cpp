@@ -550,9 +550,8 @@ void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
   const int c = selected_channel();
   if (!set_ || c < 0 || cf::trim(set_->channel(c).IODD_File).empty()) return;
   const cf::Message question{cf::ui::kRemoveDeviceQuestion, {}, cf::Severity::Question};
-  if (show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel) !=
-      QMessageBox::Yes)
-    return;
+  // Two answers: remove it or leave it.
+  if (show_message(this, state_, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) return;
   after_edit(cf::unbind_device(*set_, c), c);
 }
 

@@ -121,6 +121,35 @@ class MainWindowTest : public QObject {
     QCOMPARE(label(w, "L_Name_Conf_L2"), QString("beta"));
   }
 
+  // A double click on a configuration opens it; the arrow keys choose as a click does.
+  void openByDoubleClickOrByTheArrowKeys() {
+    for (const char* n : {"Alpha", "Beta", "Gamma"}) fs::create_directories(program() / "PROJECTS" / n);
+    TFDireduraveeFirmWare w(program());
+    when_modal([&](QDialog* d) {
+      auto* list = d->findChild<QListWidget*>("ListBox1");
+      QListWidgetItem* gamma = list->findItems("Gamma", Qt::MatchExactly).at(0);
+      const QPoint at = list->visualItemRect(gamma).center();
+      // As the system sends a double click: press, release, then the second press as a double click.
+      QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
+      QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    });
+    click(w, "Btn_Open");
+    QCOMPARE(w.state().project.name, std::string("Gamma"));
+
+    std::string next;
+    when_modal([&](QDialog* d) {
+      auto* list = d->findChild<QListWidget*>("ListBox1");
+      const bool first = list->currentRow() == 0;
+      next = list->item(list->currentRow() + (first ? 1 : -1))->text().toStdString();
+      list->setFocus();
+      QTest::keyClick(list, first ? Qt::Key_Down : Qt::Key_Up);
+      QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton);
+    });
+    click(w, "Btn_Open");
+    QCOMPARE(w.state().project.name, next);
+  }
+
   void openWithEmptyListLeavesNoConfiguration() {
     MessageRecorder messages;
     TFDireduraveeFirmWare w(program());

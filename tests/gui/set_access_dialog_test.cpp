@@ -439,19 +439,19 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(clipped_widgets(*d), QStringList());
   }
 
-  // Delete IODD on port 3: No and Cancel keep the device, Yes removes it and the port
-  // becomes Disable, as unbind on the command line does; OK then saves.
+  // Delete IODD on port 3: Cancel keeps the device, OK removes it and the port becomes
+  // Disable, as unbind on the command line does; OK then saves.
   void deleteAsksAndDisablesThePort() {
     MessageRecorder messages;
     TFIO_Link_Set_Access* d = open_two_bound_of_four();
     QVERIFY(d);
     ports()->selectRow(2);
-    for (auto answer : {QMessageBox::No, QMessageBox::Cancel, QMessageBox::Yes}) {
+    for (auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
       messages.answer = answer;
       click(d, "Btn_Delete_IODD");
       QCOMPARE(messages.last(), QString("Do you really want to remove the IO-Link device?"));
-      QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Yes);
-      QCOMPARE(d->channels()->channel(2).Pin4Mode, std::string(answer == QMessageBox::Yes ? "Disable" : "IO-Link"));
+      QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Ok);
+      QCOMPARE(d->channels()->channel(2).Pin4Mode, std::string(answer == QMessageBox::Ok ? "Disable" : "IO-Link"));
     }
     QCOMPARE(ports()->model()->data(cell(2, static_cast<int>(PortColumn::Mode))).toString(), QString("Disable"));
     messages.shown.clear();
@@ -472,7 +472,7 @@ class SetAccessDialogTest : public QObject {
         ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
     set_port4_digital_input(d);
     ports()->selectRow(2);
-    messages.answer = QMessageBox::Yes;
+    messages.answer = QMessageBox::Ok;
     click(d, "Btn_Delete_IODD");
     QCOMPARE(d->channels()->channel(2).Pin4Mode, std::string("Disable"));
     QVERIFY(
@@ -1109,7 +1109,7 @@ class SetAccessDialogTest : public QObject {
   void theEditTableGivesTheFilesTheCommandLineGives() {
     using K = cf::test::EditStep::Kind;
     MessageRecorder messages;
-    messages.answer = QMessageBox::Yes;  // Delete IODD asks
+    messages.answer = QMessageBox::Ok;  // Delete IODD asks
     TFIO_Link_Set_Access* d = open();
     QVERIFY(d);
     const std::map<std::string, int> pd_columns = {{"gradient", 5}, {"offset", 6}, {"position", 7}, {"bit", 8}};
