@@ -250,7 +250,7 @@ int cmd_show(Context& c, const CommandArgs& a) {
       else
         c.out << json_number_or_text(value);
     }
-    c.out << "\n  }\n}\n";
+    c.out << "\n  },\n  \"saved\": " << json_bool(f.bytes.has_value()) << "\n}\n";
     return 0;
   }
   for (int i = 0; i < kCommCount; ++i) {
@@ -263,6 +263,8 @@ int cmd_show(Context& c, const CommandArgs& a) {
       c.out << value;
     c.out << '\n';
   }
+  // The values above are the editor's; without a saved file the images carry others.
+  if (const auto notice = unsaved_communication(*folder)) c.out << c.texts.render(*notice) << '\n';
   return 0;
 }
 
@@ -569,6 +571,7 @@ int cmd_build(Context& c, const CommandArgs& a) {
   if (!folder) return kRefused;
   const BuildResult b = build_configuration(c.paths, *folder, kWait);
   if (b.refusal) return c.refuse(*b.refusal);
+  if (b.notice) c.err << c.texts.render(*b.notice) << '\n';
   print_built(c, *folder, b);
   return 0;
 }
@@ -603,6 +606,7 @@ int cmd_update(Context& c, const CommandArgs& a) {
   services.warn = [&](const Message& m) { c.err << c.texts.render(m) << '\n'; };
   const UpdateResult r = update_configuration(c.paths, *folder, job, settings, memory, services, kWait);
   if (r.build.refusal) return c.refuse(*r.build.refusal);
+  if (r.build.notice) c.err << c.texts.render(*r.build.notice) << '\n';
   print_built(c, *folder, r.build);
   if (r.run.ping.answered) {
     if (const auto failure = save_changed_settings(c.paths.settings_file(), read, settings)) c.refuse(*failure);

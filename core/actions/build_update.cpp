@@ -1,5 +1,6 @@
 #include "core/actions/build_update.h"
 
+#include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
 #include "core/image/image_build.h"
 #include "core/lang/text_ids.h"
@@ -13,6 +14,7 @@ namespace {
 // Under the lock the caller holds.
 BuildResult build_locked(const AppPaths& paths, const fs::path& configuration) {
   BuildResult r;
+  r.notice = unsaved_communication(configuration);
   Images images;
   if ((r.refusal = build_images(paths, configuration, images))) return r;
   if ((r.refusal = write_bank_files(configuration, images))) return r;
@@ -23,9 +25,20 @@ BuildResult build_locked(const AppPaths& paths, const fs::path& configuration) {
 
 }  // namespace
 
+std::optional<Message> unsaved_communication(const fs::path& configuration) {
+  std::error_code ec;
+  if (fs::exists(AppPaths::par_gen_file(configuration), ec) || ec) return std::nullopt;
+  const InitialNetwork n = initial_network();
+  return warning_message(ui::kCommunicationNotSaved, {n.ip, n.mask, n.gateway, n.port});
+}
+
 BuildResult build_configuration(const AppPaths& paths, const fs::path& configuration, std::chrono::milliseconds wait) {
   ConfigurationLock lock(configuration);
-  if (auto busy = lock.acquire(wait)) return {busy};
+  if (auto busy = lock.acquire(wait)) {
+    BuildResult r;
+    r.refusal = busy;
+    return r;
+  }
   return build_locked(paths, configuration);
 }
 

@@ -19,9 +19,14 @@ namespace cf {
 
 struct BuildResult {
   std::optional<Message> refusal;  // nothing written when set
+  std::optional<Message> notice;   // a warning the user reads with the result (unsaved_communication)
   std::size_t bank1_bytes = 0;
   std::size_t bank2_bytes = 0;
 };
+
+// Without a saved ParGen.xml the images carry the gateway's initial network values, not
+// the ones Set Communication and `show` offer: the warning that says which, or nothing.
+std::optional<Message> unsaved_communication(const std::filesystem::path& configuration);
 
 // Lock, compile, write bin/bank1.bin and bin/bank2.bin together.
 BuildResult build_configuration(const AppPaths& paths, const std::filesystem::path& configuration,

@@ -49,6 +49,17 @@ void TGeneral_Parameters::reset() {
   std::memset(b + bank1::kFixedEights, 8, 8);
 }
 
+InitialNetwork initial_network() {
+  const TGeneral_Parameters block;
+  const std::uint8_t* b = block.bytes().data();
+  const auto ip = [&](std::size_t at) {
+    return std::to_string(b[at]) + "." + std::to_string(b[at + 1]) + "." + std::to_string(b[at + 2]) + "." +
+           std::to_string(b[at + 3]);
+  };
+  return {ip(bank1::kIpAddress), ip(bank1::kSubnetMask), ip(bank1::kGateway),
+          static_cast<std::int64_t>(get_le(b + bank1::kModbusPort, 2))};
+}
+
 void TGeneral_Parameters::fill(const ParGenFile& f) {
   if (!f.status) return;  // no file: the initial values stay
   std::uint8_t* b = bytes_.data();

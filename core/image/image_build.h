@@ -55,6 +55,14 @@ class TGeneral_Parameters {
   std::array<std::uint8_t, kSize> bytes_{};
 };
 
+// The network values the images carry when no ParGen.xml was saved: what the block holds
+// before the file is read.
+struct InitialNetwork {
+  std::string ip, mask, gateway;
+  std::int64_t port = 0;
+};
+InitialNetwork initial_network();
+
 struct Images {
   std::vector<std::uint8_t> bank1;  // always 2048 bytes
   std::vector<std::uint8_t> bank2;

@@ -287,6 +287,8 @@ void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }
 // dialog. A refused build or a file that cannot be written is reported, and nothing is
 // handed on.
 void TFDireduraveeFirmWare::Update_Device() {
+  // Said before the images are built: the network values they will carry.
+  if (const auto notice = cf::unsaved_communication(state_.project.folder)) show_message(this, state_, *notice);
   const cf::BuildResult built = cf::build_configuration(state_.paths, state_.project.folder, cf::kEditorLockWait);
   if (built.refusal) {
     show_message(this, state_, *built.refusal);

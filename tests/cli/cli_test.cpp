@@ -610,7 +610,9 @@ TEST(Cli, ShowAndSetCommunicationParameters) {
   EXPECT_EQ(r.out.rfind("Eth_Conn_Device_Name=\nEth_Conn_DHCP_Cable=0\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("\nIOLink_SelectDevice=GW52816-A1-4A\n"), std::string::npos);
   EXPECT_NE(r.out.find("\nModbus_TCP_Slave_Port=502\n"), std::string::npos);
-  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 30);
+  // 30 parameters, and the line saying that none was saved yet.
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 31);
+  EXPECT_NE(r.out.find("\nWarning!! No communication parameters were saved"), std::string::npos) << r.out;
 
   r = cli({"--program-dir", pd, "set", "P", "Modbus_TCP_Slave_IP4=20", "IOLink_SelectDevice=gw52816-a1-8a",
            "Eth_Conn_Device_Name=line 4 gw"});
@@ -971,4 +973,30 @@ TEST(Cli, ChannelEditsMoveLaterPortsAndSayWhatMoved) {
   EXPECT_NE(port1.out.find("Port 1: mode Disable\n"), std::string::npos) << port1.out;
   EXPECT_NE(test::cli_in(dir.path(), {"show", "P", "3"}).out.find("Port 3: mode IO-Link, Demo Devices"),
             std::string::npos);
+}
+
+// Without Set Communication the images carry the gateway's initial network values, not
+// the ones show offers: show and build say which, until set saves the parameters.
+TEST(Cli, UnsavedCommunicationIsSaidByShowAndBuild) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef"}, CF_DATA_DIR);
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 1"}).code, 0);
+  const std::string said =
+      "the images carry the gateway's initial values, IP address 192.168.2.205, subnet mask 255.255.255.0, gateway "
+      "255.255.255.255, Modbus TCP port 10001";
+  CliRun r = cli({"--program-dir", pd, "show", "Line 1"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+  r = cli({"--program-dir", pd, "build", "Line 1"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+  // The image holds what was said.
+  r = cli({"--program-dir", pd, "inspect", (dir / "PROJECTS" / "Line 1" / "bin" / "bank1.bin").string()});
+  EXPECT_NE(r.out.find("192.168.2.205"), std::string::npos) << r.out;
+
+  ASSERT_EQ(cli({"--program-dir", pd, "set", "Line 1", "Modbus_TCP_Slave_Port=502"}).code, 0);
+  r = cli({"--program-dir", pd, "build", "Line 1"});
+  EXPECT_EQ(r.err.find("No communication parameters"), std::string::npos) << r.err;
+  EXPECT_EQ(cli({"--program-dir", pd, "show", "Line 1"}).out.find("No communication parameters"), std::string::npos);
 }

@@ -32,6 +32,9 @@ grep -q '"WebServer_Password": {"set": true, "characters": 3}' "$work/out.json" 
 validate show.schema.json 0 show P --json --show-secrets
 grep -q '"WebServer_Password": "abc"' "$work/out.json" || fail "--show-secrets"
 grep -q '"Modbus_TCP_Slave_Port": 502' "$work/out.json" || fail "a number is not a number"
+run new Q >/dev/null
+validate show.schema.json 0 show Q --json
+grep -q '"saved": false' "$work/out.json" || fail "show does not say that nothing was saved"
 validate check.schema.json 0 check P --json
 validate map.schema.json 1 map P --json
 grep -q '"overlaps": \[$' "$work/out.json" || fail "the overlap is not listed"

@@ -45,7 +45,11 @@ struct UpdateCli : ::testing::Test {
   std::string pd = dir.path().string();
   fs::path updater = dir / (std::string("Ethernet_Update") + cf::platform::kProgramSuffix);
 
-  void SetUp() override { ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 1"}).code, 0); }
+  void SetUp() override {
+    ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 1"}).code, 0);
+    // Communication saved: the build before the update has nothing to warn of.
+    ASSERT_EQ(cli({"--program-dir", pd, "set", "Line 1", "Modbus_TCP_Slave_Port=502"}).code, 0);
+  }
   void install_updater() {
     fs::copy_file(CF_FAKE_UPDATER, updater);
     fs::permissions(updater, fs::perms::owner_all);

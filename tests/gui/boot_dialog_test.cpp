@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/actions/communication.h"
 #include "core/app/configuration_lock.h"
 #include "core/app/configurations.h"
 #include "gui/app/main_window.h"
@@ -73,6 +74,9 @@ class BootDialogTest : public QObject {
     window_ = std::make_unique<TFDireduraveeFirmWare>(program());
     QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
     cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
+    // Communication saved, as after Set Communication: Step 4 has nothing to warn of.
+    QVERIFY(!cf::set_communication(program() / "PROJECTS" / "Plant", {{"Modbus_TCP_Slave_Port", "502"}},
+                                   cf::kCommandLockWait));
     started_.clear();
     window_->state().paths.ensure_folders();
     for (const char* name : cf::kFirmwareFiles)

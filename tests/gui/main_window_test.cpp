@@ -226,12 +226,16 @@ class MainWindowTest : public QObject {
     cf::activate_configuration(w.state().paths, w.state().project, "Plant");
     when_modal([](QDialog* d) { d->reject(); });  // the update dialog that follows
     click(w, "Btn_CreateBin");
-    QVERIFY(messages.shown.empty());
+    // Nothing saved by Set Communication: said before the build, with what the images carry.
+    QCOMPARE(int(messages.shown.size()), 1);
+    QVERIFY2(messages.last().contains("the images carry the gateway's initial values, IP address 192.168.2.205"),
+             qPrintable(messages.last()));
     QCOMPARE(fs::file_size(program() / "PROJECTS" / "Plant" / "bin" / "bank1.bin"), std::uintmax_t{2048});
     QCOMPARE(fs::file_size(program() / "PROJECTS" / "Plant" / "bin" / "bank2.bin"), std::uintmax_t{0});
 
     // A ParGen.xml that cannot be read stops the build with its message; the old images stay.
     write(program() / "PROJECTS" / "Plant" / "ParGen.xml", "<Par_Gen>");
+    messages.shown.clear();
     click(w, "Btn_CreateBin");
     QCOMPARE(int(messages.shown.size()), 1);
     QVERIFY(messages.last().contains("ParGen.xml is not a valid XML file"));
