@@ -93,6 +93,7 @@ QWidget* TFParGen::octet_row(QWidget* parent, cf::Comm first, const char* name_p
     const std::string name = name_prefix + std::to_string(i + 1);
     QLineEdit* e = add_edit(static_cast<Comm>(static_cast<int>(first) + i), name.c_str(), row);
     e->setFixedWidth(44);
+    make_octet_edit(e);
     e->installEventFilter(this);
     hints_.push_back({e, hints[i]});
     layout->addWidget(e);
@@ -286,7 +287,8 @@ void TFParGen::show_values(const cf::CommParams& p) {
   for (auto& [c, e] : edits_) {
     const QString text = qs(p[c]);
     // A longer text from a hand-edited file is kept as it is; only typing is limited.
-    if (const int limit = cf::comm_max_length(c)) e->setMaxLength(std::max(limit, static_cast<int>(text.size())));
+    const int limit = cf::comm_max_length(c) ? cf::comm_max_length(c) : e->validator() ? 3 : 0;  // 3: an octet
+    if (limit) e->setMaxLength(std::max(limit, static_cast<int>(text.size())));
     e->setText(text);
   }
   for (auto& [c, b] : checks_) b->setChecked(p.flag(c));

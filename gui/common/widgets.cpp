@@ -2,10 +2,13 @@
 
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/app/app_paths.h"
@@ -90,4 +93,28 @@ QString wrap_to_width(const QString& text, const QFontMetrics& metrics, int widt
     line = word;
   }
   return out + line;
+}
+
+namespace {
+
+// Selects an edit's text once the click or key that gave it the focus is done with.
+class SelectOnFocus : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn)
+      if (auto* edit = qobject_cast<QLineEdit*>(watched)) QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+    return false;
+  }
+};
+
+}  // namespace
+
+void make_octet_edit(QLineEdit* edit) {
+  edit->setMaxLength(3);
+  static const QRegularExpression octet("^(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])?$");
+  edit->setValidator(new QRegularExpressionValidator(octet, edit));
+  edit->installEventFilter(new SelectOnFocus(edit));
 }

@@ -34,6 +34,11 @@ QVBoxLayout* make_dialog_frame(QWidget* dialog, QLabel** code, QLabel** desc);
 // A small eye, for the button that shows a password.
 QIcon eye_icon();
 
+class QLineEdit;
+// One octet of an address: at most three digits, 0 to 255 as typed, and its whole text
+// selected when it takes the focus (by a click too), so that typing replaces it.
+void make_octet_edit(QLineEdit* edit);
+
 // The text broken into lines at spaces so that no line is wider than `width` (a word
 // wider than that stays whole): for captions that cannot wrap themselves, as a check box's.
 QString wrap_to_width(const QString& text, const QFontMetrics& metrics, int width);

@@ -47,6 +47,7 @@ QWidget* TFBoot::address_panel() {
     E_IP[i]->setObjectName(QString("E_IP%1").arg(i + 1));
     E_IP[i]->setFixedWidth(44);
     E_IP[i]->setAlignment(Qt::AlignCenter);
+    make_octet_edit(E_IP[i]);
     E_IP[i]->installEventFilter(this);
     row->addWidget(E_IP[i]);
   }

@@ -174,6 +174,26 @@ class BootDialogTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), d->E_IP[3]);
   }
 
+  // A click into an octet selects it, so what is typed replaces it; an octet takes three
+  // digits at most and nothing above 255, as typed.
+  void anOctetTakesThreeDigitsUpTo255() {
+    TFBoot* d = open();
+    QVERIFY(d);
+    QLineEdit* first = d->E_IP[0];
+    first->setText("192");
+    d->E_IP[1]->setFocus();
+    QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
+    QTRY_COMPARE(first->selectedText(), QString("192"));
+    QTest::keyClicks(first, "19102");
+    QCOMPARE(first->text(), QString("191"));
+    first->clear();
+    QTest::keyClicks(first, "300");
+    QCOMPARE(first->text(), QString("30"));
+    first->clear();
+    QTest::keyClicks(first, "2a55");
+    QCOMPARE(first->text(), QString("255"));
+  }
+
   // Without the firmware in MASTER/, the dialog warns before the ping, and refuses to
   // send firmware alone.
   void missingFirmwareIsSaidBeforeThePing() {
