@@ -177,6 +177,77 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
           << '\n';
 }
 
+// The same as JSON (docs/json/show-port.schema.json): stored numbers as numbers where
+// they are whole numbers, texts as the file holds them.
+void show_port_json(Context& c, const std::string& name, const ChannelSet& set, int ch) {
+  const TChannel_IOLink& p = set.channel(ch);
+  const PortRow row = port_row(set, ch);
+  const auto yes = [](const std::string& flag) { return json_bool(flag == "Y"); };
+  c.out << "{\n  \"configuration\": " << json_string(name) << ",\n  \"port\": " << ch + 1
+        << ",\n  \"mode\": " << json_string(p.Pin4Mode) << ",\n  \"device\": ";
+  if (row.file.empty())
+    c.out << "null";
+  else
+    c.out << "{\"file\": " << json_string(row.file) << ", \"vendor\": " << json_string(row.vendor)
+          << ", \"device\": " << json_string(row.device) << ", \"readable\": " << json_bool(set.iodd(ch) != nullptr)
+          << "}";
+  c.out << ",\n  \"pins\": {\"pin2_read\": " << yes(p.ReadPin2)
+        << ", \"pin2_position\": " << json_number_or_text(p.Pin2_Pos)
+        << ", \"pin2_bit\": " << json_number_or_text(p.Pin2_Bit) << ", \"pin2_invert\": " << yes(p.Pin2_Inv)
+        << ", \"pin2_input_type\": " << json_string(p.Pin2_In_Type)
+        << ", \"pin2_mnemonic\": " << json_string(p.Pin2_Mne)
+        << ", \"pin4_position\": " << json_number_or_text(p.Pin4_Pos)
+        << ", \"pin4_bit\": " << json_number_or_text(p.Pin4_Bit) << ", \"pin4_invert\": " << yes(p.Pin4_Inv)
+        << ", \"pin4_mnemonic\": " << json_string(p.Pin4_Mne) << ", \"timeout\": " << json_number_or_text(p.TimeOut)
+        << "}";
+  const TIODD* d = set.iodd(ch);
+  std::vector<std::string> variants;
+  if (d) {
+    const std::vector<std::string> entries = condition_entries(*d);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      variants.push_back("{\"number\": " + std::to_string(i + 1) + ", \"text\": " + json_string(entries[i]) +
+                         ", \"chosen\": " + json_bool(static_cast<int>(i) == p.ProcDataCondition) + "}");
+  }
+  c.out << ",\n  \"variants\": " << json_array(variants, [](const std::string& v) { return v; });
+  for (const bool in : {true, false}) {
+    const std::vector<ProcessDataRow> rows = d ? process_data_rows(set, ch, in) : std::vector<ProcessDataRow>{};
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ProcessDataRow& r = rows[i];
+      items.push_back("{\"row\": " + std::to_string(i + 1) + ", \"id\": " + json_string(r.id) +
+                      ", \"subindex\": " + json_string(r.subindex) + ", \"name\": " + json_string(r.name) +
+                      ", \"position\": " + json_number_or_text(r.position) +
+                      ", \"bit\": " + json_number_or_text(r.bit) + ", \"gradient\": " + json_string(r.gradient) +
+                      ", \"offset\": " + json_number_or_text(r.offset) + "}");
+    }
+    c.out << ",\n  \"" << (in ? "process_data_in" : "process_data_out")
+          << "\": " << json_array(items, [](const std::string& v) { return v; });
+  }
+  VariableRows names;
+  names.reset(set, ch);
+  std::vector<std::string> variables;
+  for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
+    const TVarObjValue& v = p.Var_List[i];
+    const VariableTexts& t = names.texts(i);
+    variables.push_back("{\"index\": " + json_number_or_text(v.Index) + ", \"subindex\": " + json_string(v.SubIndex) +
+                        ", \"id\": " + json_string(t.id) + ", \"name\": " + json_string(t.name) +
+                        ", \"enable\": " + json_bool(v.Enable) + ", \"on_command\": " + json_bool(v.On_CMD) +
+                        ", \"on_change\": " + json_bool(v.On_Change) + ", \"on_timer\": " + json_bool(v.On_Timer) +
+                        ", \"value\": " + json_string(v.Value) + ", \"time\": " + json_string(v.Time) +
+                        ", \"position\": " + json_string(v.Position) + ", \"bit\": " + json_string(v.Bit) +
+                        ", \"read_position\": " + json_string(v.ReadPos) + ", \"read_bit\": " + json_string(v.ReadBit) +
+                        ", \"read_time\": " + json_string(v.ReadTime) + "}");
+  }
+  c.out << ",\n  \"variables\": " << json_array(variables, [](const std::string& v) { return v; });
+  std::vector<std::string> events;
+  for (const TEventObjValue& e : p.Event_List)
+    events.push_back("{\"code\": " + std::to_string(e.RealCode) + ", \"name\": " + json_string(shown_name(e)) +
+                     ", \"enable\": " + json_bool(e.Enable) + ", \"timeout\": " + json_number_or_text(e.TimeOut) +
+                     ", \"position\": " + json_number_or_text(e.Position) + ", \"bit\": " + json_number_or_text(e.Bit) +
+                     ", \"mnemonic\": " + json_string(e.Mnemonic) + "}");
+  c.out << ",\n  \"events\": " << json_array(events, [](const std::string& v) { return v; }) << "\n}\n";
+}
+
 // ---- The commands
 
 // The folder of an existing configuration, or the refusal a step gives without one.
@@ -228,7 +299,10 @@ int cmd_show(Context& c, const CommandArgs& a) {
       c.err << "PORT must be from 1 to " << set->Num_Channels << " for this device variant\n";
       return kUsage;
     }
-    show_port(c, *set, *port - 1);
+    if (a.json)
+      show_port_json(c, a.name, *set, *port - 1);
+    else
+      show_port(c, *set, *port - 1);
     return 0;
   }
   CommunicationFile f;

@@ -32,6 +32,10 @@ grep -q '"WebServer_Password": {"set": true, "characters": 3}' "$work/out.json" 
 validate show.schema.json 0 show P --json --show-secrets
 grep -q '"WebServer_Password": "abc"' "$work/out.json" || fail "--show-secrets"
 grep -q '"Modbus_TCP_Slave_Port": 502' "$work/out.json" || fail "a number is not a number"
+validate show-port.schema.json 0 show P 2 --json
+grep -q '"process_data_in": \[$' "$work/out.json" || fail "show P 2 --json lists no process data"
+validate show-port.schema.json 0 show P 3 --json
+grep -q '"device": null' "$work/out.json" || fail "an empty port names a device"
 run new Q >/dev/null
 validate show.schema.json 0 show Q --json
 grep -q '"saved": false' "$work/out.json" || fail "show does not say that nothing was saved"
