@@ -12,6 +12,7 @@
 #include "core/channels/data_map.h"
 #include "core/channels/item_values.h"
 #include "core/channels/variable_view.h"
+#include "core/iodd/units.h"
 #include "core/lang/text_ids.h"
 
 namespace cf {
@@ -386,12 +387,22 @@ ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std
   const int k = ch.PD_Get_Index(in, ref.id, ref.subindex);
   if (k < 0 || !ch.pd_list(in))
     return refused(error_message(ui::kNoProcessDataItem, {std::int64_t{port + 1}, side, item}));
-  TProcDataObjValue& stored = (*ch.pd_list(in))[static_cast<std::size_t>(k)];
-  const TProcDataObjValue before = stored;  // put back when a value is not taken
+  TProcDataObjValue& record = (*ch.pd_list(in))[static_cast<std::size_t>(k)];
+  const TProcDataObjValue before = record;  // put back when a value is not taken
+  std::optional<UnitTable> units;           // read once, when a unit is typed
   for (const auto& [column, value] : values) {
-    edit_process_data(set, port, in, ref.id, ref.subindex, column, trim(value));
-    if (auto problem = process_data_field_problem(port, in, stored, column)) {
-      stored = before;
+    std::string text = trim(value);
+    std::optional<Message> problem;
+    if (column == PdColumn::Unit) {
+      if (!units) units.emplace(set.paths().iolink_stadef() / kUnitDefinitionsFile);
+      problem = units->code_for(value, text);
+    }
+    if (!problem) {
+      edit_process_data(set, port, in, ref.id, ref.subindex, column, text);
+      problem = process_data_field_problem(port, in, record, column);
+    }
+    if (problem) {
+      record = before;
       return refused(std::move(*problem));
     }
   }

@@ -39,6 +39,7 @@ std::size_t utf16_length(std::string_view utf8);
 // ASCII upper-casing and case-insensitive equality.
 inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string upper(std::string_view s);
+std::string lower(std::string_view s);  // ASCII letters only
 bool equals_ignore_case(std::string_view a, std::string_view b);
 // A JSON string of the text: quoted, escaped, and valid UTF-8 (a broken sequence repaired).
 std::string json_string(std::string_view s);

@@ -48,6 +48,7 @@ class ChannelSet {
   int NChannelsA = 0;
   int NChannelsB = 0;
   const std::vector<Port>& ports() const { return ports_; }
+  const AppPaths& paths() const { return paths_; }
   TChannel_IOLink& channel(int c) { return ports_[static_cast<std::size_t>(c)].channel; }
   const TChannel_IOLink& channel(int c) const { return ports_[static_cast<std::size_t>(c)].channel; }
 

@@ -70,6 +70,7 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
       item = &(*list)[static_cast<std::size_t>(found)];
     r.gradient = item ? item->gradient : "1";
     r.offset = item ? item->offset : "0";
+    r.unit = item ? item->unitCode : "-1";
     if (array) {
       r.position = ch.PD_Get_Position_Arr(in, static_cast<int>(k));
       r.bit = ch.PD_Get_Bit_Arr(in, static_cast<int>(k));

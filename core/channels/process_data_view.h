@@ -18,14 +18,14 @@ std::vector<std::string> condition_entries(const TIODD& d);
 struct ProcessDataRow {
   std::string id, subindex, name, type, length;
   std::string gradient, offset, position, bit;
+  std::string unit;  // the unit code as stored ("-1": none)
 };
 std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool in);
 // Whether the selected entry of channel c has that side (its sub-tab is shown).
 bool has_process_data_side(const ChannelSet& set, int c, bool in);
 
-// Columns 5 to 8 are edited: gradient, offset, position, start bit. Stored as typed on
+// Columns 5 to 9 are edited: gradient, offset, position, start bit, unit code. Stored on
 // the item found by (Id, SubIndex); false when there is none.
-// The unit code is not a grid column: only the command line changes it.
 enum class PdColumn { Gradient = 5, Offset = 6, Position = 7, StartBit = 8, Unit = 9 };
 bool edit_process_data(ChannelSet& set, int c, bool in, const std::string& id, const std::string& subindex,
                        PdColumn column, const std::string& value);

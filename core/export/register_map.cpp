@@ -7,6 +7,7 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/channels/channel_view.h"
+#include "core/iodd/units.h"
 
 namespace cf {
 
@@ -14,10 +15,8 @@ namespace fs = std::filesystem;
 
 UnitSymbols read_unit_symbols(const fs::path& unit_definitions) {
   UnitSymbols units;
-  pugi::xml_document doc;
-  if (!load_xml_file(unit_definitions, doc)) return units;
-  for (pugi::xml_node u : first_element(doc).child("UnitCollection").children("Unit"))
-    if (const auto code = parse_int64(u.attribute("code").value())) units[*code] = u.attribute("abbr").value();
+  const UnitTable table(unit_definitions);
+  for (const Unit& u : table.units()) units[u.code] = u.symbol;
   return units;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/channels/channel_set.h"
 #include "core/channels/data_map.h"
+#include "core/iodd/units.h"
 
 namespace cf {
 
@@ -18,7 +19,6 @@ enum class ByteOrder { HighFirst, LowFirst };
 
 // Unit codes of the IO-Link standard and their symbols.
 using UnitSymbols = std::map<std::int64_t, std::string>;
-inline constexpr const char* kUnitDefinitionsFile = "IODD-StandardUnitDefinitions1.1.xml";
 UnitSymbols read_unit_symbols(const std::filesystem::path& unit_definitions);
 
 struct RegisterRow {

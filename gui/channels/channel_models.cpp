@@ -237,10 +237,25 @@ QVariant ProcessDataModel::data(const QModelIndex& index, int role) const {
       (role != Qt::DisplayRole && role != Qt::EditRole))
     return {};
   const cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
+  if (index.column() == static_cast<int>(cf::PdColumn::Unit)) return unit_text(r.unit, role);
   const std::string* cells[] = {&r.id,       &r.subindex, &r.name,     &r.type, &r.length,
-                                &r.gradient, &r.offset,   &r.position, &r.bit};
+                                &r.gradient, &r.offset,   &r.position, &r.bit,  &r.unit};
   static_assert(std::size(cells) == process_data_columns(true).size());
   return qs(*cells[index.column()]);
+}
+
+// A unit as its symbol; edited as the symbol too, or as the code where the symbol
+// names several units, so that taking the text back unchanged keeps the unit.
+QVariant ProcessDataModel::unit_text(const std::string& code, int role) const {
+  const auto number = cf::parse_int64(code);
+  if (!number || *number == -1) return QString();
+  if (units_.empty()) units_ = cf::UnitTable(state_.paths.iolink_stadef() / cf::kUnitDefinitionsFile);
+  const cf::Unit* u = units_.find(*number);
+  if (!u) return qs(code);
+  int same = 0;
+  for (const cf::Unit& other : units_.units()) same += other.symbol == u->symbol;
+  if (role == Qt::EditRole && same > 1) return qs(code);
+  return qs(u->symbol);
 }
 
 bool ProcessDataModel::setData(const QModelIndex& index, const QVariant& value, int role) {

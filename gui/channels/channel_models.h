@@ -11,6 +11,7 @@
 #include "core/channels/channel_view.h"
 #include "core/channels/process_data_view.h"
 #include "core/channels/variable_view.h"
+#include "core/iodd/units.h"
 #include "gui/channels/grid_columns.h"
 #include "gui/common/app_state.h"
 
@@ -106,11 +107,14 @@ class ProcessDataModel : public QAbstractTableModel {
   void refused(const cf::Message& why);
 
  private:
+  QVariant unit_text(const std::string& code, int role) const;
+
   const AppState& state_;
   const bool in_;
   cf::ChannelSet* set_ = nullptr;
   int channel_ = -1;
   std::vector<cf::ProcessDataRow> rows_;
+  mutable cf::UnitTable units_;  // read the first time a unit is shown
 };
 
 // The events of the selected channel: Enable, Code, Name, Type, TimeOut, Position,

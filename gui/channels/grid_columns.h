@@ -50,7 +50,7 @@ inline constexpr std::array<GridColumn, 3> kVariantColumns = {{
 
 // One side of the process data: Id, SubIndex, Name, Type, Length, then the editable
 // Gradient, Offset, Position and Start Bit (cf::PdColumn numbers those four).
-constexpr std::array<GridColumn, 9> process_data_columns(bool in) {
+constexpr std::array<GridColumn, 10> process_data_columns(bool in) {
   using namespace cf::ui;
   const TextRun names = in ? kProcessDataInHeaders : kProcessDataOutHeaders;
   const TextRun places = in ? kProcessDataInPlaceHeaders : kProcessDataOutPlaceHeaders;
@@ -64,6 +64,7 @@ constexpr std::array<GridColumn, 9> process_data_columns(bool in) {
       {names[6], 80, CellEditor::Text},
       {places[0], 70, CellEditor::Text},
       {places[1], 70, CellEditor::StartBits},
+      {kUnitHeader, 70, CellEditor::Text},  // a code or a symbol of the standard's units
   }};
 }
 

@@ -1000,3 +1000,20 @@ TEST(Cli, UnsavedCommunicationIsSaidByShowAndBuild) {
   EXPECT_EQ(r.err.find("No communication parameters"), std::string::npos) << r.err;
   EXPECT_EQ(cli({"--program-dir", pd, "show", "Line 1"}).out.find("No communication parameters"), std::string::npos);
 }
+
+// A unit by its symbol reaches the image as its code; a symbol of several units is refused.
+TEST(Cli, AUnitIsTypedByItsSymbolAndReachesTheImage) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
+  ASSERT_EQ(cli({"--program-dir", pd, "bind", "P", "1", "Demo-Devices-PS200-20261212-IODD1.1.xml"}).code, 0);
+  CliRun r = cli({"--program-dir", pd, "pd", "P", "1", "in", "#3", "unit=g"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("1089 g, 1658 g"), std::string::npos) << r.err;
+  r = cli({"--program-dir", pd, "pd", "P", "1", "in", "#3", "unit=bar"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  ASSERT_EQ(cli({"--program-dir", pd, "build", "P"}).code, 0);
+  r = cli({"--program-dir", pd, "inspect", (dir / "PROJECTS" / "P" / "bin" / "bank2.bin").string()});
+  EXPECT_NE(r.out.find("process data in 3, Unit code: 0x0471"), std::string::npos) << r.out;
+}

@@ -914,6 +914,8 @@ class SetAccessDialogTest : public QObject {
     enter();
     QCOMPARE(in->currentIndex(), in->model()->index(0, 8));
     enter();
+    QCOMPARE(in->currentIndex(), in->model()->index(0, 9));  // the unit
+    enter();
     QCOMPARE(in->currentIndex(), in->model()->index(1, 5));
     // A value typed into the open editor is stored with Enter, and the next cell opens.
     auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -1005,6 +1007,31 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(!in->setData(in->index(0, 5), "1e39", Qt::EditRole));
     QTRY_COMPARE(messages.shown.size(), std::size_t{3});
     QCOMPARE(in->data(in->index(0, 5), Qt::DisplayRole).toString(), QString("1"));
+    d->reject();
+  }
+
+  // The Unit column takes a code or a symbol as the command line does, shows the symbol,
+  // and refuses a symbol of several units with their codes.
+  void theUnitColumnTakesACodeOrASymbol() {
+    TFIO_Link_Set_Access* d = open();
+    QVERIFY(d);
+    bind(0, kPs200);
+    set_mode(0, "IO-Link");
+    d->show_channel(0);
+    MessageRecorder messages;
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
+    const int unit = static_cast<int>(cf::PdColumn::Unit);
+    QCOMPARE(in->headerData(unit, Qt::Horizontal).toString(), QString("Unit"));
+    QVERIFY(in->setData(in->index(2, unit), "bar", Qt::EditRole));
+    QCOMPARE(in->data(in->index(2, unit), Qt::DisplayRole).toString(), QString("bar"));
+    QCOMPARE(d->channels()->channel(0).ProcDataIn_List->at(2).unitCode, std::string("1137"));
+    QVERIFY(in->setData(in->index(2, unit), "1658", Qt::EditRole));
+    QCOMPARE(in->data(in->index(2, unit), Qt::DisplayRole).toString(), QString("g"));
+    QCOMPARE(in->data(in->index(2, unit), Qt::EditRole).toString(), QString("1658"));  // g is two units
+    QVERIFY(!in->setData(in->index(2, unit), "g", Qt::EditRole));
+    QTRY_COMPARE(messages.shown.size(), std::size_t{1});
+    QVERIFY2(messages.last().contains("1089 g, 1658 g"), qPrintable(messages.last()));
+    QCOMPARE(d->channels()->channel(0).ProcDataIn_List->at(2).unitCode, std::string("1658"));
     d->reject();
   }
 

@@ -375,3 +375,47 @@ TEST(ChannelEdits, ATypedValueOutsideItsRangeIsRefusedAndNothingChanges) {
   ASSERT_TRUE(edit_event(*set, 1, "#1", {{EventField::Bit, "7"}}));
   ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#1", {{PdColumn::Gradient, "-3.40282347e38"}}));
 }
+
+// A unit is typed by its code or its symbol; a symbol of several units, an unknown code
+// or a name of none is refused with what would do, and nothing is stored.
+TEST(ChannelEdits, AUnitIsTakenByCodeOrSymbol) {
+  TwoDevices w;
+  auto set = w.bound(false);
+  const auto unit = [&](const char* typed) {
+    return edit_process_data_item(*set, 1, true, "#3", {{PdColumn::Unit, typed}});
+  };
+  const auto stored = [&] { return set->channel(1).ProcDataIn_List->at(2).unitCode; };
+  struct Case {
+    const char* typed;
+    const char* code;  // stored; empty: refused
+    int refusal;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"bar", "1137", 0, ""},
+      {"1001", "1001", 0, ""},
+      {" kPa ", "1133", 0, ""},
+      {"none", "-1", 0, ""},
+      {"Pa", "1130", 0, ""},
+      {"g", "", ui::kUnitSymbolAmbiguous, "g is the symbol of several units: 1089 g, 1658 g; give the code"},
+      {"pH", "", ui::kUnitSymbolAmbiguous, "1274 pH, 1422 pH"},
+      {"9999", "", ui::kUnitUnknownCode, "has the code 9999"},
+      {"BAR", "", ui::kUnitUnknown, "close: 1137 bar"},
+      {"kpa", "", ui::kUnitUnknown, "1133 kPa"},
+      {"zzz", "", ui::kUnitUnknown, "close: -"},
+  };
+  for (const Case& c : cases) {
+    const std::string before = stored();
+    const ChannelEdit e = unit(c.typed);
+    if (c.refusal == 0) {
+      EXPECT_TRUE(e) << c.typed;
+      EXPECT_EQ(stored(), c.code) << c.typed;
+      continue;
+    }
+    ASSERT_FALSE(e) << c.typed;
+    EXPECT_EQ(e.outcome.reason->index, c.refusal) << c.typed;
+    EXPECT_NE(UiTexts().render(*e.outcome.reason).find(c.said), std::string::npos)
+        << UiTexts().render(*e.outcome.reason);
+    EXPECT_EQ(stored(), before) << c.typed;
+  }
+}
