@@ -21,11 +21,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The check of OK: warnings told, the error returned.
+// The check of OK: warnings told, the error returned. An offset stored rounded was said
+// at the bind and stays in check's report: not told again at every save.
 std::optional<Message> run_check(const ChannelSet& set, const Prompts& prompts) {
   for (const Message& m : Check_Configuration(set)) {
     if (m.severity == Severity::Error) return m;
-    prompts.tell(m);
+    if (m.index != ui::kOffsetRounded) prompts.tell(m);
   }
   return std::nullopt;
 }

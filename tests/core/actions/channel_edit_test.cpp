@@ -419,3 +419,21 @@ TEST(ChannelEdits, AUnitIsTakenByCodeOrSymbol) {
     EXPECT_EQ(stored(), before) << c.typed;
   }
 }
+
+// An offset stored rounded is said at the bind and in the check's report, not at every save.
+TEST(SaveChannels, ARoundedOffsetIsNotToldAtEverySave) {
+  Workspace w;
+  const std::string file = "Turck-TTMx-LIUPN-20140728-IODD1.1.xml";
+  std::filesystem::copy_file(std::filesystem::path(CF_TEST_IODD_DIR) / file, w.paths.iodd_catalog() / file);
+  auto set = w.open();
+  const ChannelEdit bound = bind_device(*set, 0, file);
+  ASSERT_TRUE(bound);
+  ASSERT_EQ(bound.notes.size(), 1u);
+  EXPECT_EQ(bound.notes[0].index, ui::kOffsetRounded);
+  Recorded r;
+  ASSERT_TRUE(save_channels(*set, kEditorLockWait, r.prompts()));
+  for (const Message& m : r.told) EXPECT_NE(m.index, ui::kOffsetRounded);
+  bool in_report = false;
+  for (const Message& m : check_channels(*set)) in_report = in_report || m.index == ui::kOffsetRounded;
+  EXPECT_TRUE(in_report);
+}
