@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -68,9 +69,14 @@ QLineEdit* TFParGen::add_edit(Comm c, const char* name, QWidget* parent) {
   // A character past the limit is not taken silently: the limit is said where it was typed.
   connect(e, &QLineEdit::inputRejected, this, [this, e, c] {
     if (e->text().size() < e->maxLength()) return;  // a rejected '.' or the like, not the length
+    // Named by the caption the user reads beside the box, and shown below it, not over it.
+    QString shown_name = qs(std::string(cf::comm_element(c)));
+    if (auto* form = qobject_cast<QFormLayout*>(e->parentWidget()->layout()))
+      if (auto* label = qobject_cast<QLabel*>(form->labelForField(e)))
+        shown_name = label->text().remove('&').trimmed().remove(QRegularExpression("[:\\s]+$"));
     const std::string said = cf::format_text(state_.texts.get(cf::ui::kCommTooLong),
-                                             {std::string(cf::comm_element(c)), std::int64_t{e->maxLength()}});
-    QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), qs(said), e);
+                                             {shown_name.toStdString(), std::int64_t{e->maxLength()}});
+    QToolTip::showText(e->mapToGlobal(QPoint(0, e->height() + 6)), qs(said), e);
   });
   edits_[c] = e;
   return e;
@@ -227,6 +233,7 @@ void TFParGen::build_webserver_section(QWidget* group) {
   show_password_->setCheckable(true);
   connect(show_password_, &QAction::toggled, this, [this, pass](bool shown) {
     pass->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    show_password_->setIcon(eye_icon(shown));
     show_password_->setToolTip(state_.text(shown ? cf::ui::kHidePassword : cf::ui::kShowPassword));
   });
   form->addRow(caption("L_WebServer_Password", kPasswordCaption, b), pass);

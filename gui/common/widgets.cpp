@@ -64,7 +64,7 @@ QHBoxLayout* add_button_band(QWidget* dialog, QBoxLayout* layout, QPushButton** 
   return band;
 }
 
-QIcon eye_icon() {
+QIcon eye_icon(bool crossed) {
   QPixmap pixmap(16, 16);
   pixmap.fill(Qt::transparent);
   QPainter p(&pixmap);
@@ -77,6 +77,10 @@ QIcon eye_icon() {
   p.drawPath(lid);
   p.setBrush(QColor(0x40, 0x40, 0x40));
   p.drawEllipse(QPointF(8, 8), 2.4, 2.4);
+  if (crossed) {  // the password is shown: the eye struck through hides it again
+    p.setPen(QPen(QColor(0x40, 0x40, 0x40), 1.6));
+    p.drawLine(QPointF(2.5, 13.5), QPointF(13.5, 2.5));
+  }
   return QIcon(pixmap);
 }
 

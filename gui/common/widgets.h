@@ -31,8 +31,8 @@ class QVBoxLayout;
 // description on top; the dialog adds its body and button band below.
 QVBoxLayout* make_dialog_frame(QWidget* dialog, QLabel** code, QLabel** desc);
 
-// A small eye, for the button that shows a password.
-QIcon eye_icon();
+// A small eye, for the button that shows a password; struck through while it is shown.
+QIcon eye_icon(bool crossed = false);
 
 class QLineEdit;
 // One octet of an address: at most three digits, 0 to 255 as typed, and its whole text

@@ -344,17 +344,20 @@ class ParGenDialogTest : public QObject {
     auto* show = d->findChild<QAction*>("A_ShowPassword");
     QVERIFY(show);
     QCOMPARE(show->toolTip(), QString("Show the password"));
+    const QImage closed = show->icon().pixmap(16, 16).toImage();
     show->trigger();
     QCOMPARE(pass->echoMode(), QLineEdit::Normal);
     QCOMPARE(show->toolTip(), QString("Hide the password"));
+    QVERIFY(show->icon().pixmap(16, 16).toImage() != closed);  // the eye says which state it is in
     show->trigger();
     QCOMPARE(pass->echoMode(), QLineEdit::Password);
+    QCOMPARE(show->icon().pixmap(16, 16).toImage(), closed);
     pass->setFocus();
     pass->clear();
     QTest::keyClicks(pass, "secret78");
     QCOMPARE(pass->text(), QString("secret7"));
     QVERIFY(QToolTip::isVisible());
-    QCOMPARE(QToolTip::text(), QString("WebServer_Password takes at most 7 characters"));
+    QCOMPARE(QToolTip::text(), QString("Password takes at most 7 characters"));  // the caption beside the box
     d->reject();
   }
 
