@@ -652,10 +652,7 @@ int cmd_build(Context& c, const CommandArgs& a) {
 
 // A gateway that does not answer: what to look at, not only that it was not found.
 int refuse_unanswered(Context& c, const Message& m) {
-  c.refuse(m);
-  if (m.index == ui::kDeviceNotFound)
-    c.err << "Check the address, the cable, and that this PC is in the gateway's subnet (its mask) or reaches it "
-             "through a router\n";
+  c.refuse(m);  // a gateway that does not answer is named, with what to look at
   return kRefused;
 }
 

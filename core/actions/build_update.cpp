@@ -77,7 +77,7 @@ PingOutcome ping_gateway(const std::string& address, const UpdateServices& servi
   const auto host = ip_host(address_parts(address));
   if (!host) return {std::nullopt, error_message(ui::kCheckIpAddress)};
   const PingResult r = Send_Ping(*host, services.echo, services.clock);
-  if (auto m = ping_message(r)) return {std::nullopt, m};
+  if (auto m = ping_message(r, *host)) return {std::nullopt, m};
   return {host, std::nullopt};
 }
 

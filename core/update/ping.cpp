@@ -104,4 +104,10 @@ std::optional<Message> ping_message(const PingResult& r) {
   return error_message(ui::kCheckIpAddress);
 }
 
+std::optional<Message> ping_message(const PingResult& r, const std::string& host) {
+  auto m = ping_message(r);
+  if (m && m->index == ui::kDeviceNotFound) return warning_message(ui::kDeviceNotFoundAt, {host});
+  return m;
+}
+
 }  // namespace cf

@@ -83,6 +83,8 @@ extern const char* const kPingPayload;  // 89 characters
 PingResult Send_Ping(const std::string& host, const EchoService& echo, const PingClock& clock);
 
 // What the user is told when the ping was not answered; nothing when it was.
+// The same, the gateway that did not answer named with what to look at.
+std::optional<Message> ping_message(const PingResult& r, const std::string& host);
 std::optional<Message> ping_message(const PingResult& r);
 
 }  // namespace cf

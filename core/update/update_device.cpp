@@ -67,9 +67,9 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
     services.warn(warning_message(ui::kFirmwareMissingWarning, args));
   }
   run.ping = Send_Ping(*host, services.echo, services.clock);
-  if ((run.message = ping_message(run.ping))) return run;
+  if ((run.message = ping_message(run.ping, *host))) return run;
 
-  settings.ipaddress = joined_ip(job.ip);
+  settings.ipaddress = *host;  // as sent: " 1" as typed is remembered as 1
   memory = {job.option, job.read_back};
   auto lock = std::make_shared<FileLock>(updater_lock_file(paths));
   paths.ensure_folders();

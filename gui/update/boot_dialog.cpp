@@ -67,6 +67,7 @@ QWidget* TFBoot::options_panel() {
   CB_Update_Options = new QComboBox(panel);
   CB_Update_Options->setObjectName("CB_Update_Options");
   CB_Update_Options->setMinimumWidth(200);
+  connect(CB_Update_Options, &QComboBox::currentIndexChanged, this, [this] { show_option(); });
   CB_Update_Option_Read_Back = new QCheckBox(panel);
   CB_Update_Option_Read_Back->setObjectName("CB_Update_Option_Read_Back");
   row->addWidget(CB_Update_Options);
@@ -119,8 +120,14 @@ void TFBoot::Set_Lang() {
   CB_Update_Option_Read_Back->setToolTip(state_.text(ui::kUpdateReadBackHint));
   Btn_Cancel->setText(state_.text(ui::kUpdateCancel));
   Btn_Cancel->setToolTip(state_.text(ui::kUpdateCancelHint));
-  Btn_Update->setText(state_.text(ui::kUpdateExecute));
+  show_option();
   Btn_Update->setToolTip(state_.text(ui::kUpdateExecuteHint));
+}
+
+// The button says what it sends: the option chosen.
+void TFBoot::show_option() {
+  Btn_Update->setText(qs(
+      cf::format_text(state_.texts.get(ui::kUpdateExecuteOption), {CB_Update_Options->currentText().toStdString()})));
 }
 
 void TFBoot::FormShow() {
@@ -176,12 +183,15 @@ void TFBoot::Btn_UpdateClick() {
     L_Status->setText(state_.text(ui::kUpdaterRunning));
     return wait_responsive([&] { return outside.start(program, folder); });
   };
-  set_busy(true, qs(cf::format_text(state_.texts.get(ui::kWaitingForDevice), {cf::joined_ip(job.ip)})));
+  // The address as it is sent: " 1" or "001" as typed is 1.
+  const std::string address = cf::ip_host(job.ip).value_or(cf::joined_ip(job.ip));
+  set_busy(true, qs(cf::format_text(state_.texts.get(ui::kWaitingForDevice), {address})));
   // The same action as the command line's: the images built again and the lock held
   // until the updater ends, so nothing exchanges bin/ while it reads it.
   const cf::UpdateResult r = cf::update_configuration(state_.paths, state_.project.folder, job, state_.settings,
                                                       memory_, services, cf::kEditorLockWait);
-  set_busy(false, {});
+  const bool done = !r.build.refusal && !r.run.message && !r.still_running;
+  set_busy(false, done ? qs(cf::format_text(state_.texts.get(ui::kUpdateDone), {address})) : QString());
   if (r.build.refusal) show_message(this, state_, *r.build.refusal);
   if (r.run.message) show_message(this, state_, *r.run.message);
   // Past the wait the window is the user's again; the locks stay with the updater until

@@ -45,6 +45,7 @@ class TFBoot : public QDialog {
   QWidget* options_panel();
   QWidget* button_panel();
   void set_busy(bool busy, const QString& status);
+  void show_option();
 
   AppState& state_;
   cf::UpdateMemory memory_;  // kept while the program runs, never stored

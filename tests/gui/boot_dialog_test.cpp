@@ -222,9 +222,14 @@ class BootDialogTest : public QObject {
     hold_updater_until(release);
     TFBoot* d = open();
     QVERIFY(d);
-    type_address(d, {"127", "0", "0", "1"});
+    type_address(d, {"127", "0", "0", " 1"});
+    d->CB_Update_Options->setCurrentIndex(2);
+    QCOMPARE(d->Btn_Update->text(), QString("Execute Update Configuration"));  // says what it sends
     d->CB_Update_Options->setCurrentIndex(1);
+    QCOMPARE(d->Btn_Update->text(), QString("Execute Update Firmware"));
     d->CB_Update_Option_Read_Back->setChecked(false);
+    QString waiting;
+    QTimer::singleShot(0, [&] { waiting = d->L_Status->text(); });
     QTimer::singleShot(100, [&] {
       status = d->L_Status->text();
       update_enabled = d->Btn_Update->isEnabled();
@@ -233,7 +238,10 @@ class BootDialogTest : public QObject {
     });
     QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
     QVERIFY(messages.shown.empty());
+    QCOMPARE(waiting, QString("Waiting for the device 127.0.0.1 to answer..."));  // as sent, not as typed
     QCOMPARE(status, QString("The update program is running..."));
+    // Done is said where the user looks.
+    QCOMPARE(d->L_Status->text(), QString("Update of 127.0.0.1 done: the update program ended without error"));
     QVERIFY(!update_enabled);
     QVERIFY(d->Btn_Update->isEnabled());
     QVERIFY(d->isVisible());  // stays open for another update
@@ -323,7 +331,11 @@ class BootDialogTest : public QObject {
       cf::Severity severity;
     };
     const Case cases[] = {
-        {{EchoScript::Answer, EchoScript::Lost}, {"127", "0", "0", "1"}, "Device Not Found!", cf::Severity::Warning},
+        {{EchoScript::Answer, EchoScript::Lost},
+         {"127", "0", "0", "1"},
+         "Device Not Found! No answer from 127.0.0.1: check the address, the cable, and that this PC is in the "
+         "gateway's subnet (its mask) or reaches it through a router",
+         cf::Severity::Warning},
         {{EchoScript::Fail}, {"127", "0", "0", "1"}, "Error!!! Check the Ip Address", cf::Severity::Error},
         {{EchoScript::Answer}, {"127", "0", "0", "300"}, "Error!!! Check the Ip Address", cf::Severity::Error},
     };

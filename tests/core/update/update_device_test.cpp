@@ -88,7 +88,7 @@ TEST_F(UpdateFixture, UnansweredOrRefusedAddressLeavesEverythingAsItWas) {
     bool sent;
   };
   const Case cases[] = {
-      {"device silent", {"127", "0", "0", "1"}, EchoScript::Lost, ui::kDeviceNotFound, true},
+      {"device silent", {"127", "0", "0", "1"}, EchoScript::Lost, ui::kDeviceNotFoundAt, true},
       {"send fails", {"127", "0", "0", "1"}, EchoScript::Fail, ui::kCheckIpAddress, true},
       {"part of 300", {"127", "0", "0", "300"}, EchoScript::Answer, ui::kCheckIpAddress, false},
       {"host name", {"localhost", "", "", ""}, EchoScript::Answer, ui::kCheckIpAddress, false},
