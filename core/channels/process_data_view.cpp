@@ -2,6 +2,32 @@
 
 namespace cf {
 
+namespace {
+
+// The name the description gives the condition's value among the variable's single
+// values (of the record item or array element the subindex names); empty without one.
+std::string value_name(const TIODD& d, const TVariable& v, bool standard, const TCondition& cond) {
+  const TDataType* type = v.resolved_type(d, standard);
+  const TSimpleDataType* simple = nullptr;
+  if (type && type->IsSimpleDataType && type->SimpleDataType) {
+    simple = &*type->SimpleDataType;
+  } else if (const TComplexDataType* cx = type ? type->ComplexDataType.get() : nullptr) {
+    if (cx->ActualComplexDataType == acdtArrayT && !cx->ArrayElement.empty()) simple = cx->ArrayElement.front().get();
+    for (const TRecordItem& ri : cx->RecordItems)
+      if (ri.SubIndex == cond.SubIndex && ri.SimpleTD) simple = ri.SimpleTD->resolved(d, standard);
+  }
+  if (!simple) return {};
+  for (const TValueItem& item : simple->SingleValueRange) {
+    if (const auto* i = std::get_if<TIntegerValueRangeT>(&item); i && i->ValueType && i->Value == cond.Value)
+      return d.GetDesc_ExtTextCol(standard, i->Name);
+    if (const auto* b = std::get_if<TBooleanValueT>(&item); b && b->Value == (cond.Value != 0))
+      return d.GetDesc_ExtTextCol(standard, b->Name);
+  }
+  return {};
+}
+
+}  // namespace
+
 std::vector<std::string> condition_entries(const TIODD& d) {
   std::vector<std::string> entries;
   const auto& list = d.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
@@ -24,7 +50,10 @@ std::vector<std::string> condition_entries(const TIODD& d) {
     const bool standard = v->VarType == vtStdVarRef;
     const TVariable* named = standard ? v->Get_Index_Var_Ref(d) : v;
     const std::string name = named ? d.GetDesc_ExtTextCol(standard, named->Name) : std::string(cond->VariableId);
-    entries.push_back("Var Name : " + name + ", SubIndex : " + sub + ", Value : " + value);
+    // The value's own name beside the number, where the description gives one.
+    const std::string said = named ? value_name(d, *named, standard, *cond) : std::string();
+    entries.push_back("Var Name : " + name + ", SubIndex : " + sub + ", Value : " + value +
+                      (said.empty() ? "" : " (" + said + ")"));
   }
   return entries;
 }

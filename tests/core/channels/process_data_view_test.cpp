@@ -27,8 +27,9 @@ TEST(ProcessDataView, ConditionEntriesNameTheVariable) {
   Demo d;
   const std::vector<std::string> entries = condition_entries(*d.set->iodd(0));
   ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(entries[0], "Var Name : Process data layout, SubIndex : 0, Value : 0");
-  EXPECT_EQ(entries[1], "Var Name : Process data layout, SubIndex : 0, Value : 1");
+  // The value's own name from the variable's single values, beside the number.
+  EXPECT_EQ(entries[0], "Var Name : Process data layout, SubIndex : 0, Value : 0 (Standard process data)");
+  EXPECT_EQ(entries[1], "Var Name : Process data layout, SubIndex : 0, Value : 1 (Extended process data)");
 }
 
 TEST(ProcessDataView, RowsOfTheSelectedEntryAndTheirEdits) {
