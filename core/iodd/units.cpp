@@ -28,6 +28,13 @@ const Unit* UnitTable::find(std::int64_t code) const {
   return nullptr;
 }
 
+std::vector<const Unit*> UnitTable::with_symbol(const std::string& symbol) const {
+  std::vector<const Unit*> found;
+  for (const Unit& u : units_)
+    if (u.symbol == symbol) found.push_back(&u);
+  return found;
+}
+
 namespace {
 
 std::string listed(const std::vector<const Unit*>& units) {
@@ -51,9 +58,7 @@ std::optional<Message> UnitTable::code_for(const std::string& typed, std::string
     code = std::to_string(*number);
     return std::nullopt;
   }
-  std::vector<const Unit*> same;
-  for (const Unit& u : units_)
-    if (u.symbol == text) same.push_back(&u);
+  const std::vector<const Unit*> same = with_symbol(text);
   if (same.size() == 1) {
     code = std::to_string(same.front()->code);
     return std::nullopt;

@@ -25,6 +25,8 @@ class UnitTable {
   UnitTable() = default;
   explicit UnitTable(const std::filesystem::path& unit_definitions);
   const Unit* find(std::int64_t code) const;
+  // Every unit with that symbol (g and pH name more than one).
+  std::vector<const Unit*> with_symbol(const std::string& symbol) const;
   bool empty() const { return units_.empty(); }
   const std::vector<Unit>& units() const { return units_; }
 

@@ -252,9 +252,7 @@ QVariant ProcessDataModel::unit_text(const std::string& code, int role) const {
   if (units_.empty()) units_ = cf::UnitTable(state_.paths.iolink_stadef() / cf::kUnitDefinitionsFile);
   const cf::Unit* u = units_.find(*number);
   if (!u) return qs(code);
-  int same = 0;
-  for (const cf::Unit& other : units_.units()) same += other.symbol == u->symbol;
-  if (role == Qt::EditRole && same > 1) return qs(code);
+  if (role == Qt::EditRole && units_.with_symbol(u->symbol).size() > 1) return qs(code);
   return qs(u->symbol);
 }
 

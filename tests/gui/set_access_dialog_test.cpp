@@ -72,6 +72,15 @@ class SetAccessDialogTest : public QObject {
     editor()->show();
     return QTest::qWaitForWindowExposed(editor()) ? editor() : nullptr;
   }
+  // The editor with the PS200 bound to port 1, that port shown.
+  TFIO_Link_Set_Access* open_with_ps200() {
+    TFIO_Link_Set_Access* d = open();
+    if (!d) return nullptr;
+    bind(0, kPs200);
+    set_mode(0, "IO-Link");
+    d->show_channel(0);
+    return d;
+  }
   // The next catalog shown picks `file` (or nothing with an empty name) and answers `ok`.
   void pick_in_catalog(const std::string& file, bool ok = true) {
     when_modal([this, file, ok](QDialog* d) {
@@ -986,11 +995,8 @@ class SetAccessDialogTest : public QObject {
   // A typed number the gateway cannot hold is refused in the cell, said in a box once the
   // cell's editor has closed, and the item keeps what it had.
   void aValueOutsideItsRangeIsRefusedInTheCell() {
-    TFIO_Link_Set_Access* d = open();
+    TFIO_Link_Set_Access* d = open_with_ps200();
     QVERIFY(d);
-    bind(0, kPs200);
-    set_mode(0, "IO-Link");
-    d->show_channel(0);
     MessageRecorder messages;
     QAbstractItemModel* vars = d->variables()->model();
     const int row = d->channels()->channel(0).Get_Index("67", "");
@@ -1013,11 +1019,8 @@ class SetAccessDialogTest : public QObject {
   // The Unit column takes a code or a symbol as the command line does, shows the symbol,
   // and refuses a symbol of several units with their codes.
   void theUnitColumnTakesACodeOrASymbol() {
-    TFIO_Link_Set_Access* d = open();
+    TFIO_Link_Set_Access* d = open_with_ps200();
     QVERIFY(d);
-    bind(0, kPs200);
-    set_mode(0, "IO-Link");
-    d->show_channel(0);
     MessageRecorder messages;
     QAbstractItemModel* in = d->process_data_grid(true)->model();
     const int unit = static_cast<int>(cf::PdColumn::Unit);
