@@ -168,6 +168,7 @@ std::vector<std::string> columns(ByteOrder order) {
           "Register table",
           order == ByteOrder::HighFirst ? "Byte in register (even byte = high)" : "Byte in register (even byte = low)",
           "Bit in register (0-15)",
+          "Bits in registers",
           "Coil / discrete input (0-based)",
           "Bit table",
           "Data type",
@@ -197,6 +198,17 @@ bool read_table(const RegisterMap& map, const RegisterRow& r) {
 
 std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r);
 
+// "5: 0-13" or, for a value over two registers, "5: 0-7; 6: 8-15".
+std::string registers_text(const std::vector<RegisterBits>& runs) {
+  std::string out;
+  for (const RegisterBits& b : runs) {
+    if (!out.empty()) out += "; ";
+    out += std::to_string(b.register_number) + ": " + std::to_string(b.first_bit);
+    if (b.last_bit != b.first_bit) out += "-" + std::to_string(b.last_bit);
+  }
+  return out;
+}
+
 // A control character in a description's text would reach the terminal or the
 // spreadsheet as a command: shown as its picture (ESC as U+241B) instead; a line break a
 // user typed into a mnemonic stays.
@@ -224,6 +236,7 @@ std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r)
           input ? "input registers" : "holding registers",
           r.high_byte ? "high" : "low",
           r.register_bit ? std::to_string(*r.register_bit) : std::string(),
+          registers_text(r.registers),
           r.bit_number ? std::to_string(*r.bit_number) : std::string(),
           r.bit_number ? (input ? "discrete inputs" : "coils") : "",
           r.data_type,
@@ -243,6 +256,31 @@ std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r)
 }
 
 }  // namespace
+
+std::vector<RegisterBits> register_bits(std::int64_t byte, int bit, std::int64_t bytes, std::int64_t bit_length,
+                                        ByteOrder order) {
+  const std::int64_t start = byte * 8 + bit;
+  const std::int64_t width = bytes == 0 ? 1 : bytes * 8;
+  const std::int64_t length = std::clamp<std::int64_t>(bit_length, 1, width);
+  std::vector<RegisterBits> runs;
+  for (std::int64_t k = 0; k < length; ++k) {
+    // Value bit k: its byte counted from the last one of the item, its bit within it.
+    const std::int64_t at = bytes <= 1 ? start + k : start + (bytes - 1 - k / 8) * 8 + k % 8;
+    const std::int64_t in_byte = at / 8;
+    const bool high = (in_byte % 2 == 0) == (order == ByteOrder::HighFirst);
+    const int register_bit = (high ? 8 : 0) + static_cast<int>(at % 8);
+    const std::int64_t register_number = in_byte / 2;
+    if (!runs.empty() && runs.back().register_number == register_number && runs.back().last_bit + 1 == register_bit &&
+        runs.back().first_value_bit + (runs.back().last_bit - runs.back().first_bit) + 1 == k)
+      runs.back().last_bit = register_bit;
+    else
+      runs.push_back({register_number, register_bit, register_bit, k});
+  }
+  std::sort(runs.begin(), runs.end(), [](const RegisterBits& a, const RegisterBits& b) {
+    return a.register_number != b.register_number ? a.register_number < b.register_number : a.first_bit < b.first_bit;
+  });
+  return runs;
+}
 
 RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const UnitSymbols& units, ByteOrder order,
                                bool input_registers, bool primary_texts) {
@@ -271,7 +309,9 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
     r.name = primary_texts ? m.primary_name : m.name;
     r.overlaps = overlapping[i];
     describe_item(set, m, units, ports[static_cast<std::size_t>(m.channel)], r);
-    if (r.bit_length < 16) r.register_bit = (r.high_byte ? 8 : 0) + r.bit;
+    r.registers = register_bits(m.byte, m.bit, m.bytes, r.bit_length, order);
+    if (r.bit_length < 16 && r.registers.front().register_number == r.registers.back().register_number)
+      r.register_bit = r.registers.front().first_bit;
     // A PLC reads such a value from the low byte of one register and the high byte of the
     // next (or the other way round): it cannot take it as one register.
     r.splits = m.bytes >= 2 && m.byte % 2 != 0;
@@ -341,7 +381,9 @@ std::string register_map_html(const RegisterMap& map) {
   out += "</dl>\n";
   out +=
       "<p class=\"derived\">Registers, coils and discrete inputs are numbered from 0, as addressed in a Modbus "
-      "request: register = byte / 2, coil or discrete input = byte * 8 + start bit, for items of one bit. A value "
+      "request: register = byte / 2, coil or discrete input = byte * 8 + start bit, for items of one bit. Bits in "
+      "registers names every register an item spans and its bits there (0 the least significant); a value of "
+      "several bytes fills them first byte most significant. A value "
       "marked in the column Split across registers starts at an odd byte: it lies in two registers.</p>\n";
   const std::vector<std::string> all = columns(map.order);
   std::vector<std::size_t> shown;
@@ -393,6 +435,15 @@ std::string json_optional(const std::optional<T>& v) {
 
 std::string json_text(const std::string& text) { return json_string(printable(text)); }
 
+std::string registers_json(const std::vector<RegisterBits>& runs) {
+  std::string out = "[";
+  for (const RegisterBits& b : runs)
+    out += std::string(out.size() > 1 ? ", " : "") + "{\"register\": " + std::to_string(b.register_number) +
+           ", \"first_bit\": " + std::to_string(b.first_bit) + ", \"last_bit\": " + std::to_string(b.last_bit) +
+           ", \"first_value_bit\": " + std::to_string(b.first_value_bit) + "}";
+  return out + "]";
+}
+
 }  // namespace
 
 std::string register_map_json(const RegisterMap& map) {
@@ -423,6 +474,7 @@ std::string register_map_json(const RegisterMap& map) {
            ", \"register\": " + std::to_string(r.register_number) + ", \"register_table\": \"" +
            (input ? "input registers" : "holding registers") + "\", \"byte_in_register\": \"" +
            (r.high_byte ? "high" : "low") + "\", \"bit_in_register\": " + json_optional(r.register_bit) +
+           ", \"registers\": " + registers_json(r.registers) +
            ", \"coil_or_discrete_input\": " + json_optional(r.bit_number) +
            ", \"bit_table\": " + (r.bit_number ? (input ? "\"discrete inputs\"" : "\"coils\"") : "null") +
            ", \"data_type\": " + json_text(r.data_type) + ", \"id\": " + json_text(r.id) +

@@ -17,6 +17,22 @@ namespace cf {
 // do not say; the Modbus convention is the even byte as the high byte.
 enum class ByteOrder { HighFirst, LowFirst };
 
+// A run of an item's bits inside one register: register bits first_bit..last_bit (0 the
+// least significant) hold the value's bits first_value_bit.. in the same direction.
+struct RegisterBits {
+  std::int64_t register_number = 0;
+  int first_bit = 0, last_bit = 0;
+  std::int64_t first_value_bit = 0;
+  bool operator==(const RegisterBits&) const = default;
+};
+
+// Where an item's bits sit in the registers: the one rule the map and everything that
+// reads or serves registers follow. The item takes `bytes` whole bytes from (byte, bit)
+// (0 for a single bit); a value of several bytes fills them first byte most significant,
+// as IO-Link carries it, right-aligned in them. Sorted by register, then bit.
+std::vector<RegisterBits> register_bits(std::int64_t byte, int bit, std::int64_t bytes, std::int64_t bit_length,
+                                        ByteOrder order);
+
 // Unit codes of the IO-Link standard and their symbols.
 using UnitSymbols = std::map<std::int64_t, std::string>;
 UnitSymbols read_unit_symbols(const std::filesystem::path& unit_definitions);
@@ -30,7 +46,8 @@ struct RegisterRow {
   std::int64_t bit_length = 1;
   std::int64_t register_number = 0;        // byte / 2
   bool high_byte = true;                   // the item starts in the register's high byte
-  std::optional<int> register_bit;         // its start bit in the register (0-15), for items under 16 bits
+  std::optional<int> register_bit;         // its lowest bit in the register (0-15), for items in one register
+  std::vector<RegisterBits> registers;     // every register the item spans, and its bits there
   std::optional<std::int64_t> bit_number;  // byte * 8 + bit, for one-bit items
   bool splits = false;                     // a value of two bytes or more that starts at an odd byte
   std::string data_type, id, subindex, name, gradient, offset, unit, access;

@@ -284,6 +284,53 @@ TEST_F(RegisterMapFixture, AValueAtAnOddByteIsSplitAcrossTwoRegisters) {
   EXPECT_FALSE(row(map(ByteOrder::HighFirst), 1, "Process data", 12).splits);
 }
 
+// Where an item's bits sit in registers, for each byte order: a value of several bytes
+// first byte most significant, right-aligned in its bytes.
+TEST(RegisterBitsOf, EachKindOfItemInEachByteOrder) {
+  const auto H = ByteOrder::HighFirst, L = ByteOrder::LowFirst;
+  const struct {
+    const char* what;
+    std::int64_t byte;
+    int bit;
+    std::int64_t bytes, bit_length;
+    ByteOrder order;
+    std::vector<RegisterBits> want;
+  } cases[] = {
+      {"one bit in a low byte", 3, 5, 0, 1, H, {{1, 5, 5, 0}}},
+      {"the same bit in a high byte", 3, 5, 0, 1, L, {{1, 13, 13, 0}}},
+      {"14 bits from an even byte", 0, 0, 2, 14, H, {{0, 0, 13, 0}}},
+      {"14 bits, low byte first", 0, 0, 2, 14, L, {{0, 0, 5, 8}, {0, 8, 15, 0}}},
+      {"16 bits from an odd byte", 11, 0, 2, 16, H, {{5, 0, 7, 8}, {6, 8, 15, 0}}},
+      {"32 bits", 0, 0, 4, 32, H, {{0, 0, 15, 16}, {1, 0, 15, 0}}},
+      {"4 bits inside a byte", 2, 2, 1, 4, H, {{1, 10, 13, 0}}},
+      {"one byte at an odd byte", 513, 0, 1, 8, L, {{256, 8, 15, 0}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(register_bits(c.byte, c.bit, c.bytes, c.bit_length, c.order), c.want);
+  }
+}
+
+// A 14-bit pressure: its one register and bits, not "bit 8" of it.
+TEST_F(RegisterMapFixture, AValueUnderSixteenBitsNamesItsBitsInItsRegister) {
+  set->channel(0).ProcDataIn_List->at(0).BitLength = "14";
+  const auto pressure = [](const std::vector<std::string>& r) { return r[0] == "1" && r[3] == "10"; };
+  const auto high = read_csv(register_map_csv(map(ByteOrder::HighFirst), ','), ',');
+  EXPECT_EQ(cell(high, "Bit in register (0-15)", pressure), "0");
+  EXPECT_EQ(cell(high, "Bits in registers", pressure), "5: 0-13");
+  EXPECT_EQ(cell(high, "Split across registers", pressure), "");
+  const auto low = read_csv(register_map_csv(map(ByteOrder::LowFirst), ','), ',');
+  EXPECT_EQ(cell(low, "Bits in registers", pressure), "5: 0-5; 5: 8-15");
+  set->channel(0).ProcDataIn_List->at(0).position = "11";
+  const auto split = read_csv(register_map_csv(map(ByteOrder::HighFirst), ','), ',');
+  EXPECT_EQ(cell(split, "Bits in registers", [](const auto& r) { return r[0] == "1" && r[3] == "11"; }),
+            "5: 0-5; 6: 8-15");
+  const std::string json = register_map_json(map(ByteOrder::HighFirst));
+  EXPECT_NE(json.find("\"registers\": [{\"register\": 5, \"first_bit\": 0, \"last_bit\": 5, \"first_value_bit\": 8}, "
+                      "{\"register\": 6, \"first_bit\": 8, \"last_bit\": 15, \"first_value_bit\": 0}]"),
+            std::string::npos);
+}
+
 // The page: what the PLC programmer needs beside the table in its heading, and each
 // channel's device named once, in the channel's heading.
 TEST_F(RegisterMapFixture, HtmlNamesTheGatewayAndEachDeviceOnce) {
