@@ -674,7 +674,6 @@ int cmd_update(Context& c, const CommandArgs& a) {
   Conf_Settings settings = read;
   UpdateMemory memory;  // kept per command, as the dialog keeps it only while it runs
   UpdateServices services;
-  services.warn = [&](const Message& m) { c.err << c.texts.render(m) << '\n'; };
   const UpdateResult r = update_configuration(c.paths, *folder, job, settings, memory, services, kWait);
   if (r.build.refusal) return c.refuse(*r.build.refusal);
   if (r.build.notice) c.err << c.texts.render(*r.build.notice) << '\n';

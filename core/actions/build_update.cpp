@@ -46,6 +46,16 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
                                   Conf_Settings& settings, UpdateMemory& memory, const UpdateServices& services,
                                   std::chrono::milliseconds wait) {
   UpdateResult r;
+  UpdateJob settled = job;
+  if (const auto missing = firmware_refusal(paths, job.option)) {
+    const bool ask = job.option == UpdateOption::FirmwareAndConfiguration;
+    if (!ask || !services.ask(question_message(ui::kFirmwareMissingAsk, missing->args))) {
+      r.declined = ask;
+      r.build.refusal = missing;
+      return r;
+    }
+    settled.option = UpdateOption::Configuration;
+  }
   auto lock = std::make_unique<ConfigurationLock>(configuration);
   if (auto busy = lock->acquire(wait)) {
     r.build.refusal = busy;
@@ -53,7 +63,7 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
   }
   r.build = build_locked(paths, configuration);
   if (r.build.refusal) return r;
-  r.run = run_update(paths, configuration, job, settings, memory, services);
+  r.run = run_update(paths, configuration, settled, settings, memory, services);
   if (r.run.updater.result == StartResult::TimedOut && r.run.updater.running) {
     lock->note_update();
     r.still_running = std::make_shared<UpdaterWatch>(UpdaterWatch{std::move(lock), std::move(r.run.updater_lock),

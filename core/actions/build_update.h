@@ -45,12 +45,15 @@ struct UpdaterWatch {
 
 struct UpdateResult {
   BuildResult build;  // a refused build sends nothing
+  bool declined = false;  // the user said No to a question: the refusal is what was declined
   UpdateRun run;
   std::shared_ptr<UpdaterWatch> still_running;  // set when run.updater timed out
 };
 
-// Execute of the update dialog and the command line's `update`: lock, build, ping, job
-// file, updater. The lock is held until the updater ends, so no other build exchanges
+// Execute of the update dialog and the command line's `update`: firmware, lock, build,
+// ping, job file, updater. Firmware missing from MASTER/ is settled before anything runs:
+// firmware alone is refused; with the configuration, `services.ask` whether to send the
+// configuration only (refused on No). The lock is held until the updater ends, so no other build exchanges
 // bin/ while the updater reads it: past the wait, `still_running` holds it.
 UpdateResult update_configuration(const AppPaths& paths, const std::filesystem::path& configuration,
                                   const UpdateJob& job, Conf_Settings& settings, UpdateMemory& memory,

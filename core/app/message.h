@@ -39,6 +39,9 @@ inline Message error_message(int index, std::vector<MessageArg> args = {}) {
 inline Message warning_message(int index, std::vector<MessageArg> args = {}) {
   return Message{index, std::move(args), Severity::Warning};
 }
+inline Message question_message(int index, std::vector<MessageArg> args = {}) {
+  return Message{index, std::move(args), Severity::Question};
+}
 
 // True when one of the messages is an error (the rest are warnings to show first).
 inline bool has_error(const std::vector<Message>& messages) {

@@ -44,6 +44,14 @@ void record_running_updater(const AppPaths& paths, const RunningProgram& updater
 
 }  // namespace
 
+std::optional<Message> firmware_refusal(const AppPaths& paths, UpdateOption option) {
+  const std::vector<std::string> missing = missing_firmware(paths, option);
+  if (missing.empty()) return std::nullopt;
+  std::string names;
+  for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+  return error_message(ui::kFirmwareMissing, {names, path_utf8(paths.master())});
+}
+
 UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configuration, const UpdateJob& job,
                      Conf_Settings& settings, UpdateMemory& memory, const UpdateServices& services) {
   UpdateRun run;
@@ -55,17 +63,7 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
     run.message = error_message(ui::kCheckIpAddress);
     return run;
   }
-  // Firmware the job would name but MASTER/ lacks: the updater would stop on it midway.
-  if (const std::vector<std::string> missing = missing_firmware(paths, job.option); !missing.empty()) {
-    std::string names;
-    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
-    const std::vector<MessageArg> args = {names, path_utf8(paths.master())};
-    if (job.option == UpdateOption::Firmware) {
-      run.message = error_message(ui::kFirmwareMissing, args);
-      return run;
-    }
-    services.warn(warning_message(ui::kFirmwareMissingWarning, args));
-  }
+  if ((run.message = firmware_refusal(paths, job.option))) return run;
   run.ping = Send_Ping(*host, services.echo, services.clock);
   if ((run.message = ping_message(run.ping, *host))) return run;
 

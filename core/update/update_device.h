@@ -33,8 +33,8 @@ struct UpdateServices {
       [](const std::filesystem::path& program, const std::filesystem::path& working_folder) {
         return Start_Program(path_utf8(program), "", false, working_folder);
       };
-  // Told a warning before anything is sent (the user reads it; the update goes on).
-  std::function<void(const Message&)> warn = [](const Message&) {};
+  // A question asked before anything runs: true for Yes. Without a front end to ask, No.
+  std::function<bool(const Message&)> ask = [](const Message&) { return false; };
 };
 
 struct UpdateRun {
@@ -58,6 +58,10 @@ bool recorded_updater_runs(const AppPaths& paths);
 
 // The message for an updater that ended with an error status or by a signal.
 std::optional<Message> updater_failure(const std::filesystem::path& updater, const StartOutcome& outcome);
+
+// The firmware the option sends that MASTER/ lacks: the updater would stop on it midway,
+// so no such job is written. The refusal, or nothing when every file is there.
+std::optional<Message> firmware_refusal(const AppPaths& paths, UpdateOption option);
 
 // Pings the address of `job`; when it answers, remembers the address in `settings`
 // and option and read-back in `memory`, takes the program-wide update lock, writes

@@ -178,7 +178,13 @@ void TFBoot::Btn_UpdateClick() {
                       std::chrono::milliseconds timeout) {
     return wait_responsive([&] { return outside.echo(host, payload, sequence, timeout); });
   };
-  services.warn = [&](const cf::Message& m) { show_message(this, state_, m); };
+  services.ask = [&](const cf::Message& m) {
+    const QString waiting = L_Status->text();
+    L_Status->clear();  // nothing is sent while the question waits
+    const bool yes = show_message(this, state_, m, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    L_Status->setText(waiting);
+    return yes;
+  };
   services.start = [&](const std::filesystem::path& program, const std::filesystem::path& folder) {
     L_Status->setText(state_.text(ui::kUpdaterRunning));
     return wait_responsive([&] { return outside.start(program, folder); });
@@ -192,7 +198,9 @@ void TFBoot::Btn_UpdateClick() {
                                                       memory_, services, cf::kEditorLockWait);
   const bool done = !r.build.refusal && !r.run.message && !r.still_running;
   set_busy(false, done ? qs(cf::format_text(state_.texts.get(ui::kUpdateDone), {address})) : QString());
-  if (r.build.refusal) show_message(this, state_, *r.build.refusal);
+  // The configuration alone, when the user chose it over missing firmware: shown as sent.
+  if (r.run.job_written) CB_Update_Options->setCurrentIndex(static_cast<int>(memory_.option));
+  if (r.build.refusal && !r.declined) show_message(this, state_, *r.build.refusal);
   if (r.run.message) show_message(this, state_, *r.run.message);
   // Past the wait the window is the user's again; the locks stay with the updater until
   // it ends, so nothing builds into bin/ or writes the job while it works.

@@ -100,7 +100,7 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_EQ(r.out.substr(0, 3 + 12),
             "\xEF\xBB\xBF"
             "Channel;Area");
-  EXPECT_NE(r.out.find("\r\n1;input;Pin 4;3;5;1;1;holding registers;low;5;29;coils;digital;Pin 4;;Door;"),
+  EXPECT_NE(r.out.find("\r\n1;input;Pin 4;3;5;1;1;holding registers;low;5;1: 5;29;coils;digital;Pin 4;;Door;"),
             std::string::npos)
       << r.out;
   r = cli({"--program-dir", pd, "export", "Line 1", "--format", "html", "-o", (dir / "map.html").string()});
@@ -193,10 +193,10 @@ TEST(Cli, RegisterMapReadModeIsTheImages) {
     const CliRun r = cli({"--program-dir", pd, "export", "Line 1"});
     ASSERT_EQ(r.code, 0) << r.err;
     // Port 1's pin 4, read data: through the holding registers only when the read mode is off.
-    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,holding registers,low,5,29,coils,") != std::string::npos,
+    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,holding registers,low,5,1: 5,29,coils,") != std::string::npos,
               holding_only)
         << stored << r.out;
-    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,input registers,low,5,29,discrete inputs,") != std::string::npos,
+    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,input registers,low,5,1: 5,29,discrete inputs,") != std::string::npos,
               !holding_only)
         << stored << r.out;
     EXPECT_EQ(holding_only, std::string(stored) == "0") << stored;

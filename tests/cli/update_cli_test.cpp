@@ -49,6 +49,7 @@ struct UpdateCli : ::testing::Test {
     ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 1"}).code, 0);
     // Communication saved: the build before the update has nothing to warn of.
     ASSERT_EQ(cli({"--program-dir", pd, "set", "Line 1", "Modbus_TCP_Slave_Port=502"}).code, 0);
+    for (const char* name : kFirmwareFiles) test::write_text(dir / "MASTER" / name, "firmware");
   }
   void install_updater() {
     fs::copy_file(CF_FAKE_UPDATER, updater);
@@ -118,6 +119,18 @@ TEST_F(UpdateCli, MissingUpdaterIsNamed) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find(updater.string()), std::string::npos) << r.err;
   EXPECT_TRUE(fs::exists(dir / "Ethernet_Update.xml"));
+}
+
+// The command line cannot ask: firmware missing from MASTER/ refuses an update that
+// would send it, before the build and the ping.
+TEST_F(UpdateCli, MissingFirmwareIsRefusedBeforeAnythingRuns) {
+  install_updater();
+  fs::remove(dir / "MASTER" / kFirmwareFiles[1]);
+  const CliRun r = cli({"--program-dir", pd, "update", "Line 1", "--ip", "127.0.0.1"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.rfind("Error! The firmware files web_files_io_link.bin are not in ", 0), 0u) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "PROJECTS" / "Line 1" / "bin" / "bank1.bin"));
+  EXPECT_FALSE(fs::exists(dir / "Ethernet_Update.xml"));
 }
 
 TEST_F(UpdateCli, RefusedAddressWritesNothing) {

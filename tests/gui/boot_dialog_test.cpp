@@ -194,9 +194,10 @@ class BootDialogTest : public QObject {
     QCOMPARE(first->text(), QString("255"));
   }
 
-  // Without the firmware in MASTER/, the dialog warns before the ping, and refuses to
-  // send firmware alone.
-  void missingFirmwareIsSaidBeforeThePing() {
+  // Without the firmware in MASTER/, the dialog says so before anything runs: firmware
+  // alone is refused; with the configuration it asks whether to send the configuration
+  // only (No: nothing more is said or sent).
+  void missingFirmwareIsSettledBeforeAnythingRuns() {
     for (const char* name : cf::kFirmwareFiles) fs::remove(window_->state().paths.master() / name);
     MessageRecorder messages;
     script({EchoScript::Answer, EchoScript::Answer});
@@ -209,6 +210,22 @@ class BootDialogTest : public QObject {
     QVERIFY2(messages.shown[0].text.startsWith("Error! The firmware files Sim52816.sim, web_files_io_link.bin are"),
              qPrintable(messages.shown[0].text));
     QVERIFY(started_.empty());
+
+    d->CB_Update_Options->setCurrentIndex(0);  // firmware and configuration
+    messages.answer = QMessageBox::No;
+    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QCOMPARE(int(messages.shown.size()), 2);
+    QCOMPARE(messages.shown[1].severity, cf::Severity::Question);
+    QVERIFY2(messages.shown[1].text.endsWith("Update the configuration only?"), qPrintable(messages.shown[1].text));
+    QVERIFY(started_.empty());
+    QVERIFY(!fs::exists(program() / "PROJECTS" / "Plant" / "bin" / "bank1.bin"));
+
+    messages.answer = QMessageBox::Yes;
+    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QCOMPARE(int(messages.shown.size()), 3);
+    QCOMPARE(int(started_.size()), 1);
+    QVERIFY(cf::test::read_text(job()).find("Sim52816") == std::string::npos);
+    QCOMPARE(d->CB_Update_Options->currentIndex(), 2);  // shown as sent: the configuration
     d->reject();
   }
 

@@ -789,7 +789,7 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(start_shown, QString::fromStdString((conf() / "Plant-register-map.csv").string()));
     const std::string csv = read(program() / "map.csv");  // the extension of its kind added
     // Port 1's second analog input: byte 2, register 1, overlapping port 2's other variant.
-    QVERIFY2(csv.find("\r\n1;input;Process data;2;0;16;1;input registers;high;;;;IntegerT;PI_Analog;2;") !=
+    QVERIFY2(csv.find("\r\n1;input;Process data;2;0;16;1;input registers;high;;1: 0-15;;;IntegerT;PI_Analog;2;") !=
                  std::string::npos,
              csv.c_str());
     QVERIFY(csv.find(";Demo-Devices-AH4-20261212-IODD1.1.xml;;yes\r\n") != std::string::npos);

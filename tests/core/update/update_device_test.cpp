@@ -112,38 +112,66 @@ TEST_F(UpdateFixture, UnansweredOrRefusedAddressLeavesEverythingAsItWas) {
   }
 }
 
-// Firmware the option sends but MASTER/ lacks: refused before any packet when only
-// firmware is sent, told as a warning before the ping when the configuration comes too.
-TEST_F(UpdateFixture, MissingFirmwareIsSaidBeforeAnythingIsSent) {
+// Firmware the option sends but MASTER/ lacks: asked or refused before anything runs
+// (no build, no packet); firmware alone is refused, with the configuration the user is
+// asked whether to send the configuration only.
+TEST_F(UpdateFixture, MissingFirmwareIsSettledBeforeAnythingRuns) {
+  paths.ensure_folders();
+  ASSERT_FALSE(create_configuration(paths, "Line 1"));
   install_updater();
-  std::vector<Message> warned;
-  for (const UpdateOption option : {UpdateOption::Firmware, UpdateOption::FirmwareAndConfiguration}) {
+  const fs::path bank1 = conf / "bin" / "bank1.bin";
+  const struct {
+    UpdateOption option;
+    bool answer;
+    bool asked, declined, sent;
+  } cases[] = {
+      {UpdateOption::Firmware, true, false, false, false},
+      {UpdateOption::FirmwareAndConfiguration, false, true, true, false},
+      {UpdateOption::FirmwareAndConfiguration, true, true, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.option) * 10 + c.answer);
+    fs::remove(bank1);
+    fs::remove(job_file(paths));
     EchoScript script({EchoScript::Answer});
     UpdateServices s = services(script);
-    s.warn = [&](const Message& m) {
-      warned.push_back(m);
-      EXPECT_TRUE(script.hosts.empty()) << "warned after the ping";
+    std::vector<Message> asked;
+    s.ask = [&](const Message& m) {
+      asked.push_back(m);
+      EXPECT_FALSE(fs::exists(bank1)) << "asked after the build";
+      return c.answer;
     };
-    const UpdateRun run = run_update(paths, conf, {job.ip, option, false}, settings, memory, s);
-    if (option == UpdateOption::Firmware) {
-      ASSERT_TRUE(run.message);
-      EXPECT_EQ(run.message->index, ui::kFirmwareMissing);
-      EXPECT_EQ(std::get<std::string>(run.message->args.at(0)), "Sim52816.sim, web_files_io_link.bin");
-      EXPECT_TRUE(script.hosts.empty());
-      EXPECT_FALSE(fs::exists(job_file(paths)));
+    const UpdateResult r = update_configuration(paths, conf, {job.ip, c.option, false}, settings, memory, s, 1s);
+    EXPECT_EQ(asked.size(), c.asked ? 1u : 0u);
+    if (c.asked) {
+      EXPECT_EQ(asked[0].index, ui::kFirmwareMissingAsk);
+      EXPECT_EQ(asked[0].severity, Severity::Question);
+      EXPECT_EQ(std::get<std::string>(asked[0].args.at(0)), "Sim52816.sim, web_files_io_link.bin");
+    }
+    EXPECT_EQ(r.declined, c.declined);
+    EXPECT_EQ(script.hosts.empty(), !c.sent);
+    EXPECT_EQ(fs::exists(job_file(paths)), c.sent);
+    if (c.sent) {
+      EXPECT_FALSE(r.build.refusal);
+      EXPECT_EQ(memory.option, UpdateOption::Configuration);  // what was sent
+      EXPECT_EQ(test::read_text(job_file(paths)).find("Sim52816"), std::string::npos);
     } else {
-      EXPECT_FALSE(run.message);
-      EXPECT_TRUE(run.job_written);
+      ASSERT_TRUE(r.build.refusal);
+      EXPECT_EQ(r.build.refusal->index, ui::kFirmwareMissing);
+      EXPECT_FALSE(fs::exists(bank1));
     }
   }
-  ASSERT_EQ(warned.size(), 1u);
-  EXPECT_EQ(warned[0].index, ui::kFirmwareMissingWarning);
-  install_firmware();
+  // The job itself never names firmware that is not there.
   EchoScript script({EchoScript::Answer});
-  UpdateServices s = services(script);
-  s.warn = [&](const Message& m) { warned.push_back(m); };
-  EXPECT_FALSE(run_update(paths, conf, {job.ip, UpdateOption::Firmware, false}, settings, memory, s).message);
-  EXPECT_EQ(warned.size(), 1u);
+  const UpdateRun run =
+      run_update(paths, conf, {job.ip, UpdateOption::FirmwareAndConfiguration, false}, settings, memory,
+                 services(script));
+  ASSERT_TRUE(run.message);
+  EXPECT_EQ(run.message->index, ui::kFirmwareMissing);
+  EXPECT_TRUE(script.hosts.empty());
+  install_firmware();
+  EchoScript sent({EchoScript::Answer});
+  EXPECT_FALSE(run_update(paths, conf, {job.ip, UpdateOption::Firmware, false}, settings, memory, services(sent)).message);
 }
 
 TEST_F(UpdateFixture, MissingUpdaterIsNamed) {
