@@ -3,6 +3,7 @@
 #include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
 #include "core/image/image_build.h"
+#include "core/update/update_addresses.h"
 #include "core/lang/text_ids.h"
 
 namespace cf {
@@ -30,6 +31,11 @@ std::optional<Message> unsaved_communication(const fs::path& configuration) {
   if (fs::exists(AppPaths::par_gen_file(configuration), ec) || ec) return std::nullopt;
   const InitialNetwork n = initial_network();
   return warning_message(ui::kCommunicationNotSaved, {n.ip, n.mask, n.gateway, n.port});
+}
+
+std::string offered_update_address(const AppPaths& paths, const fs::path& configuration) {
+  if (auto remembered = remembered_update_address(paths, configuration)) return *remembered;
+  return network_in_images(read_par_gen(AppPaths::par_gen_file(configuration))).ip;
 }
 
 BuildResult build_configuration(const AppPaths& paths, const fs::path& configuration, std::chrono::milliseconds wait) {

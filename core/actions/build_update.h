@@ -28,6 +28,10 @@ struct BuildResult {
 // the ones Set Communication and `show` offer: the warning that says which, or nothing.
 std::optional<Message> unsaved_communication(const std::filesystem::path& configuration);
 
+// What the update dialog offers for the configuration: the address it was last updated
+// at, else the one its images give the gateway.
+std::string offered_update_address(const AppPaths& paths, const std::filesystem::path& configuration);
+
 // Lock, compile, write bin/bank1.bin and bin/bank2.bin together.
 BuildResult build_configuration(const AppPaths& paths, const std::filesystem::path& configuration,
                                 std::chrono::milliseconds wait);

@@ -59,6 +59,8 @@ class AppPaths {
   std::filesystem::path master() const { return user_ / "MASTER"; }
   std::filesystem::path projects() const { return user_ / "PROJECTS"; }
   std::filesystem::path settings_file() const { return user_ / "Diredurave.xml"; }
+  // The address each configuration was last updated at (ours; the settings file stays as it is).
+  std::filesystem::path update_addresses_file() const { return user_ / "Update_Addresses.xml"; }
   // The catalog the user adds to.
   std::filesystem::path iodd_catalog() const { return user_ / "IODD_Catalog"; }
   // What the catalog showed of each file last time (a cache beside the user's catalog).

@@ -49,8 +49,11 @@ void TGeneral_Parameters::reset() {
   std::memset(b + bank1::kFixedEights, 8, 8);
 }
 
-InitialNetwork initial_network() {
-  const TGeneral_Parameters block;
+InitialNetwork initial_network() { return network_in_images(ParGenFile{}); }
+
+InitialNetwork network_in_images(const ParGenFile& par_gen) {
+  TGeneral_Parameters block;
+  block.fill(par_gen);
   const std::uint8_t* b = block.bytes().data();
   const auto ip = [&](std::size_t at) {
     return std::to_string(b[at]) + "." + std::to_string(b[at + 1]) + "." + std::to_string(b[at + 2]) + "." +

@@ -62,6 +62,8 @@ struct InitialNetwork {
   std::int64_t port = 0;
 };
 InitialNetwork initial_network();
+// The network values the images carry for that ParGen.xml.
+InitialNetwork network_in_images(const ParGenFile& par_gen);
 
 struct Images {
   std::vector<std::uint8_t> bank1;  // always 2048 bytes

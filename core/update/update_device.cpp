@@ -4,6 +4,7 @@
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
 #include "core/platform/platform.h"
+#include "core/update/update_addresses.h"
 
 namespace cf {
 
@@ -68,6 +69,9 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
   if ((run.message = ping_message(run.ping, *host))) return run;
 
   settings.ipaddress = *host;  // as sent: " 1" as typed is remembered as 1
+  // Only a convenience for the next update of this configuration: a file that cannot be
+  // written stops nothing.
+  (void)remember_update_address(paths, configuration, *host);
   memory = {job.option, job.read_back};
   auto lock = std::make_shared<FileLock>(updater_lock_file(paths));
   paths.ensure_folders();

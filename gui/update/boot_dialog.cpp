@@ -134,7 +134,8 @@ void TFBoot::FormShow() {
   Set_Lang();
   L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
   L_Status->clear();
-  if (const auto parts = cf::remembered_ip_parts(state_.settings.ipaddress))
+  // This configuration's gateway: the address it was last updated at, or its own.
+  if (const auto parts = cf::split_ip(cf::offered_update_address(state_.paths, state_.project.folder)))
     for (std::size_t i = 0; i < E_IP.size(); ++i) E_IP[i]->setText(qs((*parts)[i]));
   CB_Update_Options->setCurrentIndex(static_cast<int>(memory_.option));
   CB_Update_Option_Read_Back->setChecked(memory_.read_back);

@@ -16,6 +16,7 @@
 #include "core/actions/communication.h"
 #include "core/app/configuration_lock.h"
 #include "core/app/configurations.h"
+#include "core/update/update_addresses.h"
 #include "gui/app/main_window.h"
 #include "gui/update/boot_dialog.h"
 #include "tests/gui/gui_test_util.h"
@@ -137,20 +138,26 @@ class BootDialogTest : public QObject {
     QVERIFY(fs::exists(program() / "PROJECTS" / "Plant" / "bin" / "bank2.bin"));
   }
 
-  void rememberedAddressFillsTheBoxesOnlyWhenValid() {
+  // The boxes offer this configuration's gateway: the address it was last updated at,
+  // else its own; never the address last used with another configuration.
+  void theOfferedAddressIsThisConfigurations() {
     struct Case {
+      const char* configuration;
       const char* remembered;
       QStringList boxes;
     };
     const Case cases[] = {
-        {"192.168.2.205", {"192", "168", "2", "205"}},
-        {" 10. 1 .2.3 ", {"10", "1", "2", "3"}},
-        {"192.168.2.256", {"7", "7", "7", "7"}},
-        {"192.168", {"7", "7", "7", "7"}},
-        {"", {"7", "7", "7", "7"}},
+        {nullptr, nullptr, {"192", "168", "0", "5"}},  // its own, as Set Communication saved it
+        {"Other", "10.9.9.9", {"192", "168", "0", "5"}},
+        {"Plant", "10.1.2.3", {"10", "1", "2", "3"}},
+        {"Plant", "192.168.2.256", {"192", "168", "0", "5"}},  // a hand-edited entry that could not be sent
     };
+    const fs::path projects = program() / "PROJECTS";
+    window_->state().settings.ipaddress = "172.16.0.9";  // last used elsewhere
     for (const Case& k : cases) {
-      window_->state().settings.ipaddress = k.remembered;
+      fs::remove(window_->state().paths.update_addresses_file());
+      if (k.configuration)
+        QVERIFY(!cf::remember_update_address(window_->state().paths, projects / k.configuration, k.remembered));
       type_address(dialog(), {"7", "7", "7", "7"});
       dialog()->FormShow();
       for (int i = 0; i < 4; ++i) QCOMPARE(dialog()->E_IP[static_cast<std::size_t>(i)]->text(), k.boxes[i]);

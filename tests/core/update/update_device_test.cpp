@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "core/actions/build_update.h"
+#include "core/actions/communication.h"
+#include "core/update/update_addresses.h"
 #include "core/app/configurations.h"
 #include "core/lang/text_ids.h"
 #include "core/platform/platform.h"
@@ -172,6 +174,29 @@ TEST_F(UpdateFixture, MissingFirmwareIsSettledBeforeAnythingRuns) {
   install_firmware();
   EchoScript sent({EchoScript::Answer});
   EXPECT_FALSE(run_update(paths, conf, {job.ip, UpdateOption::Firmware, false}, settings, memory, services(sent)).message);
+}
+
+// Each configuration's gateway is remembered on its own, beside the settings; the global
+// address stays as it was. Without an update, the offer is the address the images carry.
+TEST_F(UpdateFixture, TheAddressIsRememberedPerConfiguration) {
+  paths.ensure_folders();
+  for (const char* name : {"Line 1", "Line 2"}) ASSERT_FALSE(create_configuration(paths, name));
+  const fs::path line2 = paths.configuration_folder("Line 2");
+  EXPECT_EQ(offered_update_address(paths, line2), "192.168.2.205");  // nothing saved: the initial value
+  ASSERT_FALSE(set_communication(line2, {{"Modbus_TCP_Slave_IP4", "77"}}, kCommandLockWait));
+  EXPECT_EQ(offered_update_address(paths, line2), "192.168.0.77");
+  ASSERT_FALSE(remember_update_address(paths, line2, "10.0.0.2"));
+
+  install_updater();
+  EchoScript script({EchoScript::Answer});
+  const UpdateRun run = run_update(paths, conf, {{"127", "0", "0", " 1"}, UpdateOption::Configuration, false},
+                                   settings, memory, services(script));
+  ASSERT_FALSE(run.message);
+  EXPECT_EQ(settings.ipaddress, "127.0.0.1");
+  EXPECT_EQ(remembered_update_address(paths, conf), "127.0.0.1");  // as sent
+  EXPECT_EQ(offered_update_address(paths, conf), "127.0.0.1");
+  EXPECT_EQ(offered_update_address(paths, line2), "10.0.0.2");
+  EXPECT_EQ(read_settings(paths.settings_file()), Conf_Settings{});  // the settings file is not ours to write here
 }
 
 TEST_F(UpdateFixture, MissingUpdaterIsNamed) {
