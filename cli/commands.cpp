@@ -9,6 +9,7 @@
 
 #include "cli/command_table.h"
 #include "cli/iodd_describe.h"
+#include "cli/suggest.h"
 #include "cli/terminal_text.h"
 #include "core/actions/build_update.h"
 #include "core/actions/catalog_add.h"
@@ -123,8 +124,13 @@ std::optional<FieldValues<Field>> field_values(Context& c, const CommandArgs& a,
       if (eq != std::string::npos && equals_ignore_case(f.name, std::string_view(text).substr(0, eq))) found = &f;
     if (!found) {
       c.err << "Expected FIELD=VALUE with FIELD one of:";
-      for (const FieldName<Field>& f : table) c.err << ' ' << f.name;
+      std::vector<std::string> names;
+      for (const FieldName<Field>& f : table) {
+        c.err << ' ' << f.name;
+        names.emplace_back(f.name);
+      }
       c.err << "; got '" << text << "'\n";
+      say_closest(c.err, "field", text.substr(0, eq), names);
       return std::nullopt;
     }
     out.emplace_back(found->field, text.substr(eq + 1));
@@ -375,7 +381,15 @@ int cmd_set(Context& c, const CommandArgs& a) {
   if (!folder) return kRefused;
   if (const auto refusal = set_communication(*folder, assignments, kWait)) {
     c.refuse(*refusal);
-    if (refusal->index == ui::kCommUnknownElement) c.err << settable_elements() << '\n';
+    if (refusal->index == ui::kCommUnknownElement) {
+      std::vector<std::string> elements = comm_address_rows();
+      for (int i = 0; i < kCommCount; ++i) elements.emplace_back(comm_element(static_cast<Comm>(i)));
+      const std::string typed = std::get<std::string>(refusal->args.at(0));
+      if (closest(typed, elements).empty())
+        c.err << settable_elements() << '\n';
+      else
+        say_closest(c.err, "element", typed, elements);
+    }
     if (refusal->index == ui::kCommUnknownVariant) {
       c.err << "The device variants:";
       for (const std::string& v : device_variants()) c.err << ' ' << v;
@@ -1058,22 +1072,6 @@ const std::vector<Command>& commands() {
 
 namespace {
 
-// Letters to change, add or drop to make one word the other.
-std::size_t edit_distance(const std::string& a, const std::string& b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // The command word of the arguments (after the global options), when it names no
 // command: said with the nearest names, as version control tools do.
 bool unknown_command(const std::vector<std::string>& args, std::ostream& err) {
@@ -1081,21 +1079,57 @@ bool unknown_command(const std::vector<std::string>& args, std::ostream& err) {
   while (i < args.size() && args[i].starts_with("-"))
     i += args[i] == "--program-dir" || args[i] == "--language" ? 2 : 1;
   if (i >= args.size()) return false;
-  const std::string& word = args[i];
-  std::vector<std::string> names;
-  for (const Command& c : commands())
-    if (std::string(c.path).find(' ') == std::string::npos) names.push_back(c.path);
-  if (std::find(names.begin(), names.end(), word) != names.end()) return false;
-  err << "unknown command '" << word << "'\n";
-  std::vector<std::string> near;
-  for (const std::string& n : names)
-    if (edit_distance(word, n) <= 2 || (word.size() >= 2 && n.starts_with(word))) near.push_back(n);
-  if (!near.empty()) {
-    err << "\nThe most similar command" << (near.size() == 1 ? " is" : "s are") << '\n';
-    for (const std::string& n : near) err << "  " << n << '\n';
+  // A group's commands are its word, a blank and theirs ("catalog list").
+  std::string group;
+  for (;;) {
+    const std::string& word = args[i];
+    std::vector<std::string> names;
+    const Command* found = nullptr;
+    for (const Command& c : commands()) {
+      const std::string path = c.path;
+      const std::size_t space = path.rfind(' ');
+      if ((space == std::string::npos ? std::string() : path.substr(0, space)) != group) continue;
+      names.push_back(path.substr(space == std::string::npos ? 0 : space + 1));
+      if (names.back() == word) found = &c;
+    }
+    if (found) {
+      if (found->run || i + 1 >= args.size() || args[i + 1].starts_with("-")) return false;
+      group = found->path;
+      ++i;
+      continue;
+    }
+    err << "unknown command '" << (group.empty() ? word : group + " " + word) << "'\n";
+    say_closest(err, "command", word, names);
+    err << "cf52816-cli " << (group.empty() ? "" : group + " ") << "--help lists every command\n";
+    return true;
   }
-  err << "cf52816-cli --help lists every command\n";
-  return true;
+}
+
+// A parse error with the names nearest to what was typed: an option the command does not
+// have, or a value outside its list ("MODE: DIN not in {Disable,IO-Link,DIn,DOut}").
+void suggest_for(const CLI::App& app, const CLI::ParseError& e, std::ostream& err) {
+  if (dynamic_cast<const CLI::ExtrasError*>(&e)) {
+    const CLI::App* command = &app;
+    while (!command->get_subcommands().empty()) command = command->get_subcommands().front();
+    std::vector<std::string> options;
+    for (const CLI::App* level = command; level; level = level->get_parent())
+      for (const CLI::Option* o : level->get_options())
+        for (const std::string& name : o->get_lnames()) options.push_back("--" + name);
+    for (const std::string& extra : app.remaining(true))
+      if (extra.starts_with("-")) say_closest(err, "option", extra, options);
+    return;
+  }
+  const std::string text = e.what();
+  const std::size_t colon = text.find(": "), not_in = text.find(" not in {");
+  if (colon == std::string::npos || not_in == std::string::npos || not_in < colon || text.back() != '}') return;
+  std::vector<std::string> values;
+  std::string list = text.substr(not_in + 9, text.size() - not_in - 10);
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', at), list.size());
+    values.push_back(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  say_closest(err, "value", text.substr(colon + 2, not_in - colon - 2), values);
 }
 
 }  // namespace
@@ -1212,6 +1246,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     return 0;
   } catch (const CLI::ParseError& e) {
     err << e.what() << '\n';
+    suggest_for(app, e, err);
     for (const CLI::App* sub : app.get_subcommands()) err << sub->help();
     return kUsage;
   }

@@ -810,6 +810,28 @@ TEST(Cli, ANewcomerIsShownTheNamesToType) {
   r = run({"show", "Nope"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cf52816-cli list shows them"), std::string::npos) << r.err;
+  // A typo anywhere on the line gets the nearest name: command, group command, option,
+  // listed value, field and communication element.
+  r = run({"new", "T"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const struct {
+    std::vector<std::string> args;
+    std::string hint;
+  } typos[] = {
+      {{"catalog", "lst"}, "The most similar command is\n  list\n"},
+      {{"show", "T", "--jsn"}, "The most similar option is\n  --json\n"},
+      {{"mode", "T", "1", "DIN"}, "The most similar value is\n  DIn\n"},
+      {{"pd", "T", "1", "in", "1", "postion=3"}, "The most similar field is\n  position\n"},
+      {{"set", "T", "Modbus_TCP_Slave_Prot=5"}, "The most similar element is\n  Modbus_TCP_Slave_Port\n"},
+  };
+  for (const auto& t : typos) {
+    r = run(t.args);
+    EXPECT_NE(r.code, 0);
+    EXPECT_NE(r.err.find(t.hint), std::string::npos) << t.args.back() << ": " << r.err;
+  }
+  r = run({"set", "T", "Nothing_Like_It=5"});  // nothing near: every element listed
+  EXPECT_EQ(r.err.find("most similar"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Modbus_TCP_Slave_Port"), std::string::npos) << r.err;
   test::copy_shipped(dir.path(), {"LANGUAGE"}, CF_DATA_DIR);
   r = run({"--language", "Klingon", "list"});
   EXPECT_EQ(r.code, 0);
