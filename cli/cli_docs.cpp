@@ -95,12 +95,46 @@ int man_page(const std::string& date, std::ostream& out) {
   return 0;
 }
 
+// The values an option takes from its list ("TEXT:{csv,html,json}"), each quoted for the
+// script; empty when it takes any text.
+std::string listed_values(const CLI::Option* o) {
+  if (!o) return {};
+  const std::string type = o->get_type_name();
+  const std::size_t open = type.find('{'), close = type.rfind('}');
+  if (open == std::string::npos || close == std::string::npos || close < open) return {};
+  std::vector<std::string> pieces;
+  const std::string list = type.substr(open + 1, close - open - 1);
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', at), list.size());
+    pieces.push_back(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  std::string out;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    std::string value = pieces[i];
+    // The value "," itself leaves two empty pieces.
+    if (value.empty() && i + 1 < pieces.size() && pieces[i + 1].empty()) value = ",", ++i;
+    out += (out.empty() ? "" : " ") + std::string("'") + value + "'";
+  }
+  return out;
+}
+
 // Sub-commands, options, and the values a positional takes: configuration names from
 // `cf52816-cli list`, catalog files from `catalog list`, files for FILE.
 int bash_completion(std::ostream& out) {
   const auto cli = cf::make_cli_app();
   std::string top, groups;
   out << "# bash completion for cf52816-cli, written by the build from its command table\n"
+      << "# One candidate per line of standard input that starts with the word typed (its quotes and\n"
+      << "# backslashes taken off), offered quoted for the shell: \"Line 1\" stays one word.\n"
+      << "_cf52816_offer() {\n"
+      << "  local line word=${cur//\\\\/}\n"
+      << "  word=${word#[\\\"\\']}\n"
+      << "  COMPREPLY=()\n"
+      << "  while IFS= read -r line; do\n"
+      << "    [[ -n $line && $line == \"$word\"* ]] && COMPREPLY+=(\"$(printf '%q' \"$line\")\")\n"
+      << "  done\n"
+      << "}\n"
       << "_cf52816_cli() {\n"
       << "  local cur prev words cword\n"
       << "  _init_completion || return\n"
@@ -148,6 +182,10 @@ int bash_completion(std::ostream& out) {
         if (c == ',') c = ' ';
       options += " " + names;
     }
+    for (const CLI::Option* o : sub->get_options())
+      if (const std::string values = listed_values(o); !o->get_positional() && !values.empty())
+        out << "      [[ $prev == " << o->get_name(false, false) << " ]] && { _cf52816_offer < <(printf '%s\\n' "
+            << values << "); return; }\n";
     out << "      if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W \"" << options.substr(options.empty() ? 0 : 1)
         << "\" -- \"$cur\")); return; fi\n"
         << "      case $n in\n";
@@ -155,10 +193,11 @@ int bash_completion(std::ostream& out) {
       const std::string& p = positionals[k];
       out << "        " << k << ") ";
       if (p == "NAME")
-        out << "COMPREPLY=($(compgen -W \"$(cf52816-cli \"${dir[@]}\" list 2>/dev/null)\" -- \"$cur\"))";
+        out << "_cf52816_offer < <(cf52816-cli \"${dir[@]}\" list 2>/dev/null)";
       else if (p == "CATALOG_FILE")
-        out << "COMPREPLY=($(compgen -W \"$(cf52816-cli \"${dir[@]}\" catalog list 2>/dev/null | cut -d' ' -f1)\" -- "
-               "\"$cur\"))";
+        out << "_cf52816_offer < <(cf52816-cli \"${dir[@]}\" catalog list 2>/dev/null | cut -d' ' -f1)";
+      else if (const std::string values = listed_values(sub->get_option_no_throw(p)); !values.empty())
+        out << "_cf52816_offer < <(printf '%s\\n' " << values << ")";
       else if (p == "FILE" || p == "A" || p == "B")
         out << "_filedir";
       else

@@ -50,6 +50,15 @@ mkdir -p "$work/p"
 [ "$(complete_line cf52816-cli --program-dir "$work/p" build L)" = "Line1" ] ||
   fail "configuration names: $(complete_line cf52816-cli --program-dir "$work/p" build L)"
 [ "$(complete_line cf52816-cli export --sep)" = "--separator" ] || fail "options: $(complete_line cf52816-cli export --sep)"
+# A name with a blank stays one word; listed values are offered for positionals and options.
+"$root/usr/bin/cf52816-cli" --program-dir "$work/p" new "Line 2" >/dev/null || fail "new \"Line 2\" in $work/p"
+[ "$(complete_line cf52816-cli --program-dir "$work/p" build 'Line\ ')" = 'Line\ 2' ] ||
+  fail "a name with a blank: $(complete_line cf52816-cli --program-dir "$work/p" build 'Line\ ')"
+[ "$(complete_line cf52816-cli mode Line1 1 D)" = "Disable DIn DOut" ] || fail "modes: $(complete_line cf52816-cli mode Line1 1 D)"
+[ "$(complete_line cf52816-cli export Line1 --format h)" = "html" ] ||
+  fail "formats: $(complete_line cf52816-cli export Line1 --format h)"
+[ "$(complete_line cf52816-cli export Line1 --separator '')" = '\, \;' ] ||
+  fail "separators: $(complete_line cf52816-cli export Line1 --separator '')"
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian"; }
 
