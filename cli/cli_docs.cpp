@@ -91,6 +91,8 @@ int man_page(const std::string& date, std::ostream& out) {
          "files, the firmware files and the updater, when installed; a portable program folder keeps them "
          "beside the program.\n"
       << ".TP\n.I /usr/share/cf52816\nThe shipped languages, demo descriptions and IO\\-Link standard definitions.\n"
+      << ".TP\n.I /usr/share/doc/cf52816/json\nThe JSON schemas of what \\fB\\-\\-json\\fR and \\fBexport \\-\\-format "
+         "json\\fR print, one file per command (a portable program folder has them in json/).\n"
       << ".SH SEE ALSO\n.BR cf52816 (1)\n";
   return 0;
 }

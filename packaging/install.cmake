@@ -18,6 +18,7 @@ if(WIN32)
   install(FILES ${CF_ENGLISH} DESTINATION LANGUAGE COMPONENT portable)
   install(DIRECTORY ${CF_WINDOWS_DEPS}/share/licenses/ DESTINATION licenses COMPONENT portable)
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION . COMPONENT portable)
+  install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/json/ DESTINATION json COMPONENT portable)
   set(CPACK_PACKAGE_NAME cf52816)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_VENDOR "Korvex")
@@ -64,6 +65,8 @@ install(FILES ${CF_DOCS}/cf52816-cli DESTINATION share/bash-completion/completio
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CF_DOCS}/changelog.Debian.gz ${CF_DOCS}/changelog.gz
         DESTINATION share/doc/cf52816 COMPONENT installed)
 install(FILES ${CF_ENGLISH} DESTINATION share/cf52816/LANGUAGE COMPONENT installed)
+# The schemas of what --json and `export --format json` print, where the manual page says.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/json/ DESTINATION share/doc/cf52816/json COMPONENT installed)
 if(CF52816_GUI)
   # Installed, the configurator is the lower-case command users and Debian expect; the
   # portable folder keeps its name.
@@ -87,6 +90,7 @@ install(DIRECTORY ${CF_SHIPPED_DATA} ${CMAKE_SOURCE_DIR}/data/MASTER DESTINATION
 install(FILES ${CF_ENGLISH} DESTINATION LANGUAGE COMPONENT portable)
 install(FILES ${CF_DOCS}/README.txt ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION .
         COMPONENT portable)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/json/ DESTINATION json COMPONENT portable)
 
 set(CPACK_PACKAGE_NAME cf52816)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

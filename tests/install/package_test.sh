@@ -10,7 +10,7 @@ deb="$(ls "$work"/*.deb)"; tgz="$(ls "$work"/*.tar.gz)"
 contents="$(dpkg-deb --contents "$deb" | awk '{print $6}')"
 man_pages="./usr/share/man/man1/cf52816.1.gz ./usr/share/man/man1/cf52816-cli.1.gz"
 for f in ./usr/bin/cf52816 ./usr/bin/cf52816-cli ./usr/share/cf52816/IOLink_StaDef/IODD-StandardDefinitions1.1.xml \
-         $man_pages ./usr/share/bash-completion/completions/cf52816-cli \
+         $man_pages ./usr/share/bash-completion/completions/cf52816-cli ./usr/share/doc/cf52816/json/export.schema.json \
          ./usr/share/doc/cf52816/copyright ./usr/share/doc/cf52816/changelog.Debian.gz ./usr/share/doc/cf52816/changelog.gz \
          ./usr/share/cf52816/LANGUAGE/English.lng ./usr/share/cf52816/LANGUAGE/Deutsch.lng \
          ./usr/share/cf52816/IODD_Catalog/Demo-Devices-PS200-20261212-IODD1.1.xml \
@@ -34,6 +34,8 @@ for page in $man_pages; do
 done
 MANWIDTH=80 man -l "$root/usr/share/man/man1/cf52816-cli.1.gz" 2>/dev/null | grep -q "catalog add" ||
   fail "the CLI's page lacks a command of its table"
+MANWIDTH=80 man -l "$root/usr/share/man/man1/cf52816-cli.1.gz" 2>/dev/null | grep -q "/usr/share/doc/cf52816/json" ||
+  fail "the CLI's page does not say where the JSON schemas are"
 zcat "$root/usr/share/doc/cf52816/changelog.Debian.gz" >"$work/changelog"
 dpkg-parsechangelog -l "$work/changelog" -S Version | grep -qx "$(dpkg-deb --field "$deb" Version)" ||
   fail "the changelog's version is not the package's"
@@ -65,7 +67,8 @@ lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
 archive="$(tar tzf "$tgz")"
 top="$(head -1 <<<"$archive" | cut -d/ -f1)"
 [ "$top" = "cf52816-$(dpkg-deb --field "$deb" Version | cut -d- -f1)" ] || fail "the archive unpacks to $top"
-for f in CF52816 cf52816-cli IOLink_StaDef/IODD-StandardDefinitions1.1.xml LANGUAGE/English.lng MASTER/ README.txt LICENSE; do
+for f in CF52816 cf52816-cli IOLink_StaDef/IODD-StandardDefinitions1.1.xml LANGUAGE/English.lng MASTER/ README.txt LICENSE \
+         json/show.schema.json; do
   grep -qx "$top/$f" <<<"$archive" || fail "$f is not in the portable archive"
 done
 # The portable folder works where it is unpacked.
