@@ -1,6 +1,7 @@
 #include "core/channels/channel_view.h"
 
 #include "core/app/text_util.h"
+#include "core/lang/text_ids.h"
 
 #include <cstdio>
 
@@ -35,9 +36,33 @@ PortRow port_row(const ChannelSet& set, int c, bool names, bool primary) {
   return r;
 }
 
+namespace {
+
+// The stored names, as the channel file and the command line spell them, and their texts.
+struct PortModeName {
+  const char* stored;
+  int text;
+};
+constexpr PortModeName kPortModes[] = {{"Disable", ui::kPortModeDisable},
+                                       {"IO-Link", ui::kPortModeIoLink},
+                                       {"DIn", ui::kPortModeDigitalIn},
+                                       {"DOut", ui::kPortModeDigitalOut}};
+
+}  // namespace
+
 const std::vector<std::string>& port_modes() {
-  static const std::vector<std::string> modes = {"Disable", "IO-Link", "DIn", "DOut"};
+  static const std::vector<std::string> modes = [] {
+    std::vector<std::string> names;
+    for (const PortModeName& m : kPortModes) names.emplace_back(m.stored);
+    return names;
+  }();
   return modes;
+}
+
+int port_mode_text(const std::string& stored) {
+  for (const PortModeName& m : kPortModes)
+    if (stored == m.stored) return m.text;
+  return 0;
 }
 
 bool set_read_pin2(ChannelSet& set, int c, bool on) {

@@ -30,6 +30,9 @@ PortRow port_row(const ChannelSet& set, int c, bool names = true, bool primary =
 
 // The modes of the drop-down, in list order.
 const std::vector<std::string>& port_modes();
+// The UI text that shows a stored mode name in the user's language; 0 for a name that is
+// no mode (shown as stored).
+int port_mode_text(const std::string& stored);
 // Port list edits; false when the edit is not allowed (read pin 2 on a class B port).
 bool set_read_pin2(ChannelSet& set, int c, bool on);
 void set_timeout(ChannelSet& set, int c, const std::string& text);

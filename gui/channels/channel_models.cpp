@@ -19,6 +19,10 @@ const QColor kUnreadable(0xFF, 0xE0, 0xB2);
 
 }  // namespace
 
+QString channel_name(const AppState& state, int c) {
+  return qs(cf::format_text(state.texts.get(cf::ui::kPortChannelName), {QString("%1").arg(c + 1, 2, 10, QChar('0')).toStdString()}));
+}
+
 void PortListModel::set_channels(cf::ChannelSet* set) {
   beginResetModel();
   set_ = set;
@@ -52,8 +56,10 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole || role == Qt::EditRole) {
     switch (column) {
       case PortColumn::Channel:
-        return qs(r.channel);
+        return channel_name(state_, index.row());
       case PortColumn::Mode:
+        // Shown in the user's language; edited and stored by its stored name.
+        if (const int text = cf::port_mode_text(r.mode); text && role == Qt::DisplayRole) return state_.text(text);
         return qs(r.mode);
       case PortColumn::Vendor:
         return names_[static_cast<std::size_t>(index.row())][0];
@@ -234,9 +240,20 @@ int ProcessDataModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ProcessDataModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(rows_.size()) ||
-      (role != Qt::DisplayRole && role != Qt::EditRole))
+      (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
     return {};
   const cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
+  // A gradient such as 0.0311059570312500 is shown by its significant digits (the image
+  // keeps about seven); the cell edits and its tooltip shows the whole stored value.
+  if (index.column() == static_cast<int>(cf::PdColumn::Gradient) && role != Qt::EditRole) {
+    const auto value = cf::parse_decimal(r.gradient);
+    QString shown = value ? QString::number(*value, 'g', 7) : qs(r.gradient);
+    if (r.gradient.find(',') != std::string::npos) shown.replace('.', ',');  // the mark the user typed
+    if (shown.size() >= qs(r.gradient).size()) shown = qs(r.gradient);
+    if (role == Qt::DisplayRole) return shown;
+    return shown != qs(r.gradient) ? qs(r.gradient) : QVariant();
+  }
+  if (role == Qt::ToolTipRole) return {};
   if (index.column() == static_cast<int>(cf::PdColumn::Unit)) return unit_text(r.unit, role);
   const std::string* cells[] = {&r.id,       &r.subindex, &r.name,     &r.type, &r.length,
                                 &r.gradient, &r.offset,   &r.position, &r.bit,  &r.unit};
@@ -588,7 +605,8 @@ QWidget* DigitsDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 
 QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const {
   auto* combo = new QComboBox(parent);
-  for (const std::string& c : choices_(index)) combo->addItem(qs(c));
+  // Each choice shown as the user reads it, carrying the text that is stored.
+  for (const std::string& c : choices_(index)) combo->addItem(shown_ ? shown_(c) : qs(c), qs(c));
   // A choice is taken as soon as it is made, not when the cell loses the focus.
   connect(combo, &QComboBox::activated, this,
           [this, combo] { emit const_cast<ChoiceDelegate*>(this)->commitData(combo); });
@@ -597,9 +615,9 @@ QWidget* ChoiceDelegate::createEditor(QWidget* parent, const QStyleOptionViewIte
 
 void ChoiceDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   auto* combo = static_cast<QComboBox*>(editor);
-  combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+  combo->setCurrentIndex(combo->findData(index.data(Qt::EditRole).toString()));
 }
 
 void ChoiceDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
-  model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+  model->setData(index, static_cast<QComboBox*>(editor)->currentData(), Qt::EditRole);
 }

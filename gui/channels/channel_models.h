@@ -187,12 +187,18 @@ class DigitsDelegate : public QStyledItemDelegate {
 class ChoiceDelegate : public QStyledItemDelegate {
   Q_OBJECT
  public:
-  ChoiceDelegate(std::function<std::vector<std::string>(const QModelIndex&)> choices, QObject* parent)
-      : QStyledItemDelegate(parent), choices_(std::move(choices)) {}
+  // `shown`, when given, is the text a stored choice is shown as.
+  ChoiceDelegate(std::function<std::vector<std::string>(const QModelIndex&)> choices, QObject* parent,
+                 std::function<QString(const std::string&)> shown = nullptr)
+      : QStyledItemDelegate(parent), choices_(std::move(choices)), shown_(std::move(shown)) {}
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void setEditorData(QWidget* editor, const QModelIndex& index) const override;
   void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
 
  private:
   std::function<std::vector<std::string>(const QModelIndex&)> choices_;
+  std::function<QString(const std::string&)> shown_;
 };
+
+// "Channel #01" in the user's language (c from 0).
+QString channel_name(const AppState& state, int c);

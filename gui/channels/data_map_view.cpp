@@ -120,7 +120,7 @@ std::vector<std::pair<QColor, QString>> DataMapView::legend() const {
     any_disabled = any_disabled || !m.active;
   }
   for (int c = 0; c < 8; ++c)
-    if (shown[c]) entries.emplace_back(kChannelColours[c], QString("Channel #%1").arg(c + 1, 2, 10, QChar('0')));
+    if (shown[c]) entries.emplace_back(kChannelColours[c], channels_[static_cast<std::size_t>(c)]);
   if (!map_.overlaps.empty()) entries.emplace_back(kShared, shared_);
   if (any_disabled) entries.emplace_back(disabled_shade(kChannelColours[0]), disabled_);
   return entries;

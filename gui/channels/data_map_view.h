@@ -3,6 +3,7 @@
 // collisions in red, disabled items pale; a tooltip names what lies on a bit, and a
 // click on an item asks the editor to show it. Ctrl+wheel (or Ctrl+plus / minus)
 // zooms, so that a bit is wide enough to point at.
+#include <array>
 #include <QColor>
 #include <QWidget>
 #include <functional>
@@ -17,7 +18,8 @@ class DataMapView : public QWidget {
   explicit DataMapView(QWidget* parent);
   void set_map(cf::DataMap map);
   void set_titles(const QString& input, const QString& output, const QString& shared, const QString& disabled,
-                  const QString& zoom_hint) {
+                  const QString& zoom_hint, const std::array<QString, 8>& channels) {
+    channels_ = channels;
     titles_[0] = input;
     titles_[1] = output;
     shared_ = shared;
@@ -57,6 +59,7 @@ class DataMapView : public QWidget {
   cf::DataMap map_;
   QString titles_[2];
   QString shared_, disabled_, zoom_hint_;
+  std::array<QString, 8> channels_;  // the legend's "Channel #01" … in the user's language
   int zoom_ = 1;
   struct Geometry;
   Geometry geometry() const;

@@ -40,7 +40,7 @@ QTableView* grid(const AppState& state, const char* name, QWidget* parent) {
 // translations widen it instead of being cut off.
 // Widths and drop-downs of a grid from its column table.
 template <std::size_t N>
-void apply_columns(QTableView* v, const std::array<GridColumn, N>& columns, QObject* owner) {
+void apply_columns(const AppState& state, QTableView* v, const std::array<GridColumn, N>& columns, QObject* owner) {
   for (std::size_t k = 0; k < N; ++k) {
     const GridColumn& c = columns[k];
     if (c.width > 0) v->setColumnWidth(static_cast<int>(k), c.width);
@@ -48,9 +48,17 @@ void apply_columns(QTableView* v, const std::array<GridColumn, N>& columns, QObj
                                               : c.editor == CellEditor::StartBits  ? &cf::start_bits()
                                               : c.editor == CellEditor::InputTypes ? &cf::input_types()
                                                                                    : nullptr;
+    // Modes are shown in the user's language and stored by their names.
+    std::function<QString(const std::string&)> shown;
+    if (c.editor == CellEditor::Modes)
+      shown = [&state](const std::string& mode) {
+        const int text = cf::port_mode_text(mode);
+        return text ? state.text(text) : qs(mode);
+      };
     if (choices)
-      v->setItemDelegateForColumn(static_cast<int>(k),
-                                  new ChoiceDelegate([choices](const QModelIndex&) { return *choices; }, owner));
+      v->setItemDelegateForColumn(
+          static_cast<int>(k),
+          new ChoiceDelegate([choices](const QModelIndex&) { return *choices; }, owner, std::move(shown)));
     if (c.editor == CellEditor::Digits) v->setItemDelegateForColumn(static_cast<int>(k), new DigitsDelegate(owner));
   }
 }
@@ -143,10 +151,16 @@ void TFIO_Link_Set_Access::build_port_list(QWidget* parent) {
   ports_->mode_changed = [this](const cf::ChannelEdit& e) { after_edit(e, selected_channel()); };
   // A double click binds a device, so editing starts on a click of the selected cell.
   ACG_IODD->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  apply_columns(ACG_IODD, kPortColumns, this);
+  apply_columns(state_, ACG_IODD, kPortColumns, this);
   ACG_IODD->horizontalHeader()->setStretchLastSection(true);
   box->addWidget(ACG_IODD);
-  connect(ACG_IODD, &QTableView::clicked, this, [this](const QModelIndex& i) { show_channel(i.row()); });
+  connect(ACG_IODD, &QTableView::clicked, this, [this](const QModelIndex& i) {
+    show_channel(i.row());
+    // The mode's drop-down opens on the first click, not only on a selected cell.
+    if (static_cast<PortColumn>(i.column()) != PortColumn::Mode) return;
+    ACG_IODD->edit(i);
+    if (auto* combo = ACG_IODD->viewport()->findChild<QComboBox*>(); combo && combo->isVisible()) combo->showPopup();
+  });
   // Only the device's own cells bind: a double click on the mode or time-out edits them.
   connect(ACG_IODD, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
     const auto column = static_cast<PortColumn>(i.column());
@@ -194,7 +208,7 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
     QTableView* g = grid(state_, side == 0 ? "ACG_ProcessDataIn" : "ACG_ProcessDataOut", process_data_tabs_);
     g->setModel(process_data_models_[side]);
     g->setEditTriggers(QAbstractItemView::AllEditTriggers);
-    apply_columns(g, process_data_columns(side == 0), this);
+    apply_columns(state_, g, process_data_columns(side == 0), this);
     process_data_grids_[side] = g;
     process_data_tabs_->addTab(g, QString());
   }
@@ -207,7 +221,7 @@ QWidget* TFIO_Link_Set_Access::build_variables_page() {
   ASG_Var = grid(state_, "ASG_Var", PageControl);
   ASG_Var->setModel(variables_model_);
   ASG_Var->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  apply_columns(ASG_Var, kVariableColumns, this);
+  apply_columns(state_, ASG_Var, kVariableColumns, this);
   return ASG_Var;
 }
 
@@ -216,7 +230,7 @@ QWidget* TFIO_Link_Set_Access::build_events_page() {
   ACG_Events = grid(state_, "ACG_Events", PageControl);
   ACG_Events->setModel(events_model_);
   ACG_Events->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  apply_columns(ACG_Events, kEventColumns, this);
+  apply_columns(state_, ACG_Events, kEventColumns, this);
   return ACG_Events;
 }
 
@@ -229,7 +243,7 @@ QWidget* TFIO_Link_Set_Access::build_io_options_page() {
   ACG_IO_Options->setModel(io_model_);
   ACG_IO_Options->setEditTriggers(QAbstractItemView::AllEditTriggers);
   ACG_IO_Options->setSelectionMode(QAbstractItemView::NoSelection);
-  apply_columns(ACG_IO_Options, kIoOptionColumns, this);
+  apply_columns(state_, ACG_IO_Options, kIoOptionColumns, this);
   layout->addWidget(ACG_IO_Options);
   return page;
 }
@@ -332,7 +346,7 @@ QWidget* TFIO_Link_Set_Access::build_identity_page() {
   variants_->setModel(variants_model_);
   variants_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   variants_->horizontalHeader()->setStretchLastSection(true);
-  apply_columns(variants_, kVariantColumns, this);
+  apply_columns(state_, variants_, kVariantColumns, this);
   variants->addWidget(variants_title_);
   variants->addWidget(variants_, 1);
   layout->addLayout(variants, 3);
@@ -386,8 +400,10 @@ void TFIO_Link_Set_Access::Set_Lang() {
   variables_model_->retranslate();
   for (QTableView* v : {ACG_IODD, ACG_IO_Options, process_data_grids_[0], process_data_grids_[1], ACG_Events, ASG_Var})
     fit_headers(v);
+  std::array<QString, 8> channels;
+  for (int c = 0; c < 8; ++c) channels[static_cast<std::size_t>(c)] = channel_name(state_, c);
   map_view_->set_titles(state_.text(kInputAreaTitle), state_.text(kOutputAreaTitle), state_.text(kMapSharedBits),
-                        state_.text(kMapDisabledItem), state_.text(kMapZoomHint));
+                        state_.text(kMapDisabledItem), state_.text(kMapZoomHint), channels);
   variants_model_->retranslate();
 }
 
@@ -401,6 +417,7 @@ bool TFIO_Link_Set_Access::Load() {
     return false;
   }
   ports_->set_channels(set_.get());
+  fit_port_columns();
   opened_contents_ = set_->contents();
   // A channel file that cannot be read: said now, replaced only with consent at OK.
   if (status.is_malformed()) show_message(parentWidget(), state_, cf::malformed_file_message(status));
@@ -420,6 +437,22 @@ int TFIO_Link_Set_Access::Open() {
 int TFIO_Link_Set_Access::selected_channel() const {
   const QModelIndexList rows = ACG_IODD->selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.front().row();
+}
+
+// Names, devices and files as long as they are (up to a limit; the whole text is in the
+// tooltip), and the mode as long as its longest name in the user's language.
+void TFIO_Link_Set_Access::fit_port_columns() {
+  constexpr int kMostWidth = 420;
+  for (const PortColumn c : {PortColumn::Mode, PortColumn::Vendor, PortColumn::Device, PortColumn::File}) {
+    const int k = static_cast<int>(c);
+    const int before = ACG_IODD->columnWidth(k);
+    ACG_IODD->resizeColumnToContents(k);
+    int width = std::min(ACG_IODD->columnWidth(k) + 8, kMostWidth);
+    if (c == PortColumn::Mode)
+      for (const std::string& mode : cf::port_modes())
+        width = std::max(width, ACG_IODD->fontMetrics().horizontalAdvance(state_.text(cf::port_mode_text(mode))) + 40);
+    ACG_IODD->setColumnWidth(k, std::max({width, kPortColumns[static_cast<std::size_t>(k)].width, before}));
+  }
 }
 
 void TFIO_Link_Set_Access::select_channel(int c) {
@@ -500,6 +533,7 @@ void TFIO_Link_Set_Access::after_edit(const cf::ChannelEdit& e, int c) {
   const auto placed = cf::placed_message(e);
   L_Place_Status->setText(placed ? qs(state_.texts.render(*placed)) : QString());
   for (int row = 0; row < set_->Num_Channels; ++row) ports_->refresh_row(row);
+  fit_port_columns();
   if (c >= 0) select_channel(c);
   map_stale_ = true;
   for (const cf::Message& m : e.notes) show_message(this, state_, m);

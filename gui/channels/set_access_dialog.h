@@ -56,6 +56,7 @@ class TFIO_Link_Set_Access : public QDialog {
   void Btn_Delete_IODDClick();
   void Export_Register_Map();
   void show_channel(int c);
+  void fit_port_columns();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;

@@ -20,6 +20,8 @@
 
 using cf::Comm;
 
+void CollapsibleSection::setTitle(const QString& title) { header_->setText(title); }
+
 CollapsibleSection::CollapsibleSection(const QString& title, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -122,9 +124,10 @@ QCheckBox* TFParGen::captioned_check(Comm c, const char* name, int text, int hin
 }
 
 QFormLayout* TFParGen::add_section(QWidget* group, const char* name, const char* number, int title) {
-  // Section titles are set once, in the language active when the dialog is created.
+  // Titled in Set_Lang, like every other text: a language chosen later reaches them too.
   auto* s = new CollapsibleSection(QString(number) + state_.text(title), group);
   s->setObjectName(name);
+  section_titles_.push_back({s, QString(number), title});
   group->layout()->addWidget(s);
   auto* form = new QFormLayout(s->body());
   form->setContentsMargins(12, 6, 12, 12);
@@ -263,6 +266,7 @@ void TFParGen::Set_Lang() {
       c->setText(wrap_to_width(state_.text(index), c->fontMetrics(), kCheckCaptionWidth));
   }
   for (const auto& [w, index] : hints_) w->setToolTip(state_.text(index));
+  for (const SectionTitle& t : section_titles_) t.section->setTitle(t.number + state_.text(t.title));
   show_password_->setToolTip(state_.text(show_password_->isChecked() ? cf::ui::kHidePassword : cf::ui::kShowPassword));
 }
 

@@ -26,6 +26,7 @@ class CollapsibleSection : public QWidget {
   QWidget* body() const { return body_; }
   QToolButton* header() const { return header_; }
   void setExpanded(bool expanded);
+  void setTitle(const QString& title);
 
  private:
   QToolButton* header_;
@@ -84,6 +85,12 @@ class TFParGen : public QDialog {
   std::map<QObject*, QLineEdit*> dot_next_;  // "." moves along the octet chains
   std::vector<std::pair<QWidget*, int>> hints_;
   std::vector<std::pair<QWidget*, int>> captions_;
+  struct SectionTitle {
+    CollapsibleSection* section;
+    QString number;  // "1. "
+    int title;
+  };
+  std::vector<SectionTitle> section_titles_;
   QComboBox* select_device_ = nullptr;
   QScrollArea* CPG = nullptr;
   QLabel* L_SW_Code = nullptr;

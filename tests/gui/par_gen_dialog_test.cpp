@@ -372,14 +372,15 @@ class ParGenDialogTest : public QObject {
     QCOMPARE(read_file(), broken);
   }
 
-  void sectionTitlesKeepTheStartUpLanguage() {
+  // A language chosen later reaches the section titles too.
+  void sectionTitlesFollowTheLanguage() {
     const fs::path lng = program() / "LANGUAGE" / "Deutsch.lng";
     std::ofstream(lng) << "STR1085 = Ethernet-Verbindung\nSTR1086 = Geraetename\nSTR402 = Speichern\n";
     std::string language = "Deutsch";
     window_->state().texts.select_language(program() / "LANGUAGE", language);
     window_->Change_Language();
     auto* section = dialog()->findChild<CollapsibleSection*>("CP_Ethernet_Connection");
-    QCOMPARE(section->header()->text(), QString("1. Ethernet Connection"));
+    QCOMPARE(section->header()->text(), QString("1. Ethernet-Verbindung"));
     QCOMPARE(dialog()->findChild<QLabel*>("L_EthConn_Device_Name")->text(), QString("Geraetename"));
     QCOMPARE(dialog()->findChild<QPushButton*>("Btn_OK")->text(), QString("Speichern"));
   }

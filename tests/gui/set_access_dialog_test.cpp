@@ -1038,6 +1038,54 @@ class SetAccessDialogTest : public QObject {
     d->reject();
   }
 
+  // The port list in the user's language: channel names and modes shown translated, the
+  // stored mode names kept; one click on a mode opens its drop-down; device and file
+  // columns as wide as their texts; a long gradient by its significant digits.
+  void thePortListSpeaksTheUsersLanguageAndOpensTheModeOnOneClick() {
+    write(program() / "LANGUAGE" / "Deutsch.lng",
+          "STR1853 = Kanal #%s\nSTR1854 = Deaktiviert\nSTR1855 = IO-Link\nSTR1856 = Digitaleingang\n"
+          "STR1857 = Digitalausgang\n");
+    std::string language = "Deutsch";
+    window_->state().texts.select_language(program() / "LANGUAGE", language);
+    window_->Change_Language();
+    TFIO_Link_Set_Access* d = open_with_ps200();
+    QVERIFY(d);
+    const int mode = static_cast<int>(PortColumn::Mode);
+    QCOMPARE(cell(0, static_cast<int>(PortColumn::Channel)).data().toString(), QString("Kanal #01"));
+    QCOMPARE(cell(2, mode).data().toString(), QString("Deaktiviert"));
+    QCOMPARE(cell(2, mode).data(Qt::EditRole).toString(), QString("Disable"));
+
+    ports()->selectRow(0);
+    QTest::mouseClick(ports()->viewport(), Qt::LeftButton, {}, ports()->visualRect(cell(2, mode)).center());
+    QComboBox* combo = nullptr;
+    QTRY_VERIFY((combo = ports()->viewport()->findChild<QComboBox*>()) && combo->view()->isVisible());
+    QCOMPARE(combo->itemText(2), QString("Digitaleingang"));
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    QTest::keyClick(combo->view(), Qt::Key_Return);
+    QTRY_COMPARE(d->channels()->channel(2).Pin4Mode, std::string("DIn"));  // stored by its name
+    QCOMPARE(cell(2, mode).data().toString(), QString("Digitaleingang"));
+    screenshot(d, "editor_port_list_german");
+
+    for (const PortColumn c : {PortColumn::Device, PortColumn::File, PortColumn::Mode}) {
+      const int k = static_cast<int>(c);
+      QVERIFY2(ports()->columnWidth(k) >= ports()->fontMetrics().horizontalAdvance(cell(0, k).data().toString()),
+               qPrintable(cell(0, k).data().toString()));
+    }
+    QVERIFY(ports()->columnWidth(mode) >= ports()->fontMetrics().horizontalAdvance("Digitalausgang"));
+
+    d->show_channel(0);
+    QAbstractItemModel* in = d->process_data_grid(true)->model();
+    const QModelIndex gradient = in->index(0, static_cast<int>(cf::PdColumn::Gradient));
+    QVERIFY(in->setData(gradient, "0.0311059570312500", Qt::EditRole));
+    QCOMPARE(in->data(gradient, Qt::DisplayRole).toString(), QString("0.03110596"));
+    QCOMPARE(in->data(gradient, Qt::ToolTipRole).toString(), QString("0.0311059570312500"));
+    QCOMPARE(in->data(gradient, Qt::EditRole).toString(), QString("0.0311059570312500"));
+    QVERIFY(in->setData(gradient, "0,25", Qt::EditRole));
+    QCOMPARE(in->data(gradient, Qt::DisplayRole).toString(), QString("0,25"));  // as typed
+    d->reject();
+  }
+
   // The README's walk-through on the command line with every mapping command, and the same
   // edits in the editor: the two channel files are the same bytes.
   void commandLineWalkThroughSavesWhatTheEditorSaves() {
