@@ -61,6 +61,8 @@ class AppPaths {
   std::filesystem::path settings_file() const { return user_ / "Diredurave.xml"; }
   // The address each configuration was last updated at (ours; the settings file stays as it is).
   std::filesystem::path update_addresses_file() const { return user_ / "Update_Addresses.xml"; }
+  // How the windows were left (the catalog's order).
+  std::filesystem::path window_state_file() const { return user_ / "Window_State.xml"; }
   // The catalog the user adds to.
   std::filesystem::path iodd_catalog() const { return user_ / "IODD_Catalog"; }
   // What the catalog showed of each file last time (a cache beside the user's catalog).

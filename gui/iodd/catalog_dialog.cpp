@@ -10,6 +10,7 @@
 
 #include "core/actions/catalog_add.h"
 #include "core/app/text_util.h"
+#include "core/app/window_state.h"
 #include "core/lang/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
@@ -43,6 +44,12 @@ QVariant CatalogModel::data(const QModelIndex& index, int role) const {
     return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
   if (role == Qt::DecorationRole && index.column() == 0 && !e->icon.empty()) return icon(e->icon);
   return {};
+}
+
+Qt::ItemFlags CatalogModel::flags(const QModelIndex& index) const {
+  Qt::ItemFlags f = QAbstractTableModel::flags(index);
+  if (const cf::CatalogEntry* e = entry(index.row()); e && !e->problem.empty()) f &= ~Qt::ItemIsSelectable;
+  return f;
 }
 
 QVariant CatalogModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -127,6 +134,15 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
   ASG_IODD_Cat->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   ASG_IODD_Cat->horizontalHeader()->setSortIndicatorClearable(true);
   ASG_IODD_Cat->setSortingEnabled(true);
+  // The order the user chose stays for the next time, and the next run.
+  const cf::CatalogOrder order = cf::read_catalog_order(state_.paths);
+  if (order.column >= 0)
+    ASG_IODD_Cat->horizontalHeader()->setSortIndicator(order.column,
+                                                       order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  connect(ASG_IODD_Cat->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+          [this](int column, Qt::SortOrder o) {
+            (void)cf::remember_catalog_order(state_.paths, {column, o == Qt::DescendingOrder});
+          });
   ASG_IODD_Cat->setTextElideMode(Qt::ElideMiddle);
   ASG_IODD_Cat->setSelectionBehavior(QAbstractItemView::SelectRows);
   ASG_IODD_Cat->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -179,7 +195,7 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
   connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
     view_->set_search(text);
     // The selection follows the filter: a hidden row cannot be the one OK binds.
-    if (ASG_IODD_Cat->selectionModel()->selectedRows().isEmpty() && view_->rowCount() > 0) ASG_IODD_Cat->selectRow(0);
+    select_first_usable();
   });
   connect(Btn_OK, &QPushButton::clicked, this, &TFIOLink_IODD_Catalog::choose);
   // Typing narrows the list, Enter takes the row it leaves selected.
@@ -298,9 +314,16 @@ void TFIOLink_IODD_Catalog::take_listed() {
   }
   if (taken.empty()) return;
   model_->add(std::move(taken));
-  if (ASG_IODD_Cat->selectionModel()->selectedRows().isEmpty() && view_->rowCount() > 0) ASG_IODD_Cat->selectRow(0);
+  select_first_usable();
   progress_->setMaximum(static_cast<int>(total));
   progress_->setValue(model_->rowCount());
+}
+
+// Without a selection, the first row shown that can be chosen (never a greyed one).
+void TFIOLink_IODD_Catalog::select_first_usable() {
+  if (!ASG_IODD_Cat->selectionModel()->selectedRows().isEmpty()) return;
+  for (int r = 0; r < view_->rowCount(); ++r)
+    if (view_->flags(view_->index(r, 0)) & Qt::ItemIsSelectable) return ASG_IODD_Cat->selectRow(r);
 }
 
 std::string TFIOLink_IODD_Catalog::selected_file() const {

@@ -31,6 +31,8 @@ class CatalogModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // A file that is no usable description lists (with its reason) but cannot be chosen.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   void clear();
   // Puts each entry at its place in the listing's order; a run that follows the last
@@ -68,6 +70,7 @@ class TFIOLink_IODD_Catalog : public QDialog {
   ~TFIOLink_IODD_Catalog() override;
 
   void Set_Lang();
+  void select_first_usable();
   // The file name of the selected row: empty when no row or an empty row is selected.
   std::string selected_file() const;
   // Lists the folder again (in the background); rows appear as they are read.

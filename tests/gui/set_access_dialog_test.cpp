@@ -259,6 +259,39 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(files(), listed);
     screenshot(catalog(), "catalog_greyed");
 
+    // The order chosen is kept when the catalog opens again.
+    click_header(2);
+    click_header(2);
+    catalog()->reject();
+    catalog()->show();
+    QTRY_VERIFY(!catalog()->listing());
+    QCOMPARE(files(), descending);
+    QCOMPARE(header->sortIndicatorSection(), 2);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    {  // and in the next run
+      TFIOLink_IODD_Catalog next(window_->state(), nullptr);
+      next.show();
+      QTRY_VERIFY(!next.listing());
+      QCOMPARE(next.grid()->model()->index(0, 2).data().toString(), descending.front());
+      QCOMPARE(next.grid()->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+      next.reject();
+    }
+    click_header(2);
+    QCOMPARE(files(), listed);
+
+    // A file that is no usable description cannot be chosen: never selected, not even
+    // when it sorts first.
+    click_header(2);
+    QCOMPARE(files().front(), QString("a-broken.xml"));
+    QVERIFY(catalog()->selected_file() != "a-broken.xml");
+    QVERIFY(!(shown->flags(shown->index(0, 2)) & Qt::ItemIsSelectable));
+    grid->selectRow(0);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(shown->index(0, 2)).center());
+    QVERIFY(catalog()->selected_file() != "a-broken.xml");
+    click_header(2);
+    click_header(2);
+    QCOMPARE(files(), listed);
+
     // The broken file is greyed, its reason as the tooltip; a good row's tooltip is its name.
     const int broken = static_cast<int>(listed.indexOf("a-broken.xml"));
     QVERIFY(broken >= 0);
