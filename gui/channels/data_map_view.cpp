@@ -57,6 +57,22 @@ DataMapView::Geometry DataMapView::geometry() const {
 
 int DataMapView::bit_width() const { return geometry().bit_width; }
 
+QRect DataMapView::shown_rect() const {
+  const QRect r = visibleRegion().boundingRect();
+  return r.isEmpty() ? rect() : r;
+}
+
+int DataMapView::labels_left() const { return shown_rect().left(); }
+
+QRect DataMapView::legend_rect() const {
+  const Geometry g = geometry();
+  const QRect shown = shown_rect();
+  const int height = 18 * static_cast<int>(legend().size()) + 96;  // the entries and the zoom hint
+  const int x = std::min(g.label_width + kBytesPerRow * g.byte_width + 16, shown.right() - kLegendWidth);
+  const int y = std::max(kTitleHeight, shown.top() + 4);
+  return {std::max(x, shown.left() + g.label_width), y, kLegendWidth, height};
+}
+
 void DataMapView::set_zoom(int zoom) {
   zoom = std::clamp(zoom, 1, kMaxZoom);
   if (zoom == zoom_) return;
@@ -102,6 +118,7 @@ QPoint DataMapView::point_of(cf::DataArea area, std::int64_t byte, int bit) cons
 
 bool DataMapView::locate(QPoint at, cf::DataArea& area, std::int64_t& byte, int& bit) const {
   const Geometry g = geometry();
+  if (at.x() < labels_left() + g.label_width || legend_rect().contains(at)) return false;  // drawn over the grid
   area = at.y() < g.area_height ? cf::DataArea::Input : cf::DataArea::Output;
   const int y = at.y() - (area == cf::DataArea::Input ? 0 : g.area_height) - kTitleHeight;
   const int x = at.x() - g.label_width;
@@ -137,29 +154,12 @@ void DataMapView::paintEvent(QPaintEvent* event) {
     bold.setBold(true);
     p.setFont(bold);
     p.setPen(palette().text().color());
-    p.drawText(QRect(0, top, width(), kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
+    p.drawText(QRect(labels_left(), top, width(), kTitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                titles_[area == cf::DataArea::Input ? 0 : 1]);
     p.setFont(font());
-    if (area == cf::DataArea::Input) {
-      // What the colours mean, beside the grids, and how to zoom.
-      const int x = g.label_width + kBytesPerRow * g.byte_width + 16;
-      int y = top + kTitleHeight;
-      for (const auto& [colour, text] : legend()) {
-        p.fillRect(x, y + 3, 12, 10, colour);
-        p.drawText(QRect(x + 18, y, kLegendWidth - 34, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
-        y += 18;
-      }
-      p.setPen(palette().placeholderText().color());
-      p.drawText(QRect(x, y + 8, kLegendWidth - 16, 80), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, zoom_hint_);
-      p.setPen(palette().text().color());
-    }
     for (int row = 0; row < kRows; ++row) {
       const int y = top + kTitleHeight + row * g.row_height;
       if (!event->rect().intersects(QRect(0, y, width(), g.row_height))) continue;
-      // Every row says its first byte.
-      p.setFont(labels);
-      p.drawText(QRect(0, y, g.label_width - 4, g.row_height), Qt::AlignRight | Qt::AlignVCenter,
-                 QString::number(row * kBytesPerRow));
       for (int col = 0; col < kBytesPerRow; ++col) {
         const std::int64_t byte = static_cast<std::int64_t>(row) * kBytesPerRow + col;
         if (byte >= kBytes) break;
@@ -179,8 +179,28 @@ void DataMapView::paintEvent(QPaintEvent* event) {
                      g.bit_width - (bit == 7 || zoom_ > 1 ? 1 : 0), g.bit_height, c);
         }
       }
+      // Every row says its first byte, at the left edge of what is on screen.
+      const int left = labels_left();
+      p.fillRect(left, y, g.label_width, g.row_height, palette().base());
+      p.setFont(labels);
+      p.drawText(QRect(left, y, g.label_width - 4, g.row_height), Qt::AlignRight | Qt::AlignVCenter,
+                 QString::number(row * kBytesPerRow));
+      p.setFont(font());
     }
   }
+  // What the colours mean and how to zoom, beside the grids or over them where the map
+  // is scrolled so far that their side is off screen.
+  const QRect box = legend_rect();
+  p.fillRect(box, palette().base());
+  int y = box.top();
+  for (const auto& [colour, text] : legend()) {
+    p.fillRect(box.left(), y + 3, 12, 10, colour);
+    p.drawText(QRect(box.left() + 18, y, kLegendWidth - 34, 16), Qt::AlignLeft | Qt::AlignVCenter, text);
+    y += 18;
+  }
+  p.setPen(palette().placeholderText().color());
+  p.drawText(QRect(box.left(), y + 8, kLegendWidth - 16, 80), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+             zoom_hint_);
 }
 
 void DataMapView::wheelEvent(QWheelEvent* e) {

@@ -38,7 +38,12 @@ class DataMapView : public QWidget {
   std::vector<std::pair<QColor, QString>> legend() const;
   const cf::DataMap& map() const { return map_; }
   QSize sizeHint() const override;
-  // The area, byte and bit under a point of the widget; false outside the grids.
+  // Where the legend and the byte labels are drawn: kept in the part of the widget that is
+  // on screen, so that a zoomed map scrolled sideways still says what it shows.
+  QRect legend_rect() const;
+  int labels_left() const;
+  // The area, byte and bit under a point of the widget; false outside the grids (and
+  // under the labels and the legend kept in view).
   bool locate(QPoint at, cf::DataArea& area, std::int64_t& byte, int& bit) const;
   QPoint point_of(cf::DataArea area, std::int64_t byte, int bit) const;
 
@@ -63,6 +68,7 @@ class DataMapView : public QWidget {
   int zoom_ = 1;
   struct Geometry;
   Geometry geometry() const;
+  QRect shown_rect() const;
   // Per area and bit: the items on it, active ones first (built with the map).
   std::vector<std::vector<std::size_t>> on_bit_;
 };

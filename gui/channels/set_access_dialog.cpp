@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "core/actions/channel_edit.h"
@@ -256,6 +257,9 @@ QWidget* TFIO_Link_Set_Access::build_map_page() {
   map_view_->setMinimumSize(map_view_->sizeHint());
   scroll->setWidgetResizable(true);
   scroll->setWidget(map_view_);
+  // The labels and the legend are drawn where the view is: a scroll redraws, not shifts.
+  for (QScrollBar* bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()})
+    connect(bar, &QScrollBar::valueChanged, map_view_, qOverload<>(&QWidget::update));
   connect(map_view_, &DataMapView::itemClicked, this, &TFIO_Link_Set_Access::show_map_item);
   // Every edit that can move an item redraws the map (at once when it is on screen).
   const auto changed = [this] {

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -744,6 +746,23 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(byte, std::int64_t{1000});
     QCOMPARE(bit, 6);
     screenshot(d, "editor_data_map_zoomed");
+    // Scrolled to the far corner, the byte labels and the legend stay on screen.
+    auto* scroll = qobject_cast<QScrollArea*>(map->parentWidget()->parentWidget());
+    QVERIFY(scroll);
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum() / 2);  // the legend's side off screen
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
+    QApplication::processEvents();
+    const QRect shown = map->visibleRegion().boundingRect();
+    QVERIFY(shown.left() > 0);
+    QCOMPARE(map->labels_left(), shown.left());
+    QVERIFY2(shown.contains(map->legend_rect()), qPrintable(QString("%1,%2 %3x%4 in %5,%6 %7x%8")
+                                                               .arg(map->legend_rect().x()).arg(map->legend_rect().y())
+                                                               .arg(map->legend_rect().width()).arg(map->legend_rect().height())
+                                                               .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+    QVERIFY(!map->locate(map->legend_rect().center(), area, byte, bit));  // the legend is not a bit
+    screenshot(d, "editor_data_map_zoomed_scrolled");
+    scroll->horizontalScrollBar()->setValue(0);
+    scroll->verticalScrollBar()->setValue(0);
     QTest::keyClick(map, Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(map->zoom(), 3);
     for (int i = 0; i < 20; ++i) wheel(-120, Qt::ControlModifier);
