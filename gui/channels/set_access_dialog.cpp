@@ -178,7 +178,7 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
   condition_panel_->setObjectName("P_Condition");
   auto* panel = new QHBoxLayout(condition_panel_);
   panel->setContentsMargins(0, 0, 0, 0);
-  condition_caption_ = new QLabel("Condition", condition_panel_);
+  condition_caption_ = new QLabel(condition_panel_);
   condition_ = new QComboBox(condition_panel_);
   condition_->setObjectName("CB_Condition");
   condition_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -409,6 +409,7 @@ void TFIO_Link_Set_Access::Set_Lang() {
   map_view_->set_titles(state_.text(kInputAreaTitle), state_.text(kOutputAreaTitle), state_.text(kMapSharedBits),
                         state_.text(kMapDisabledItem), state_.text(kMapZoomHint), channels);
   variants_model_->retranslate();
+  condition_caption_->setText(state_.text(kConditionCaption));
 }
 
 bool TFIO_Link_Set_Access::Load() {

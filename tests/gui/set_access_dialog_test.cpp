@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -1096,7 +1097,7 @@ class SetAccessDialogTest : public QObject {
   void thePortListSpeaksTheUsersLanguageAndOpensTheModeOnOneClick() {
     write(program() / "LANGUAGE" / "Deutsch.lng",
           "STR1853 = Kanal #%s\nSTR1854 = Deaktiviert\nSTR1855 = IO-Link\nSTR1856 = Digitaleingang\n"
-          "STR1857 = Digitalausgang\n");
+          "STR1857 = Digitalausgang\nSTR1858 = Bedingung\n");
     std::string language = "Deutsch";
     window_->state().texts.select_language(program() / "LANGUAGE", language);
     window_->Change_Language();
@@ -1106,6 +1107,8 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(cell(0, static_cast<int>(PortColumn::Channel)).data().toString(), QString("Kanal #01"));
     QCOMPARE(cell(2, mode).data().toString(), QString("Deaktiviert"));
     QCOMPARE(cell(2, mode).data(Qt::EditRole).toString(), QString("Disable"));
+    const QList<QLabel*> labels = d->findChildren<QLabel*>();
+    QVERIFY(std::any_of(labels.begin(), labels.end(), [](QLabel* l) { return l->text() == "Bedingung"; }));
 
     ports()->selectRow(0);
     QTest::mouseClick(ports()->viewport(), Qt::LeftButton, {}, ports()->visualRect(cell(2, mode)).center());
