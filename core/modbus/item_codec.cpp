@@ -1,0 +1,115 @@
+#include "core/modbus/item_codec.h"
+
+#include <bit>
+#include <cmath>
+
+#include "core/app/text_util.h"
+
+namespace cf {
+
+namespace {
+
+std::uint64_t mask(std::int64_t bits) { return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1; }
+
+bool fits(const RegisterRow& item, std::size_t count) {
+  for (const RegisterBits& b : item.registers)
+    if (b.register_number < 0 || static_cast<std::size_t>(b.register_number) >= count) return false;
+  return !item.registers.empty();
+}
+
+enum class Kind { Unsigned, Signed, Boolean, Float, None };
+
+Kind kind_of(const RegisterRow& item) {
+  const std::string& t = item.data_type;
+  if (t == "IntegerT") return Kind::Signed;
+  if (t == "UIntegerT" || t == "event bit" || t == "digital") return Kind::Unsigned;
+  if (t == "BooleanT") return Kind::Boolean;
+  if (t == "Float32T") return item.bit_length == 32 ? Kind::Float : Kind::None;
+  return Kind::None;
+}
+
+// Gradient and offset as stored; either decimal mark, as the gateway takes them.
+double gradient_of(const RegisterRow& item) {
+  const auto g = parse_decimal(item.gradient);
+  return g && *g != 0 ? *g : 1.0;
+}
+double offset_of(const RegisterRow& item) { return parse_decimal(item.offset).value_or(0.0); }
+
+}  // namespace
+
+std::optional<std::uint64_t> read_raw(const RegisterRow& item, std::span<const std::uint16_t> registers) {
+  if (!fits(item, registers.size())) return std::nullopt;
+  std::uint64_t raw = 0;
+  for (const RegisterBits& b : item.registers) {
+    const int width = b.last_bit - b.first_bit + 1;
+    const std::uint64_t part = (registers[static_cast<std::size_t>(b.register_number)] >> b.first_bit) & mask(width);
+    raw |= part << b.first_value_bit;
+  }
+  return raw;
+}
+
+bool write_raw(const RegisterRow& item, std::uint64_t raw, std::span<std::uint16_t> registers) {
+  if (!fits(item, registers.size())) return false;
+  for (const RegisterBits& b : item.registers) {
+    const int width = b.last_bit - b.first_bit + 1;
+    const auto field = static_cast<std::uint16_t>(mask(width) << b.first_bit);
+    const auto part = static_cast<std::uint16_t>(((raw >> b.first_value_bit) & mask(width)) << b.first_bit);
+    std::uint16_t& r = registers[static_cast<std::size_t>(b.register_number)];
+    r = static_cast<std::uint16_t>((r & ~field) | part);
+  }
+  return true;
+}
+
+std::optional<double> engineering_value(const RegisterRow& item, std::uint64_t raw) {
+  const std::int64_t bits = item.bit_length;
+  raw &= mask(bits);
+  double number = 0;
+  switch (kind_of(item)) {
+    case Kind::Unsigned:
+      number = static_cast<double>(raw);
+      break;
+    case Kind::Boolean:
+      return raw != 0 ? 1.0 : 0.0;  // a switch: no scaling
+    case Kind::Signed: {
+      const bool negative = (raw >> (bits - 1)) & 1;
+      number = negative ? static_cast<double>(static_cast<std::int64_t>(raw | ~mask(bits)))
+                        : static_cast<double>(raw);
+      break;
+    }
+    case Kind::Float:
+      number = std::bit_cast<float>(static_cast<std::uint32_t>(raw));
+      break;
+    case Kind::None:
+      return std::nullopt;
+  }
+  return number * gradient_of(item) + offset_of(item);
+}
+
+std::optional<std::uint64_t> raw_for(const RegisterRow& item, double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const std::int64_t bits = item.bit_length;
+  const Kind kind = kind_of(item);
+  if (kind == Kind::Boolean) {
+    if (value != 0 && value != 1) return std::nullopt;
+    return static_cast<std::uint64_t>(value);
+  }
+  if (kind == Kind::None) return std::nullopt;
+  const double number = (value - offset_of(item)) / gradient_of(item);
+  if (kind == Kind::Float) {
+    const auto f = static_cast<float>(number);
+    if (!std::isfinite(f)) return std::nullopt;
+    return std::bit_cast<std::uint32_t>(f);
+  }
+  const double whole = std::round(number);
+  if (bits > 53) return std::nullopt;  // beyond what a double holds exactly
+  if (kind == Kind::Unsigned) {
+    if (whole < 0 || whole > static_cast<double>(mask(bits))) return std::nullopt;
+    return static_cast<std::uint64_t>(whole);
+  }
+  const double low = -std::ldexp(1.0, static_cast<int>(bits - 1));
+  const double high = std::ldexp(1.0, static_cast<int>(bits - 1)) - 1;
+  if (whole < low || whole > high) return std::nullopt;
+  return static_cast<std::uint64_t>(static_cast<std::int64_t>(whole)) & mask(bits);
+}
+
+}  // namespace cf
