@@ -3,8 +3,8 @@
 
 # What the build needs (the test and benchmark libraries too: one configuration serves
 # ./run and ./test), then what only the tests run.
-CF_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-private-dev libpugixml-dev libcli11-dev libzip-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev"
-CF_TEST_PACKAGES="libxml2-utils dpkg-dev file desktop-file-utils appstream python3-jsonschema lintian bash-completion strace"
+CF_PACKAGES="cmake g++ make pkg-config qt6-base-dev qt6-base-private-dev libpugixml-dev libcli11-dev libzip-dev libsqlite3-dev libmodbus-dev libgtest-dev libgmock-dev libbenchmark-dev"
+CF_TEST_PACKAGES="mbpoll python3-pymodbus libxml2-utils dpkg-dev file desktop-file-utils appstream python3-jsonschema lintian bash-completion strace"
 
 cf_install_missing() {
   local missing=""

@@ -1,0 +1,35 @@
+#pragma once
+// TCP for the virtual gateway: a listening socket, its connections, and waiting for the
+// ones with data. Every socket is non-blocking; nothing here knows about Modbus.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cf::platform {
+
+using Socket = std::intptr_t;
+
+// Listens on `address` (an IPv4 address) and `port` (0: a free one, told in `bound_port`).
+// Nothing, with the reason, when the address or port cannot be taken.
+std::optional<Socket> tcp_listen(const std::string& address, int port, int& bound_port, std::string& reason);
+
+// A waiting connection, non-blocking, or nothing.
+std::optional<Socket> tcp_accept(Socket listener);
+
+// What a receive gave: bytes, the peer closed, nothing yet, or an error.
+struct Received {
+  enum class Kind { Bytes, Closed, Nothing, Failed } kind = Kind::Nothing;
+  std::size_t count = 0;
+};
+Received tcp_receive(Socket s, std::uint8_t* into, std::size_t room);
+
+void close_socket(Socket s);
+
+// Waits up to `timeout` until one of `sockets` can be read (or is closed); returns, in
+// the same order, whether each can.
+std::vector<bool> wait_readable(const std::vector<Socket>& sockets, std::chrono::milliseconds timeout);
+
+}  // namespace cf::platform

@@ -1,0 +1,197 @@
+// The virtual gateway's Modbus slave against libmodbus's own client and raw frames, on a
+// free port of 127.0.0.1, stopped by each test.
+#include "core/modbus/server.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <modbus/modbus.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+using namespace cf;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The server answering on its own thread until the test ends.
+struct Running {
+  std::unique_ptr<ModbusServer> server;
+  std::atomic<bool> stop{false};
+  std::vector<std::size_t> written;
+  std::thread thread;
+
+  explicit Running(ModbusAreas areas, std::size_t max_connections = 4, std::chrono::milliseconds idle = 5s) {
+    std::string reason;
+    ModbusServerOptions o;
+    o.max_connections = max_connections;
+    o.idle_timeout = idle;
+    server = ModbusServer::listen(o, std::move(areas), reason);
+    if (!server) ADD_FAILURE() << reason;
+    thread = std::thread([this] {
+      while (server && !stop) server->serve_for(10ms, &written);
+    });
+  }
+  ~Running() { finish(); }
+  void finish() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+  int port() const { return server ? server->port() : 0; }
+};
+
+struct Client {
+  modbus_t* ctx;
+  explicit Client(int port) : ctx(modbus_new_tcp("127.0.0.1", port)) {
+    modbus_set_response_timeout(ctx, 2, 0);
+    if (modbus_connect(ctx) != 0) ADD_FAILURE() << modbus_strerror(errno);
+  }
+  ~Client() {
+    modbus_close(ctx);
+    modbus_free(ctx);
+  }
+};
+
+// A raw TCP connection for frames libmodbus's client would never send.
+struct Raw {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  explicit Raw(int port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval t{2, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ADD_FAILURE() << "connect";
+  }
+  ~Raw() { close(fd); }
+  void send_bytes(const std::vector<std::uint8_t>& b) { ASSERT_EQ(send(fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size())); }
+  // The answer, or nothing when the server closed the connection (or said nothing).
+  std::vector<std::uint8_t> answer() {
+    std::uint8_t buf[300];
+    const ssize_t n = recv(fd, buf, sizeof buf, 0);
+    return n > 0 ? std::vector<std::uint8_t>(buf, buf + n) : std::vector<std::uint8_t>{};
+  }
+  // True when the server closed the connection (not merely said nothing for two seconds).
+  bool closed() {
+    std::uint8_t buf[300];
+    return recv(fd, buf, sizeof buf, 0) == 0;
+  }
+};
+
+ModbusAreas areas(ByteOrder order, bool input_registers) {
+  ModbusAreas a;
+  a.input.assign(1439, 0);
+  a.output.assign(1439, 0);
+  a.input[10] = 0x12;
+  a.input[11] = 0x34;
+  a.input[3] = 0x20;  // bit 29
+  a.output[20] = 0xAB;
+  a.order = order;
+  a.input_registers = input_registers;
+  return a;
+}
+
+}  // namespace
+
+TEST(ModbusServer, ServesTheAreasAsTheRegisterMapSays) {
+  for (const ByteOrder order : {ByteOrder::HighFirst, ByteOrder::LowFirst}) {
+    SCOPED_TRACE(order == ByteOrder::HighFirst ? "high first" : "low first");
+    Running r(areas(order, true));
+    Client c(r.port());
+    std::uint16_t reg = 0;
+    ASSERT_EQ(modbus_read_input_registers(c.ctx, 5, 1, &reg), 1) << modbus_strerror(errno);
+    EXPECT_EQ(reg, order == ByteOrder::HighFirst ? 0x1234 : 0x3412);
+    std::uint8_t bit = 0;
+    ASSERT_EQ(modbus_read_input_bits(c.ctx, 29, 1, &bit), 1);
+    EXPECT_EQ(bit, 1);
+    ASSERT_EQ(modbus_read_registers(c.ctx, 10, 1, &reg), 1);  // holding registers: the output area
+    EXPECT_EQ(reg, order == ByteOrder::HighFirst ? 0xAB00 : 0x00AB);
+    // A write goes into the output area, where the map puts it.
+    ASSERT_EQ(modbus_write_register(c.ctx, 100, 0x0102), 1);
+    ASSERT_EQ(modbus_write_bit(c.ctx, 8 * 300 + 2, 1), 1);
+    // Outside the areas: exception 02.
+    EXPECT_EQ(modbus_read_input_registers(c.ctx, 719, 2, &reg), -1);
+    EXPECT_EQ(errno, EMBXILADD);
+    r.finish();
+    const auto& out = r.server->areas().output;
+    EXPECT_EQ(out[200], order == ByteOrder::HighFirst ? 0x01 : 0x02);
+    EXPECT_EQ(out[201], order == ByteOrder::HighFirst ? 0x02 : 0x01);
+    EXPECT_EQ(out[300], 0x04);
+    EXPECT_EQ(r.written, (std::vector<std::size_t>{200, 201, 300}));
+  }
+}
+
+// Read mode off: one address, two directions.
+TEST(ModbusServer, WithTheReadModeOffHoldingRegistersReadTheInputArea) {
+  Running r(areas(ByteOrder::HighFirst, false));
+  Client c(r.port());
+  std::uint16_t reg = 0;
+  ASSERT_EQ(modbus_read_registers(c.ctx, 5, 1, &reg), 1);
+  EXPECT_EQ(reg, 0x1234);
+  ASSERT_EQ(modbus_write_register(c.ctx, 5, 0x0506), 1);
+  ASSERT_EQ(modbus_read_registers(c.ctx, 5, 1, &reg), 1);
+  EXPECT_EQ(reg, 0x1234);  // still the input area
+  r.finish();
+  EXPECT_EQ(r.server->areas().output[10], 0x05);
+  EXPECT_EQ(r.server->areas().input[10], 0x12);
+}
+
+TEST(ModbusServer, RequestsItDoesNotServeGetTheirException) {
+  Running r(areas(ByteOrder::HighFirst, true));
+  Raw raw(r.port());
+  const struct {
+    const char* what;
+    std::vector<std::uint8_t> frame;
+    std::uint8_t exception;
+  } cases[] = {
+      {"function 17", {0, 1, 0, 0, 0, 2, 1, 17}, 1},
+      {"function 23", {0, 2, 0, 0, 0, 2, 1, 23}, 1},
+      {"no registers", {0, 3, 0, 0, 0, 6, 1, 4, 0, 0, 0, 0}, 3},
+      {"126 registers", {0, 4, 0, 0, 0, 6, 1, 4, 0, 0, 0, 126}, 3},
+      {"2001 bits", {0, 5, 0, 0, 0, 6, 1, 2, 0, 0, 0x07, 0xD1}, 3},
+      {"a write that says more than it carries", {0, 6, 0, 0, 0, 9, 1, 16, 0, 0, 0, 2, 4, 0, 1}, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    raw.send_bytes(c.frame);
+    const std::vector<std::uint8_t> a = raw.answer();
+    ASSERT_EQ(a.size(), 9u);
+    EXPECT_EQ(a[1], c.frame[1]);  // its transaction
+    EXPECT_EQ(a[7], c.frame[7] | 0x80);
+    EXPECT_EQ(a[8], c.exception);
+  }
+}
+
+// A client that sends junk or too much is closed; one connected before it keeps getting
+// answers, and connections past the limit are refused.
+TEST(ModbusServer, AHostileClientNeverHoldsUpAWellBehavedOne) {
+  Running r(areas(ByteOrder::HighFirst, true), 3, 300ms);
+  Client good(r.port());
+  std::uint16_t reg = 0;
+  ASSERT_EQ(modbus_read_input_registers(good.ctx, 5, 1, &reg), 1);
+  {
+    Raw junk(r.port());
+    junk.send_bytes({0, 1, 0, 7, 0, 6, 1, 4, 0, 0, 0, 1});  // protocol 7
+    EXPECT_TRUE(junk.closed());
+  }
+  {
+    Raw slow(r.port());
+    slow.send_bytes({0, 1, 0, 0});  // half a header, then nothing: closed when idle
+    Raw second(r.port());
+    Raw refused(r.port());  // the fourth: over the limit
+    EXPECT_TRUE(refused.closed());
+    ASSERT_EQ(modbus_read_input_registers(good.ctx, 5, 1, &reg), 1);
+    EXPECT_EQ(reg, 0x1234);
+    EXPECT_TRUE(slow.closed());  // the idle time-out ended it
+  }
+  modbus_set_response_timeout(good.ctx, 0, 200000);
+  std::this_thread::sleep_for(400ms);  // the good client idles past the time-out too
+  modbus_close(good.ctx);
+  ASSERT_EQ(modbus_connect(good.ctx), 0);
+  ASSERT_EQ(modbus_read_input_registers(good.ctx, 5, 1, &reg), 1);
+}
