@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/command_table.h"
+#include "cli/suggest.h"
 #include "core/app/app_paths.h"
 
 namespace {
@@ -99,25 +100,11 @@ int man_page(const std::string& date, std::ostream& out) {
 
 // The values an option takes from its list ("TEXT:{csv,html,json}"), each quoted for the
 // script; empty when it takes any text.
-std::string listed_values(const CLI::Option* o) {
-  if (!o) return {};
-  const std::string type = o->get_type_name();
-  const std::size_t open = type.find('{'), close = type.rfind('}');
-  if (open == std::string::npos || close == std::string::npos || close < open) return {};
-  std::vector<std::string> pieces;
-  const std::string list = type.substr(open + 1, close - open - 1);
-  for (std::size_t at = 0; at <= list.size();) {
-    const std::size_t comma = std::min(list.find(',', at), list.size());
-    pieces.push_back(list.substr(at, comma - at));
-    at = comma + 1;
-  }
+std::string quoted_values(const CLI::Option* o) {
   std::string out;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
-    std::string value = pieces[i];
-    // The value "," itself leaves two empty pieces.
-    if (value.empty() && i + 1 < pieces.size() && pieces[i + 1].empty()) value = ",", ++i;
-    out += (out.empty() ? "" : " ") + std::string("'") + value + "'";
-  }
+  if (o)
+    for (const std::string& value : cf::listed_values(o->get_type_name()))
+      out += (out.empty() ? "" : " ") + std::string("'") + value + "'";
   return out;
 }
 
@@ -185,7 +172,7 @@ int bash_completion(std::ostream& out) {
       options += " " + names;
     }
     for (const CLI::Option* o : sub->get_options())
-      if (const std::string values = listed_values(o); !o->get_positional() && !values.empty())
+      if (const std::string values = quoted_values(o); !o->get_positional() && !values.empty())
         out << "      [[ $prev == " << o->get_name(false, false) << " ]] && { _cf52816_offer < <(printf '%s\\n' "
             << values << "); return; }\n";
     out << "      if [[ $cur == -* ]]; then COMPREPLY=($(compgen -W \"" << options.substr(options.empty() ? 0 : 1)
@@ -198,7 +185,7 @@ int bash_completion(std::ostream& out) {
         out << "_cf52816_offer < <(cf52816-cli \"${dir[@]}\" list 2>/dev/null)";
       else if (p == "CATALOG_FILE")
         out << "_cf52816_offer < <(cf52816-cli \"${dir[@]}\" catalog list 2>/dev/null | cut -d' ' -f1)";
-      else if (const std::string values = listed_values(sub->get_option_no_throw(p)); !values.empty())
+      else if (const std::string values = quoted_values(sub->get_option_no_throw(p)); !values.empty())
         out << "_cf52816_offer < <(printf '%s\\n' " << values << ")";
       else if (p == "FILE" || p == "A" || p == "B")
         out << "_filedir";

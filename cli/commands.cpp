@@ -1122,14 +1122,7 @@ void suggest_for(const CLI::App& app, const CLI::ParseError& e, std::ostream& er
   const std::string text = e.what();
   const std::size_t colon = text.find(": "), not_in = text.find(" not in {");
   if (colon == std::string::npos || not_in == std::string::npos || not_in < colon || text.back() != '}') return;
-  std::vector<std::string> values;
-  std::string list = text.substr(not_in + 9, text.size() - not_in - 10);
-  for (std::size_t at = 0; at <= list.size();) {
-    const std::size_t comma = std::min(list.find(',', at), list.size());
-    values.push_back(list.substr(at, comma - at));
-    at = comma + 1;
-  }
-  say_closest(err, "value", text.substr(colon + 2, not_in - colon - 2), values);
+  say_closest(err, "value", text.substr(colon + 2, not_in - colon - 2), listed_values(text.substr(not_in)));
 }
 
 }  // namespace

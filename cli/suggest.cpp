@@ -6,6 +6,29 @@
 
 namespace cf {
 
+std::vector<std::string> listed_values(const std::string& text) {
+  const std::size_t open = text.find('{'), close = text.rfind('}');
+  if (open == std::string::npos || close == std::string::npos || close < open) return {};
+  std::vector<std::string> pieces;
+  const std::string list = text.substr(open + 1, close - open - 1);
+  for (std::size_t at = 0; at <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', at), list.size());
+    pieces.push_back(list.substr(at, comma - at));
+    at = comma + 1;
+  }
+  std::vector<std::string> values;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    // The value "," itself leaves two empty pieces.
+    if (pieces[i].empty() && i + 1 < pieces.size() && pieces[i + 1].empty()) {
+      values.emplace_back(",");
+      ++i;
+    } else {
+      values.push_back(pieces[i]);
+    }
+  }
+  return values;
+}
+
 std::size_t edit_distance(const std::string& a, const std::string& b) {
   std::vector<std::size_t> row(b.size() + 1);
   for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;

@@ -6,6 +6,10 @@
 
 namespace cf {
 
+// The values of a list as the command line's parser writes it, "{csv,html,json}" (the
+// braces and what stands before them skipped); the value "," is kept. Empty without braces.
+std::vector<std::string> listed_values(const std::string& text);
+
 // Letters to change, add or drop to make one word the other.
 std::size_t edit_distance(const std::string& a, const std::string& b);
 

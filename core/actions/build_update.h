@@ -48,7 +48,7 @@ struct UpdaterWatch {
 };
 
 struct UpdateResult {
-  BuildResult build;  // a refused build sends nothing
+  BuildResult build;      // a refused build sends nothing
   bool declined = false;  // the user said No to a question: the refusal is what was declined
   UpdateRun run;
   std::shared_ptr<UpdaterWatch> still_running;  // set when run.updater timed out

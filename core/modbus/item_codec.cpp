@@ -72,8 +72,7 @@ std::optional<double> engineering_value(const RegisterRow& item, std::uint64_t r
       return raw != 0 ? 1.0 : 0.0;  // a switch: no scaling
     case Kind::Signed: {
       const bool negative = (raw >> (bits - 1)) & 1;
-      number = negative ? static_cast<double>(static_cast<std::int64_t>(raw | ~mask(bits)))
-                        : static_cast<double>(raw);
+      number = negative ? static_cast<double>(static_cast<std::int64_t>(raw | ~mask(bits))) : static_cast<double>(raw);
       break;
     }
     case Kind::Float:

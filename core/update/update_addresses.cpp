@@ -1,11 +1,7 @@
 #include "core/update/update_addresses.h"
 
-#include <pugixml.hpp>
-
-#include "core/app/configuration_lock.h"
-#include "core/app/file_util.h"
 #include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/app/user_file.h"
 #include "core/update/ping.h"
 
 namespace cf {
@@ -30,9 +26,7 @@ pugi::xml_node entry(const pugi::xml_node& root, const std::string& name) {
 
 std::optional<std::string> remembered_update_address(const AppPaths& paths, const fs::path& configuration) {
   pugi::xml_document doc;
-  if (!load_xml_file(paths.update_addresses_file(), doc)) return std::nullopt;
-  const pugi::xml_node root = first_element(doc);
-  if (std::string(root.name()) != kRoot) return std::nullopt;
+  const pugi::xml_node root = read_user_file(paths.update_addresses_file(), kRoot, doc);
   const std::string address = entry(root, key(configuration)).attribute("address").value();
   // Only an address that could be sent is offered: a hand-edited entry is ignored.
   return ip_host(split_ip(address).value_or(IpParts{}));
@@ -40,26 +34,12 @@ std::optional<std::string> remembered_update_address(const AppPaths& paths, cons
 
 std::optional<Message> remember_update_address(const AppPaths& paths, const fs::path& configuration,
                                                const std::string& address) {
-  const fs::path file = paths.update_addresses_file();
-  FileLock lock(file.parent_path() / ".cf52816-addresses.lock");
-  if (auto busy = take_lock(lock, std::chrono::milliseconds(2000), error_message(ui::kSettingsBusy, {path_utf8(file)})))
-    return busy;
-  pugi::xml_document doc;
-  load_xml_file(file, doc);  // unreadable: started again, it only remembers addresses
-  pugi::xml_node root = first_element(doc);
-  if (std::string(root.name()) != kRoot) {
-    doc.reset();
-    root = doc.append_child(kRoot);
-  }
-  const std::string name = key(configuration);
-  pugi::xml_node e = entry(root, name);
-  if (!e) {
-    e = root.append_child(kEntry);
-    e.append_attribute("name") = name.c_str();
-  }
-  if (!e.attribute("address")) e.append_attribute("address");
-  e.attribute("address") = address.c_str();
-  return save_xml_file(doc, file);
+  return change_user_file(paths.update_addresses_file(), kRoot, [&](pugi::xml_node root) {
+    const std::string name = key(configuration);
+    pugi::xml_node e = entry(root, name);
+    if (!e) set_attribute(e = root.append_child(kEntry), "name", name.c_str());
+    set_attribute(e, "address", address.c_str());
+  });
 }
 
 }  // namespace cf

@@ -20,7 +20,13 @@ const QColor kUnreadable(0xFF, 0xE0, 0xB2);
 }  // namespace
 
 QString channel_name(const AppState& state, int c) {
-  return qs(cf::format_text(state.texts.get(cf::ui::kPortChannelName), {QString("%1").arg(c + 1, 2, 10, QChar('0')).toStdString()}));
+  return qs(cf::format_text(state.texts.get(cf::ui::kPortChannelName),
+                            {QString("%1").arg(c + 1, 2, 10, QChar('0')).toStdString()}));
+}
+
+QString mode_name(const AppState& state, const std::string& stored) {
+  const int text = cf::port_mode_text(stored);
+  return text ? state.text(text) : qs(stored);
 }
 
 void PortListModel::set_channels(cf::ChannelSet* set) {
@@ -59,8 +65,7 @@ QVariant PortListModel::data(const QModelIndex& index, int role) const {
         return channel_name(state_, index.row());
       case PortColumn::Mode:
         // Shown in the user's language; edited and stored by its stored name.
-        if (const int text = cf::port_mode_text(r.mode); text && role == Qt::DisplayRole) return state_.text(text);
-        return qs(r.mode);
+        return role == Qt::DisplayRole ? mode_name(state_, r.mode) : qs(r.mode);
       case PortColumn::Vendor:
         return names_[static_cast<std::size_t>(index.row())][0];
       case PortColumn::Device:

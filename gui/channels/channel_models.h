@@ -202,3 +202,5 @@ class ChoiceDelegate : public QStyledItemDelegate {
 
 // "Channel #01" in the user's language (c from 0).
 QString channel_name(const AppState& state, int c);
+// A stored mode name ("DIn") as the user reads it; a name that is no mode as stored.
+QString mode_name(const AppState& state, const std::string& stored);

@@ -106,6 +106,7 @@ void DataMapView::set_map(cf::DataMap map) {
       for (std::int64_t b = from; b < from + count && b < kBytes * 8; ++b)
         on_bit_[slot(m.area, b / 8, static_cast<int>(b % 8))].push_back(i);
     }
+  build_legend();
   update();
 }
 
@@ -128,7 +129,7 @@ bool DataMapView::locate(QPoint at, cf::DataArea& area, std::int64_t& byte, int&
   return byte < kBytes;
 }
 
-std::vector<std::pair<QColor, QString>> DataMapView::legend() const {
+void DataMapView::build_legend() {
   std::vector<std::pair<QColor, QString>> entries;
   bool shown[8] = {};
   bool any_disabled = false;
@@ -140,7 +141,7 @@ std::vector<std::pair<QColor, QString>> DataMapView::legend() const {
     if (shown[c]) entries.emplace_back(kChannelColours[c], channels_[static_cast<std::size_t>(c)]);
   if (!map_.overlaps.empty()) entries.emplace_back(kShared, shared_);
   if (any_disabled) entries.emplace_back(disabled_shade(kChannelColours[0]), disabled_);
-  return entries;
+  legend_ = std::move(entries);
 }
 
 void DataMapView::paintEvent(QPaintEvent* event) {

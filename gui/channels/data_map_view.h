@@ -3,9 +3,9 @@
 // collisions in red, disabled items pale; a tooltip names what lies on a bit, and a
 // click on an item asks the editor to show it. Ctrl+wheel (or Ctrl+plus / minus)
 // zooms, so that a bit is wide enough to point at.
-#include <array>
 #include <QColor>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -25,6 +25,7 @@ class DataMapView : public QWidget {
     shared_ = shared;
     disabled_ = disabled;
     zoom_hint_ = zoom_hint;
+    build_legend();
     update();
   }
   // From 1 (a bit 3 px wide) to kMaxZoom; the widget takes the size of the grids.
@@ -35,7 +36,7 @@ class DataMapView : public QWidget {
   int bit_width() const;
   // What the colours beside the grids mean: each channel that takes bits, then shared
   // bits and disabled items where the map has them.
-  std::vector<std::pair<QColor, QString>> legend() const;
+  const std::vector<std::pair<QColor, QString>>& legend() const { return legend_; }
   const cf::DataMap& map() const { return map_; }
   QSize sizeHint() const override;
   // Where the legend and the byte labels are drawn: kept in the part of the widget that is
@@ -69,6 +70,8 @@ class DataMapView : public QWidget {
   struct Geometry;
   Geometry geometry() const;
   QRect shown_rect() const;
+  void build_legend();  // with the map and the texts: painting and every mouse event read it
+  std::vector<std::pair<QColor, QString>> legend_;
   // Per area and bit: the items on it, active ones first (built with the map).
   std::vector<std::vector<std::size_t>> on_bit_;
 };

@@ -51,11 +51,7 @@ void apply_columns(const AppState& state, QTableView* v, const std::array<GridCo
                                                                                    : nullptr;
     // Modes are shown in the user's language and stored by their names.
     std::function<QString(const std::string&)> shown;
-    if (c.editor == CellEditor::Modes)
-      shown = [&state](const std::string& mode) {
-        const int text = cf::port_mode_text(mode);
-        return text ? state.text(text) : qs(mode);
-      };
+    if (c.editor == CellEditor::Modes) shown = [&state](const std::string& mode) { return mode_name(state, mode); };
     if (choices)
       v->setItemDelegateForColumn(
           static_cast<int>(k),
@@ -455,7 +451,7 @@ void TFIO_Link_Set_Access::fit_port_columns() {
     int width = std::min(ACG_IODD->columnWidth(k) + 8, kMostWidth);
     if (c == PortColumn::Mode)
       for (const std::string& mode : cf::port_modes())
-        width = std::max(width, ACG_IODD->fontMetrics().horizontalAdvance(state_.text(cf::port_mode_text(mode))) + 40);
+        width = std::max(width, ACG_IODD->fontMetrics().horizontalAdvance(mode_name(state_, mode)) + 40);
     ACG_IODD->setColumnWidth(k, std::max({width, kPortColumns[static_cast<std::size_t>(k)].width, before}));
   }
 }

@@ -134,14 +134,14 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
   ASG_IODD_Cat->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   ASG_IODD_Cat->horizontalHeader()->setSortIndicatorClearable(true);
   ASG_IODD_Cat->setSortingEnabled(true);
-  // The order the user chose stays for the next time, and the next run.
-  const cf::CatalogOrder order = cf::read_catalog_order(state_.paths);
-  if (order.column >= 0)
-    ASG_IODD_Cat->horizontalHeader()->setSortIndicator(order.column,
-                                                       order.descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  // The order the user chose stays for the next time, and the next run (read at the
+  // first showing, not when the program starts).
   connect(ASG_IODD_Cat->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
           [this](int column, Qt::SortOrder o) {
-            (void)cf::remember_catalog_order(state_.paths, {column, o == Qt::DescendingOrder});
+            const cf::CatalogOrder chosen{column, o == Qt::DescendingOrder};
+            if (order_ && *order_ == chosen) return;
+            order_ = chosen;
+            (void)cf::remember_catalog_order(state_.paths, chosen);
           });
   ASG_IODD_Cat->setTextElideMode(Qt::ElideMiddle);
   ASG_IODD_Cat->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -225,6 +225,11 @@ void TFIOLink_IODD_Catalog::Set_Lang() {
 }
 
 void TFIOLink_IODD_Catalog::showEvent(QShowEvent* event) {
+  if (!order_) {
+    order_ = cf::read_catalog_order(state_.paths);
+    if (order_->column >= 0)
+      ASG_IODD_Cat->sortByColumn(order_->column, order_->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
   filter_->setFocus();  // typing narrows the list at once
   Read_Catalog();
   QDialog::showEvent(event);

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/app/window_state.h"
 #include "core/iodd/catalog.h"
 #include "gui/common/app_state.h"
 
@@ -102,7 +103,8 @@ class TFIOLink_IODD_Catalog : public QDialog {
   CatalogModel* model_ = nullptr;
   CatalogView* view_ = nullptr;
   QLineEdit* filter_ = nullptr;
-  std::string select_after_listing_;  // the file Add IODD wrote, chosen once it is listed
+  std::optional<cf::CatalogOrder> order_;  // as remembered, once read at the first showing
+  std::string select_after_listing_;       // the file Add IODD wrote, chosen once it is listed
   QTableView* ASG_IODD_Cat = nullptr;
   QLabel* L_SW_Code = nullptr;
   QLabel* L_SW_Desc = nullptr;

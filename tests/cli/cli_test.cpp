@@ -196,8 +196,9 @@ TEST(Cli, RegisterMapReadModeIsTheImages) {
     EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,holding registers,low,5,1: 5,29,coils,") != std::string::npos,
               holding_only)
         << stored << r.out;
-    EXPECT_EQ(r.out.find("\r\n1,input,Pin 4,3,5,1,1,input registers,low,5,1: 5,29,discrete inputs,") != std::string::npos,
-              !holding_only)
+    EXPECT_EQ(
+        r.out.find("\r\n1,input,Pin 4,3,5,1,1,input registers,low,5,1: 5,29,discrete inputs,") != std::string::npos,
+        !holding_only)
         << stored << r.out;
     EXPECT_EQ(holding_only, std::string(stored) == "0") << stored;
   }

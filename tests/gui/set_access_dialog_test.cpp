@@ -6,9 +6,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -750,16 +750,22 @@ class SetAccessDialogTest : public QObject {
     // Scrolled to the far corner, the byte labels and the legend stay on screen.
     auto* scroll = qobject_cast<QScrollArea*>(map->parentWidget()->parentWidget());
     QVERIFY(scroll);
-    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum() / 2);  // the legend's side off screen
+    scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum() /
+                                            2);  // the legend's side off screen
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum() / 2);
     QApplication::processEvents();
     const QRect shown = map->visibleRegion().boundingRect();
     QVERIFY(shown.left() > 0);
     QCOMPARE(map->labels_left(), shown.left());
     QVERIFY2(shown.contains(map->legend_rect()), qPrintable(QString("%1,%2 %3x%4 in %5,%6 %7x%8")
-                                                               .arg(map->legend_rect().x()).arg(map->legend_rect().y())
-                                                               .arg(map->legend_rect().width()).arg(map->legend_rect().height())
-                                                               .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())));
+                                                                .arg(map->legend_rect().x())
+                                                                .arg(map->legend_rect().y())
+                                                                .arg(map->legend_rect().width())
+                                                                .arg(map->legend_rect().height())
+                                                                .arg(shown.x())
+                                                                .arg(shown.y())
+                                                                .arg(shown.width())
+                                                                .arg(shown.height())));
     QVERIFY(!map->locate(map->legend_rect().center(), area, byte, bit));  // the legend is not a bit
     screenshot(d, "editor_data_map_zoomed_scrolled");
     scroll->horizontalScrollBar()->setValue(0);

@@ -69,7 +69,9 @@ struct Raw {
     if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ADD_FAILURE() << "connect";
   }
   ~Raw() { close(fd); }
-  void send_bytes(const std::vector<std::uint8_t>& b) { ASSERT_EQ(send(fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size())); }
+  void send_bytes(const std::vector<std::uint8_t>& b) {
+    ASSERT_EQ(send(fd, b.data(), b.size(), MSG_NOSIGNAL), ssize_t(b.size()));
+  }
   // The answer, or nothing when the server closed the connection (or said nothing).
   std::vector<std::uint8_t> answer() {
     std::uint8_t buf[300];

@@ -7,10 +7,10 @@
 
 #include "core/actions/build_update.h"
 #include "core/actions/communication.h"
-#include "core/update/update_addresses.h"
 #include "core/app/configurations.h"
 #include "core/lang/text_ids.h"
 #include "core/platform/platform.h"
+#include "core/update/update_addresses.h"
 #include "tests/support/echo_script.h"
 #include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
@@ -165,15 +165,15 @@ TEST_F(UpdateFixture, MissingFirmwareIsSettledBeforeAnythingRuns) {
   }
   // The job itself never names firmware that is not there.
   EchoScript script({EchoScript::Answer});
-  const UpdateRun run =
-      run_update(paths, conf, {job.ip, UpdateOption::FirmwareAndConfiguration, false}, settings, memory,
-                 services(script));
+  const UpdateRun run = run_update(paths, conf, {job.ip, UpdateOption::FirmwareAndConfiguration, false}, settings,
+                                   memory, services(script));
   ASSERT_TRUE(run.message);
   EXPECT_EQ(run.message->index, ui::kFirmwareMissing);
   EXPECT_TRUE(script.hosts.empty());
   install_firmware();
   EchoScript sent({EchoScript::Answer});
-  EXPECT_FALSE(run_update(paths, conf, {job.ip, UpdateOption::Firmware, false}, settings, memory, services(sent)).message);
+  EXPECT_FALSE(
+      run_update(paths, conf, {job.ip, UpdateOption::Firmware, false}, settings, memory, services(sent)).message);
 }
 
 // Each configuration's gateway is remembered on its own, beside the settings; the global
@@ -189,8 +189,8 @@ TEST_F(UpdateFixture, TheAddressIsRememberedPerConfiguration) {
 
   install_updater();
   EchoScript script({EchoScript::Answer});
-  const UpdateRun run = run_update(paths, conf, {{"127", "0", "0", " 1"}, UpdateOption::Configuration, false},
-                                   settings, memory, services(script));
+  const UpdateRun run = run_update(paths, conf, {{"127", "0", "0", " 1"}, UpdateOption::Configuration, false}, settings,
+                                   memory, services(script));
   ASSERT_FALSE(run.message);
   EXPECT_EQ(settings.ipaddress, "127.0.0.1");
   EXPECT_EQ(remembered_update_address(paths, conf), "127.0.0.1");  // as sent
