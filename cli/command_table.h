@@ -15,7 +15,10 @@ struct Context;
 // Every value any command takes; each command's options fill the ones it needs.
 struct CommandArgs {
   std::string name, port, catalog_file, mode, address, file, second_file, standard_dir, output, side, item, search;
-  std::vector<std::string> assignments;
+  std::vector<std::string> assignments, values;
+  std::string listen = "127.0.0.1";
+  int modbus_port = -1, idle_seconds = 60, interval_ms = 500, timeout_ms = 1000;
+  bool once = false, yes = false;
   std::string update_option = "all", format = "csv", byte_order = "high-first", separator = ",",
               device_language = "program";
   bool no_read_back = false, json = false, overwrite = false, show_secrets = false;

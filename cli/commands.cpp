@@ -8,7 +8,9 @@
 #include <sstream>
 
 #include "cli/command_table.h"
+#include "cli/context.h"
 #include "cli/iodd_describe.h"
+#include "cli/live_commands.h"
 #include "cli/suggest.h"
 #include "cli/terminal_text.h"
 #include "core/actions/build_update.h"
@@ -36,53 +38,18 @@ namespace cf {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-constexpr int kRefused = 1;
-constexpr int kUsage = 2;
-constexpr auto kWait = kCommandLockWait;
-
-}  // namespace
-
-// What every command that works on the program folder needs.
-struct Context {
-  AppPaths paths;
-  UiTexts texts;
-  std::ostream& out;  // text: control characters shown as pictures
-  std::ostream& err;
-  std::ostream& file_out;  // a file's bytes printed as they are (an export without -o)
-
-  // `language`, when not empty, is used for this run instead of the stored one.
-  Context(AppPaths p, const std::string& language, std::ostream& o, std::ostream& e, std::ostream& f)
-      : paths(std::move(p)), out(o), err(e), file_out(f) {
-    std::string chosen = language.empty() ? read_settings(paths.settings_file()).language : language;
-    change_language(paths, texts, chosen);
-    if (!language.empty() && chosen != language) {
-      const std::vector<std::string> files = language_files(paths.language());
-      err << "Warning: no language '" << language << "' in " << path_utf8(paths.language()) << "; it has"
-          << (files.empty() ? " none" : "");
-      for (const std::string& file : files) err << ' ' << file.substr(0, file.size() - 4);
-      err << ". Using " << chosen << ".\n";
+// The folder of an existing configuration, or the refusal a step gives without one.
+std::optional<fs::path> configuration(Context& c, const std::string& name) {
+  ActiveProject project;
+  if (const auto said = open_configuration(c.paths, name, project)) {
+    c.err << c.texts.render(*said) << '\n';
+    if (!project.active()) {
+      c.err << "No configuration named '" << name << "': cf52816-cli list shows them\n";
+      return std::nullopt;
     }
   }
-
-  // A success line, in the language of the run.
-  void say(int index, std::vector<MessageArg> args) {
-    out << texts.render(Message{index, std::move(args), Severity::Warning}) << '\n';
-  }
-  int refuse(const Message& m) {
-    err << texts.render(m) << '\n';
-    return kRefused;
-  }
-  // Warnings go to stderr as they come; questions are not asked on the command line.
-  Prompts prompts() {
-    return {[this](const Message& m) { err << texts.render(m) << '\n'; }, [](const Message&) { return Answer::No; }};
-  }
-  int finish(const Outcome& o, int declined = kRefused) {
-    if (o.reason) return refuse(*o.reason);
-    return o ? 0 : declined;
-  }
-};
+  return project.folder;
+}
 
 namespace {
 
@@ -255,19 +222,6 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
 }
 
 // ---- The commands
-
-// The folder of an existing configuration, or the refusal a step gives without one.
-std::optional<fs::path> configuration(Context& c, const std::string& name) {
-  ActiveProject project;
-  if (const auto said = open_configuration(c.paths, name, project)) {
-    c.err << c.texts.render(*said) << '\n';
-    if (!project.active()) {
-      c.err << "No configuration named '" << name << "': cf52816-cli list shows them\n";
-      return std::nullopt;
-    }
-  }
-  return project.folder;
-}
 
 int cmd_new(Context& c, const CommandArgs& a) {
   ActiveProject project;
@@ -1005,6 +959,14 @@ const std::vector<Command>& commands() {
          app.add_flag("--no-read-back", a.no_read_back, "Do not read back what was written");
        },
        cmd_update},
+#ifdef CF_MODBUS_SERVER
+      {"serve", "Serve the built images' data areas over Modbus TCP: a virtual gateway for testing a PLC program",
+       "cf52816-cli serve \"Line 1\" --port 1502 --value 1:in:PI_Pressure=2.5", serve_options, cmd_serve},
+      {"monitor", "Show every item's live value read from a gateway (real or virtual) over Modbus TCP",
+       "cf52816-cli monitor \"Line 1\" --ip 127.0.0.1 --port 1502 --once", monitor_options, cmd_monitor},
+      {"write", "Write an output item of a gateway over Modbus TCP, in engineering units",
+       "cf52816-cli write \"Line 1\" 2 PO_Setpoint 12.5 --ip 127.0.0.1 --port 1502 --yes", write_options, cmd_write},
+#endif
       {"export", "Write the Modbus register map of a configuration (stdout without -o)",
        "cf52816-cli export \"Line 1\" --separator ';' -o registers.csv",
        [](CLI::App& app, CommandArgs& a) {

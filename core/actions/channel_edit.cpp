@@ -191,24 +191,6 @@ class Placer {
   std::optional<DataMap> before_;
 };
 
-// "ID", "ID:SUBINDEX" or "#ROW" (from 1; -1 when it is no row number).
-struct ItemRef {
-  std::string id, subindex;
-  int row = 0;
-};
-ItemRef item_ref(const std::string& text) {
-  ItemRef r;
-  if (text.size() > 1 && text[0] == '#') {
-    if (const auto row = parse_int32(text.substr(1))) r.row = *row;
-    if (r.row < 1) r.row = -1;
-    return r;
-  }
-  const std::size_t colon = text.find(':');
-  r.id = text.substr(0, colon);
-  if (colon != std::string::npos) r.subindex = text.substr(colon + 1);
-  return r;
-}
-
 template <typename Field, std::size_t N>
 const char* field_name(const FieldName<Field> (&table)[N], Field field) {
   for (const FieldName<Field>& f : table)
@@ -511,6 +493,19 @@ ChannelEdit edit_channels(const AppPaths& paths, const fs::path& configuration, 
   tell_ok_warnings(*set, prompts, false);
   if (auto failure = set->Save_Configuration()) return refused(*failure);
   return edited;
+}
+
+ItemRef item_ref(const std::string& text) {
+  ItemRef r;
+  if (text.size() > 1 && text[0] == '#') {
+    if (const auto row = parse_int32(text.substr(1))) r.row = *row;
+    if (r.row < 1) r.row = -1;
+    return r;
+  }
+  const std::size_t colon = text.find(':');
+  r.id = text.substr(0, colon);
+  if (colon != std::string::npos) r.subindex = text.substr(colon + 1);
+  return r;
 }
 
 }  // namespace cf

@@ -28,6 +28,14 @@ std::optional<Message> open_channels(const AppPaths& paths, const std::filesyste
                                      std::chrono::milliseconds wait, std::unique_ptr<ChannelSet>& out,
                                      LoadStatus& status);
 
+// How the command line names an item of a port: "ID", "ID:SUBINDEX" or "#ROW" (from 1;
+// -1 when it is no row number).
+struct ItemRef {
+  std::string id, subindex;
+  int row = 0;
+};
+ItemRef item_ref(const std::string& text);
+
 // The channels for a report (show, check, map, export), read under the configuration
 // lock: refused when the lock is busy, or when ParGen.xml or the channel file cannot be
 // read, since both would give a wrong picture.

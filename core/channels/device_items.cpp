@@ -285,4 +285,33 @@ ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, 
   return process_data_items(pd, in, d, 0, end);
 }
 
+std::optional<RawRange> process_data_range(const TIODD& d, const TProcessDataInOut& pd, std::string_view subindex) {
+  const TDataType* t = pd.resolved_type(d);
+  if (!t) return std::nullopt;
+  const TSimpleDataType* simple = nullptr;
+  if (t->IsSimpleDataType && t->SimpleDataType) {
+    simple = &*t->SimpleDataType;
+  } else if (const TComplexDataType* cx = t->ComplexDataType.get()) {
+    if (cx->ActualComplexDataType == acdtArrayT && cx->ArrayElement.size() == 1)
+      simple = cx->ArrayElement.front().get();
+    for (const TRecordItem& ri : cx->RecordItems)
+      if (ri.SimpleTD && std::to_string(ri.SubIndex) == subindex) simple = ri.SimpleTD->resolved(d, false);
+  }
+  if (!simple) return std::nullopt;
+  std::optional<RawRange> range;
+  const auto take = [&](double low, double high) {
+    if (!range) range = RawRange{low, high};
+    range->low = std::min(range->low, low);
+    range->high = std::max(range->high, high);
+  };
+  for (const TValueItem& item : simple->SingleValueRange) {
+    if (const auto* i = std::get_if<TIntegerValueRangeT>(&item))
+      i->ValueType ? take(i->Value, i->Value)
+                   : take(static_cast<double>(i->LowerValue), static_cast<double>(i->UpperValue));
+    else if (const auto* f = std::get_if<TFloat32ValueRangeT>(&item))
+      f->ValueType ? take(f->Value, f->Value) : take(f->LowerValue, f->UpperValue);
+  }
+  return range;
+}
+
 }  // namespace cf

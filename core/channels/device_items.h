@@ -3,6 +3,7 @@
 // side of a process data variant placed from a byte, each with its name and type texts
 // in the description's primary language.
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +29,12 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
 
 // The same placed from 0: what the process data grids list.
 ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, bool in);
+
+// The lowest and highest raw value the description allows an item of a process data
+// side (its value ranges and single values together); nothing when it names none.
+struct RawRange {
+  double low = 0, high = 0;
+};
+std::optional<RawRange> process_data_range(const TIODD& d, const TProcessDataInOut& pd, std::string_view subindex);
 
 }  // namespace cf

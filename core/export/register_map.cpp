@@ -7,6 +7,7 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/channels/channel_view.h"
+#include "core/channels/device_items.h"
 #include "core/iodd/units.h"
 
 namespace cf {
@@ -59,6 +60,14 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
       }
       if (const auto bits = parse_int64(trim(p.BitLength)); bits && *bits > 0) r.bit_length = *bits;
       r.access = m.area == DataArea::Input ? "ro" : "wo";
+      const TProcessData* entry = set.selected_process_data(m.channel);
+      const TProcessDataInOut* side =
+          entry ? (m.area == DataArea::Input ? entry->ProcessDataIn : entry->ProcessDataOut).get() : nullptr;
+      if (side && set.iodd(m.channel))
+        if (const auto range = process_data_range(*set.iodd(m.channel), *side, p.SubIndex)) {
+          r.range_low = range->low;
+          r.range_high = range->high;
+        }
       break;
     }
     case MapItemKind::VariableRead:
@@ -308,6 +317,7 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
     r.subindex = m.subindex;
     r.name = primary_texts ? m.primary_name : m.name;
     r.overlaps = overlapping[i];
+    r.list_row = m.row + 1;
     describe_item(set, m, units, ports[static_cast<std::size_t>(m.channel)], r);
     r.registers = register_bits(m.byte, m.bit, m.bytes, r.bit_length, order);
     if (r.bit_length < 16 && r.registers.front().register_number == r.registers.back().register_number)

@@ -1,5 +1,6 @@
 #include "core/modbus/item_codec.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -60,28 +61,35 @@ bool write_raw(const RegisterRow& item, std::uint64_t raw, std::span<std::uint16
   return true;
 }
 
-std::optional<double> engineering_value(const RegisterRow& item, std::uint64_t raw) {
+std::optional<double> raw_number(const RegisterRow& item, std::uint64_t raw) {
   const std::int64_t bits = item.bit_length;
   raw &= mask(bits);
-  double number = 0;
   switch (kind_of(item)) {
     case Kind::Unsigned:
-      number = static_cast<double>(raw);
-      break;
+      return static_cast<double>(raw);
     case Kind::Boolean:
-      return raw != 0 ? 1.0 : 0.0;  // a switch: no scaling
+      return raw != 0 ? 1.0 : 0.0;
     case Kind::Signed: {
       const bool negative = (raw >> (bits - 1)) & 1;
-      number = negative ? static_cast<double>(static_cast<std::int64_t>(raw | ~mask(bits))) : static_cast<double>(raw);
-      break;
+      return negative ? static_cast<double>(static_cast<std::int64_t>(raw | ~mask(bits))) : static_cast<double>(raw);
     }
     case Kind::Float:
-      number = std::bit_cast<float>(static_cast<std::uint32_t>(raw));
-      break;
+      return std::bit_cast<float>(static_cast<std::uint32_t>(raw));
     case Kind::None:
-      return std::nullopt;
+      break;
   }
+  return std::nullopt;
+}
+
+double scaled(const RegisterRow& item, double number) {
+  if (kind_of(item) == Kind::Boolean) return number;  // a switch: no scaling
   return number * gradient_of(item) + offset_of(item);
+}
+
+std::optional<double> engineering_value(const RegisterRow& item, std::uint64_t raw) {
+  const auto number = raw_number(item, raw);
+  if (!number) return number;
+  return scaled(item, *number);
 }
 
 std::optional<std::uint64_t> raw_for(const RegisterRow& item, double value) {
@@ -109,6 +117,67 @@ std::optional<std::uint64_t> raw_for(const RegisterRow& item, double value) {
   const double high = std::ldexp(1.0, static_cast<int>(bits - 1)) - 1;
   if (whole < low || whole > high) return std::nullopt;
   return static_cast<std::uint64_t>(static_cast<std::int64_t>(whole)) & mask(bits);
+}
+
+std::vector<std::uint16_t> area_registers(std::span<const std::uint8_t> area, ByteOrder order) {
+  std::vector<std::uint16_t> registers((area.size() + 1) / 2);
+  for (std::size_t r = 0; r < registers.size(); ++r) {
+    const std::uint8_t even = area[2 * r];
+    const std::uint8_t odd = 2 * r + 1 < area.size() ? area[2 * r + 1] : 0;
+    registers[r] = order == ByteOrder::HighFirst ? static_cast<std::uint16_t>(even << 8 | odd)
+                                                 : static_cast<std::uint16_t>(odd << 8 | even);
+  }
+  return registers;
+}
+
+void put_area_registers(std::span<const std::uint16_t> registers, ByteOrder order, std::span<std::uint8_t> area) {
+  for (std::size_t r = 0; r < registers.size(); ++r) {
+    const auto high = static_cast<std::uint8_t>(registers[r] >> 8), low = static_cast<std::uint8_t>(registers[r]);
+    if (2 * r < area.size()) area[2 * r] = order == ByteOrder::HighFirst ? high : low;
+    if (2 * r + 1 < area.size()) area[2 * r + 1] = order == ByteOrder::HighFirst ? low : high;
+  }
+}
+
+std::optional<RawLimits> raw_limits(const RegisterRow& item) {
+  const Kind kind = kind_of(item);
+  const std::int64_t bits = std::min<std::int64_t>(item.bit_length, 53);
+  RawLimits type;
+  switch (kind) {
+    case Kind::None:
+      return std::nullopt;
+    case Kind::Boolean:
+      return RawLimits{0, 1};
+    case Kind::Float:
+      type = {0, 100};
+      break;
+    case Kind::Unsigned:
+      type = {0, static_cast<double>(mask(bits))};
+      break;
+    case Kind::Signed:
+      type = {-std::ldexp(1.0, static_cast<int>(bits - 1)), std::ldexp(1.0, static_cast<int>(bits - 1)) - 1};
+      break;
+  }
+  if (item.range_low && item.range_high && *item.range_low <= *item.range_high) {
+    if (kind == Kind::Float) return RawLimits{*item.range_low, *item.range_high};
+    // A description's range wider than its type is cut to what the bits carry.
+    const RawLimits cut{std::clamp(*item.range_low, type.low, type.high),
+                        std::clamp(*item.range_high, type.low, type.high)};
+    return cut;
+  }
+  return type;
+}
+
+std::optional<std::uint64_t> ramp_raw(const RegisterRow& item, double fraction) {
+  const auto limits = raw_limits(item);
+  if (!limits) return std::nullopt;
+  const double f = std::clamp(fraction, 0.0, 1.0);
+  const Kind kind = kind_of(item);
+  // Whole numbers: each value for an equal share of the ramp, the highest included.
+  const double number = limits->low + (limits->high - limits->low + (kind == Kind::Float ? 0 : 1)) * f;
+  if (kind == Kind::Float) return std::bit_cast<std::uint32_t>(static_cast<float>(number));
+  const double whole = std::clamp(std::floor(number), limits->low, limits->high);
+  if (kind == Kind::Signed) return static_cast<std::uint64_t>(static_cast<std::int64_t>(whole)) & mask(item.bit_length);
+  return static_cast<std::uint64_t>(whole);
 }
 
 }  // namespace cf

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/modbus/item_codec.h"
 #include "core/platform/net.h"
 
 namespace cf {
@@ -36,22 +37,6 @@ bool consistent(const std::uint8_t* frame, std::size_t length) {
   return pdu == 5;
 }
 
-// The registers of an area in the byte order assumed, and back.
-void to_registers(const std::vector<std::uint8_t>& area, ByteOrder order, std::uint16_t* registers, std::size_t n) {
-  for (std::size_t r = 0; r < n; ++r) {
-    const std::uint8_t even = 2 * r < area.size() ? area[2 * r] : 0;
-    const std::uint8_t odd = 2 * r + 1 < area.size() ? area[2 * r + 1] : 0;
-    registers[r] = order == ByteOrder::HighFirst ? static_cast<std::uint16_t>(even << 8 | odd)
-                                                 : static_cast<std::uint16_t>(odd << 8 | even);
-  }
-}
-void from_registers(const std::uint16_t* registers, std::size_t n, ByteOrder order, std::vector<std::uint8_t>& area) {
-  for (std::size_t r = 0; r < n; ++r) {
-    const auto high = static_cast<std::uint8_t>(registers[r] >> 8), low = static_cast<std::uint8_t>(registers[r]);
-    if (2 * r < area.size()) area[2 * r] = order == ByteOrder::HighFirst ? high : low;
-    if (2 * r + 1 < area.size()) area[2 * r + 1] = order == ByteOrder::HighFirst ? low : high;
-  }
-}
 void to_bits(const std::vector<std::uint8_t>& area, std::uint8_t* bits) {
   for (std::size_t i = 0; i < area.size() * 8; ++i) bits[i] = (area[i / 8] >> (i % 8)) & 1;
 }
@@ -147,15 +132,16 @@ void ModbusServer::answer(Connection& c, const std::uint8_t* frame, std::size_t 
   // Only the area's own addresses answer: the tables are as long as the longer area.
   t.nb_registers = t.nb_input_registers = static_cast<int>((source.size() + 1) / 2);
   t.nb_bits = t.nb_input_bits = static_cast<int>(source.size() * 8);
-  if (register_function(f))
-    to_registers(source, areas_.order, table, static_cast<std::size_t>(t.nb_registers));
-  else
+  if (register_function(f)) {
+    const std::vector<std::uint16_t> served = area_registers(source, areas_.order);
+    std::copy(served.begin(), served.end(), table);
+  } else
     to_bits(source, bits);
   modbus_reply(c.context, frame, static_cast<int>(length), &t);
   if (writes(f)) {
     const std::vector<std::uint8_t> before = areas_.output;
     if (register_function(f))
-      from_registers(table, static_cast<std::size_t>(t.nb_registers), areas_.order, areas_.output);
+      put_area_registers({table, static_cast<std::size_t>(t.nb_registers)}, areas_.order, areas_.output);
     else
       from_bits(bits, areas_.output);
     if (written)

@@ -156,6 +156,9 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& file);
 // A moment as the user's clock shows it: "2026-12-13 16:47".
 std::string local_date_time(std::int64_t seconds_since_epoch);
 
+// Whether the program's standard output is a terminal (a table can then be redrawn in place).
+bool stdout_is_terminal();
+
 // The program's arguments (without its name) as UTF-8: Windows hands main() its
 // arguments in the ANSI code page, where a name in another script is lost.
 std::vector<std::string> utf8_arguments(int argc, char** argv);

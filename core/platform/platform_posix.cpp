@@ -392,4 +392,6 @@ std::vector<std::string> utf8_arguments(int argc, char** argv) { return {argv + 
 
 void use_utf8_console() {}
 
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+
 }  // namespace cf::platform

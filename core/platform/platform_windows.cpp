@@ -1,12 +1,14 @@
 // The system's side of the core on Windows.
 // windows.h first: the others build on it.
 // clang-format off
+#include <io.h>
 #include <windows.h>
 #include <aclapi.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 // clang-format on
 
+#include <cstdio>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -439,5 +441,7 @@ void use_utf8_console() {
   SetConsoleOutputCP(CP_UTF8);
   SetConsoleCP(CP_UTF8);
 }
+
+bool stdout_is_terminal() { return _isatty(_fileno(stdout)) != 0; }
 
 }  // namespace cf::platform

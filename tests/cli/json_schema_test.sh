@@ -61,6 +61,26 @@ grep -q '"key": "time_out", "header": 0, "table": "header", "record": 0, "a": 0,
 validate diff.schema.json 0 diff "$work/old.bin" "$work/old.bin" --json
 validate export.schema.json 0 export P --format json
 grep -q '"splits": ' "$work/out.json" || fail "no split flag"
+# serve's lines and monitor's refresh, against each other on a free port of 127.0.0.1.
+if "$cli" serve --help >/dev/null 2>&1; then
+  "$cli" --program-dir "$work" serve P --port 0 --json >"$work/serve.jsonl" 2>/dev/null &
+  served=$!
+  for _ in $(seq 100); do [ -s "$work/serve.jsonl" ] && break; sleep 0.1; done
+  port="$(/usr/bin/python3 -c 'import json,sys; print(json.loads(open(sys.argv[1]).readline())["port"])' "$work/serve.jsonl")"
+  validate monitor.schema.json 0 monitor P --ip 127.0.0.1 --port "$port" --once --json
+  run write P 1 PO_Outputs:1 1 --ip 127.0.0.1 --port "$port" --yes >/dev/null || fail "write"
+  sleep 0.5
+  kill -TERM "$served"
+  wait "$served" || fail "serve did not end cleanly"
+  /usr/bin/python3 - "$schemas/serve.schema.json" "$work/serve.jsonl" <<'PY' || fail "serve's lines do not match serve.schema.json"
+import json, sys, jsonschema
+validator = jsonschema.Draft202012Validator(json.load(open(sys.argv[1])))
+lines = [json.loads(line) for line in open(sys.argv[2])]
+for line in lines:
+    validator.validate(line)
+assert len(lines) == 2, lines  # the start, and the item written
+PY
+fi
 # A failure still answers with one object on standard output.
 validate error.schema.json 1 show Missing --json
 grep -q "No configuration named 'Missing'" "$work/out.json" || fail "the error object does not say why"

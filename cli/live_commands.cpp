@@ -1,0 +1,298 @@
+#include "cli/live_commands.h"
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
+#include <thread>
+
+#include "cli/context.h"
+#include "cli/terminal_text.h"
+#include "core/actions/live_data.h"
+#include "core/lang/text_ids.h"
+#include "core/modbus/item_codec.h"
+#include "core/modbus/virtual_gateway.h"
+
+namespace cf {
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Set by Ctrl+C or a termination request: the loop ends, every socket is closed.
+volatile std::sig_atomic_t stop_requested = 0;
+extern "C" void request_stop(int) { stop_requested = 1; }
+
+// Installs the handlers while a serving or monitoring loop runs.
+struct StopOnSignal {
+  using Handler = void (*)(int);
+  Handler old_int, old_term;
+  StopOnSignal() {
+    stop_requested = 0;
+    old_int = std::signal(SIGINT, request_stop);
+    old_term = std::signal(SIGTERM, request_stop);
+  }
+  ~StopOnSignal() {
+    std::signal(SIGINT, old_int);
+    std::signal(SIGTERM, old_term);
+  }
+};
+
+ByteOrder byte_order(const CommandArgs& a) {
+  return a.byte_order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst;
+}
+
+std::string json_text(const std::string& s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (u < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      out += escaped;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+std::string json_value(const RegisterRow& row, std::optional<std::uint64_t> raw) {
+  if (!raw) return "null";
+  const auto v = engineering_value(row, *raw);
+  if (!v || !std::isfinite(*v)) return "null";
+  std::ostringstream s;
+  s.imbue(std::locale::classic());
+  s << std::setprecision(15) << *v;
+  return s.str();
+}
+
+// One item as a JSON object: where it is, its value and its raw bits.
+std::string item_json(const RegisterRow& row, std::optional<std::uint64_t> raw) {
+  return "{\"port\":" + std::to_string(row.channel) + ",\"side\":\"" + (row.area == DataArea::Input ? "in" : "out") +
+         "\",\"kind\":" + json_text(row.kind) + ",\"item\":" + json_text(live_item_name(row)) +
+         ",\"name\":" + json_text(row.name) + ",\"type\":" + json_text(row.data_type) +
+         ",\"value\":" + json_value(row, raw) + ",\"unit\":" + json_text(row.unit) +
+         ",\"raw\":" + (raw ? std::to_string(*raw) : "null") + "}";
+}
+
+// Columns are laid out by characters, not bytes: names carry umlauts.
+std::size_t utf8_width(const std::string& s) {
+  return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char ch) { return (ch & 0xC0) != 0x80; }));
+}
+
+bool loopback(const std::string& address) { return address.rfind("127.", 0) == 0; }
+
+std::optional<std::filesystem::path> live_configuration(Context& c, const CommandArgs& a, LiveConfiguration& live) {
+  const auto folder = configuration(c, a.name);
+  if (!folder) return std::nullopt;
+  if (auto refusal = read_live_configuration(c.paths, *folder, byte_order(a), kWait, live)) {
+    c.refuse(*refusal);
+    return std::nullopt;
+  }
+  return folder;
+}
+
+}  // namespace
+
+void serve_options(CLI::App& app, CommandArgs& a) {
+  app.add_option("NAME", a.name, "Configuration name")->required();
+  app.add_option("--port", a.modbus_port, "TCP port (default: the image's Modbus port; 0 picks a free one)")
+      ->check(CLI::Range(0, 65535));
+  app.add_option("--listen", a.listen, "IPv4 address to listen on (default 127.0.0.1)");
+  app.add_option("--value", a.values,
+                 "PORT:SIDE:ITEM=VALUE: the item held at that engineering value instead of a ramp (repeatable)");
+  app.add_option("--byte-order", a.byte_order, "Byte order of a register (default high-first)")
+      ->check(CLI::IsMember({"high-first", "low-first"}));
+  app.add_option("--idle-timeout", a.idle_seconds, "Seconds before a silent client is disconnected (default 60)")
+      ->check(CLI::Range(1, 86400));
+  app.add_flag("--json", a.json, "Print the start and each written item as JSON lines");
+}
+
+int cmd_serve(Context& c, const CommandArgs& a) {
+  const auto folder = configuration(c, a.name);
+  if (!folder) return kRefused;
+  if (auto refusal = built_images_refusal(c.paths, *folder, kWait)) return c.refuse(*refusal);
+  LiveConfiguration live;
+  if (auto refusal = read_live_configuration(c.paths, *folder, byte_order(a), kWait, live)) return c.refuse(*refusal);
+  std::map<std::size_t, std::uint64_t> fixed;
+  for (const std::string& text : a.values) {
+    FixedValue value;
+    if (auto problem = parse_fixed_value(live, text, value)) {
+      c.refuse(*problem);
+      return kUsage;
+    }
+    fixed[value.row] = value.raw;
+  }
+  ModbusServerOptions options;
+  options.address = a.listen;
+  options.port = a.modbus_port >= 0 ? a.modbus_port : live.modbus_port;
+  options.idle_timeout = std::chrono::seconds(a.idle_seconds);
+  if (!loopback(a.listen)) c.err << c.texts.render(warning_message(ui::kServeNotLoopback, {a.listen})) << '\n';
+  std::string reason;
+  auto server = ModbusServer::listen(options, {}, reason);
+  if (!server) return c.refuse(error_message(ui::kServeCannotListen, {a.listen, std::int64_t{options.port}, reason}));
+  VirtualGateway gateway(std::move(server), live.map, live.area_bytes, std::move(fixed));
+
+  const std::vector<Message> assumed = {
+      warning_message(ui::kServeAssumedLayout, {std::string(a.byte_order)}),
+      warning_message(live.map.input_registers ? ui::kServeAssumedReadModeOn : ui::kServeAssumedReadModeOff),
+      warning_message(ui::kServeAnyUnit)};
+  const Message serving = warning_message(ui::kServeListening, {live.name, a.listen, std::int64_t{gateway.port()}});
+  // JSON lines go out as they come, not as one answer at the end.
+  TerminalStream json_lines(c.file_out);
+  std::ostream& out = a.json ? static_cast<std::ostream&>(json_lines) : c.out;
+  if (a.json) {
+    std::string lines;
+    for (const Message& m : assumed) lines += (lines.empty() ? "" : ",") + json_text(c.texts.render(m));
+    out << "{\"serving\":" << json_text(live.name) << ",\"address\":" << json_text(a.listen)
+        << ",\"port\":" << gateway.port() << ",\"items\":" << live.map.rows.size() << ",\"assumed\":[" << lines
+        << "]}\n"
+        << std::flush;
+  } else {
+    for (const Message& m : assumed) c.out << c.texts.render(m) << '\n';
+    c.out << c.texts.render(serving) << '\n' << std::flush;
+  }
+
+  StopOnSignal signals;
+  const Clock::time_point start = Clock::now();
+  while (!stop_requested) {
+    gateway.set_inputs(std::chrono::duration<double>(Clock::now() - start).count());
+    for (const std::size_t i : gateway.serve_for(100ms)) {
+      const RegisterRow& row = live.map.rows[i];
+      if (a.json)
+        out << item_json(row, gateway.raw(i)) << '\n';
+      else
+        out << "port " << row.channel << " out " << live_item_name(row) << " \"" << row.name
+            << "\" = " << live_value_text(row, gateway.raw(i)) << '\n';
+      out << std::flush;
+    }
+  }
+  return 0;
+}
+
+void monitor_options(CLI::App& app, CommandArgs& a) {
+  app.add_option("NAME", a.name, "Configuration name")->required();
+  app.add_option("--ip", a.address, "Gateway address A.B.C.D (default: the one its images carry)");
+  app.add_option("--port", a.modbus_port, "Modbus TCP port (default: the image's)")->check(CLI::Range(1, 65535));
+  app.add_option("--interval", a.interval_ms, "Milliseconds between refreshes (default 500)")
+      ->check(CLI::Range(50, 3600000));
+  app.add_option("--timeout", a.timeout_ms, "Milliseconds to wait for each answer (default 1000)")
+      ->check(CLI::Range(10, 60000));
+  app.add_flag("--once", a.once, "Read once and end");
+  app.add_option("--byte-order", a.byte_order, "Byte order of a register (default high-first)")
+      ->check(CLI::IsMember({"high-first", "low-first"}));
+  app.add_flag("--json", a.json, "Print one JSON document a refresh (its schema: docs/json/)");
+}
+
+int cmd_monitor(Context& c, const CommandArgs& a) {
+  LiveConfiguration live;
+  if (!live_configuration(c, a, live)) return kRefused;
+  const std::string address = a.address.empty() ? live.ip : a.address;
+  const int port = a.modbus_port > 0 ? a.modbus_port : live.modbus_port;
+  ModbusClient client(address, port, std::chrono::milliseconds(a.timeout_ms));
+  const bool redraw = !a.once && !a.json && platform::stdout_is_terminal();
+  TerminalStream json_lines(c.file_out);
+  std::ostream& out = a.json ? static_cast<std::ostream&>(json_lines) : c.out;
+  StopOnSignal signals;
+  std::chrono::milliseconds backoff{0};
+  while (!stop_requested) {
+    LiveValues values;
+    if (auto failure = read_live_values(client, live, values)) {
+      if (a.once) return c.refuse(*failure);
+      c.refuse(*failure);
+      // Tried again, later each time up to ten seconds, until the gateway answers.
+      backoff = std::min<std::chrono::milliseconds>(std::max(backoff * 2, std::chrono::milliseconds(500)), 10s);
+      for (auto waited = 0ms; waited < backoff && !stop_requested; waited += 50ms) std::this_thread::sleep_for(50ms);
+      continue;
+    }
+    backoff = 0ms;
+    const std::string when = platform::local_date_time(static_cast<std::int64_t>(std::time(nullptr)));
+    if (a.json) {
+      std::string items;
+      for (std::size_t i = 0; i < live.map.rows.size(); ++i)
+        items += (i ? "," : "") + item_json(live.map.rows[i], values.raw[i]);
+      out << "{\"configuration\":" << json_text(live.name) << ",\"address\":" << json_text(address)
+          << ",\"port\":" << port << ",\"time\":" << json_text(when) << ",\"requests\":" << values.requests
+          << ",\"items\":[" << items << "]}\n";
+    } else {
+      if (redraw) c.file_out << "\x1b[H\x1b[2J" << std::flush;
+      c.out << c.texts.render(warning_message(
+                   ui::kLiveRefreshLine, {address, std::int64_t{port}, static_cast<std::int64_t>(live.map.rows.size()),
+                                          static_cast<std::int64_t>(values.requests), when}))
+            << '\n';
+      std::vector<std::vector<std::string>> table = {
+          {c.texts.get(ui::kSlavePortCaption), c.texts.get(ui::kLiveSideHeader), c.texts.get(ui::kLiveItemHeader),
+           c.texts.get(1221), c.texts.get(ui::kLiveValueHeader)}};
+      for (std::size_t i = 0; i < live.map.rows.size(); ++i) {
+        const RegisterRow& row = live.map.rows[i];
+        table.push_back({std::to_string(row.channel), row.area == DataArea::Input ? "in" : "out", live_item_name(row),
+                         row.name, values.raw[i] ? live_value_text(row, *values.raw[i]) : "-"});
+      }
+      std::vector<std::size_t> widths(table.front().size());
+      for (const auto& line : table)
+        for (std::size_t k = 0; k < line.size(); ++k) widths[k] = std::max(widths[k], utf8_width(line[k]));
+      for (const auto& line : table) {
+        std::string text;
+        for (std::size_t k = 0; k < line.size(); ++k)
+          text += line[k] + (k + 1 < line.size() ? std::string(widths[k] - utf8_width(line[k]) + 2, ' ') : "");
+        c.out << text << '\n';
+      }
+    }
+    out << std::flush;
+    if (a.once) return 0;
+    const Clock::time_point next = Clock::now() + std::chrono::milliseconds(a.interval_ms);
+    while (!stop_requested && Clock::now() < next) std::this_thread::sleep_for(20ms);
+  }
+  return 0;
+}
+
+void write_options(CLI::App& app, CommandArgs& a) {
+  app.add_option("NAME", a.name, "Configuration name")->required();
+  app.add_option("PORT", a.port, "Port, from 1")->required();
+  app.add_option("ITEM", a.item, "Output item: ID, ID:SUBINDEX, #ROW of the process data, or Pin 4")->required();
+  app.add_option("VALUE", a.file, "Value in engineering units")->required();
+  app.add_option("--ip", a.address, "Gateway address A.B.C.D (default: the one its images carry)");
+  app.add_option("--port", a.modbus_port, "Modbus TCP port (default: the image's)")->check(CLI::Range(1, 65535));
+  app.add_option("--timeout", a.timeout_ms, "Milliseconds to wait for each answer (default 1000)")
+      ->check(CLI::Range(10, 60000));
+  app.add_option("--byte-order", a.byte_order, "Byte order of a register (default high-first)")
+      ->check(CLI::IsMember({"high-first", "low-first"}));
+  app.add_flag("--yes", a.yes, "Write; without it, say what would be written");
+}
+
+int cmd_write(Context& c, const CommandArgs& a) {
+  LiveConfiguration live;
+  if (!live_configuration(c, a, live)) return kRefused;
+  const auto port = parse_int32(a.port);
+  LiveWrite w;
+  if (!port) {
+    c.err << "PORT must be a number from 1\n";
+    return kUsage;
+  }
+  if (auto problem = plan_live_write(live, *port, a.item, a.file, w)) {
+    c.refuse(*problem);
+    return kUsage;
+  }
+  const std::string address = a.address.empty() ? live.ip : a.address;
+  const int modbus_port = a.modbus_port > 0 ? a.modbus_port : live.modbus_port;
+  const RegisterRow& row = live.map.rows[w.row];
+  const std::string value = live_value_text(row, w.raw);
+  if (!a.yes) {
+    c.say(ui::kLiveWriteAsk, {live_item_name(row), std::int64_t{*port}, value, std::to_string(w.raw), address,
+                              std::int64_t{modbus_port}, c.texts.render(w.how)});
+    return kRefused;
+  }
+  ModbusClient client(address, modbus_port, std::chrono::milliseconds(a.timeout_ms));
+  if (auto failure = write_live_item(client, live, w)) return c.refuse(*failure);
+  c.say(ui::kLiveWritten, {live_item_name(row), std::int64_t{*port}, value, address, std::int64_t{modbus_port}});
+  return 0;
+}
+
+}  // namespace cf
