@@ -959,14 +959,12 @@ const std::vector<Command>& commands() {
          app.add_flag("--no-read-back", a.no_read_back, "Do not read back what was written");
        },
        cmd_update},
-#ifdef CF_MODBUS_SERVER
       {"serve", "Serve the built images' data areas over Modbus TCP: a virtual gateway for testing a PLC program",
        "cf52816-cli serve \"Line 1\" --port 1502 --value 1:in:PI_Pressure=2.5", serve_options, cmd_serve},
       {"monitor", "Show every item's live value read from a gateway (real or virtual) over Modbus TCP",
        "cf52816-cli monitor \"Line 1\" --ip 127.0.0.1 --port 1502 --once", monitor_options, cmd_monitor},
       {"write", "Write an output item of a gateway over Modbus TCP, in engineering units",
        "cf52816-cli write \"Line 1\" 2 PO_Setpoint 12.5 --ip 127.0.0.1 --port 1502 --yes", write_options, cmd_write},
-#endif
       {"export", "Write the Modbus register map of a configuration (stdout without -o)",
        "cf52816-cli export \"Line 1\" --separator ';' -o registers.csv",
        [](CLI::App& app, CommandArgs& a) {

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#ifdef _WIN32
+#include <winsock2.h>
+#endif
 
 namespace cf {
 
@@ -12,6 +15,29 @@ namespace {
 constexpr int kMaxRegisters = 125;
 
 modbus_t* ctx(void* p) { return static_cast<modbus_t*>(p); }
+
+// What failed: libmodbus's own codes and the system's in errno; on Windows a socket's
+// failure is only in Winsock's last error.
+int last_error() {
+  const int e = errno;
+#ifdef _WIN32
+  if (e == 0 || e < MODBUS_ENOBASE) {
+    switch (WSAGetLastError()) {
+      case WSAECONNREFUSED:
+        return ECONNREFUSED;
+      case WSAETIMEDOUT:
+      case WSAEWOULDBLOCK:
+        return ETIMEDOUT;
+      case WSAECONNRESET:
+      case WSAECONNABORTED:
+        return ECONNRESET;
+      default:
+        break;
+    }
+  }
+#endif
+  return e;
+}
 
 }  // namespace
 
@@ -55,7 +81,7 @@ ModbusClient::~ModbusClient() {
 }
 
 std::optional<ModbusFailure> ModbusClient::failed() {
-  const int e = errno;
+  const int e = last_error();
   ModbusFailure f;
   if (e > MODBUS_ENOBASE &&
       e <= MODBUS_ENOBASE + MODBUS_EXCEPTION_GATEWAY_TARGET) {  // an exception the gateway answered
@@ -87,11 +113,12 @@ std::optional<ModbusFailure> ModbusClient::connect() {
   modbus_set_byte_timeout(ctx(context_), static_cast<std::uint32_t>(ms / 1000),
                           static_cast<std::uint32_t>(ms % 1000) * 1000);
   if (modbus_connect(ctx(context_)) != 0) {
-    const int e = errno;
+    const int e = last_error();
     ModbusFailure f;
-    f.kind = e == ECONNREFUSED                    ? ModbusFailure::Kind::Refused
-             : e == ETIMEDOUT || e == EINPROGRESS ? ModbusFailure::Kind::TimedOut
-                                                  : ModbusFailure::Kind::Other;
+    // Windows' libmodbus waits for a refused connection as for a silent one, and says nothing.
+    f.kind = e == ECONNREFUSED                              ? ModbusFailure::Kind::Refused
+             : e == ETIMEDOUT || e == EINPROGRESS || e == 0 ? ModbusFailure::Kind::TimedOut
+                                                            : ModbusFailure::Kind::Other;
     if (f.kind == ModbusFailure::Kind::Other) f.detail = modbus_strerror(e);
     return f;
   }

@@ -1,0 +1,95 @@
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include "core/platform/net.h"
+
+namespace cf::platform {
+
+namespace {
+
+// Winsock is started once for the program's lifetime.
+bool winsock_ready() {
+  static const bool ready = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return ready;
+}
+
+std::string last_error_text() {
+  char text[256] = {};
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                 static_cast<DWORD>(WSAGetLastError()), 0, text, sizeof text, nullptr);
+  std::string s = text;
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
+  return s.empty() ? "Winsock error " + std::to_string(WSAGetLastError()) : s;
+}
+
+bool non_blocking(SOCKET s) {
+  u_long on = 1;
+  return ioctlsocket(s, FIONBIO, &on) == 0;
+}
+
+}  // namespace
+
+std::optional<Socket> tcp_listen(const std::string& address, int port, int& bound_port, std::string& reason) {
+  sockaddr_in where{};
+  where.sin_family = AF_INET;
+  where.sin_port = htons(static_cast<u_short>(port));
+  if (!winsock_ready()) {
+    reason = "Winsock cannot be started";
+    return std::nullopt;
+  }
+  if (port < 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &where.sin_addr) != 1) {
+    reason = "not an IPv4 address and port: " + address + ":" + std::to_string(port);
+    return std::nullopt;
+  }
+  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) {
+    reason = last_error_text();
+    return std::nullopt;
+  }
+  // Never share the port with another program (Windows' SO_REUSEADDR would).
+  const BOOL exclusive = TRUE;
+  setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
+  if (bind(s, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || listen(s, 8) != 0 || !non_blocking(s)) {
+    reason = last_error_text();
+    closesocket(s);
+    return std::nullopt;
+  }
+  int size = sizeof where;
+  getsockname(s, reinterpret_cast<sockaddr*>(&where), &size);
+  bound_port = ntohs(where.sin_port);
+  return static_cast<Socket>(s);
+}
+
+std::optional<Socket> tcp_accept(Socket listener) {
+  const SOCKET s = accept(static_cast<SOCKET>(listener), nullptr, nullptr);
+  if (s == INVALID_SOCKET) return std::nullopt;
+  if (!non_blocking(s)) {
+    closesocket(s);
+    return std::nullopt;
+  }
+  return static_cast<Socket>(s);
+}
+
+Received tcp_receive(Socket s, std::uint8_t* into, std::size_t room) {
+  const int n = recv(static_cast<SOCKET>(s), reinterpret_cast<char*>(into), static_cast<int>(room), 0);
+  if (n > 0) return {Received::Kind::Bytes, static_cast<std::size_t>(n)};
+  if (n == 0) return {Received::Kind::Closed, 0};
+  if (WSAGetLastError() == WSAEWOULDBLOCK || WSAGetLastError() == WSAEINTR) return {};
+  return {Received::Kind::Failed, 0};
+}
+
+void close_socket(Socket s) { closesocket(static_cast<SOCKET>(s)); }
+
+std::vector<bool> wait_readable(const std::vector<Socket>& sockets, std::chrono::milliseconds timeout) {
+  std::vector<WSAPOLLFD> fds;
+  for (const Socket s : sockets) fds.push_back({static_cast<SOCKET>(s), POLLRDNORM, 0});
+  std::vector<bool> ready(sockets.size());
+  if (WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), static_cast<INT>(timeout.count())) <= 0) return ready;
+  for (std::size_t i = 0; i < fds.size(); ++i) ready[i] = fds[i].revents != 0;
+  return ready;
+}
+
+}  // namespace cf::platform
