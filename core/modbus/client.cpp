@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#ifdef _WIN32
-#include <winsock2.h>
-#endif
+
+#include "core/platform/net.h"
 
 namespace cf {
 
@@ -16,27 +15,10 @@ constexpr int kMaxRegisters = 125;
 
 modbus_t* ctx(void* p) { return static_cast<modbus_t*>(p); }
 
-// What failed: libmodbus's own codes and the system's in errno; on Windows a socket's
-// failure is only in Winsock's last error.
+// What failed: libmodbus's own codes in errno, else the system's last socket failure.
 int last_error() {
   const int e = errno;
-#ifdef _WIN32
-  if (e == 0 || e < MODBUS_ENOBASE) {
-    switch (WSAGetLastError()) {
-      case WSAECONNREFUSED:
-        return ECONNREFUSED;
-      case WSAETIMEDOUT:
-      case WSAEWOULDBLOCK:
-        return ETIMEDOUT;
-      case WSAECONNRESET:
-      case WSAECONNABORTED:
-        return ECONNRESET;
-      default:
-        break;
-    }
-  }
-#endif
-  return e;
+  return e > MODBUS_ENOBASE ? e : platform::last_socket_error(e);
 }
 
 }  // namespace

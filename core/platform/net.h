@@ -28,6 +28,10 @@ Received tcp_receive(Socket s, std::uint8_t* into, std::size_t room);
 
 void close_socket(Socket s);
 
+// The last socket failure as errno names it (ECONNREFUSED, ETIMEDOUT, ECONNRESET...), for
+// a library that leaves it where the system put it; `errno_now` is errno after the call.
+int last_socket_error(int errno_now);
+
 // Waits up to `timeout` until one of `sockets` can be read (or is closed); returns, in
 // the same order, whether each can.
 std::vector<bool> wait_readable(const std::vector<Socket>& sockets, std::chrono::milliseconds timeout);

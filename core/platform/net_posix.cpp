@@ -63,6 +63,8 @@ Received tcp_receive(Socket s, std::uint8_t* into, std::size_t room) {
 
 void close_socket(Socket s) { ::close(static_cast<int>(s)); }
 
+int last_socket_error(int errno_now) { return errno_now; }
+
 std::vector<bool> wait_readable(const std::vector<Socket>& sockets, std::chrono::milliseconds timeout) {
   std::vector<pollfd> fds;
   for (const Socket s : sockets) fds.push_back({static_cast<int>(s), POLLIN, 0});

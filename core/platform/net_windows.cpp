@@ -1,6 +1,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cerrno>
+
 #include "core/platform/net.h"
 
 namespace cf::platform {
@@ -82,6 +84,23 @@ Received tcp_receive(Socket s, std::uint8_t* into, std::size_t room) {
 }
 
 void close_socket(Socket s) { closesocket(static_cast<SOCKET>(s)); }
+
+// Winsock keeps its own last error; errno holds only what the C library set.
+int last_socket_error(int errno_now) {
+  if (errno_now != 0) return errno_now;
+  switch (WSAGetLastError()) {
+    case WSAECONNREFUSED:
+      return ECONNREFUSED;
+    case WSAETIMEDOUT:
+    case WSAEWOULDBLOCK:
+      return ETIMEDOUT;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+      return ECONNRESET;
+    default:
+      return 0;
+  }
+}
 
 std::vector<bool> wait_readable(const std::vector<Socket>& sockets, std::chrono::milliseconds timeout) {
   std::vector<WSAPOLLFD> fds;
