@@ -20,6 +20,7 @@
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
 #include "gui/iodd/catalog_dialog.h"
+#include "gui/live/live_data_window.h"
 #include "gui/update/boot_dialog.h"
 
 TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent)
@@ -38,6 +39,7 @@ TFDireduraveeFirmWare::TFDireduraveeFirmWare(const cf::AppPaths& paths, QWidget*
   options_ = new TFSoftOptions(
       state_, [this] { Change_Language(); }, this);
   about_ = new TFAbout(this);
+  live_ = new TFLiveData(state_, this);
 }
 
 // The dialogs are children that read the texts and settings of state_: they go first,
@@ -128,6 +130,7 @@ void TFDireduraveeFirmWare::create_steps() {
   Btn_Prm_Gen = step_button("Btn_Prm_Gen", 80, 156);
   Btn_IOLink_Set_Access = step_button("Btn_IOLink_Set_Access", 80, 200);
   Btn_CreateBin = step_button("Btn_CreateBin", 80, kCreateBinTop);
+  Btn_Live_Data = step_button("Btn_Live_Data", 258, kCreateBinTop);
 
   auto* link = new ClickableLabel(this);
   link->setObjectName("L_Korvex");
@@ -207,6 +210,8 @@ void TFDireduraveeFirmWare::Set_Lang() {
   Btn_Prm_Gen->setToolTip(state_.text(cf::ui::kSetCommunicationHint));
   Btn_IOLink_Set_Access->setToolTip(state_.text(cf::ui::kIOLinkSetAccessHint));
   Btn_CreateBin->setToolTip(state_.text(cf::ui::kUpdateDeviceHint));
+  Btn_Live_Data->setText(state_.text(cf::ui::kLiveDataButton));
+  Btn_Live_Data->setToolTip(state_.text(cf::ui::kLiveDataHint));
   if (state_.project.active()) {
     L_Name_Conf->setText(state_.text(cf::ui::kOpenedConfiguration));
     L_Name_Conf_L2->setText(qs(state_.project.name));
@@ -235,6 +240,7 @@ void TFDireduraveeFirmWare::Change_Language() {
   set_access_->Set_Lang();
   boot_->Set_Lang();
   options_->Set_Lang();
+  live_->Set_Lang();
 }
 
 void TFDireduraveeFirmWare::Save_Setting() {
@@ -267,6 +273,7 @@ void TFDireduraveeFirmWare::Btn_Click() {
   if (sender == Btn_Prm_Gen) return Show_Set_Communication();
   if (sender == Btn_IOLink_Set_Access) return Show_IOLink_Set_Access();
   if (sender == Btn_CreateBin) return Update_Device();
+  if (sender == Btn_Live_Data) return Show_Live_Data();
 }
 
 void TFDireduraveeFirmWare::Create_New_Project() {
@@ -300,6 +307,9 @@ void TFDireduraveeFirmWare::Update_Device() {
 void TFDireduraveeFirmWare::Show_IOLink_Set_Access() { set_access_->Open(); }
 
 void TFDireduraveeFirmWare::Show_Info() { about_->exec(); }
+
+// Not modal: the engineer keeps it open beside the other steps.
+void TFDireduraveeFirmWare::Show_Live_Data() { live_->Open(); }
 
 // After OK the timer follows the two internet flags and the settings are saved.
 void TFDireduraveeFirmWare::Show_Options() {
