@@ -229,8 +229,19 @@ std::optional<Message> plan_live_write(const LiveConfiguration& live, int port, 
     out.how = warning_message(ui::kLiveWriteRegistersOnly, {first, last});
     return std::nullopt;
   }
-  if (!live.map.input_registers)
-    return error_message(ui::kLiveReadModeOffShared, {live_item_name(row), std::int64_t{port}});
+  if (!live.map.input_registers) {
+    // The output area cannot be read back: its registers are written whole, which only
+    // an item alone in them allows.
+    const bool shared = std::any_of(live.map.rows.begin(), live.map.rows.end(), [&](const RegisterRow& other) {
+      return &other != &row && other.area == DataArea::Output &&
+             std::any_of(other.registers.begin(), other.registers.end(), [&](const RegisterBits& b) {
+               return b.register_number >= first && b.register_number <= last;
+             });
+    });
+    if (shared) return error_message(ui::kLiveReadModeOffShared, {live_item_name(row), std::int64_t{port}});
+    out.how = warning_message(ui::kLiveWriteRegistersOnly, {first, last});
+    return std::nullopt;
+  }
   out.how = warning_message(ui::kLiveWriteRegisters, {first, last});
   return std::nullopt;
 }

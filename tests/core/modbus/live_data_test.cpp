@@ -134,6 +134,9 @@ TEST(LiveWrite, ABitIsACoilAndAValueKeepsTheBitsAroundIt) {
   l.map.input_registers = false;  // the output area cannot be read back
   EXPECT_EQ(plan_live_write(l, 2, "PO:1", "5", w)->index, ui::kLiveReadModeOffShared);
   EXPECT_FALSE(plan_live_write(l, 2, "PO:2", "0", w));
+  l.map.rows.erase(l.map.rows.begin() + 3);  // PO:1 alone in its register: written whole
+  ASSERT_FALSE(plan_live_write(l, 2, "PO:1", "5", w));
+  EXPECT_EQ(w.how.index, ui::kLiveWriteRegistersOnly);
 }
 
 TEST(Ramp, EachInputItemMovesInsideItsRange) {
