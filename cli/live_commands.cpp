@@ -99,6 +99,26 @@ std::optional<std::filesystem::path> live_configuration(Context& c, const Comman
   return folder;
 }
 
+void byte_order_option(CLI::App& app, CommandArgs& a) {
+  app.add_option("--byte-order", a.byte_order, "Byte order of a register (default high-first)")
+      ->check(CLI::IsMember({"high-first", "low-first"}));
+}
+
+// The gateway a command talks to, and how its registers are read.
+void gateway_options(CLI::App& app, CommandArgs& a) {
+  app.add_option("--ip", a.address, "Gateway address A.B.C.D (default: the one its images carry)");
+  app.add_option("--port", a.modbus_port, "Modbus TCP port (default: the image's)")->check(CLI::Range(1, 65535));
+  app.add_option("--timeout", a.timeout_ms, "Milliseconds to wait for each answer (default 1000)")
+      ->check(CLI::Range(10, 60000));
+  byte_order_option(app, a);
+}
+
+// The address and port given, or those the images carry.
+ModbusClient gateway_client(const CommandArgs& a, const LiveConfiguration& live) {
+  return ModbusClient(a.address.empty() ? live.ip : a.address, a.modbus_port > 0 ? a.modbus_port : live.modbus_port,
+                      std::chrono::milliseconds(a.timeout_ms));
+}
+
 }  // namespace
 
 void serve_options(CLI::App& app, CommandArgs& a) {
@@ -108,8 +128,7 @@ void serve_options(CLI::App& app, CommandArgs& a) {
   app.add_option("--listen", a.listen, "IPv4 address to listen on (default 127.0.0.1)");
   app.add_option("--value", a.values,
                  "PORT:SIDE:ITEM=VALUE: the item held at that engineering value instead of a ramp (repeatable)");
-  app.add_option("--byte-order", a.byte_order, "Byte order of a register (default high-first)")
-      ->check(CLI::IsMember({"high-first", "low-first"}));
+  byte_order_option(app, a);
   app.add_option("--idle-timeout", a.idle_seconds, "Seconds before a silent client is disconnected (default 60)")
       ->check(CLI::Range(1, 86400));
   app.add_flag("--json", a.json, "Print the start and each written item as JSON lines");
@@ -179,24 +198,19 @@ int cmd_serve(Context& c, const CommandArgs& a) {
 
 void monitor_options(CLI::App& app, CommandArgs& a) {
   app.add_option("NAME", a.name, "Configuration name")->required();
-  app.add_option("--ip", a.address, "Gateway address A.B.C.D (default: the one its images carry)");
-  app.add_option("--port", a.modbus_port, "Modbus TCP port (default: the image's)")->check(CLI::Range(1, 65535));
+  gateway_options(app, a);
   app.add_option("--interval", a.interval_ms, "Milliseconds between refreshes (default 500)")
       ->check(CLI::Range(50, 3600000));
-  app.add_option("--timeout", a.timeout_ms, "Milliseconds to wait for each answer (default 1000)")
-      ->check(CLI::Range(10, 60000));
   app.add_flag("--once", a.once, "Read once and end");
-  app.add_option("--byte-order", a.byte_order, "Byte order of a register (default high-first)")
-      ->check(CLI::IsMember({"high-first", "low-first"}));
   app.add_flag("--json", a.json, "Print one JSON document a refresh (its schema: docs/json/)");
 }
 
 int cmd_monitor(Context& c, const CommandArgs& a) {
   LiveConfiguration live;
   if (!live_configuration(c, a, live)) return kRefused;
-  const std::string address = a.address.empty() ? live.ip : a.address;
-  const int port = a.modbus_port > 0 ? a.modbus_port : live.modbus_port;
-  ModbusClient client(address, port, std::chrono::milliseconds(a.timeout_ms));
+  ModbusClient client = gateway_client(a, live);
+  const std::string& address = client.address();
+  const int port = client.port();
   const bool redraw = !a.once && !a.json && platform::stdout_is_terminal();
   TerminalStream json_lines(c.file_out);
   std::ostream& out = a.json ? static_cast<std::ostream&>(json_lines) : c.out;
@@ -258,12 +272,7 @@ void write_options(CLI::App& app, CommandArgs& a) {
   app.add_option("PORT", a.port, "Port, from 1")->required();
   app.add_option("ITEM", a.item, "Output item: ID, ID:SUBINDEX, #ROW of the process data, or Pin 4")->required();
   app.add_option("VALUE", a.file, "Value in engineering units")->required();
-  app.add_option("--ip", a.address, "Gateway address A.B.C.D (default: the one its images carry)");
-  app.add_option("--port", a.modbus_port, "Modbus TCP port (default: the image's)")->check(CLI::Range(1, 65535));
-  app.add_option("--timeout", a.timeout_ms, "Milliseconds to wait for each answer (default 1000)")
-      ->check(CLI::Range(10, 60000));
-  app.add_option("--byte-order", a.byte_order, "Byte order of a register (default high-first)")
-      ->check(CLI::IsMember({"high-first", "low-first"}));
+  gateway_options(app, a);
   app.add_flag("--yes", a.yes, "Write; without it, say what would be written");
 }
 
@@ -280,8 +289,9 @@ int cmd_write(Context& c, const CommandArgs& a) {
     c.refuse(*problem);
     return kUsage;
   }
-  const std::string address = a.address.empty() ? live.ip : a.address;
-  const int modbus_port = a.modbus_port > 0 ? a.modbus_port : live.modbus_port;
+  ModbusClient client = gateway_client(a, live);
+  const std::string& address = client.address();
+  const int modbus_port = client.port();
   const RegisterRow& row = live.map.rows[w.row];
   const std::string value = live_value_text(row, w.raw);
   if (!a.yes) {
@@ -289,7 +299,6 @@ int cmd_write(Context& c, const CommandArgs& a) {
                               std::int64_t{modbus_port}, c.texts.render(w.how)});
     return kRefused;
   }
-  ModbusClient client(address, modbus_port, std::chrono::milliseconds(a.timeout_ms));
   if (auto failure = write_live_item(client, live, w)) return c.refuse(*failure);
   c.say(ui::kLiveWritten, {live_item_name(row), std::int64_t{*port}, value, address, std::int64_t{modbus_port}});
   return 0;

@@ -340,6 +340,44 @@ class LiveTest(unittest.TestCase):
             self.assertEqual(r.returncode, 1)
             self.assertIn("Cannot listen", r.stderr)
 
+    def test_an_address_of_another_machine_is_warned_of_and_cannot_be_taken(self):
+        name = "listen"
+        self.program.configure(name, {2: COMPLEX})
+        # Not an address of this machine: binding fails here, nothing is sent anywhere.
+        r = self.program.run("serve", name, "--port", "0", "--listen", "10.255.255.1", check=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("is not a loopback address", r.stderr)
+        self.assertIn("Cannot listen on 10.255.255.1", r.stderr)
+        r = self.program.run("serve", name, "--port", "0", "--listen", "no.such.host", check=False)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("not an IPv4 address", r.stderr)
+
+    def test_monitor_waits_for_a_gateway_that_starts_later(self):
+        name = "later"
+        self.program.configure(name, {2: COMPLEX})
+        port = free_port()
+        monitor = subprocess.Popen([CLI, "--program-dir", self.program.dir, "monitor", name, "--ip", LOCAL,
+                                    "--port", str(port), "--interval", "100", "--timeout", "300", "--json"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            time.sleep(1.5)  # refused meanwhile, tried again later each time
+            self.assertIsNone(monitor.poll())
+            serve = subprocess.Popen([CLI, "--program-dir", self.program.dir, "serve", name, "--port", str(port)],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                line = monitor.stdout.readline()  # the first refresh once it answers
+                self.assertEqual(json.loads(line)["port"], port)
+            finally:
+                serve.send_signal(signal.SIGINT)
+                self.assertEqual(serve.wait(10), 0)
+        finally:
+            monitor.send_signal(signal.SIGTERM)
+            self.assertEqual(monitor.wait(10), 0)
+            said = monitor.stderr.read()
+            monitor.stdout.close()
+            monitor.stderr.close()
+        self.assertIn("refused the connection", said)
+
     def test_hostile_clients_never_hold_up_a_well_behaved_one(self):
         from pymodbus.client import ModbusTcpClient
         name = "hostile"
