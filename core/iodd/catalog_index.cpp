@@ -21,7 +21,7 @@ namespace {
 // Marks the file as ours ("CF52"): another program's database is not read as an index.
 constexpr int kApplicationId = 0x43463532;
 // Rows of another layout or another program version are read anew.
-constexpr int kLayout = 2;
+constexpr int kLayout = 3;
 // Lists inside a column: XML text cannot hold this character.
 constexpr char kSeparator = '\x1f';
 // How long a writer waits for the catalog's lock or the database before it leaves the
@@ -84,7 +84,8 @@ constexpr const char* kCreate =
     " hash INTEGER, vendor TEXT NOT NULL, device TEXT NOT NULL, vendor_id INTEGER NOT NULL,"
     " device_id INTEGER NOT NULL, product_ids TEXT NOT NULL, revision TEXT NOT NULL, problem TEXT NOT NULL,"
     " named_pictures TEXT NOT NULL, icon_names TEXT NOT NULL, language_size INTEGER NOT NULL,"
-    " language_modified INTEGER NOT NULL) WITHOUT ROWID;";
+    " language_modified INTEGER NOT NULL, identity INTEGER NOT NULL, changed INTEGER NOT NULL,"
+    " language_identity INTEGER NOT NULL, language_changed INTEGER NOT NULL) WITHOUT ROWID;";
 
 }  // namespace
 
@@ -125,14 +126,22 @@ void CatalogIndex::close() {
 
 bool CatalogIndex::open_file(std::string& why) {
   std::error_code ec;
+  // SQLite would write where a link points, outside the program folder: never followed.
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    fs::path f = file_;
+    if (fs::is_symlink(f += suffix, ec)) {
+      why = path_utf8(f) + " is a link";
+      return false;
+    }
+  }
   if (fs::is_directory(file_, ec)) {
     why = "a folder stands in its place";
     return false;
   }
   // Right after installing, the user's folder may not be there yet: the index makes it.
   fs::create_directories(file_.parent_path(), ec);
-  const int opened =
-      sqlite3_open_v2(path_utf8(file_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int opened = sqlite3_open_v2(path_utf8(file_).c_str(), &db_,
+                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (opened != SQLITE_OK) {
     why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
     return false;
@@ -183,7 +192,8 @@ bool CatalogIndex::read_rows(std::string& why) {
   }
   Statement s(db_,
               "SELECT path, size, modified, hash, vendor, device, vendor_id, device_id, product_ids, revision,"
-              " problem, named_pictures, icon_names, language_size, language_modified FROM files");
+              " problem, named_pictures, icon_names, language_size, language_modified, identity, changed,"
+              " language_identity, language_changed FROM files");
   if (!s) return why = sqlite3_errmsg(db_), false;
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
@@ -191,6 +201,10 @@ bool CatalogIndex::read_rows(std::string& why) {
     const std::string path = column_text(s.get(), 0);
     f.stamp.size = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 1));
     f.stamp.modified = sqlite3_column_int64(s.get(), 2);
+    f.stamp.identity = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 15));
+    f.stamp.changed = sqlite3_column_int64(s.get(), 16);
+    f.language.identity = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 17));
+    f.language.changed = sqlite3_column_int64(s.get(), 18);
     if (sqlite3_column_type(s.get(), 3) != SQLITE_NULL)
       f.hash = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 3));
     // Its path and file name come from the folder's listing, which has them at hand.
@@ -235,7 +249,7 @@ bool CatalogIndex::store(const std::vector<IndexedFile>& rows, const std::vector
     return failed(why);
   {
     Statement forget(db_, "DELETE FROM files WHERE path = ?");
-    Statement put(db_, "INSERT OR REPLACE INTO files VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement put(db_, "INSERT OR REPLACE INTO files VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!forget || !put) return failed(sqlite3_errmsg(db_));
     for (const std::string& path : gone) {
       sqlite3_bind_text(forget.get(), 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
@@ -267,6 +281,10 @@ bool CatalogIndex::store(const std::vector<IndexedFile>& rows, const std::vector
         sqlite3_bind_text(put.get(), 7 + i, texts[i].data(), static_cast<int>(texts[i].size()), SQLITE_TRANSIENT);
       sqlite3_bind_int64(put.get(), 14, static_cast<sqlite3_int64>(f.language.size));
       sqlite3_bind_int64(put.get(), 15, f.language.modified);
+      sqlite3_bind_int64(put.get(), 16, static_cast<sqlite3_int64>(f.stamp.identity));
+      sqlite3_bind_int64(put.get(), 17, f.stamp.changed);
+      sqlite3_bind_int64(put.get(), 18, static_cast<sqlite3_int64>(f.language.identity));
+      sqlite3_bind_int64(put.get(), 19, f.language.changed);
       if (sqlite3_step(put.get()) != SQLITE_DONE) return failed(sqlite3_errmsg(db_));
       sqlite3_reset(put.get());
       // A kill from here to the commit leaves the index as it was before.

@@ -141,10 +141,14 @@ char decimal_separator();
 void keep_freed_memory();
 
 // What tells a file's version apart without reading it: its size and when it was last
-// written (nanoseconds since 1970; the file system's own resolution).
+// written (nanoseconds since 1970; the file system's own resolution), and what no program
+// sets by hand (`touch -r` copies the time): the file's identity on its volume (inode) and
+// when its entry last changed. Windows gives size and time only; the others stay 0 there.
 struct FileStamp {
   std::uint64_t size = 0;
   std::int64_t modified = 0;
+  std::uint64_t identity = 0;
+  std::int64_t changed = 0;
   bool operator==(const FileStamp&) const = default;
 };
 // A file name as this system's file systems compare names: Windows does not tell

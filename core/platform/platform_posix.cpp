@@ -359,7 +359,9 @@ std::optional<FileStamp> file_stamp(const fs::path& file) {
   struct stat st {};
   if (::stat(file.c_str(), &st) != 0) return std::nullopt;
   return FileStamp{static_cast<std::uint64_t>(st.st_size),
-                   std::int64_t{st.st_mtim.tv_sec} * 1000000000 + std::int64_t{st.st_mtim.tv_nsec}};
+                   std::int64_t{st.st_mtim.tv_sec} * 1000000000 + std::int64_t{st.st_mtim.tv_nsec},
+                   static_cast<std::uint64_t>(st.st_ino),
+                   std::int64_t{st.st_ctim.tv_sec} * 1000000000 + std::int64_t{st.st_ctim.tv_nsec}};
 }
 
 void keep_freed_memory() {

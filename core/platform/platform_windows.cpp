@@ -404,7 +404,7 @@ std::optional<FileStamp> file_stamp(const fs::path& file) {
   // FILETIME counts 100 ns from 1601.
   const auto ticks =
       static_cast<std::int64_t>(join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
-  return FileStamp{join(data.nFileSizeHigh, data.nFileSizeLow), (ticks - 116444736000000000LL) * 100};
+  return FileStamp{join(data.nFileSizeHigh, data.nFileSizeLow), (ticks - 116444736000000000LL) * 100, 0, 0};
 }
 
 void keep_freed_memory() {}  // nothing to set: what it avoids is glibc's trimming

@@ -14,6 +14,7 @@
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
+#include "core/platform/platform.h"
 #include "tests/support/channel_fixture.h"
 
 using namespace cf;
@@ -114,6 +115,50 @@ TEST(CatalogIndex, AFileRewrittenUnderTheSameStampIsReadAgain) {
       &rows, nullptr);
   sqlite3_close(db);
   EXPECT_EQ(rows, std::vector<std::string>{path_utf8(f) + " no hash"});
+}
+
+// A same-size replacement given the old file's time (`touch -r`) is not taken for the old
+// file: what no program sets by hand (the file's inode and change time) differs.
+TEST(CatalogIndex, AFileReplacedUnderItsOldTimeIsReadAgain) {
+  Workspace w;
+  const fs::path f = w.paths.iodd_catalog() / "a.xml";
+  w.catalog("a.xml", device("Device AAAA"));
+  ASSERT_EQ(list_catalog(w.paths).at(0).device, "Device AAAA");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2200));  // past the time the hash guards
+  ASSERT_EQ(list_catalog(w.paths).at(0).device, "Device AAAA");  // the row now trusts the stamp alone
+  const fs::file_time_type written = fs::last_write_time(f);
+  const fs::path replacement = w.paths.iodd_catalog() / "replacement.tmp";
+  write_text(replacement, device("Device BBBB"));
+  ASSERT_EQ(fs::file_size(replacement), fs::file_size(f));
+  set_time(replacement, written);
+  fs::rename(replacement, f);  // a new file with the old size and time
+  if (platform::file_stamp(f)->identity == 0) GTEST_SKIP() << "this system gives no file identity";
+  EXPECT_EQ(list_catalog(w.paths).at(0).device, "Device BBBB");
+}
+
+// A link where the index or its journal belongs (dangling, or to a file elsewhere) is never
+// followed: the index is made anew in its place and nothing is written where it pointed.
+TEST(CatalogIndex, ALinkInTheIndexPlaceIsNeverFollowed) {
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    SCOPED_TRACE(suffix);
+    Workspace w;
+    w.catalog("a.xml", device("Device AAAA"));
+    TempDir elsewhere;
+    fs::path link = w.paths.catalog_index();
+    link += suffix;
+    fs::create_directories(link.parent_path());
+    std::error_code ec;
+    fs::create_symlink(elsewhere / "target", link, ec);
+    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    std::optional<Message> notice;
+    EXPECT_EQ(list_catalog(w.paths, nullptr, &notice).at(0).device, "Device AAAA");
+    EXPECT_FALSE(fs::exists(elsewhere / "target"));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_regular_file(w.paths.catalog_index()));
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->index, ui::kCatalogIndexRebuilt);
+    EXPECT_EQ(list_catalog(w.paths, nullptr, &notice).at(0).device, "Device AAAA");  // and it works
+  }
 }
 
 // The first listing after installing, before the user's folder exists: the index makes
