@@ -42,6 +42,7 @@ std::optional<std::uint64_t> read_raw(const RegisterRow& item, std::span<const s
   if (!fits(item, registers.size())) return std::nullopt;
   std::uint64_t raw = 0;
   for (const RegisterBits& b : item.registers) {
+    if (b.first_value_bit >= 64) continue;  // a text or record: only its last 64 bits are kept
     const int width = b.last_bit - b.first_bit + 1;
     const std::uint64_t part = (registers[static_cast<std::size_t>(b.register_number)] >> b.first_bit) & mask(width);
     raw |= part << b.first_value_bit;
@@ -54,7 +55,8 @@ bool write_raw(const RegisterRow& item, std::uint64_t raw, std::span<std::uint16
   for (const RegisterBits& b : item.registers) {
     const int width = b.last_bit - b.first_bit + 1;
     const auto field = static_cast<std::uint16_t>(mask(width) << b.first_bit);
-    const auto part = static_cast<std::uint16_t>(((raw >> b.first_value_bit) & mask(width)) << b.first_bit);
+    const std::uint64_t bits = b.first_value_bit >= 64 ? 0 : raw >> b.first_value_bit;
+    const auto part = static_cast<std::uint16_t>((bits & mask(width)) << b.first_bit);
     std::uint16_t& r = registers[static_cast<std::size_t>(b.register_number)];
     r = static_cast<std::uint16_t>((r & ~field) | part);
   }
@@ -62,7 +64,7 @@ bool write_raw(const RegisterRow& item, std::uint64_t raw, std::span<std::uint16
 }
 
 std::optional<double> raw_number(const RegisterRow& item, std::uint64_t raw) {
-  const std::int64_t bits = item.bit_length;
+  const std::int64_t bits = std::clamp<std::int64_t>(item.bit_length, 1, 64);
   raw &= mask(bits);
   switch (kind_of(item)) {
     case Kind::Unsigned:

@@ -92,3 +92,17 @@ TEST(ItemCodec, AValueOutsideItsTypeHasNoRawBits) {
   EXPECT_EQ(raw_for(item(0, 0, 2, 16, "IntegerT", H), -2), 0xFFFEu);
   EXPECT_FALSE(engineering_value(item(0, 0, 4, 32, "StringT", H), 1));
 }
+
+// A text or record longer than 64 bits: its last 64 bits are its raw value, the others are
+// neither read nor kept; a type that claims more than 64 bits still decodes.
+TEST(ItemCodec, AnItemLongerThan64BitsKeepsItsLast64) {
+  const auto H = ByteOrder::HighFirst;
+  const RegisterRow text = item(0, 0, 32, 256, "StringT", H);
+  std::vector<std::uint16_t> registers(16, 0xABCD);
+  EXPECT_EQ(read_raw(text, registers), 0xABCDABCDABCDABCDu);
+  ASSERT_TRUE(write_raw(text, 0x1234, registers));
+  EXPECT_EQ(registers[15], 0x1234);
+  EXPECT_EQ(registers[12], 0);
+  EXPECT_EQ(registers[0], 0);
+  EXPECT_EQ(engineering_value(item(0, 0, 13, 100, "IntegerT", H), 5), 5.0);
+}
