@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 
 #include "bench/bench_main.h"
 #include "bench/eight_largest.h"
@@ -13,24 +12,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Setup {
-  fs::path dir;
-  cf::AppPaths paths{fs::path()};
-  fs::path conf;
-  std::vector<fs::path> files;
-
-  Setup() {
-    dir = fs::temp_directory_path() / ("cf52816_bench_" + std::to_string(std::random_device{}()));
-    paths = cf::AppPaths(dir);
-    fs::create_directories(dir);
-    files = cf::bench::bind_eight_largest(paths, "Bench");
-    conf = paths.configuration_folder("Bench");
-  }
-  ~Setup() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-};
+using Setup = cf::bench::EightLargestFolder;
 
 Setup& setup() {
   static Setup s;
@@ -50,7 +32,7 @@ void BM_FullDecodeOfTheEight(benchmark::State& state) {
 void BM_ChannelsLoad(benchmark::State& state) {
   Setup& s = setup();
   for (auto _ : state) {
-    cf::ChannelSet set(s.paths, s.conf);
+    cf::ChannelSet set(s.paths, s.configuration);
     benchmark::DoNotOptimize(set.open());
   }
 }

@@ -7,7 +7,6 @@
 #include <QTableView>
 #include <algorithm>
 #include <filesystem>
-#include <random>
 
 #include "bench/bench_main.h"
 #include "bench/eight_largest.h"
@@ -20,9 +19,9 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Setup {
-  fs::path dir = fs::temp_directory_path() / ("cf52816_bench_editor_" + std::to_string(std::random_device{}()));
+  cf::bench::EightLargestFolder folder;
   std::unique_ptr<AppState> state;
-  fs::path conf;
+  fs::path conf = folder.configuration;
 
   Setup() {
     // Widgets need an application; offscreen, so the benchmark runs without a display.
@@ -31,15 +30,8 @@ struct Setup {
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
-    fs::create_directories(dir);
-    state = std::make_unique<AppState>(cf::AppPaths(dir));
-    cf::bench::bind_eight_largest(state->paths, "Bench");
-    conf = state->paths.configuration_folder("Bench");
+    state = std::make_unique<AppState>(folder.paths);
     cf::activate_configuration(state->paths, state->project, "Bench");
-  }
-  ~Setup() {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

@@ -3,6 +3,7 @@
 // to the eight ports of one configuration, in a program folder with our standard definitions.
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,26 @@ inline std::vector<std::filesystem::path> bind_eight_largest(const AppPaths& pat
   set.Save_Configuration();
   return copies;
 }
+
+// A program folder of its own, in the temporary folder, with the eight bound in the
+// configuration "Bench"; removed at the end.
+struct EightLargestFolder {
+  std::filesystem::path dir;
+  AppPaths paths;
+  std::vector<std::filesystem::path> files;  // the descriptions as bound
+  std::filesystem::path configuration;
+
+  EightLargestFolder()
+      : dir(std::filesystem::temp_directory_path() / ("cf52816_bench_" + std::to_string(std::random_device{}()))),
+        paths(dir) {
+    std::filesystem::create_directories(dir);
+    files = bind_eight_largest(paths, "Bench");
+    configuration = paths.configuration_folder("Bench");
+  }
+  ~EightLargestFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
 
 }  // namespace cf::bench

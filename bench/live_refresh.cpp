@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <filesystem>
-#include <random>
 #include <thread>
 
 #include "bench/bench_main.h"
@@ -20,20 +19,15 @@ using namespace std::chrono_literals;
 namespace {
 
 struct Setup {
-  fs::path dir;
-  cf::AppPaths paths{fs::path()};
+  cf::bench::EightLargestFolder folder;
   cf::LiveConfiguration live;
   std::unique_ptr<cf::VirtualGateway> gateway;
   std::atomic<bool> stop{false};
   std::thread thread;
 
   Setup() {
-    dir = fs::temp_directory_path() / ("cf52816_bench_" + std::to_string(std::random_device{}()));
-    paths = cf::AppPaths(dir);
-    fs::create_directories(dir);
-    cf::bench::bind_eight_largest(paths, "Bench");
-    if (auto refusal = cf::read_live_configuration(paths, paths.configuration_folder("Bench"),
-                                                   cf::ByteOrder::HighFirst, 10s, live))
+    if (auto refusal =
+            cf::read_live_configuration(folder.paths, folder.configuration, cf::ByteOrder::HighFirst, 10s, live))
       throw std::runtime_error("the configuration cannot be read");
     std::string reason;
     auto server = cf::ModbusServer::listen({}, {}, reason);
@@ -47,8 +41,6 @@ struct Setup {
   ~Setup() {
     stop = true;
     thread.join();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 };
 

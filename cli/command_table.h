@@ -14,7 +14,8 @@ struct Context;
 
 // Every value any command takes; each command's options fill the ones it needs.
 struct CommandArgs {
-  std::string name, port, catalog_file, mode, address, file, second_file, standard_dir, output, side, item, search;
+  std::string name, port, catalog_file, mode, address, file, second_file, standard_dir, output, side, item, search,
+      value;
   std::vector<std::string> assignments, values;
   std::string listen = "127.0.0.1";
   int modbus_port = -1, idle_seconds = 60, interval_ms = 500, timeout_ms = 1000;
@@ -33,6 +34,10 @@ struct Command {
 };
 
 const std::vector<Command>& commands();
+
+// The options most commands share: the configuration's NAME, and its PORT after it.
+void name_option(CLI::App& app, CommandArgs& a);
+void port_options(CLI::App& app, CommandArgs& a);
 
 // The command line as it parses: the program's own options and one sub-command per
 // entry of the table. The build writes the manual page and the completion from it too.

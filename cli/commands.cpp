@@ -829,7 +829,6 @@ int cmd_lang_list(Context& c, const CommandArgs&) {
   return 0;
 }
 
-void name_option(CLI::App& app, CommandArgs& a) { app.add_option("NAME", a.name, "Configuration name")->required(); }
 void json_option(CLI::App& app, CommandArgs& a) {
   app.add_flag("--json", a.json, "Print JSON (its schema: docs/json/)");
 }
@@ -837,12 +836,13 @@ void name_and_json(CLI::App& app, CommandArgs& a) {
   name_option(app, a);
   json_option(app, a);
 }
+}  // namespace
+
+void name_option(CLI::App& app, CommandArgs& a) { app.add_option("NAME", a.name, "Configuration name")->required(); }
 void port_options(CLI::App& app, CommandArgs& a) {
   name_option(app, a);
   app.add_option("PORT", a.port, "Port, from 1")->required();
 }
-
-}  // namespace
 
 // Every command, in the order --help lists them. A group ("lang", "catalog") has no run.
 const std::vector<Command>& commands() {

@@ -11,6 +11,7 @@
 #include "cli/context.h"
 #include "cli/terminal_text.h"
 #include "core/actions/live_data.h"
+#include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
 #include "core/modbus/item_codec.h"
 #include "core/modbus/virtual_gateway.h"
@@ -45,24 +46,6 @@ ByteOrder byte_order(const CommandArgs& a) {
   return a.byte_order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst;
 }
 
-std::string json_text(const std::string& s) {
-  std::string out = "\"";
-  for (const char ch : s) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      out += escaped;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
 std::string json_value(const RegisterRow& row, std::optional<std::uint64_t> raw) {
   if (!raw) return "null";
   const auto v = engineering_value(row, *raw);
@@ -75,10 +58,10 @@ std::string json_value(const RegisterRow& row, std::optional<std::uint64_t> raw)
 
 // One item as a JSON object: where it is, its value and its raw bits.
 std::string item_json(const RegisterRow& row, std::optional<std::uint64_t> raw) {
-  return "{\"port\":" + std::to_string(row.channel) + ",\"side\":\"" + (row.area == DataArea::Input ? "in" : "out") +
-         "\",\"kind\":" + json_text(row.kind) + ",\"item\":" + json_text(live_item_name(row)) +
-         ",\"name\":" + json_text(row.name) + ",\"type\":" + json_text(row.data_type) +
-         ",\"value\":" + json_value(row, raw) + ",\"unit\":" + json_text(row.unit) +
+  return "{\"port\":" + std::to_string(row.channel) + ",\"side\":\"" + live_side_text(row.area) +
+         "\",\"kind\":" + json_string(row.kind) + ",\"item\":" + json_string(live_item_name(row)) +
+         ",\"name\":" + json_string(row.name) + ",\"type\":" + json_string(row.data_type) +
+         ",\"value\":" + json_value(row, raw) + ",\"unit\":" + json_string(row.unit) +
          ",\"raw\":" + (raw ? std::to_string(*raw) : "null") + "}";
 }
 
@@ -122,7 +105,7 @@ ModbusClient gateway_client(const CommandArgs& a, const LiveConfiguration& live)
 }  // namespace
 
 void serve_options(CLI::App& app, CommandArgs& a) {
-  app.add_option("NAME", a.name, "Configuration name")->required();
+  name_option(app, a);
   app.add_option("--port", a.modbus_port, "TCP port (default: the image's Modbus port; 0 picks a free one)")
       ->check(CLI::Range(0, 65535));
   app.add_option("--listen", a.listen, "IPv4 address to listen on (default 127.0.0.1)");
@@ -135,11 +118,10 @@ void serve_options(CLI::App& app, CommandArgs& a) {
 }
 
 int cmd_serve(Context& c, const CommandArgs& a) {
-  const auto folder = configuration(c, a.name);
+  LiveConfiguration live;
+  const auto folder = live_configuration(c, a, live);
   if (!folder) return kRefused;
   if (auto refusal = built_images_refusal(c.paths, *folder, kWait)) return c.refuse(*refusal);
-  LiveConfiguration live;
-  if (auto refusal = read_live_configuration(c.paths, *folder, byte_order(a), kWait, live)) return c.refuse(*refusal);
   std::map<std::size_t, std::uint64_t> fixed;
   for (const std::string& text : a.values) {
     FixedValue value;
@@ -169,8 +151,8 @@ int cmd_serve(Context& c, const CommandArgs& a) {
   std::ostream& out = a.json ? static_cast<std::ostream&>(json_lines) : c.out;
   if (a.json) {
     std::string lines;
-    for (const Message& m : assumed) lines += (lines.empty() ? "" : ",") + json_text(c.texts.render(m));
-    out << "{\"serving\":" << json_text(live.name) << ",\"address\":" << json_text(a.listen)
+    for (const Message& m : assumed) lines += (lines.empty() ? "" : ",") + json_string(c.texts.render(m));
+    out << "{\"serving\":" << json_string(live.name) << ",\"address\":" << json_string(a.listen)
         << ",\"port\":" << gateway.port() << ",\"items\":" << live.map.rows.size() << ",\"assumed\":[" << lines
         << "]}\n"
         << std::flush;
@@ -197,7 +179,7 @@ int cmd_serve(Context& c, const CommandArgs& a) {
 }
 
 void monitor_options(CLI::App& app, CommandArgs& a) {
-  app.add_option("NAME", a.name, "Configuration name")->required();
+  name_option(app, a);
   gateway_options(app, a);
   app.add_option("--interval", a.interval_ms, "Milliseconds between refreshes (default 500)")
       ->check(CLI::Range(50, 3600000));
@@ -232,8 +214,8 @@ int cmd_monitor(Context& c, const CommandArgs& a) {
       std::string items;
       for (std::size_t i = 0; i < live.map.rows.size(); ++i)
         items += (i ? "," : "") + item_json(live.map.rows[i], values.raw[i]);
-      out << "{\"configuration\":" << json_text(live.name) << ",\"address\":" << json_text(address)
-          << ",\"port\":" << port << ",\"time\":" << json_text(when) << ",\"requests\":" << values.requests
+      out << "{\"configuration\":" << json_string(live.name) << ",\"address\":" << json_string(address)
+          << ",\"port\":" << port << ",\"time\":" << json_string(when) << ",\"requests\":" << values.requests
           << ",\"items\":[" << items << "]}\n";
     } else {
       if (redraw) c.file_out << "\x1b[H\x1b[2J" << std::flush;
@@ -243,11 +225,11 @@ int cmd_monitor(Context& c, const CommandArgs& a) {
             << '\n';
       std::vector<std::vector<std::string>> table = {
           {c.texts.get(ui::kSlavePortCaption), c.texts.get(ui::kLiveSideHeader), c.texts.get(ui::kLiveItemHeader),
-           c.texts.get(1221), c.texts.get(ui::kLiveValueHeader)}};
+           c.texts.get(ui::kNameHeader), c.texts.get(ui::kLiveValueHeader)}};
       for (std::size_t i = 0; i < live.map.rows.size(); ++i) {
         const RegisterRow& row = live.map.rows[i];
-        table.push_back({std::to_string(row.channel), row.area == DataArea::Input ? "in" : "out", live_item_name(row),
-                         row.name, values.raw[i] ? live_value_text(row, *values.raw[i]) : "-"});
+        table.push_back({std::to_string(row.channel), live_side_text(row.area), live_item_name(row), row.name,
+                         values.raw[i] ? live_value_text(row, *values.raw[i]) : "-"});
       }
       std::vector<std::size_t> widths(table.front().size());
       for (const auto& line : table)
@@ -268,10 +250,9 @@ int cmd_monitor(Context& c, const CommandArgs& a) {
 }
 
 void write_options(CLI::App& app, CommandArgs& a) {
-  app.add_option("NAME", a.name, "Configuration name")->required();
-  app.add_option("PORT", a.port, "Port, from 1")->required();
+  port_options(app, a);
   app.add_option("ITEM", a.item, "Output item: ID, ID:SUBINDEX, #ROW of the process data, or Pin 4")->required();
-  app.add_option("VALUE", a.file, "Value in engineering units")->required();
+  app.add_option("VALUE", a.value, "Value in engineering units")->required();
   gateway_options(app, a);
   app.add_flag("--yes", a.yes, "Write; without it, say what would be written");
 }
@@ -285,7 +266,7 @@ int cmd_write(Context& c, const CommandArgs& a) {
     c.err << "PORT must be a number from 1\n";
     return kUsage;
   }
-  if (auto problem = plan_live_write(live, *port, a.item, a.file, w)) {
+  if (auto problem = plan_live_write(live, *port, a.item, a.value, w)) {
     c.refuse(*problem);
     return kUsage;
   }

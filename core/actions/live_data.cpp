@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* side_text(DataArea area) { return area == DataArea::Input ? "in" : "out"; }
-
 // Whole numbers exactly, others to the seven digits a float carries.
 std::string number_text(double v) {
   char text[64];
@@ -89,15 +87,17 @@ std::optional<Message> find_live_item(const LiveConfiguration& live, int port, D
                            : r.id == item || (r.id == ref.id && (ref.subindex.empty() || r.subindex == ref.subindex));
     if (named) found.push_back(i);
   }
-  if (found.empty()) return error_message(ui::kLiveNoSuchItem, {std::int64_t{port}, side_text(area), item});
+  if (found.empty()) return error_message(ui::kLiveNoSuchItem, {std::int64_t{port}, live_side_text(area), item});
   if (found.size() > 1) {
     std::string names;
     for (const std::size_t i : found) names += (names.empty() ? "" : ", ") + live_item_name(rows[i]);
-    return error_message(ui::kLiveItemAmbiguous, {item, std::int64_t{port}, side_text(area), names});
+    return error_message(ui::kLiveItemAmbiguous, {item, std::int64_t{port}, live_side_text(area), names});
   }
   row = found.front();
   return std::nullopt;
 }
+
+const char* live_side_text(DataArea area) { return area == DataArea::Input ? "in" : "out"; }
 
 std::string live_item_name(const RegisterRow& row) {
   return row.subindex.empty() ? row.id : row.id + ":" + row.subindex;
@@ -217,7 +217,6 @@ std::optional<Message> plan_live_write(const LiveConfiguration& live, int port, 
   }
   const RegisterRow& row = live.map.rows[out.row];
   if (auto problem = live_raw_for(row, port, value, out.raw)) return problem;
-  out.value = trim(value);
   if (row.bit_number) {
     out.how = warning_message(ui::kLiveWriteCoil, {*row.bit_number});
     return std::nullopt;
@@ -242,6 +241,7 @@ std::optional<Message> plan_live_write(const LiveConfiguration& live, int port, 
     out.how = warning_message(ui::kLiveWriteRegistersOnly, {first, last});
     return std::nullopt;
   }
+  out.read_first = true;
   out.how = warning_message(ui::kLiveWriteRegisters, {first, last});
   return std::nullopt;
 }
@@ -256,7 +256,7 @@ std::optional<Message> write_live_item(ModbusClient& client, const LiveConfigura
     const int count = static_cast<int>(row.registers.back().register_number) - first + 1;
     std::vector<std::uint16_t> registers(static_cast<std::size_t>(first + count));
     std::span<std::uint16_t> item{registers.data() + first, static_cast<std::size_t>(count)};
-    if (w.how.index == ui::kLiveWriteRegisters) failure = client.read({false, first, count}, item);
+    if (w.read_first) failure = client.read({false, first, count}, item);
     if (!failure) {
       write_raw(row, w.raw, registers);
       failure = client.write_registers(first, item);

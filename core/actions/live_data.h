@@ -39,6 +39,8 @@ std::optional<Message> built_images_refusal(const AppPaths& paths, const std::fi
 std::optional<Message> find_live_item(const LiveConfiguration& live, int port, DataArea area, const std::string& item,
                                       std::size_t& row);
 
+// "in" or "out": how commands, lines and tables name an area.
+const char* live_side_text(DataArea area);
 // "ID", "ID:SUBINDEX", "Pin 2": how lines and tables name an item.
 std::string live_item_name(const RegisterRow& row);
 // The engineering value of raw bits in words: "12.5 bar", "1", or "-" for no number.
@@ -67,13 +69,13 @@ struct LiveValues {
 std::vector<RegisterRead> live_reads(const LiveConfiguration& live);
 std::optional<Message> read_live_values(ModbusClient& client, const LiveConfiguration& live, LiveValues& out);
 
-// What `write` sends for an output item: a coil, or its registers read, changed in the
-// item's bits only, and written back.
+// What `write` sends for an output item: a coil, or its registers (read first and changed
+// in the item's bits only, unless the item fills them or cannot share them).
 struct LiveWrite {
   std::size_t row = 0;
   std::uint64_t raw = 0;
-  std::string value;  // as typed
-  Message how;        // the requests, for the confirmation
+  bool read_first = false;
+  Message how;  // the requests, for the confirmation
 };
 std::optional<Message> plan_live_write(const LiveConfiguration& live, int port, const std::string& item,
                                        const std::string& value, LiveWrite& out);

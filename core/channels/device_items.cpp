@@ -285,18 +285,19 @@ ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, 
   return process_data_items(pd, in, d, 0, end);
 }
 
-std::optional<RawRange> process_data_range(const TIODD& d, const TProcessDataInOut& pd, std::string_view subindex) {
-  const TDataType* t = pd.resolved_type(d);
-  if (!t) return std::nullopt;
+const TSimpleDataType* simple_type_at(const TIODD& d, const TDataType* type, std::int32_t subindex, bool standard) {
+  if (type && type->IsSimpleDataType && type->SimpleDataType) return &*type->SimpleDataType;
+  const TComplexDataType* cx = type ? type->ComplexDataType.get() : nullptr;
+  if (!cx) return nullptr;
   const TSimpleDataType* simple = nullptr;
-  if (t->IsSimpleDataType && t->SimpleDataType) {
-    simple = &*t->SimpleDataType;
-  } else if (const TComplexDataType* cx = t->ComplexDataType.get()) {
-    if (cx->ActualComplexDataType == acdtArrayT && cx->ArrayElement.size() == 1)
-      simple = cx->ArrayElement.front().get();
-    for (const TRecordItem& ri : cx->RecordItems)
-      if (ri.SimpleTD && std::to_string(ri.SubIndex) == subindex) simple = ri.SimpleTD->resolved(d, false);
-  }
+  if (cx->ActualComplexDataType == acdtArrayT && !cx->ArrayElement.empty()) simple = cx->ArrayElement.front().get();
+  for (const TRecordItem& ri : cx->RecordItems)
+    if (ri.SubIndex == subindex && ri.SimpleTD) simple = ri.SimpleTD->resolved(d, standard);
+  return simple;
+}
+
+std::optional<RawRange> process_data_range(const TIODD& d, const TProcessDataInOut& pd, std::string_view subindex) {
+  const TSimpleDataType* simple = simple_type_at(d, pd.resolved_type(d), parse_int32(subindex).value_or(0), false);
   if (!simple) return std::nullopt;
   std::optional<RawRange> range;
   const auto take = [&](double low, double high) {

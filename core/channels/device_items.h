@@ -30,6 +30,10 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
 // The same placed from 0: what the process data grids list.
 ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, bool in);
 
+// The simple type of an item of `type`: the type itself, its array's element, or the
+// record item `subindex` (references resolved in the scope); none when there is none.
+const TSimpleDataType* simple_type_at(const TIODD& d, const TDataType* type, std::int32_t subindex, bool standard);
+
 // The lowest and highest raw value the description allows an item of a process data
 // side (its value ranges and single values together); nothing when it names none.
 struct RawRange {

@@ -1,5 +1,7 @@
 #include "core/channels/process_data_view.h"
 
+#include "core/channels/device_items.h"
+
 namespace cf {
 
 namespace {
@@ -7,15 +9,7 @@ namespace {
 // The name the description gives the condition's value among the variable's single
 // values (of the record item or array element the subindex names); empty without one.
 std::string value_name(const TIODD& d, const TVariable& v, bool standard, const TCondition& cond) {
-  const TDataType* type = v.resolved_type(d, standard);
-  const TSimpleDataType* simple = nullptr;
-  if (type && type->IsSimpleDataType && type->SimpleDataType) {
-    simple = &*type->SimpleDataType;
-  } else if (const TComplexDataType* cx = type ? type->ComplexDataType.get() : nullptr) {
-    if (cx->ActualComplexDataType == acdtArrayT && !cx->ArrayElement.empty()) simple = cx->ArrayElement.front().get();
-    for (const TRecordItem& ri : cx->RecordItems)
-      if (ri.SubIndex == cond.SubIndex && ri.SimpleTD) simple = ri.SimpleTD->resolved(d, standard);
-  }
+  const TSimpleDataType* simple = simple_type_at(d, v.resolved_type(d, standard), cond.SubIndex, standard);
   if (!simple) return {};
   for (const TValueItem& item : simple->SingleValueRange) {
     if (const auto* i = std::get_if<TIntegerValueRangeT>(&item); i && i->ValueType && i->Value == cond.Value)

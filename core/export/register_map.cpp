@@ -7,7 +7,6 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/channels/channel_view.h"
-#include "core/channels/device_items.h"
 #include "core/iodd/units.h"
 
 namespace cf {
@@ -63,11 +62,7 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
       const TProcessData* entry = set.selected_process_data(m.channel);
       const TProcessDataInOut* side =
           entry ? (m.area == DataArea::Input ? entry->ProcessDataIn : entry->ProcessDataOut).get() : nullptr;
-      if (side && set.iodd(m.channel))
-        if (const auto range = process_data_range(*set.iodd(m.channel), *side, p.SubIndex)) {
-          r.range_low = range->low;
-          r.range_high = range->high;
-        }
+      if (side && set.iodd(m.channel)) r.range = process_data_range(*set.iodd(m.channel), *side, p.SubIndex);
       break;
     }
     case MapItemKind::VariableRead:

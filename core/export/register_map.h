@@ -9,6 +9,7 @@
 
 #include "core/channels/channel_set.h"
 #include "core/channels/data_map.h"
+#include "core/channels/device_items.h"
 #include "core/iodd/units.h"
 
 namespace cf {
@@ -54,9 +55,8 @@ struct RegisterRow {
   std::string description_offset;  // the description's offset, when the stored one was rounded from it
   std::string vendor, device, file;
   bool overlaps = false;
-  std::size_t list_row = 0;  // from 1 in its list (process data of its side, events, variables)
-  // The raw values the description allows (process data); none: the type's.
-  std::optional<double> range_low, range_high;
+  std::size_t list_row = 0;       // from 1 in its list (process data of its side, events, variables)
+  std::optional<RawRange> range;  // the raw values the description allows (process data); none: the type's
 };
 
 // What the PLC programmer needs to know beside the table.

@@ -71,9 +71,10 @@ std::optional<ModbusFailure> ModbusClient::failed() {
     f.exception = e - MODBUS_ENOBASE;
     return f;
   }
+  // Windows' libmodbus waits for a refused connection as for a silent one, and says nothing (0).
   if (e == ECONNREFUSED)
     f.kind = ModbusFailure::Kind::Refused;
-  else if (e == ETIMEDOUT || e == EAGAIN)
+  else if (e == ETIMEDOUT || e == EAGAIN || e == EINPROGRESS || e == 0)
     f.kind = ModbusFailure::Kind::TimedOut;
   else if (e == ECONNRESET || e == EPIPE || e == EBADF)
     f.kind = ModbusFailure::Kind::Closed;
@@ -94,16 +95,7 @@ std::optional<ModbusFailure> ModbusClient::connect() {
                               static_cast<std::uint32_t>(ms % 1000) * 1000);
   modbus_set_byte_timeout(ctx(context_), static_cast<std::uint32_t>(ms / 1000),
                           static_cast<std::uint32_t>(ms % 1000) * 1000);
-  if (modbus_connect(ctx(context_)) != 0) {
-    const int e = last_error();
-    ModbusFailure f;
-    // Windows' libmodbus waits for a refused connection as for a silent one, and says nothing.
-    f.kind = e == ECONNREFUSED                              ? ModbusFailure::Kind::Refused
-             : e == ETIMEDOUT || e == EINPROGRESS || e == 0 ? ModbusFailure::Kind::TimedOut
-                                                            : ModbusFailure::Kind::Other;
-    if (f.kind == ModbusFailure::Kind::Other) f.detail = modbus_strerror(e);
-    return f;
-  }
+  if (modbus_connect(ctx(context_)) != 0) return failed();
   connected_ = true;
   return std::nullopt;
 }
@@ -116,11 +108,11 @@ void ModbusClient::close() {
 std::optional<ModbusFailure> ModbusClient::read(const RegisterRead& r, std::span<std::uint16_t> into) {
   if (!connected_)
     if (auto f = connect()) return f;
-  std::vector<std::uint16_t> got(static_cast<std::size_t>(r.count));
-  const int n = r.input_registers ? modbus_read_input_registers(ctx(context_), r.first, r.count, got.data())
-                                  : modbus_read_registers(ctx(context_), r.first, r.count, got.data());
+  if (into.size() < static_cast<std::size_t>(r.count)) return ModbusFailure{ModbusFailure::Kind::Other, 0, "no room"};
+  // libmodbus fills `into` only from a whole, checked answer.
+  const int n = r.input_registers ? modbus_read_input_registers(ctx(context_), r.first, r.count, into.data())
+                                  : modbus_read_registers(ctx(context_), r.first, r.count, into.data());
   if (n != r.count) return failed();
-  std::copy_n(got.begin(), std::min(got.size(), into.size()), into.begin());
   return std::nullopt;
 }
 

@@ -44,7 +44,6 @@ class ModbusClient {
   const std::string& address() const { return address_; }
   int port() const { return port_; }
   std::chrono::milliseconds timeout() const { return timeout_; }
-  bool connected() const { return connected_; }
 
   std::optional<ModbusFailure> connect();
   void close();

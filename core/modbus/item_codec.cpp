@@ -140,15 +140,15 @@ void put_area_registers(std::span<const std::uint16_t> registers, ByteOrder orde
   }
 }
 
-std::optional<RawLimits> raw_limits(const RegisterRow& item) {
+std::optional<RawRange> raw_limits(const RegisterRow& item) {
   const Kind kind = kind_of(item);
   const std::int64_t bits = std::min<std::int64_t>(item.bit_length, 53);
-  RawLimits type;
+  RawRange type;
   switch (kind) {
     case Kind::None:
       return std::nullopt;
     case Kind::Boolean:
-      return RawLimits{0, 1};
+      return RawRange{0, 1};
     case Kind::Float:
       type = {0, 100};
       break;
@@ -159,12 +159,11 @@ std::optional<RawLimits> raw_limits(const RegisterRow& item) {
       type = {-std::ldexp(1.0, static_cast<int>(bits - 1)), std::ldexp(1.0, static_cast<int>(bits - 1)) - 1};
       break;
   }
-  if (item.range_low && item.range_high && *item.range_low <= *item.range_high) {
-    if (kind == Kind::Float) return RawLimits{*item.range_low, *item.range_high};
+  if (item.range && item.range->low <= item.range->high) {
+    if (kind == Kind::Float) return item.range;
     // A description's range wider than its type is cut to what the bits carry.
-    const RawLimits cut{std::clamp(*item.range_low, type.low, type.high),
-                        std::clamp(*item.range_high, type.low, type.high)};
-    return cut;
+    return RawRange{std::clamp(item.range->low, type.low, type.high),
+                    std::clamp(item.range->high, type.low, type.high)};
   }
   return type;
 }

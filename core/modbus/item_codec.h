@@ -43,10 +43,7 @@ void put_area_registers(std::span<const std::uint16_t> registers, ByteOrder orde
 // The lowest and highest raw values the item takes: the description's range where it
 // gives one, else its type's (floats: 0 to 100, for a ramp that reads well).
 // Nothing for a type that is no number.
-struct RawLimits {
-  double low = 0, high = 0;
-};
-std::optional<RawLimits> raw_limits(const RegisterRow& item);
+std::optional<RawRange> raw_limits(const RegisterRow& item);
 
 // The virtual gateway's value for an input item `fraction` (0 to 1) along a ramp from
 // its lowest to its highest raw value; nothing for a type that is no number.

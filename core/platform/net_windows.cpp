@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "core/platform/net.h"
+#include "core/platform/windows_error.h"
 
 namespace cf::platform {
 
@@ -18,14 +19,7 @@ bool winsock_ready() {
   return ready;
 }
 
-std::string last_error_text() {
-  char text[256] = {};
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                 static_cast<DWORD>(WSAGetLastError()), 0, text, sizeof text, nullptr);
-  std::string s = text;
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ' || s.back() == '.')) s.pop_back();
-  return s.empty() ? "Winsock error " + std::to_string(WSAGetLastError()) : s;
-}
+std::string last_error_text() { return windows_error_text(static_cast<unsigned long>(WSAGetLastError())); }
 
 bool non_blocking(SOCKET s) {
   u_long on = 1;

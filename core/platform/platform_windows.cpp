@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/platform/platform.h"
+#include "core/platform/windows_error.h"
 
 namespace cf::platform {
 
@@ -55,6 +56,8 @@ fs::path unique_name(const fs::path& pattern) {
 bool held_by_another(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED; }
 
 }  // namespace
+
+std::string windows_error_text(unsigned long error) { return error_text(error); }
 
 // ---- Files
 

@@ -39,7 +39,7 @@ TFDireduraveeFirmWare::TFDireduraveeFirmWare(const cf::AppPaths& paths, QWidget*
   options_ = new TFSoftOptions(
       state_, [this] { Change_Language(); }, this);
   about_ = new TFAbout(this);
-  live_ = new TFLiveData(state_, this);
+  live_ = new LiveDataWindow(state_, this);
 }
 
 // The dialogs are children that read the texts and settings of state_: they go first,
@@ -130,7 +130,7 @@ void TFDireduraveeFirmWare::create_steps() {
   Btn_Prm_Gen = step_button("Btn_Prm_Gen", 80, 156);
   Btn_IOLink_Set_Access = step_button("Btn_IOLink_Set_Access", 80, 200);
   Btn_CreateBin = step_button("Btn_CreateBin", 80, kCreateBinTop);
-  Btn_Live_Data = step_button("Btn_Live_Data", 258, kCreateBinTop);
+  live_data_button = step_button("Btn_Live_Data", 258, kCreateBinTop);
 
   auto* link = new ClickableLabel(this);
   link->setObjectName("L_Korvex");
@@ -210,8 +210,8 @@ void TFDireduraveeFirmWare::Set_Lang() {
   Btn_Prm_Gen->setToolTip(state_.text(cf::ui::kSetCommunicationHint));
   Btn_IOLink_Set_Access->setToolTip(state_.text(cf::ui::kIOLinkSetAccessHint));
   Btn_CreateBin->setToolTip(state_.text(cf::ui::kUpdateDeviceHint));
-  Btn_Live_Data->setText(state_.text(cf::ui::kLiveDataButton));
-  Btn_Live_Data->setToolTip(state_.text(cf::ui::kLiveDataHint));
+  live_data_button->setText(state_.text(cf::ui::kLiveDataButton));
+  live_data_button->setToolTip(state_.text(cf::ui::kLiveDataHint));
   if (state_.project.active()) {
     L_Name_Conf->setText(state_.text(cf::ui::kOpenedConfiguration));
     L_Name_Conf_L2->setText(qs(state_.project.name));
@@ -240,7 +240,7 @@ void TFDireduraveeFirmWare::Change_Language() {
   set_access_->Set_Lang();
   boot_->Set_Lang();
   options_->Set_Lang();
-  live_->Set_Lang();
+  live_->apply_texts();
 }
 
 void TFDireduraveeFirmWare::Save_Setting() {
@@ -273,7 +273,7 @@ void TFDireduraveeFirmWare::Btn_Click() {
   if (sender == Btn_Prm_Gen) return Show_Set_Communication();
   if (sender == Btn_IOLink_Set_Access) return Show_IOLink_Set_Access();
   if (sender == Btn_CreateBin) return Update_Device();
-  if (sender == Btn_Live_Data) return Show_Live_Data();
+  if (sender == live_data_button) return show_live_data();
 }
 
 void TFDireduraveeFirmWare::Create_New_Project() {
@@ -309,7 +309,7 @@ void TFDireduraveeFirmWare::Show_IOLink_Set_Access() { set_access_->Open(); }
 void TFDireduraveeFirmWare::Show_Info() { about_->exec(); }
 
 // Not modal: the engineer keeps it open beside the other steps.
-void TFDireduraveeFirmWare::Show_Live_Data() { live_->Open(); }
+void TFDireduraveeFirmWare::show_live_data() { live_->open_for_configuration(); }
 
 // After OK the timer follows the two internet flags and the settings are saved.
 void TFDireduraveeFirmWare::Show_Options() {

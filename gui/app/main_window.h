@@ -18,7 +18,7 @@ class TFIO_Link_Set_Access;
 class TFBoot;
 class TFSoftOptions;
 class TFAbout;
-class TFLiveData;
+class LiveDataWindow;
 class VersionCheck;
 
 class TFDireduraveeFirmWare : public QWidget {
@@ -45,7 +45,7 @@ class TFDireduraveeFirmWare : public QWidget {
   TFBoot* bootDialog() const { return boot_; }
   TFSoftOptions* optionsDialog() const { return options_; }
   TFAbout* aboutDialog() const { return about_; }
-  TFLiveData* liveDataDialog() const { return live_; }
+  LiveDataWindow* live_data_window() const { return live_; }
   void Timer_UpdateTimer();
 
  public slots:
@@ -66,7 +66,7 @@ class TFDireduraveeFirmWare : public QWidget {
   void Show_IOLink_Set_Access();
   void Show_Info();
   void Show_Options();
-  void Show_Live_Data();
+  void show_live_data();
   void L_KorvexClick();
   void Update_Timer();
   void version_checked(bool newer);
@@ -93,7 +93,7 @@ class TFDireduraveeFirmWare : public QWidget {
   QPushButton* Btn_Prm_Gen = nullptr;
   QPushButton* Btn_IOLink_Set_Access = nullptr;
   QPushButton* Btn_CreateBin = nullptr;
-  QPushButton* Btn_Live_Data = nullptr;
+  QPushButton* live_data_button = nullptr;
   QLabel* L_Korvex = nullptr;
 
   TFNew_Project* new_project_ = nullptr;
@@ -104,6 +104,6 @@ class TFDireduraveeFirmWare : public QWidget {
   TFBoot* boot_ = nullptr;
   TFSoftOptions* options_ = nullptr;
   TFAbout* about_ = nullptr;
-  TFLiveData* live_ = nullptr;
+  LiveDataWindow* live_ = nullptr;
   VersionCheck* version_check_ = nullptr;
 };

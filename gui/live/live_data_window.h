@@ -16,23 +16,24 @@
 #include "core/actions/live_data.h"
 #include "gui/common/app_state.h"
 
-class TFLiveData : public QDialog {
+class LiveDataWindow : public QDialog {
   Q_OBJECT
  public:
-  TFLiveData(AppState& state, QWidget* parent = nullptr);
-  ~TFLiveData() override;
+  LiveDataWindow(AppState& state, QWidget* parent = nullptr);
+  ~LiveDataWindow() override;
 
   // Shown for the open configuration, the address its images give the gateway.
-  void Open();
-  void Set_Lang();
+  void open_for_configuration();
+  void apply_texts();
 
-  QLineEdit* E_Address = nullptr;
-  QLineEdit* E_Port = nullptr;
-  QPushButton* Btn_Connect = nullptr;
-  QLabel* L_Status = nullptr;
-  QTableWidget* Grid_Items = nullptr;
-  QLineEdit* E_Value = nullptr;
-  QPushButton* Btn_Write = nullptr;
+  QLabel* address_label = nullptr;
+  QLineEdit* address_edit = nullptr;
+  QLineEdit* port_edit = nullptr;
+  QPushButton* connect_button = nullptr;
+  QLabel* status_label = nullptr;
+  QTableWidget* items_grid = nullptr;
+  QLineEdit* value_edit = nullptr;
+  QPushButton* write_button = nullptr;
 
   bool connected() const { return reader_ != nullptr; }
 
@@ -59,5 +60,4 @@ class TFLiveData : public QDialog {
   std::vector<QString> shown_;        // the value text of each row
   std::vector<std::chrono::steady_clock::time_point> changed_at_;
   QTimer fade_;
-  QString endpoint_;  // "address port N" of the connection
 };

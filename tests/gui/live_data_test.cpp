@@ -59,15 +59,15 @@ class LiveDataTest : public QObject {
   cf::LiveConfiguration live_;
 
   fs::path program() const { return fs::path(dir_->path().toStdString()); }
-  TFLiveData* live() { return window_->liveDataDialog(); }
+  LiveDataWindow* live() { return window_->live_data_window(); }
   int row_of(const QString& item) {
-    for (int r = 0; r < live()->Grid_Items->rowCount(); ++r)
-      if (live()->Grid_Items->item(r, 2)->text() == item) return r;
+    for (int r = 0; r < live()->items_grid->rowCount(); ++r)
+      if (live()->items_grid->item(r, 2)->text() == item) return r;
     return -1;
   }
   QString value_of(const QString& item) {
     const int r = row_of(item);
-    return r < 0 ? QString() : live()->Grid_Items->item(r, 3)->text();
+    return r < 0 ? QString() : live()->items_grid->item(r, 3)->text();
   }
 
  private slots:
@@ -100,27 +100,27 @@ class LiveDataTest : public QObject {
     window_->show();
     QTest::mouseClick(window_->findChild<QPushButton*>("Btn_Live_Data"), Qt::LeftButton);
     QTRY_VERIFY(live()->isVisible());
-    QCOMPARE(live()->E_Address->text(), QString::fromStdString(live_.ip));  // the configuration's own
+    QCOMPARE(live()->address_edit->text(), QString::fromStdString(live_.ip));  // the configuration's own
     QCOMPARE(value_of("PI_Analog:2"), QString("-"));
-    live()->E_Address->setText("127.0.0.1");
-    live()->E_Port->setText(QString::number(gateway.gateway->port()));
-    QTest::mouseClick(live()->Btn_Connect, Qt::LeftButton);
+    live()->address_edit->setText("127.0.0.1");
+    live()->port_edit->setText(QString::number(gateway.gateway->port()));
+    QTest::mouseClick(live()->connect_button, Qt::LeftButton);
     QVERIFY(live()->connected());
     QTRY_COMPARE_WITH_TIMEOUT(value_of("PI_Analog:2"), QString("23.4 °C"), 5000);  // 1234 x 0.1 - 100
-    QVERIFY(live()->L_Status->text().contains("in 2 requests"));
+    QVERIFY(live()->status_label->text().contains("in 2 requests"));
     screenshot(live(), "live_data");
 
     // A value outside the item's type is refused before anything is asked or sent.
     MessageRecorder messages;
     messages.answer = QMessageBox::Yes;
-    live()->Grid_Items->selectRow(row_of("PO_Control"));
-    QTest::keyClicks(live()->E_Value, "300");
-    QTest::mouseClick(live()->Btn_Write, Qt::LeftButton);
+    live()->items_grid->selectRow(row_of("PO_Control"));
+    QTest::keyClicks(live()->value_edit, "300");
+    QTest::mouseClick(live()->write_button, Qt::LeftButton);
     QCOMPARE(messages.shown.size(), std::size_t{1});
     QVERIFY(messages.last().contains("0 to 255"));
     // In range: asked, then written by the reading thread.
-    live()->E_Value->setText("200");
-    QTest::mouseClick(live()->Btn_Write, Qt::LeftButton);
+    live()->value_edit->setText("200");
+    QTest::mouseClick(live()->write_button, Qt::LeftButton);
     QCOMPARE(messages.shown.size(), std::size_t{2});
     QVERIFY(messages.last().contains("PO_Control of port 2 = 200"));
     std::size_t control = 0;
@@ -130,8 +130,8 @@ class LiveDataTest : public QObject {
 
     // Said No: nothing is written.
     messages.answer = QMessageBox::No;
-    live()->E_Value->setText("7");
-    QTest::mouseClick(live()->Btn_Write, Qt::LeftButton);
+    live()->value_edit->setText("7");
+    QTest::mouseClick(live()->write_button, Qt::LeftButton);
     QTest::qWait(1200);
     QCOMPARE(gateway.gateway->raw(control), std::uint64_t{200});
 
@@ -140,7 +140,7 @@ class LiveDataTest : public QObject {
     QVERIFY(!live()->connected());
     QTest::mouseClick(window_->findChild<QPushButton*>("Btn_Live_Data"), Qt::LeftButton);
     QTRY_VERIFY(live()->isVisible());
-    QCOMPARE(live()->Btn_Connect->text(), QString("Connect"));
+    QCOMPARE(live()->connect_button->text(), QString("Connect"));
   }
 
   // Nothing listens there: the failure is said in the window, which stays usable.
@@ -153,13 +153,13 @@ class LiveDataTest : public QObject {
     window_->show();
     QTest::mouseClick(window_->findChild<QPushButton*>("Btn_Live_Data"), Qt::LeftButton);
     QTRY_VERIFY(live()->isVisible());
-    live()->E_Address->setText("127.0.0.1");
-    live()->E_Port->setText(QString::number(port));
-    QTest::mouseClick(live()->Btn_Connect, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(live()->L_Status->text().contains("refused the connection"), 5000);
-    QTest::mouseClick(live()->Btn_Connect, Qt::LeftButton);  // Disconnect answers at once
+    live()->address_edit->setText("127.0.0.1");
+    live()->port_edit->setText(QString::number(port));
+    QTest::mouseClick(live()->connect_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(live()->status_label->text().contains("refused the connection"), 5000);
+    QTest::mouseClick(live()->connect_button, Qt::LeftButton);  // Disconnect answers at once
     QVERIFY(!live()->connected());
-    QCOMPARE(live()->L_Status->text(), QString("Not connected"));
+    QCOMPARE(live()->status_label->text(), QString("Not connected"));
     QVERIFY(clipped_widgets(*live()).isEmpty());
   }
 };

@@ -14,7 +14,6 @@
 #include "core/app/text_util.h"
 #include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
-#include "core/platform/platform.h"
 #include "tests/support/channel_fixture.h"
 
 using namespace cf;
@@ -120,6 +119,9 @@ TEST(CatalogIndex, AFileRewrittenUnderTheSameStampIsReadAgain) {
 // A same-size replacement given the old file's time (`touch -r`) is not taken for the old
 // file: what no program sets by hand (the file's inode and change time) differs.
 TEST(CatalogIndex, AFileReplacedUnderItsOldTimeIsReadAgain) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows gives a file's size and time only";
+#endif
   Workspace w;
   const fs::path f = w.paths.iodd_catalog() / "a.xml";
   w.catalog("a.xml", device("Device AAAA"));
@@ -132,13 +134,15 @@ TEST(CatalogIndex, AFileReplacedUnderItsOldTimeIsReadAgain) {
   ASSERT_EQ(fs::file_size(replacement), fs::file_size(f));
   set_time(replacement, written);
   fs::rename(replacement, f);  // a new file with the old size and time
-  if (platform::file_stamp(f)->identity == 0) GTEST_SKIP() << "this system gives no file identity";
   EXPECT_EQ(list_catalog(w.paths).at(0).device, "Device BBBB");
 }
 
 // A link where the index or its journal belongs (dangling, or to a file elsewhere) is never
 // followed: the index is made anew in its place and nothing is written where it pointed.
 TEST(CatalogIndex, ALinkInTheIndexPlaceIsNeverFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "symbolic links need a privilege on Windows";
+#endif
   for (const char* suffix : {"", "-wal", "-shm"}) {
     SCOPED_TRACE(suffix);
     Workspace w;
@@ -149,7 +153,7 @@ TEST(CatalogIndex, ALinkInTheIndexPlaceIsNeverFollowed) {
     fs::create_directories(link.parent_path());
     std::error_code ec;
     fs::create_symlink(elsewhere / "target", link, ec);
-    if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    ASSERT_FALSE(ec) << ec.message();
     std::optional<Message> notice;
     EXPECT_EQ(list_catalog(w.paths, nullptr, &notice).at(0).device, "Device AAAA");
     EXPECT_FALSE(fs::exists(elsewhere / "target"));

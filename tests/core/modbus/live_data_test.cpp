@@ -6,6 +6,7 @@
 
 #include "core/lang/text_ids.h"
 #include "core/modbus/item_codec.h"
+#include "tests/support/register_row.h"
 
 using namespace cf;
 
@@ -13,20 +14,13 @@ namespace {
 
 RegisterRow row(int port, DataArea area, const char* id, const char* sub, std::int64_t byte, std::int64_t bits,
                 const char* type, const char* gradient = "1", const char* offset = "0") {
-  RegisterRow r;
+  const std::int64_t bytes = type == std::string("BooleanT") ? 0 : (bits + 7) / 8;
+  RegisterRow r = test::register_row(byte, 0, bytes, bits, type, ByteOrder::HighFirst, gradient, offset);
   r.channel = port;
   r.area = area;
   r.kind = "Process data";
   r.id = id;
   r.subindex = sub;
-  r.byte = byte;
-  r.bit_length = bits;
-  r.data_type = type;
-  r.gradient = gradient;
-  r.offset = offset;
-  const std::int64_t bytes = type == std::string("BooleanT") ? 0 : (bits + 7) / 8;
-  if (bytes == 0) r.bit_number = byte * 8;
-  r.registers = register_bits(byte, 0, bytes, bits, ByteOrder::HighFirst);
   return r;
 }
 
@@ -40,8 +34,7 @@ LiveConfiguration live() {
                 row(2, DataArea::Output, "Name", "", 4, 64, "StringT")};
   l.map.rows[0].list_row = 1;
   l.map.rows[1].list_row = 2;
-  l.map.rows[2].range_low = 20;  // the description allows 0 to 40 % of it
-  l.map.rows[2].range_high = 100;
+  l.map.rows[2].range = RawRange{20, 100};  // the description allows 0 to 40 % of it
   return l;
 }
 
