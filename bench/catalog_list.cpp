@@ -3,6 +3,8 @@
 // folder, removed after): warm (the index knows every file) against a stat of every
 // file, cold (no index) against reading each file and parsing it raw with pugixml.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -30,10 +32,21 @@ void BM_ReadAndParseRaw(benchmark::State& state) {
   cf::bench::read_and_parse_raw(state, cf::catalog_files(catalog().paths));
 }
 
-// What a warm listing cannot do without: look at every file once.
+// What a warm listing cannot do without: read the folder and look at every file once,
+// with the system's calls and none of the program's code.
 void BM_StatEveryFile(benchmark::State& state) {
+  const std::string folder = cf::path_utf8(catalog().paths.iodd_catalog());
   for (auto _ : state) {
-    for (const fs::path& f : cf::catalog_files(catalog().paths)) benchmark::DoNotOptimize(cf::platform::file_stamp(f));
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) state.SkipWithError("no folder");
+    std::uint64_t sum = 0;
+    while (const dirent* d = dir ? readdir(dir) : nullptr) {
+      struct stat st {};
+      if (d->d_name[0] != '.' && fstatat(dirfd(dir), d->d_name, &st, 0) == 0)
+        sum += static_cast<std::uint64_t>(st.st_size) + static_cast<std::uint64_t>(st.st_mtim.tv_nsec);
+    }
+    if (dir) closedir(dir);
+    benchmark::DoNotOptimize(sum);
   }
 }
 

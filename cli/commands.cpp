@@ -763,7 +763,7 @@ int cmd_catalog_list(Context& c, const CommandArgs& a) {
       for (std::size_t i = 0; i < e.pictures.size(); ++i) pictures += (i ? ", " : "") + json_string(e.pictures[i]);
       for (std::size_t i = 0; i < e.product_ids.size(); ++i)
         products += (i ? ", " : "") + json_string(e.product_ids[i]);
-      return "{\"file\": " + json_string(e.file) + ", \"path\": " + json_path(e.path) +
+      return "{\"file\": " + json_string(e.file) + ", \"path\": " + json_path(e.path()) +
              ", \"readable\": " + json_bool(e.problem.empty()) +
              ", \"problem\": " + (e.problem.empty() ? "null" : json_string(e.problem)) +
              ", \"vendor\": " + json_string(e.vendor) + ", \"device\": " + json_string(e.device) +

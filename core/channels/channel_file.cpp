@@ -9,10 +9,22 @@ namespace cf {
 
 namespace xml = set_access_xml;
 
-void read_channel_file(const std::filesystem::path& file, std::size_t limit, ChannelFile& out) {
+void read_channel_file(const std::filesystem::path& file, std::size_t limit, ChannelFile& out, bool keep_bytes) {
   out.channels.clear();
-  out.status = load_xml_file(file, out.doc, out.bytes);
+  out.doc.reset();
+  out.bytes.clear();
+  // A configuration of large devices holds a big file: parsed where it was read, no copy
+  // but the one asked for.
+  std::size_t size = 0;
+  out.status = read_whole_file(file, out.parsed, size);
   if (!out.status) return;
+  if (keep_bytes) out.bytes.assign(out.parsed.get(), size);
+  const pugi::xml_parse_result parsed = out.doc.load_buffer_inplace(
+      out.parsed.get(), size, pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
+  if (!parsed) {
+    out.status = LoadStatus::malformed_file(file, parsed.description(), parsed.offset);
+    return;
+  }
   const pugi::xml_node list = first_element(out.doc).child(xml::kChannelList);
   for (pugi::xml_node element = list.first_child(); element && out.channels.size() < limit;
        element = element.next_sibling()) {

@@ -4,6 +4,7 @@
 // file's elements and attributes, written once for the writer and both readers.
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -84,12 +85,14 @@ struct StoredChannel {
 struct ChannelFile {
   LoadStatus status = LoadStatus::missing_file({});
   std::string bytes;  // as read, to tell later whether another program changed the file
+  std::unique_ptr<char[]> parsed;  // the document's texts: parsed in place
   pugi::xml_document doc;
   std::vector<StoredChannel> channels;
 };
 
-// The first `limit` Channel elements of the file (the first top-level element is the root).
-void read_channel_file(const std::filesystem::path& file, std::size_t limit, ChannelFile& out);
+// The first `limit` Channel elements of the file (the first top-level element is the
+// root); its bytes kept as read when `keep_bytes`.
+void read_channel_file(const std::filesystem::path& file, std::size_t limit, ChannelFile& out, bool keep_bytes = true);
 
 // An attribute's text as stored, `fallback` when it is missing.
 std::string_view stored_text(pugi::xml_node n, const char* name, const char* fallback);

@@ -205,7 +205,7 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
   // Nothing of an earlier read may stay behind in a slot that is inactive now.
   reset();
   ChannelFile stored;
-  read_channel_file(AppPaths::set_access_file(configuration), kSlots, stored);
+  read_channel_file(AppPaths::set_access_file(configuration), kSlots, stored, false);
   if (stored.status.is_missing()) return std::nullopt;
   if (!stored.status) return malformed_file_message(stored.status);
 
@@ -256,7 +256,7 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     if (!is_plain_name(name) || !fs::is_regular_file(iodd_file, ec)) continue;
     TIODD iodd;
     iodd.StandardDef_Path = paths.iolink_stadef();
-    const LoadStatus decoded = iodd.Decode_IODD(iodd_file, false);
+    const LoadStatus decoded = iodd.decode_physical_layer(iodd_file);
     if (!decoded) return error_message(ui::kIoddUnreadable, {std::int64_t{slot + 1}, name, decoded.what()});
     h.bit_rate = static_cast<std::uint8_t>(iodd.PhysicalLayer.Get_BitRate());
     h.min_cycle_time = static_cast<std::uint32_t>(iodd.PhysicalLayer.Get_MinCycleTime());

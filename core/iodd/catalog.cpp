@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <system_error>
 #include <unordered_set>
 
@@ -25,15 +24,37 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A description the catalog lists: which folder it is in, its name, its stamp as the
+// folder's read gave it.
+struct ListedFile {
+  std::size_t folder = 0;
+  std::string name;
+  std::optional<platform::FileStamp> stamp;
+};
+
+// A folder's files by platform::file_name_key, looked up without a copy where the key is the name.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using FolderNames = std::unordered_map<std::string, std::optional<platform::FileStamp>, NameHash, std::equal_to<>>;
+
+const std::optional<platform::FileStamp>* find_name(const FolderNames& names, std::string_view name) {
+  const auto found =
+      platform::kFileNamesIgnoreCase ? names.find(platform::file_name_key(std::string(name))) : names.find(name);
+  return found == names.end() ? nullptr : &found->second;
+}
+
 // The catalog folders as one listing: the descriptions in the order the file system
 // gives them (a user's file hides a shipped one of the same name; a language file
-// beside its description is no row), and each folder's file names, which tell which
+// beside its description is no row), and each folder's files, which tell which
 // pictures and language files are there without asking the file system for each.
 struct CatalogFolders {
-  std::vector<fs::path> files;
-  std::vector<std::size_t> folder_of;                  // of each file
-  std::vector<std::unordered_set<std::string>> names;  // platform::file_name_key of each file
-  bool interrupted_add = false;                        // a complete staging folder is there
+  std::vector<std::shared_ptr<const fs::path>> folders;
+  std::vector<ListedFile> files;
+  // Of each folder: platform::file_name_key of each file, with the stamp of the descriptions and language files.
+  std::vector<FolderNames> names;
+  bool interrupted_add = false;  // a complete staging folder is there
 };
 
 // The mark of a staging folder whose files are all written: no description or picture
@@ -60,30 +81,30 @@ void finish_interrupted_add(const AppPaths& paths) {
   if (lock.acquire(std::chrono::milliseconds(0), reason, blocked) == FileLock::Result::Held) recover_catalog(paths);
 }
 
+bool is_description_name(std::string_view name) { return name.ends_with(".xml"); }
+
 CatalogFolders read_catalog_folders(const AppPaths& paths) {
   CatalogFolders out;
-  std::set<fs::path> listed;
   for (const fs::path& folder : paths.iodd_catalogs()) {
-    std::unordered_set<std::string>& names = out.names.emplace_back();
-    std::vector<fs::path> xml;
+    out.folders.push_back(std::make_shared<const fs::path>(folder));
+    auto& names = out.names.emplace_back();
+    std::vector<platform::FolderEntry> entries = platform::read_folder(folder, is_description_name);
     std::unordered_set<std::string> descriptions;  // upper-cased: a language file names its own in any case
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-      std::error_code type_ec;
-      const std::string name = path_utf8(it->path().filename());
-      if (it->is_regular_file(type_ec)) names.insert(platform::file_name_key(name));
-      if (name.starts_with(".add") && is_complete_staging(it->path())) out.interrupted_add = true;
-      if (it->path().extension() == ".xml") {
-        xml.push_back(it->path());
-        descriptions.insert(upper(name));
-      }
+    for (const platform::FolderEntry& e : entries) {
+      if (e.regular) names.emplace(platform::file_name_key(e.name), e.stamp);
+      if (e.folder && e.name.starts_with(".add") && is_complete_staging(folder / utf8_path(e.name)))
+        out.interrupted_add = true;
+      if (is_description_name(e.name)) descriptions.insert(upper(e.name));
     }
-    for (const fs::path& f : xml) {
-      const auto language = language_file_name(path_utf8(f.filename()));
+    for (platform::FolderEntry& e : entries) {
+      if (!is_description_name(e.name)) continue;
+      const auto language = language_file_name(e.name);
       if (language && descriptions.count(upper(language->description))) continue;
-      if (!listed.insert(f.filename()).second) continue;
-      out.files.push_back(f);
-      out.folder_of.push_back(out.names.size() - 1);
+      const auto in_earlier = [&](const FolderNames& earlier) {
+        return &earlier != &names && find_name(earlier, e.name) != nullptr;
+      };
+      if (std::any_of(out.names.begin(), out.names.end(), in_earlier)) continue;
+      out.files.push_back({out.folders.size() - 1, std::move(e.name), e.stamp});
     }
   }
   return out;
@@ -99,7 +120,20 @@ CatalogFolders settled_catalog_folders(const AppPaths& paths) {
 
 }  // namespace
 
-std::vector<fs::path> catalog_files(const AppPaths& paths) { return settled_catalog_folders(paths).files; }
+std::vector<fs::path> catalog_files(const AppPaths& paths) {
+  const CatalogFolders folders = settled_catalog_folders(paths);
+  std::vector<fs::path> files;
+  files.reserve(folders.files.size());
+  for (const ListedFile& f : folders.files) files.push_back(*folders.folders[f.folder] / utf8_path(f.name));
+  return files;
+}
+
+fs::path CatalogEntry::path() const { return folder ? *folder / utf8_path(file) : utf8_path(file); }
+
+fs::path CatalogEntry::icon() const {
+  if (icon_file.empty()) return {};
+  return folder ? *folder / utf8_path(icon_file) : utf8_path(icon_file);
+}
 
 std::optional<fs::path> catalog_file(const AppPaths& paths, const std::string& name) {
   if (!is_plain_name(name)) return std::nullopt;
@@ -119,6 +153,15 @@ std::optional<fs::path> catalog_file(const AppPaths& paths, const std::string& n
 }
 
 namespace {
+
+template <typename Each>
+void for_each_name(std::string_view names, Each&& each) {
+  for (std::size_t start = 0; start < names.size();) {
+    const std::size_t end = std::min(names.find(kNameSeparator, start), names.size());
+    each(names.substr(start, end - start));
+    start = end + 1;
+  }
+}
 
 std::int64_t id_number(std::string_view text) {
   std::uint32_t n = 0;
@@ -182,11 +225,12 @@ bool CatalogSearch::matches(const CatalogEntry& e) const {
 namespace {
 
 // `present`: whether a picture of that name lies beside the description.
-CatalogEntry read_entry(const AppPaths& paths, const fs::path& file,
-                        const std::function<bool(const std::string&)>& present) {
+CatalogEntry read_entry(const AppPaths& paths, std::shared_ptr<const fs::path> folder, std::string name,
+                        const std::function<bool(std::string_view)>& present) {
   CatalogEntry e;
-  e.file = path_utf8(file.filename());
-  e.path = file;
+  e.file = std::move(name);
+  e.folder = std::move(folder);
+  const fs::path file = e.path();
   TIODD iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
   const LoadStatus decoded = iodd.Decode_IODD(file, true);
@@ -203,11 +247,18 @@ CatalogEntry read_entry(const AppPaths& paths, const fs::path& file,
     if (!v->ProductId.empty()) e.product_ids.emplace_back(v->ProductId);
   e.revision = std::string(iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") + ", " +
                std::string(iodd.DocumentInfo.Version);
-  e.named_pictures.emplace_back(id.VendorLogo);
+  // Only names a file beside it can have, each once.
+  const auto add_name = [](std::string& names, std::string_view picture) {
+    if (picture.empty() || !is_plain_name(picture)) return;
+    bool known = false;
+    for_each_name(names, [&](std::string_view n) { known = known || n == picture; });
+    if (!known) (names.empty() ? names : names += kNameSeparator) += picture;
+  };
+  add_name(e.named_pictures, id.VendorLogo);
   for (const auto& v : id.DeviceVariant_List) {
-    e.named_pictures.emplace_back(v->DeviceIcon);
-    e.named_pictures.emplace_back(v->DeviceSymbol);
-    e.icon_names.emplace_back(v->DeviceIcon);
+    add_name(e.named_pictures, v->DeviceIcon);
+    add_name(e.named_pictures, v->DeviceSymbol);
+    add_name(e.icon_names, v->DeviceIcon);
   }
   place_pictures(e, present);
   return e;
@@ -216,25 +267,23 @@ CatalogEntry read_entry(const AppPaths& paths, const fs::path& file,
 }  // namespace
 
 CatalogEntry read_catalog_entry(const AppPaths& paths, const fs::path& file) {
-  const fs::path folder = file.parent_path();
-  return read_entry(paths, file, [&](const std::string& n) {
+  const auto folder = std::make_shared<const fs::path>(file.parent_path());
+  return read_entry(paths, folder, path_utf8(file.filename()), [&](std::string_view n) {
     std::error_code ec;
-    return fs::is_regular_file(folder / utf8_path(n), ec);
+    return fs::is_regular_file(*folder / utf8_path(n), ec);
   });
 }
 
-void place_pictures(CatalogEntry& e, const std::function<bool(const std::string&)>& present) {
+void place_pictures(CatalogEntry& e, const std::function<bool(std::string_view)>& present) {
   e.pictures.clear();
-  e.icon.clear();
-  for (const std::string& n : e.named_pictures)
-    if (!n.empty() && is_plain_name(n) && std::find(e.pictures.begin(), e.pictures.end(), n) == e.pictures.end() &&
-        present(n))
-      e.pictures.push_back(n);
-  for (const std::string& icon : e.icon_names)
-    if (std::find(e.pictures.begin(), e.pictures.end(), icon) != e.pictures.end()) {
-      e.icon = e.path.parent_path() / utf8_path(icon);
-      break;
-    }
+  e.icon_file.clear();
+  for_each_name(e.named_pictures, [&](std::string_view n) {
+    if (present(n)) e.pictures.emplace_back(n);
+  });
+  for_each_name(e.icon_names, [&](std::string_view icon) {
+    if (e.icon_file.empty() && std::find(e.pictures.begin(), e.pictures.end(), icon) != e.pictures.end())
+      e.icon_file = icon;
+  });
 }
 
 namespace {
@@ -261,19 +310,23 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
                                        std::optional<Message>* notice) {
   platform::keep_freed_memory();
   CatalogFolders folders = settled_catalog_folders(paths);
-  std::vector<fs::path>& files = folders.files;
+  std::vector<ListedFile>& files = folders.files;
   const auto& folder_files = folders.names;
-  const auto& folder_of = folders.folder_of;
   const std::size_t total = files.size();
 
   CatalogIndex index(paths.catalog_index(), catalog_lock_file(paths));
-  std::unordered_map<std::string, IndexedFile> rows = index.take_rows();
+  CatalogIndex::Rows rows = index.take_rows();
+  std::vector<std::string> folder_texts;  // as the index keys them
+  std::vector<std::unordered_map<std::string, IndexedFile>*> folder_rows;
+  for (const auto& folder : folders.folders) {
+    const auto known = rows.find(folder_texts.emplace_back(path_utf8(*folder)));
+    folder_rows.push_back(known == rows.end() ? nullptr : &known->second);
+  }
   std::vector<std::optional<CatalogEntry>> listed(total);
-  std::vector<std::optional<platform::FileStamp>> stamps(total);
   std::vector<IndexedFile> fresh;
-  std::vector<std::string> gone;
+  std::vector<std::pair<std::string, std::string>> gone;
   const auto present_in = [&](std::size_t i) {
-    return [&, i](const std::string& n) { return folder_files[folder_of[i]].count(platform::file_name_key(n)) > 0; };
+    return [&, i](std::string_view n) { return find_name(folder_files[files[i].folder], n) != nullptr; };
   };
   const auto finish = [&] {
     index.store(fresh, gone);
@@ -290,30 +343,31 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
   const std::string code = shown_device_language();
   std::vector<platform::FileStamp> language_stamps(total);
   if (!code.empty())
-    for (std::size_t i = 0; i < total; ++i)
-      for (const std::string& name : language_file_candidates(path_utf8(files[i].stem()), code))
-        if (folder_files[folder_of[i]].count(platform::file_name_key(name))) {
-          language_stamps[i] =
-              platform::file_stamp(files[i].parent_path() / utf8_path(name)).value_or(platform::FileStamp{});
+    for (std::size_t i = 0; i < total; ++i) {
+      for (const std::string& name : language_file_candidates(path_utf8(utf8_path(files[i].name).stem()), code))
+        if (const auto* found = find_name(folder_files[files[i].folder], name)) {
+          language_stamps[i] = found->value_or(platform::FileStamp{});
           break;
         }
+    }
 
   // What the index knows of unchanged files, at once. Each file takes its row out: the
   // rows left over are of files gone.
   for (std::size_t i = 0; i < total; ++i) {
-    stamps[i] = platform::file_stamp(files[i]);
-    auto taken = rows.extract(path_utf8(files[i]));
+    ListedFile& file = files[i];
+    auto* known = folder_rows[file.folder];
+    if (!known) continue;
+    auto taken = known->extract(file.name);
     if (taken.empty()) continue;
     IndexedFile& row = taken.mapped();
-    if (!stamps[i] || row.stamp != *stamps[i] || row.language != language_stamps[i]) continue;
-    if (row.hash && file_hash(files[i]) != row.hash) continue;
-    // The row has no path of its own: the folder's listing gives it, and the file is
-    // not looked at again.
-    row.entry.path = std::move(files[i]);
-    row.entry.file = path_utf8(row.entry.path.filename());
+    if (!file.stamp || row.stamp != *file.stamp || row.language != language_stamps[i]) continue;
+    if (row.hash && file_hash(*folders.folders[file.folder] / utf8_path(file.name)) != row.hash) continue;
+    // The row has no folder or name of its own: the folder's listing gives them.
+    row.entry.folder = folders.folders[file.folder];
+    row.entry.file = std::move(taken.key());
     // Seen whole long enough after its write: a later change moves its time, so the
     // stamp alone tells from now on.
-    if (row.hash && !stamp_is_close(*stamps[i])) {
+    if (row.hash && !stamp_is_close(*file.stamp)) {
       IndexedFile settled = row;
       settled.hash.reset();
       fresh.push_back(std::move(settled));
@@ -323,17 +377,24 @@ std::vector<CatalogEntry> list_catalog(const AppPaths& paths,
     place_pictures(e, present_in(i));
     if (each && !each(e, total)) return finish();
   }
-  for (const auto& [path, row] : rows) gone.push_back(path);
+  for (std::size_t f = 0; f < folder_rows.size(); ++f)
+    if (folder_rows[f]) {
+      for (const auto& [name, row] : *folder_rows[f]) gone.emplace_back(folder_texts[f], name);
+      folder_rows[f]->clear();
+    }
+  for (const auto& [folder, named] : rows)
+    for (const auto& [name, row] : named) gone.emplace_back(folder, name);
   // The others read now.
   for (std::size_t i = 0; i < total; ++i) {
     if (listed[i]) continue;
+    const ListedFile& file = files[i];
     // The pictures from the folder's names, read once for the listing.
-    CatalogEntry& e = listed[i].emplace(read_entry(paths, files[i], present_in(i)));
+    CatalogEntry& e = listed[i].emplace(read_entry(paths, folders.folders[file.folder], file.name, present_in(i)));
     e.order = i;
-    if (stamps[i]) {
-      IndexedFile row{*stamps[i], std::nullopt, e, language_stamps[i]};
-      if (stamp_is_close(*stamps[i])) row.hash = file_hash(files[i]);
-      if (!stamp_is_close(*stamps[i]) || row.hash) fresh.push_back(std::move(row));
+    if (file.stamp) {
+      IndexedFile row{*file.stamp, std::nullopt, e, language_stamps[i]};
+      if (stamp_is_close(*file.stamp)) row.hash = file_hash(e.path());
+      if (!stamp_is_close(*file.stamp) || row.hash) fresh.push_back(std::move(row));
     }
     if (each && !each(e, total)) return finish();
   }

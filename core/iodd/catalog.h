@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,26 +14,33 @@
 
 namespace cf {
 
+// Between the names of a list kept as one text (no file name holds it).
+inline constexpr char kNameSeparator = '\x1f';
+
 struct CatalogEntry {
   std::string vendor;           // the vendor name text, in the user's language where the file has it
   std::string device;           // the device name text, likewise
   std::string file;             // file name without folder
-  std::filesystem::path path;   // where it is
+  std::shared_ptr<const std::filesystem::path> folder;  // where it is, shared by the folder's entries
   std::int64_t vendor_id = -1;  // -1: none or not a number
   std::int64_t device_id = -1;
   std::vector<std::string> product_ids;  // of its variants, in order
   std::string problem;                   // why the file cannot be decoded; empty when it can
   std::string revision;                  // "1.1, V1.0.0": the profile revision and the document version
-  std::filesystem::path icon;            // the first device icon, when its file is beside the description
+  std::string icon_file;                 // the first device icon, when its file is beside the description
   std::vector<std::string> pictures;     // the pictures it names that are beside it
   // Every picture it names (the vendor's logo, each variant's icon and symbol) and the
-  // variants' icons: which of them are beside it is looked at each listing.
-  std::vector<std::string> named_pictures, icon_names;
+  // variants' icons, plain file names once each, joined by kNameSeparator: which of them
+  // are beside it is looked at each listing.
+  std::string named_pictures, icon_names;
   std::size_t order = 0;  // its place in the listing's order
+
+  std::filesystem::path path() const;
+  std::filesystem::path icon() const;  // empty when there is none
 };
 
 // Fills `pictures` and `icon` from the names it gives that `present` finds beside it.
-void place_pictures(CatalogEntry& e, const std::function<bool(const std::string&)>& present);
+void place_pictures(CatalogEntry& e, const std::function<bool(std::string_view)>& present);
 
 // The "*.xml" files of the catalog folders in the order the file system lists them; a
 // user's file hides a shipped one of the same name.

@@ -21,9 +21,9 @@ namespace {
 // Marks the file as ours ("CF52"): another program's database is not read as an index.
 constexpr int kApplicationId = 0x43463532;
 // Rows of another layout or another program version are read anew.
-constexpr int kLayout = 3;
+constexpr int kLayout = 4;
 // Lists inside a column: XML text cannot hold this character.
-constexpr char kSeparator = '\x1f';
+constexpr char kSeparator = kNameSeparator;
 // How long a writer waits for the catalog's lock or the database before it leaves the
 // index as it is (the next listing writes it).
 constexpr std::chrono::milliseconds kWriteWait{500};
@@ -44,6 +44,16 @@ std::vector<std::string> split(std::string_view text) {
     start = end + 1;
   }
   return out;
+}
+
+// A row's key is its file's path, written as its folder, a separator and its name, so
+// that a listing finds it by folder and name without making paths.
+constexpr char kFolderSeparator = static_cast<char>(fs::path::preferred_separator);
+
+std::string row_key(const std::string& folder, std::string_view name) {
+  std::string key;
+  key.reserve(folder.size() + 1 + name.size());
+  return ((key += folder) += kFolderSeparator) += name;
 }
 
 std::string column_text(sqlite3_stmt* s, int column) {
@@ -196,9 +206,21 @@ bool CatalogIndex::read_rows(std::string& why) {
               " language_identity, language_changed FROM files");
   if (!s) return why = sqlite3_errmsg(db_), false;
   int step = SQLITE_ROW;
+  // Rows come in the order of their paths: a folder's rows one after another.
+  std::string_view folder;
+  std::unordered_map<std::string, IndexedFile>* in_folder = nullptr;
   while ((step = sqlite3_step(s.get())) == SQLITE_ROW) {
     IndexedFile f;
-    const std::string path = column_text(s.get(), 0);
+    const std::string_view path(reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(s.get(), 0)));
+    const std::size_t cut = path.find_last_of("/\\");
+    if (cut == std::string_view::npos) continue;  // not a row this program wrote
+    if (!in_folder || path.substr(0, cut) != folder) {
+      const auto placed = rows_.try_emplace(std::string(path.substr(0, cut))).first;
+      folder = placed->first;
+      in_folder = &placed->second;
+    }
+    const std::string name(path.substr(cut + 1));
     f.stamp.size = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 1));
     f.stamp.modified = sqlite3_column_int64(s.get(), 2);
     f.stamp.identity = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 15));
@@ -216,17 +238,18 @@ bool CatalogIndex::read_rows(std::string& why) {
     e.product_ids = split(column_text(s.get(), 8));
     e.revision = column_text(s.get(), 9);
     e.problem = column_text(s.get(), 10);
-    e.named_pictures = split(column_text(s.get(), 11));
-    e.icon_names = split(column_text(s.get(), 12));
+    e.named_pictures = column_text(s.get(), 11);
+    e.icon_names = column_text(s.get(), 12);
     f.language.size = static_cast<std::uint64_t>(sqlite3_column_int64(s.get(), 13));
     f.language.modified = sqlite3_column_int64(s.get(), 14);
-    rows_.emplace(path, std::move(f));
+    in_folder->emplace(name, std::move(f));
   }
   if (step != SQLITE_DONE) return why = sqlite3_errmsg(db_), false;
   return true;
 }
 
-bool CatalogIndex::store(const std::vector<IndexedFile>& rows, const std::vector<std::string>& gone) {
+bool CatalogIndex::store(const std::vector<IndexedFile>& rows,
+                         const std::vector<std::pair<std::string, std::string>>& gone) {
   if (!db_ || (rows.empty() && gone.empty())) return db_ != nullptr;
   FileLock lock(lock_file_);
   std::string why;
@@ -251,21 +274,22 @@ bool CatalogIndex::store(const std::vector<IndexedFile>& rows, const std::vector
     Statement forget(db_, "DELETE FROM files WHERE path = ?");
     Statement put(db_, "INSERT OR REPLACE INTO files VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!forget || !put) return failed(sqlite3_errmsg(db_));
-    for (const std::string& path : gone) {
+    for (const auto& [folder, name] : gone) {
+      const std::string path = row_key(folder, name);
       sqlite3_bind_text(forget.get(), 1, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
       if (sqlite3_step(forget.get()) != SQLITE_DONE) return failed(sqlite3_errmsg(db_));
       sqlite3_reset(forget.get());
     }
     for (const IndexedFile& f : rows) {
       const CatalogEntry& e = f.entry;
-      const std::string path = path_utf8(e.path);
+      const std::string path = row_key(e.folder ? path_utf8(*e.folder) : std::string(), e.file);
       const std::string texts[] = {e.vendor,
                                    e.device,
                                    joined(e.product_ids),
                                    e.revision,
                                    e.problem,
-                                   joined(e.named_pictures),
-                                   joined(e.icon_names)};
+                                   e.named_pictures,
+                                   e.icon_names};
       sqlite3_bind_text(put.get(), 1, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int64(put.get(), 2, static_cast<sqlite3_int64>(f.stamp.size));
       sqlite3_bind_int64(put.get(), 3, f.stamp.modified);

@@ -39,11 +39,13 @@ class CatalogIndex {
   const std::optional<Message>& notice() const { return notice_; }
   const std::filesystem::path& file() const { return file_; }
 
-  // Every row, by the file's path (UTF-8), as read when it was opened.
-  std::unordered_map<std::string, IndexedFile> take_rows() { return std::move(rows_); }
-  // Writes the rows and forgets those of `gone` in one transaction; false (and the
-  // notice set once) when it cannot. The caller holds the catalog's lock.
-  bool store(const std::vector<IndexedFile>& rows, const std::vector<std::string>& gone);
+  // Every row as read when it was opened: by its folder (UTF-8, as the entries' folder
+  // gives it), then by its file name.
+  using Rows = std::unordered_map<std::string, std::unordered_map<std::string, IndexedFile>>;
+  Rows take_rows() { return std::move(rows_); }
+  // Writes the rows and forgets those of `gone` (folder, file name) in one transaction;
+  // false (and the notice set once) when it cannot. The caller holds the catalog's lock.
+  bool store(const std::vector<IndexedFile>& rows, const std::vector<std::pair<std::string, std::string>>& gone);
 
   // The content hash the index compares for a file written close to its own write.
   static std::uint64_t content_hash(std::string_view bytes);
@@ -54,7 +56,7 @@ class CatalogIndex {
   void close();
 
   std::filesystem::path file_, lock_file_;
-  std::unordered_map<std::string, IndexedFile> rows_;
+  Rows rows_;
   sqlite3* db_ = nullptr;
   bool stale_ = false;  // its rows are another program version's
   std::optional<Message> notice_;

@@ -388,6 +388,9 @@ class TIODD {
   // well-formed or lacks a required part is malformed (the status names the file at
   // fault, which may be the standard definitions), keeping what was read.
   LoadStatus Decode_IODD(const std::filesystem::path& IODD_FileName, bool Simple_Decode);
+  // Only its header and physical layer, which is all the images take of a device; the
+  // rest of the file is not looked at (the full decode checked it when it was bound).
+  LoadStatus decode_physical_layer(const std::filesystem::path& file);
   // The same for a description already in memory; `name` stands for its file.
   LoadStatus Decode_IODD_Buffer(std::string_view bytes, const std::filesystem::path& name, bool Simple_Decode);
 

@@ -608,6 +608,12 @@ class IoddReader {
     if (!simple) Read_CommNetworkProfile(root);
   }
 
+  // What the images take of a device: its physical layer.
+  void decode_physical_layer(pugi::xml_node root) {
+    Read_ProfileHeader(root);
+    Read_CommNetworkProfile(root);
+  }
+
  private:
   void Read_DocumentInfo(pugi::xml_node root, bool simple) {
     const pugi::xml_node info = child(root, "DocumentInfo");
@@ -874,9 +880,11 @@ class IoddReader {
 
 namespace {
 
+enum class DecodeDepth { Full, Simple, PhysicalLayer };
+
 // Decodes a parsed description into `iodd`; the model keeps the source its texts point into.
 LoadStatus decode_source(TIODD& iodd, const fs::path& file, const std::shared_ptr<XmlSource>& source,
-                         bool Simple_Decode) {
+                         DecodeDepth depth) {
   IoddReader::keep_source(iodd, source);
   LoadStatus result = LoadStatus::success(file);
   const pugi::xml_node root = first_element(source->doc);
@@ -884,7 +892,10 @@ LoadStatus decode_source(TIODD& iodd, const fs::path& file, const std::shared_pt
     result = LoadStatus::malformed_file(file, "the root element IODevice is missing");
   } else {
     try {
-      IoddReader(iodd).decode(root, Simple_Decode);
+      if (depth == DecodeDepth::PhysicalLayer)
+        IoddReader(iodd).decode_physical_layer(root);
+      else
+        IoddReader(iodd).decode(root, depth == DecodeDepth::Simple);
     } catch (const DecodeError& e) {
       result = LoadStatus::malformed_file(e.file.empty() ? file : e.file, e.reason, e.offset);
     }
@@ -901,7 +912,16 @@ LoadStatus TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode)
   if (loaded.is_missing()) return loaded;  // the object stays as it was
   file_ = IODD_FileName;
   if (!source) return loaded;
-  return decode_source(*this, file_, source, Simple_Decode);
+  return decode_source(*this, file_, source, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
+}
+
+LoadStatus TIODD::decode_physical_layer(const fs::path& file) {
+  LoadStatus loaded;
+  const auto source = load_document(file, loaded);
+  if (loaded.is_missing()) return loaded;
+  file_ = file;
+  if (!source) return loaded;
+  return decode_source(*this, file_, source, DecodeDepth::PhysicalLayer);
 }
 
 LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode) {
@@ -911,7 +931,7 @@ LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& nam
   source->bytes[bytes.size()] = '\0';
   file_ = name;
   if (LoadStatus parsed = parse_source(*source, bytes.size(), name); !parsed) return parsed;
-  return decode_source(*this, file_, source, Simple_Decode);
+  return decode_source(*this, file_, source, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
 }
 
 }  // namespace cf

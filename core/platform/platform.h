@@ -154,8 +154,23 @@ struct FileStamp {
 // A file name as this system's file systems compare names: Windows does not tell
 // letter case apart (ASCII is folded; enough for the names a description gives).
 std::string file_name_key(const std::string& name);
+// Whether file_name_key changes a name at all (a name looked up as it is otherwise).
+extern const bool kFileNamesIgnoreCase;
 // One system call; none when the file cannot be looked at.
 std::optional<FileStamp> file_stamp(const std::filesystem::path& file);
+
+// An entry of a folder as the folder's own read gives it: its name (UTF-8), what it is
+// (a link is followed), and the stamp of a file `wants_stamp` asks for.
+struct FolderEntry {
+  std::string name;
+  bool regular = false;  // a file
+  bool folder = false;
+  std::optional<FileStamp> stamp;
+};
+// Every entry but "." and ".." in the order the system gives them; nothing when the
+// folder cannot be read. Stamps are taken relative to the open folder (or come with the
+// read where the system gives them), one call a file at most.
+std::vector<FolderEntry> read_folder(const std::filesystem::path& folder, bool (*wants_stamp)(std::string_view name));
 
 // A moment as the user's clock shows it: "2026-12-13 16:47".
 std::string local_date_time(std::int64_t seconds_since_epoch);

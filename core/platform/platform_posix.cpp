@@ -1,4 +1,5 @@
 // The system's side of the core on POSIX systems (Linux).
+#include <dirent.h>
 #include <fcntl.h>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -354,14 +355,50 @@ fs::path executable_folder() {
 }
 
 std::string file_name_key(const std::string& name) { return name; }
+const bool kFileNamesIgnoreCase = false;
 
-std::optional<FileStamp> file_stamp(const fs::path& file) {
-  struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+namespace {
+
+FileStamp stamp_of(const struct stat& st) {
   return FileStamp{static_cast<std::uint64_t>(st.st_size),
                    std::int64_t{st.st_mtim.tv_sec} * 1000000000 + std::int64_t{st.st_mtim.tv_nsec},
                    static_cast<std::uint64_t>(st.st_ino),
                    std::int64_t{st.st_ctim.tv_sec} * 1000000000 + std::int64_t{st.st_ctim.tv_nsec}};
+}
+
+}  // namespace
+
+std::optional<FileStamp> file_stamp(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;
+  return stamp_of(st);
+}
+
+std::vector<FolderEntry> read_folder(const fs::path& folder, bool (*wants_stamp)(std::string_view name)) {
+  std::vector<FolderEntry> entries;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return entries;
+  const int fd = ::dirfd(dir);
+  while (const dirent* d = ::readdir(dir)) {
+    const std::string_view name(d->d_name);
+    if (name == "." || name == "..") continue;
+    FolderEntry& e = entries.emplace_back();
+    e.name = name;
+    struct stat st {};
+    bool stated = false;
+    if (d->d_type == DT_REG || d->d_type == DT_DIR) {
+      e.regular = d->d_type == DT_REG;
+      e.folder = d->d_type == DT_DIR;
+    } else if (::fstatat(fd, d->d_name, &st, 0) == 0) {  // a link, or a file system that does not say
+      stated = true;
+      e.regular = S_ISREG(st.st_mode);
+      e.folder = S_ISDIR(st.st_mode);
+    }
+    if (!e.regular || !wants_stamp || !wants_stamp(name)) continue;
+    if (stated || ::fstatat(fd, d->d_name, &st, 0) == 0) e.stamp = stamp_of(st);
+  }
+  ::closedir(dir);
+  return entries;
 }
 
 void keep_freed_memory() {

@@ -393,6 +393,8 @@ fs::path executable_folder() {
   }
 }
 
+const bool kFileNamesIgnoreCase = true;
+
 std::string file_name_key(const std::string& name) {
   std::string key = name;
   for (char& c : key)
@@ -400,14 +402,53 @@ std::string file_name_key(const std::string& name) {
   return key;
 }
 
+namespace {
+
+std::uint64_t joined(DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; }
+
+FileStamp stamp_of(DWORD size_high, DWORD size_low, const FILETIME& written) {
+  // FILETIME counts 100 ns from 1601.
+  const auto ticks = static_cast<std::int64_t>(joined(written.dwHighDateTime, written.dwLowDateTime));
+  return FileStamp{joined(size_high, size_low), (ticks - 116444736000000000LL) * 100, 0, 0};
+}
+
+}  // namespace
+
 std::optional<FileStamp> file_stamp(const fs::path& file) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
   if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-  const auto join = [](DWORD high, DWORD low) { return (std::uint64_t{high} << 32) | low; };
-  // FILETIME counts 100 ns from 1601.
-  const auto ticks =
-      static_cast<std::int64_t>(join(data.ftLastWriteTime.dwHighDateTime, data.ftLastWriteTime.dwLowDateTime));
-  return FileStamp{join(data.nFileSizeHigh, data.nFileSizeLow), (ticks - 116444736000000000LL) * 100, 0, 0};
+  return stamp_of(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+}
+
+std::vector<FolderEntry> read_folder(const fs::path& folder, bool (*wants_stamp)(std::string_view name)) {
+  std::vector<FolderEntry> entries;
+  WIN32_FIND_DATAW found{};
+  const HANDLE h = FindFirstFileExW((folder / L"*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                    FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring_view wide(found.cFileName);
+    if (wide == L"." || wide == L"..") continue;
+    FolderEntry& e = entries.emplace_back();
+    const std::u8string utf8 = fs::path(wide).u8string();
+    e.name.assign(utf8.begin(), utf8.end());
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      // A link: what it leads to.
+      WIN32_FILE_ATTRIBUTE_DATA data{};
+      if (!GetFileAttributesExW((folder / wide).c_str(), GetFileExInfoStandard, &data)) continue;
+      e.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+      e.regular = !e.folder && !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+      if (e.regular && wants_stamp && wants_stamp(e.name))
+        e.stamp = stamp_of(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
+      continue;
+    }
+    e.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    e.regular = !e.folder && !(found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
+    if (e.regular && wants_stamp && wants_stamp(e.name))
+      e.stamp = stamp_of(found.nFileSizeHigh, found.nFileSizeLow, found.ftLastWriteTime);
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return entries;
 }
 
 void keep_freed_memory() {}  // nothing to set: what it avoids is glibc's trimming

@@ -42,7 +42,7 @@ QVariant CatalogModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::ToolTipRole) return e->problem.empty() ? text() : qs(e->problem);
   if (role == Qt::ForegroundRole && !e->problem.empty())
     return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
-  if (role == Qt::DecorationRole && index.column() == 0 && !e->icon.empty()) return icon(e->icon);
+  if (role == Qt::DecorationRole && index.column() == 0 && !e->icon_file.empty()) return icon(e->icon());
   return {};
 }
 
@@ -134,6 +134,9 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
   ASG_IODD_Cat->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   ASG_IODD_Cat->horizontalHeader()->setSortIndicatorClearable(true);
   ASG_IODD_Cat->setSortingEnabled(true);
+  // Column widths from the rows in view and a sample after them: measuring every
+  // row's text of a plant's library would cost more than filling the grid.
+  ASG_IODD_Cat->horizontalHeader()->setResizeContentsPrecision(200);
   // The order the user chose stays for the next time, and the next run (read at the
   // first showing, not when the program starts).
   connect(ASG_IODD_Cat->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,

@@ -76,7 +76,7 @@ TEST_F(PackageFixture, OneDeviceWithItsPicturesFromSubFolders) {
   ASSERT_FALSE(write_into_catalog(all));
   const std::vector<CatalogEntry> listed = list_catalog(paths);
   ASSERT_EQ(listed.size(), 1u);
-  EXPECT_EQ(listed[0].icon, paths.iodd_catalog() / "Demo-Devices-PS200-icon.png");
+  EXPECT_EQ(listed[0].icon(), paths.iodd_catalog() / "Demo-Devices-PS200-icon.png");
   EXPECT_EQ(listed[0].pictures.size(), 3u);
   EXPECT_EQ(read_text(paths.iodd_catalog() / "Demo-Devices-PS200-pic.png"),
             read_text(kDemo / "Demo-Devices-PS200-pic.png"));
