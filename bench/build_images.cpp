@@ -15,14 +15,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using Setup = cf::bench::EightLargestFolder;
-
-Setup& setup() {
-  static Setup s;
-  return s;
-}
+using cf::bench::eight_largest_folder;
 
 void BM_CopyConfiguration(benchmark::State& state) {
-  Setup& s = setup();
+  Setup& s = eight_largest_folder();
   const fs::path copy = s.dir / "copy";
   for (auto _ : state) {
     fs::copy(s.configuration, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
@@ -33,7 +29,7 @@ void BM_CopyConfiguration(benchmark::State& state) {
 }
 
 void BM_CliBuild(benchmark::State& state) {
-  Setup& s = setup();
+  Setup& s = eight_largest_folder();
   const std::vector<std::string> args{"--program-dir", cf::path_utf8(s.dir), "build", "Bench"};
   for (auto _ : state) {
     std::ostringstream out, err;

@@ -13,14 +13,10 @@ namespace fs = std::filesystem;
 namespace {
 
 using Setup = cf::bench::EightLargestFolder;
-
-Setup& setup() {
-  static Setup s;
-  return s;
-}
+using cf::bench::eight_largest_folder;
 
 void BM_FullDecodeOfTheEight(benchmark::State& state) {
-  Setup& s = setup();
+  Setup& s = eight_largest_folder();
   for (auto _ : state)
     for (const fs::path& f : s.files) {
       cf::TIODD iodd;
@@ -30,7 +26,7 @@ void BM_FullDecodeOfTheEight(benchmark::State& state) {
 }
 
 void BM_ChannelsLoad(benchmark::State& state) {
-  Setup& s = setup();
+  Setup& s = eight_largest_folder();
   for (auto _ : state) {
     cf::ChannelSet set(s.paths, s.configuration);
     benchmark::DoNotOptimize(set.open());

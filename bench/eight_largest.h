@@ -60,4 +60,10 @@ struct EightLargestFolder {
   }
 };
 
+// The one folder of a benchmark program, made at its first use.
+inline EightLargestFolder& eight_largest_folder() {
+  static EightLargestFolder folder;
+  return folder;
+}
+
 }  // namespace cf::bench

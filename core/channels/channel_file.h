@@ -84,7 +84,7 @@ struct StoredChannel {
 
 struct ChannelFile {
   LoadStatus status = LoadStatus::missing_file({});
-  std::string bytes;  // as read, to tell later whether another program changed the file
+  std::string bytes;               // as read, to tell later whether another program changed the file
   std::unique_ptr<char[]> parsed;  // the document's texts: parsed in place
   pugi::xml_document doc;
   std::vector<StoredChannel> channels;

@@ -18,11 +18,11 @@ namespace cf {
 inline constexpr char kNameSeparator = '\x1f';
 
 struct CatalogEntry {
-  std::string vendor;           // the vendor name text, in the user's language where the file has it
-  std::string device;           // the device name text, likewise
-  std::string file;             // file name without folder
+  std::string vendor;  // the vendor name text, in the user's language where the file has it
+  std::string device;  // the device name text, likewise
+  std::string file;    // file name without folder
   std::shared_ptr<const std::filesystem::path> folder;  // where it is, shared by the folder's entries
-  std::int64_t vendor_id = -1;  // -1: none or not a number
+  std::int64_t vendor_id = -1;                          // -1: none or not a number
   std::int64_t device_id = -1;
   std::vector<std::string> product_ids;  // of its variants, in order
   std::string problem;                   // why the file cannot be decoded; empty when it can

@@ -283,13 +283,8 @@ bool CatalogIndex::store(const std::vector<IndexedFile>& rows,
     for (const IndexedFile& f : rows) {
       const CatalogEntry& e = f.entry;
       const std::string path = row_key(e.folder ? path_utf8(*e.folder) : std::string(), e.file);
-      const std::string texts[] = {e.vendor,
-                                   e.device,
-                                   joined(e.product_ids),
-                                   e.revision,
-                                   e.problem,
-                                   e.named_pictures,
-                                   e.icon_names};
+      const std::string texts[] = {e.vendor,  e.device,         joined(e.product_ids), e.revision,
+                                   e.problem, e.named_pictures, e.icon_names};
       sqlite3_bind_text(put.get(), 1, path.data(), static_cast<int>(path.size()), SQLITE_TRANSIENT);
       sqlite3_bind_int64(put.get(), 2, static_cast<sqlite3_int64>(f.stamp.size));
       sqlite3_bind_int64(put.get(), 3, f.stamp.modified);

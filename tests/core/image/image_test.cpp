@@ -281,6 +281,9 @@ TEST(BuildFiles, Refusals) {
       {"", channels_file(channel("IO-Link", "dev.xml", "<Events>" + many_events + "</Events>")), 1443,
        "needs 528056 bytes, more than the 524288 bytes"},
       {"", channels_file(channel("IO-Link", "broken.xml")), 1244, "Channel #01!! The IODD file broken.xml cannot"},
+      // The images take only the physical layer of a description: one without it is refused.
+      {"", channels_file(channel("IO-Link", "nolayer.xml")), 1244,
+       "nolayer.xml: the required element PhysicalLayer is missing"},
       // Numbers the gateway cannot hold (a file edited by hand) are refused, never wrapped.
       {"",
        channels_file(channel("IO-Link", "dev.xml",
@@ -318,6 +321,8 @@ TEST(BuildFiles, Refusals) {
   for (const Case& k : cases) {
     Config c;
     write_text(c.conf / "IODD" / "broken.xml", "<IODevice>");
+    write_text(c.conf / "IODD" / "nolayer.xml",
+               "<IODevice><CommNetworkProfile><TransportLayers/></CommNetworkProfile></IODevice>");
     if (!k.par_gen.empty()) write_text(c.conf / "ParGen.xml", k.par_gen);
     if (!k.set_access.empty()) write_text(c.set_access(), k.set_access);
     const BuildResult r = c.build();
