@@ -1,17 +1,35 @@
 // Decodes arbitrary bytes as an IODD, at both depths: no crash, no leak, bounded memory.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/iodd/iodd_model.h"
 
+// What the catalog lists of a description.
+std::vector<std::string> identity(const cf::TIODD& iodd) {
+  const cf::TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+  std::vector<std::string> row{std::string(std::string_view(id.VendorId)), std::string(std::string_view(id.DeviceId)),
+                               iodd.GetDesc_Shown(false, id.VendorName), iodd.GetDesc_Shown(false, id.DeviceName),
+                               std::string(std::string_view(id.VendorLogo))};
+  for (const auto& v : id.DeviceVariant_List) row.emplace_back(std::string_view(v->ProductId));
+  return row;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The catalog's depth leaves the device's function out of its parse: where both depths
+  // read the file, they read the same identity.
+  std::optional<std::vector<std::string>> listed;
   for (bool simple : {true, false}) {
     cf::TIODD iodd;
     iodd.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
     const cf::LoadStatus r = iodd.Decode_IODD_Buffer(bytes, "fuzz.xml", simple);
     if (!r && r.reason.empty()) __builtin_trap();  // every failure says why
+    if (r && simple) listed = identity(iodd);
+    if (r && !simple && listed && *listed != identity(iodd)) __builtin_trap();
     // Touch what the callers use, so lifetime faults show up here.
     for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.Var_List) {
       (void)v->Get_DataType(iodd, false);

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 #include <pugixml.hpp>
 
@@ -514,8 +517,72 @@ struct XmlSource {
   }
 };
 
-// Parses the bytes in place, so the document's texts point into them.
-LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& file) {
+// Where a description's DeviceFunction element stands, from its start tag to the end of
+// its end tag, when it can be left out of a parse: each tag stands once, outside comments,
+// character data and processing instructions, and the start tag does not close itself.
+// Nothing when in doubt (a document type, a second tag, a tag written otherwise).
+std::optional<std::pair<std::size_t, std::size_t>> device_function_span(std::string_view text) {
+  constexpr std::string_view kStart = "<DeviceFunction", kEnd = "</DeviceFunction";
+  constexpr auto npos = std::string_view::npos;
+  const auto ends_name = [&](std::size_t at) {
+    return at < text.size() && (text[at] == '>' || text[at] == '/' || text[at] == ' ' || text[at] == '\t' ||
+                                text[at] == '\r' || text[at] == '\n');
+  };
+  const auto skip_to = [&](std::size_t from, std::string_view mark) {
+    const std::size_t at = text.find(mark, from);
+    return at == npos ? npos : at + mark.size() - 1;
+  };
+  std::size_t start = npos, end = npos;
+  for (std::size_t p = text.find('<'); p != npos; p = text.find('<', p + 1)) {
+    const std::string_view rest = text.substr(p);
+    if (rest.starts_with("<!--")) {
+      p = skip_to(p + 4, "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      p = skip_to(p + 9, "]]>");
+    } else if (rest.starts_with("<!")) {
+      return std::nullopt;
+    } else if (rest.starts_with("<?")) {
+      p = skip_to(p + 2, "?>");
+    } else if (rest.starts_with(kEnd) && ends_name(p + kEnd.size())) {
+      if (start == npos || end != npos) return std::nullopt;
+      end = p;
+    } else if (rest.starts_with(kStart) && ends_name(p + kStart.size())) {
+      if (start != npos) return std::nullopt;
+      start = p;
+      // Its own end, past quoted values (which may hold '>'): one that closes itself has no content to leave out.
+      char quote = 0;
+      std::size_t q = p + kStart.size();
+      for (; q < text.size() && (quote || text[q] != '>'); ++q)
+        if (text[q] == '"' || text[q] == '\'') quote = quote == text[q] ? 0 : (quote ? quote : text[q]);
+      if (q >= text.size() || text[q - 1] == '/') return std::nullopt;
+    }
+    if (p == npos) return std::nullopt;
+  }
+  if (start == npos || end == npos) return std::nullopt;
+  const std::size_t close = text.find('>', end);
+  if (close == npos) return std::nullopt;
+  return std::make_pair(start, close + 1);
+}
+
+// Parses the bytes in place, so the document's texts point into them. `without_function`:
+// the catalog and the images read nothing of the device's function, most of a
+// description: it is left out where device_function_span allows. Bytes that do not parse
+// so are parsed whole, filled anew by `refill`, for the reason and place the full reader gives.
+LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& file, bool without_function = false,
+                        const std::function<bool(XmlSource&, std::size_t&)>& refill = nullptr) {
+  if (without_function && refill)
+    if (const auto span = device_function_span(std::string_view(source.bytes.get(), size))) {
+      char* bytes = source.bytes.get();
+      // The zero after the bytes moves with them.
+      std::memmove(bytes + span->first, bytes + span->second, size - span->second + 1);
+      const pugi::xml_parse_result r =
+          source.doc.load_buffer_inplace(bytes, size - (span->second - span->first), pugi::parse_default);
+      if (r) {
+        source.texts_in_bytes = r.encoding == pugi::encoding_utf8;
+        return LoadStatus::success(file);
+      }
+      if (!refill(source, size)) return LoadStatus::malformed_file(file, "the file cannot be read");
+    }
   const pugi::xml_parse_result r = source.doc.load_buffer_inplace(source.bytes.get(), size, pugi::parse_default);
   if (!r) return LoadStatus::malformed_file(file, r.description(), r.offset);
   // Other encodings are converted into a buffer the document owns.
@@ -524,11 +591,14 @@ LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& fil
 }
 
 // The loaded file; nothing, and why, when it is missing or cannot be read or parsed.
-std::shared_ptr<XmlSource> load_document(const fs::path& file, LoadStatus& status) {
+std::shared_ptr<XmlSource> load_document(const fs::path& file, LoadStatus& status, bool without_function = false) {
   auto source = std::make_shared<XmlSource>();
   std::size_t size = 0;
   status = read_whole_file(file, source->bytes, size);
-  if (status) status = parse_source(*source, size, file);
+  const auto reread = [&](XmlSource& again, std::size_t& again_size) {
+    return static_cast<bool>(read_whole_file(file, again.bytes, again_size));
+  };
+  if (status) status = parse_source(*source, size, file, without_function, reread);
   return status ? source : nullptr;
 }
 
@@ -908,7 +978,7 @@ LoadStatus decode_source(TIODD& iodd, const fs::path& file, const std::shared_pt
 
 LoadStatus TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode) {
   LoadStatus loaded;
-  const auto source = load_document(IODD_FileName, loaded);
+  const auto source = load_document(IODD_FileName, loaded, Simple_Decode);
   if (loaded.is_missing()) return loaded;  // the object stays as it was
   file_ = IODD_FileName;
   if (!source) return loaded;
@@ -917,7 +987,7 @@ LoadStatus TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode)
 
 LoadStatus TIODD::decode_physical_layer(const fs::path& file) {
   LoadStatus loaded;
-  const auto source = load_document(file, loaded);
+  const auto source = load_document(file, loaded, true);
   if (loaded.is_missing()) return loaded;
   file_ = file;
   if (!source) return loaded;
@@ -926,11 +996,17 @@ LoadStatus TIODD::decode_physical_layer(const fs::path& file) {
 
 LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode) {
   auto source = std::make_shared<XmlSource>();
-  source->bytes = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
-  std::memcpy(source->bytes.get(), bytes.data(), bytes.size());
-  source->bytes[bytes.size()] = '\0';
+  const auto fill = [&](XmlSource& into, std::size_t& size) {
+    into.bytes = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
+    std::memcpy(into.bytes.get(), bytes.data(), bytes.size());
+    into.bytes[bytes.size()] = '\0';
+    size = bytes.size();
+    return true;
+  };
+  std::size_t size = 0;
+  fill(*source, size);
   file_ = name;
-  if (LoadStatus parsed = parse_source(*source, bytes.size(), name); !parsed) return parsed;
+  if (LoadStatus parsed = parse_source(*source, size, name, Simple_Decode, fill); !parsed) return parsed;
   return decode_source(*this, file_, source, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
 }
 

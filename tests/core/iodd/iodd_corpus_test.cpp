@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
 #include "tests/support/temp_dir.h"
 
@@ -67,6 +68,73 @@ TEST(IoddCorpus, EveryDeviceAndVariantHasAName) {
   EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceName), "VDM28-8-L-IO/73c/136");
   EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceVariant_List.at(1)->Name), "VDM28-8-L-IO/73c/110/122");
   EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceVariant_List.at(1)->Description), "Distance Sensor");
+}
+
+// The catalog's depth leaves the device's function out of the parse: it reads the same
+// identity, texts and revision as the full decode, in the primary language and in
+// German, from a file and from memory.
+TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
+  std::vector<fs::path> files = corpus();
+  for (const char* demo : {"Demo-Devices-AH4-20261212-IODD1.1.xml", "Demo-Devices-PS200-20261212-IODD1.1.xml"})
+    files.push_back(fs::path(CF_DATA_DIR) / "IODD_Catalog" / demo);
+  const auto row = [](const TIODD& d) {
+    const TDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
+    std::vector<std::string> r{
+        std::string(d.DocumentInfo.Version),         std::to_string(d.ProfileHeader.ProfileRevision),
+        std::string(std::string_view(id.VendorId)),  std::string(std::string_view(id.DeviceId)),
+        d.GetDesc_Shown(false, id.VendorName),       d.GetDesc_Shown(false, id.DeviceName),
+        std::string(std::string_view(id.VendorLogo))};
+    for (const auto& v : id.DeviceVariant_List)
+      for (std::string_view part :
+           {std::string_view(v->ProductId), std::string_view(v->DeviceIcon), std::string_view(v->DeviceSymbol)})
+        r.emplace_back(part);
+    return r;
+  };
+  for (const char* language : {"", "de"}) {
+    set_shown_device_language(language);
+    for (const fs::path& f : files) {
+      SCOPED_TRACE(f.filename().string() + " " + language);
+      TIODD simple, full, simple_from_memory;
+      simple.StandardDef_Path = full.StandardDef_Path = simple_from_memory.StandardDef_Path = kStandard;
+      ASSERT_TRUE(simple.Decode_IODD(f, true).ok());
+      ASSERT_TRUE(full.Decode_IODD(f, false).ok());
+      ASSERT_TRUE(simple_from_memory.Decode_IODD_Buffer(test::read_text(f), f, true).ok());
+      EXPECT_EQ(row(simple), row(full));
+      EXPECT_EQ(row(simple_from_memory), row(full));
+      EXPECT_TRUE(simple.ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
+    }
+  }
+  set_shown_device_language("");
+}
+
+// A fault anywhere is said as the whole parse says it, at its place in the file; a
+// device function the catalog cannot leave out safely (named in a comment too, closing
+// itself) is parsed with the rest.
+TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
+  const std::string real = test::read_text(kCorpus / "ifm-000524-20200609-IODD1.1.xml");
+  const auto broken_at = [&](const std::string& from, const std::string& to) {
+    std::string text = real;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string faults[] = {broken_at("</ExternalTextCollection>", "</ExternalTextCollectio>"),
+                                broken_at("</DeviceIdentity>", "</DeviceIdentit>"),
+                                broken_at("</DeviceFunction>", "</DeviceFunction></DeviceFunction>")};
+  for (const std::string& text : faults) {
+    TIODD simple, full;
+    const LoadStatus a = simple.Decode_IODD_Buffer(text, "f.xml", true);
+    const LoadStatus b = full.Decode_IODD_Buffer(text, "f.xml", false);
+    ASSERT_TRUE(a.is_malformed());
+    EXPECT_EQ(a.what(), b.what());
+    EXPECT_EQ(a.offset, b.offset);
+  }
+  const std::string doubtful[] = {broken_at("<ProfileBody>", "<!-- <DeviceFunction> --><ProfileBody>"),
+                                  broken_at("</ProfileHeader>", "</ProfileHeader><!-- </DeviceFunction> -->")};
+  for (const std::string& text : doubtful) {
+    TIODD simple;
+    ASSERT_TRUE(simple.Decode_IODD_Buffer(text, "f.xml", true).ok());
+    EXPECT_EQ(simple.ProfileBody.DeviceIdentity.VendorName, "ifm electronic gmbh");
+  }
 }
 
 TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
