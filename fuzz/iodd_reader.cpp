@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool simple : {true, false}) {
     cf::TIODD iodd;
     iodd.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
-    const cf::LoadStatus r = iodd.Decode_IODD_Buffer(bytes, "fuzz.xml", simple);
+    const cf::LoadStatus r = iodd.Decode_IODD_Buffer(bytes, "fuzz.xml", simple, cf::TIODD::Parse::WithoutFunction);
     if (!r && r.reason.empty()) __builtin_trap();  // every failure says why
     if (r && simple) listed = identity(iodd);
     if (r && !simple && listed && *listed != identity(iodd)) __builtin_trap();

@@ -391,8 +391,13 @@ class TIODD {
   // Only its header and physical layer, which is all the images take of a device; the
   // rest of the file is not looked at (the full decode checked it when it was bound).
   LoadStatus decode_physical_layer(const std::filesystem::path& file);
-  // The same for a description already in memory; `name` stands for its file.
-  LoadStatus Decode_IODD_Buffer(std::string_view bytes, const std::filesystem::path& name, bool Simple_Decode);
+  // The same for a description already in memory; `name` stands for its file. A simple
+  // decode from a file (the catalog's listing) leaves the device's function out of its
+  // parse where it can; from memory (Add IODD, whose check is that the file parses) it
+  // does so only when asked.
+  enum class Parse { Whole, WithoutFunction };
+  LoadStatus Decode_IODD_Buffer(std::string_view bytes, const std::filesystem::path& name, bool Simple_Decode,
+                                Parse parse = Parse::Whole);
 
   const std::filesystem::path& IODD_FileName() const { return file_; }
 

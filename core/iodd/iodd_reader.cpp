@@ -994,7 +994,7 @@ LoadStatus TIODD::decode_physical_layer(const fs::path& file) {
   return decode_source(*this, file_, source, DecodeDepth::PhysicalLayer);
 }
 
-LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode) {
+LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode, Parse parse) {
   auto source = std::make_shared<XmlSource>();
   const auto fill = [&](XmlSource& into, std::size_t& size) {
     into.bytes = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
@@ -1006,7 +1006,9 @@ LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& nam
   std::size_t size = 0;
   fill(*source, size);
   file_ = name;
-  if (LoadStatus parsed = parse_source(*source, size, name, Simple_Decode, fill); !parsed) return parsed;
+  if (LoadStatus parsed = parse_source(*source, size, name, Simple_Decode && parse == Parse::WithoutFunction, fill);
+      !parsed)
+    return parsed;
   return decode_source(*this, file_, source, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
 }
 

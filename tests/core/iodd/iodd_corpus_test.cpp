@@ -98,7 +98,8 @@ TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
       simple.StandardDef_Path = full.StandardDef_Path = simple_from_memory.StandardDef_Path = kStandard;
       ASSERT_TRUE(simple.Decode_IODD(f, true).ok());
       ASSERT_TRUE(full.Decode_IODD(f, false).ok());
-      ASSERT_TRUE(simple_from_memory.Decode_IODD_Buffer(test::read_text(f), f, true).ok());
+      ASSERT_TRUE(
+          simple_from_memory.Decode_IODD_Buffer(test::read_text(f), f, true, TIODD::Parse::WithoutFunction).ok());
       EXPECT_EQ(row(simple), row(full));
       EXPECT_EQ(row(simple_from_memory), row(full));
       EXPECT_TRUE(simple.ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
@@ -108,8 +109,8 @@ TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
 }
 
 // A fault anywhere is said as the whole parse says it, at its place in the file; a
-// device function the catalog cannot leave out safely (named in a comment too, closing
-// itself) is parsed with the rest.
+// device function the catalog cannot leave out safely (its tags written in a comment
+// too) is parsed with the rest. Add IODD checks the whole file.
 TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
   const std::string real = test::read_text(kCorpus / "ifm-000524-20200609-IODD1.1.xml");
   const auto broken_at = [&](const std::string& from, const std::string& to) {
@@ -122,7 +123,7 @@ TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
                                 broken_at("</DeviceFunction>", "</DeviceFunction></DeviceFunction>")};
   for (const std::string& text : faults) {
     TIODD simple, full;
-    const LoadStatus a = simple.Decode_IODD_Buffer(text, "f.xml", true);
+    const LoadStatus a = simple.Decode_IODD_Buffer(text, "f.xml", true, TIODD::Parse::WithoutFunction);
     const LoadStatus b = full.Decode_IODD_Buffer(text, "f.xml", false);
     ASSERT_TRUE(a.is_malformed());
     EXPECT_EQ(a.what(), b.what());
@@ -132,9 +133,13 @@ TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
                                   broken_at("</ProfileHeader>", "</ProfileHeader><!-- </DeviceFunction> -->")};
   for (const std::string& text : doubtful) {
     TIODD simple;
-    ASSERT_TRUE(simple.Decode_IODD_Buffer(text, "f.xml", true).ok());
+    ASSERT_TRUE(simple.Decode_IODD_Buffer(text, "f.xml", true, TIODD::Parse::WithoutFunction).ok());
     EXPECT_EQ(simple.ProfileBody.DeviceIdentity.VendorName, "ifm electronic gmbh");
   }
+  const std::string inside = broken_at("</VariableCollection>", "</VariableCollectio>");
+  TIODD added, listed;
+  EXPECT_TRUE(added.Decode_IODD_Buffer(inside, "f.xml", true).is_malformed());
+  EXPECT_TRUE(listed.Decode_IODD_Buffer(inside, "f.xml", true, TIODD::Parse::WithoutFunction).ok());
 }
 
 TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
