@@ -19,7 +19,6 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 #include "core/iodd/catalog.h"
-#include "core/platform/platform.h"
 
 namespace fs = std::filesystem;
 

@@ -287,8 +287,7 @@ LoadStatus load_xml_file(const fs::path& path, pugi::xml_document& doc, std::str
   LoadStatus status = read_whole_file(path, data, size);
   if (!status) return status;
   bytes.assign(data.get(), size);
-  const pugi::xml_parse_result res =
-      doc.load_buffer(bytes.data(), size, pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
+  const pugi::xml_parse_result res = doc.load_buffer(bytes.data(), size, kStoredXmlParse);
   if (!res) return LoadStatus::malformed_file(path, res.description(), res.offset);
   return status;
 }

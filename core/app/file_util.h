@@ -31,6 +31,8 @@ std::optional<std::string> replace_file(const std::filesystem::path& target, std
 // is a read-only file, each with the reason.
 std::optional<Message> write_chosen_file(const std::filesystem::path& target, std::string_view bytes);
 
+// How the program's own stored files are parsed (comments kept, a lone blank text too).
+inline constexpr unsigned kStoredXmlParse = pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single;
 // Loads a file into `doc` like load_xml_file, and hands back the bytes it read.
 LoadStatus load_xml_file(const std::filesystem::path& path, pugi::xml_document& doc, std::string& bytes);
 

@@ -19,8 +19,7 @@ void read_channel_file(const std::filesystem::path& file, std::size_t limit, Cha
   out.status = read_whole_file(file, out.parsed, size);
   if (!out.status) return;
   if (keep_bytes) out.bytes.assign(out.parsed.get(), size);
-  const pugi::xml_parse_result parsed = out.doc.load_buffer_inplace(
-      out.parsed.get(), size, pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single);
+  const pugi::xml_parse_result parsed = out.doc.load_buffer_inplace(out.parsed.get(), size, kStoredXmlParse);
   if (!parsed) {
     out.status = LoadStatus::malformed_file(file, parsed.description(), parsed.offset);
     return;

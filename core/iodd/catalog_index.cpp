@@ -22,15 +22,13 @@ namespace {
 constexpr int kApplicationId = 0x43463532;
 // Rows of another layout or another program version are read anew.
 constexpr int kLayout = 4;
-// Lists inside a column: XML text cannot hold this character.
-constexpr char kSeparator = kNameSeparator;
 // How long a writer waits for the catalog's lock or the database before it leaves the
 // index as it is (the next listing writes it).
 constexpr std::chrono::milliseconds kWriteWait{500};
 
 std::string joined(const std::vector<std::string>& items) {
   std::string out;
-  for (std::size_t i = 0; i < items.size(); ++i) (out += i ? std::string(1, kSeparator) : "") += items[i];
+  for (std::size_t i = 0; i < items.size(); ++i) (out += i ? std::string(1, kNameSeparator) : "") += items[i];
   return out;
 }
 
@@ -38,7 +36,7 @@ std::vector<std::string> split(std::string_view text) {
   std::vector<std::string> out;
   if (text.empty()) return out;
   for (std::size_t start = 0;;) {
-    const std::size_t end = text.find(kSeparator, start);
+    const std::size_t end = text.find(kNameSeparator, start);
     out.emplace_back(text.substr(start, end - start));
     if (end == std::string_view::npos) break;
     start = end + 1;

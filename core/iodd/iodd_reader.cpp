@@ -564,26 +564,24 @@ std::optional<std::pair<std::size_t, std::size_t>> device_function_span(std::str
   return std::make_pair(start, close + 1);
 }
 
-// Parses the bytes in place, so the document's texts point into them. `without_function`:
-// the catalog and the images read nothing of the device's function, most of a
-// description: it is left out where device_function_span allows. Bytes that do not parse
-// so are parsed whole, filled anew by `refill`, for the reason and place the full reader gives.
-LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& file, bool without_function = false,
-                        const std::function<bool(XmlSource&, std::size_t&)>& refill = nullptr) {
-  if (without_function && refill)
-    if (const auto span = device_function_span(std::string_view(source.bytes.get(), size))) {
-      char* bytes = source.bytes.get();
-      // The zero after the bytes moves with them.
-      std::memmove(bytes + span->first, bytes + span->second, size - span->second + 1);
-      const pugi::xml_parse_result r =
-          source.doc.load_buffer_inplace(bytes, size - (span->second - span->first), pugi::parse_default);
-      if (r) {
-        source.texts_in_bytes = r.encoding == pugi::encoding_utf8;
-        return LoadStatus::success(file);
-      }
-      if (!refill(source, size)) return LoadStatus::malformed_file(file, "the file cannot be read");
-    }
-  const pugi::xml_parse_result r = source.doc.load_buffer_inplace(source.bytes.get(), size, pugi::parse_default);
+// Parses the bytes in place, so the document's texts point into them. Given `refill`,
+// the device's function (what the catalog and the images never read, most of a
+// description) is left out where device_function_span allows; bytes that do not parse so
+// are filled anew by `refill` and parsed whole, for the reason and place the full reader gives.
+using Refill = std::function<bool(XmlSource&, std::size_t&)>;
+LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& file, const Refill& refill = nullptr) {
+  std::size_t parsed = size;
+  const auto span = refill ? device_function_span(std::string_view(source.bytes.get(), size)) : std::nullopt;
+  if (span) {
+    // The zero after the bytes moves with them.
+    std::memmove(source.bytes.get() + span->first, source.bytes.get() + span->second, size - span->second + 1);
+    parsed -= span->second - span->first;
+  }
+  pugi::xml_parse_result r = source.doc.load_buffer_inplace(source.bytes.get(), parsed, pugi::parse_default);
+  if (!r && span) {
+    if (!refill(source, size)) return LoadStatus::malformed_file(file, "the file cannot be read");
+    r = source.doc.load_buffer_inplace(source.bytes.get(), size, pugi::parse_default);
+  }
   if (!r) return LoadStatus::malformed_file(file, r.description(), r.offset);
   // Other encodings are converted into a buffer the document owns.
   source.texts_in_bytes = r.encoding == pugi::encoding_utf8;
@@ -598,7 +596,7 @@ std::shared_ptr<XmlSource> load_document(const fs::path& file, LoadStatus& statu
   const auto reread = [&](XmlSource& again, std::size_t& again_size) {
     return static_cast<bool>(read_whole_file(file, again.bytes, again_size));
   };
-  if (status) status = parse_source(*source, size, file, without_function, reread);
+  if (status) status = parse_source(*source, size, file, without_function ? Refill(reread) : nullptr);
   return status ? source : nullptr;
 }
 
@@ -976,22 +974,26 @@ LoadStatus decode_source(TIODD& iodd, const fs::path& file, const std::shared_pt
 
 }  // namespace
 
-LoadStatus TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode) {
+namespace {
+
+// Only the full decode reads the device's function: the others leave it out of the parse.
+LoadStatus decode_file(TIODD& iodd, const fs::path& file, fs::path& kept_name, DecodeDepth depth) {
   LoadStatus loaded;
-  const auto source = load_document(IODD_FileName, loaded, Simple_Decode);
+  const auto source = load_document(file, loaded, depth != DecodeDepth::Full);
   if (loaded.is_missing()) return loaded;  // the object stays as it was
-  file_ = IODD_FileName;
+  kept_name = file;
   if (!source) return loaded;
-  return decode_source(*this, file_, source, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
+  return decode_source(iodd, file, source, depth);
+}
+
+}  // namespace
+
+LoadStatus TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode) {
+  return decode_file(*this, IODD_FileName, file_, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
 }
 
 LoadStatus TIODD::decode_physical_layer(const fs::path& file) {
-  LoadStatus loaded;
-  const auto source = load_document(file, loaded, true);
-  if (loaded.is_missing()) return loaded;
-  file_ = file;
-  if (!source) return loaded;
-  return decode_source(*this, file_, source, DecodeDepth::PhysicalLayer);
+  return decode_file(*this, file, file_, DecodeDepth::PhysicalLayer);
 }
 
 LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode, Parse parse) {
@@ -1006,7 +1008,8 @@ LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& nam
   std::size_t size = 0;
   fill(*source, size);
   file_ = name;
-  if (LoadStatus parsed = parse_source(*source, size, name, Simple_Decode && parse == Parse::WithoutFunction, fill);
+  if (LoadStatus parsed =
+          parse_source(*source, size, name, Simple_Decode && parse == Parse::WithoutFunction ? Refill(fill) : nullptr);
       !parsed)
     return parsed;
   return decode_source(*this, file_, source, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);

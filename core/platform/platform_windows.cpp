@@ -432,20 +432,20 @@ std::vector<FolderEntry> read_folder(const fs::path& folder, bool (*wants_stamp)
     FolderEntry& e = entries.emplace_back();
     const std::u8string utf8 = fs::path(wide).u8string();
     e.name.assign(utf8.begin(), utf8.end());
-    if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    DWORD attributes = found.dwFileAttributes, size_high = found.nFileSizeHigh, size_low = found.nFileSizeLow;
+    FILETIME written = found.ftLastWriteTime;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
       // A link: what it leads to.
       WIN32_FILE_ATTRIBUTE_DATA data{};
       if (!GetFileAttributesExW((folder / wide).c_str(), GetFileExInfoStandard, &data)) continue;
-      e.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-      e.regular = !e.folder && !(data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
-      if (e.regular && wants_stamp && wants_stamp(e.name))
-        e.stamp = stamp_of(data.nFileSizeHigh, data.nFileSizeLow, data.ftLastWriteTime);
-      continue;
+      attributes = data.dwFileAttributes;
+      size_high = data.nFileSizeHigh;
+      size_low = data.nFileSizeLow;
+      written = data.ftLastWriteTime;
     }
-    e.folder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    e.regular = !e.folder && !(found.dwFileAttributes & FILE_ATTRIBUTE_DEVICE);
-    if (e.regular && wants_stamp && wants_stamp(e.name))
-      e.stamp = stamp_of(found.nFileSizeHigh, found.nFileSizeLow, found.ftLastWriteTime);
+    e.folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    e.regular = !e.folder && !(attributes & FILE_ATTRIBUTE_DEVICE);
+    if (e.regular && wants_stamp && wants_stamp(e.name)) e.stamp = stamp_of(size_high, size_low, written);
   } while (FindNextFileW(h, &found));
   FindClose(h);
   return entries;
