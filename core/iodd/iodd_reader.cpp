@@ -9,9 +9,11 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -517,12 +519,19 @@ struct XmlSource {
   }
 };
 
-// Where a description's DeviceFunction element stands, from its start tag to the end of
-// its end tag, when it can be left out of a parse: each tag stands once, outside comments,
-// character data and processing instructions, and the start tag does not close itself.
-// Nothing when in doubt (a document type, a second tag, a tag written otherwise).
-std::optional<std::pair<std::size_t, std::size_t>> device_function_span(std::string_view text) {
-  constexpr std::string_view kStart = "<DeviceFunction", kEnd = "</DeviceFunction";
+// Elements a parse may leave out: the device's function (what the catalog and the images
+// never read, most of a description) and, for the images alone, the texts too.
+using LeftOut = std::span<const std::string_view>;
+constexpr std::string_view kFunctionOnly[] = {"DeviceFunction"};
+constexpr std::string_view kFunctionAndTexts[] = {"DeviceFunction", "ExternalTextCollection"};
+
+// Where the `left_out` elements stand, each from its start tag to the end of its end tag,
+// in file order, when they can be left out of a parse: each tag stands once, outside
+// comments, character data and processing instructions, no start tag closes itself and
+// no element holds another. Nothing when in doubt (a document type, a second tag, a tag
+// written otherwise).
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> left_out_spans(std::string_view text,
+                                                                               LeftOut left_out) {
   constexpr auto npos = std::string_view::npos;
   const auto ends_name = [&](std::size_t at) {
     return at < text.size() && (text[at] == '>' || text[at] == '/' || text[at] == ' ' || text[at] == '\t' ||
@@ -532,53 +541,79 @@ std::optional<std::pair<std::size_t, std::size_t>> device_function_span(std::str
     const std::size_t at = text.find(mark, from);
     return at == npos ? npos : at + mark.size() - 1;
   };
-  std::size_t start = npos, end = npos;
+  std::vector<std::pair<std::size_t, std::size_t>> spans(left_out.size(), {npos, npos});
   for (std::size_t p = text.find('<'); p != npos; p = text.find('<', p + 1)) {
     const std::string_view rest = text.substr(p);
-    if (rest.starts_with("<!--")) {
+    const char next = rest.size() > 1 ? rest[1] : '\0';
+    if (next == '!' && rest.starts_with("<!--")) {
       p = skip_to(p + 4, "-->");
-    } else if (rest.starts_with("<![CDATA[")) {
+    } else if (next == '!' && rest.starts_with("<![CDATA[")) {
       p = skip_to(p + 9, "]]>");
-    } else if (rest.starts_with("<!")) {
+    } else if (next == '!') {
       return std::nullopt;
-    } else if (rest.starts_with("<?")) {
+    } else if (next == '?') {
       p = skip_to(p + 2, "?>");
-    } else if (rest.starts_with(kEnd) && ends_name(p + kEnd.size())) {
-      if (start == npos || end != npos) return std::nullopt;
-      end = p;
-    } else if (rest.starts_with(kStart) && ends_name(p + kStart.size())) {
-      if (start != npos) return std::nullopt;
-      start = p;
-      // Its own end, past quoted values (which may hold '>'): one that closes itself has no content to leave out.
-      char quote = 0;
-      std::size_t q = p + kStart.size();
-      for (; q < text.size() && (quote || text[q] != '>'); ++q)
-        if (text[q] == '"' || text[q] == '\'') quote = quote == text[q] ? 0 : (quote ? quote : text[q]);
-      if (q >= text.size() || text[q - 1] == '/') return std::nullopt;
+    } else {
+      // Most tags differ in their first letter: compared whole only when it is the same.
+      const bool closing = next == '/';
+      const std::size_t at = p + (closing ? 2 : 1);
+      const std::string_view tag = text.substr(at);
+      for (std::size_t k = 0; k < left_out.size(); ++k) {
+        const std::string_view name = left_out[k];
+        if (tag.empty() || tag[0] != name[0] || !tag.starts_with(name) || !ends_name(at + name.size())) continue;
+        auto& [start, end] = spans[k];
+        if (closing) {
+          if (start == npos || end != npos) return std::nullopt;
+          end = p;
+        } else {
+          if (start != npos) return std::nullopt;
+          start = p;
+          // Its own end, past quoted values (which may hold '>'): one that closes itself has no content to leave out.
+          char quote = 0;
+          std::size_t q = at + name.size();
+          for (; q < text.size() && (quote || text[q] != '>'); ++q)
+            if (text[q] == '"' || text[q] == '\'') quote = quote == text[q] ? 0 : (quote ? quote : text[q]);
+          if (q >= text.size() || text[q - 1] == '/') return std::nullopt;
+        }
+      }
     }
     if (p == npos) return std::nullopt;
   }
-  if (start == npos || end == npos) return std::nullopt;
-  const std::size_t close = text.find('>', end);
-  if (close == npos) return std::nullopt;
-  return std::make_pair(start, close + 1);
+  for (auto& [start, end] : spans) {
+    if (start == npos || end == npos) return std::nullopt;
+    const std::size_t close = text.find('>', end);
+    if (close == npos) return std::nullopt;
+    end = close + 1;
+  }
+  std::sort(spans.begin(), spans.end());
+  for (std::size_t k = 1; k < spans.size(); ++k)
+    if (spans[k].first < spans[k - 1].second) return std::nullopt;
+  return spans;
 }
 
-// Parses the bytes in place, so the document's texts point into them. Given `refill`,
-// the device's function (what the catalog and the images never read, most of a
-// description) is left out where device_function_span allows; bytes that do not parse so
+// Parses the bytes in place, so the document's texts point into them. Given `refill`, the
+// `left_out` elements are left out where left_out_spans allows; bytes that do not parse so
 // are filled anew by `refill` and parsed whole, for the reason and place the full reader gives.
 using Refill = std::function<bool(XmlSource&, std::size_t&)>;
-LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& file, const Refill& refill = nullptr) {
+LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& file, const Refill& refill = nullptr,
+                        LeftOut left_out = {}) {
   std::size_t parsed = size;
-  const auto span = refill ? device_function_span(std::string_view(source.bytes.get(), size)) : std::nullopt;
-  if (span) {
-    // The zero after the bytes moves with them.
-    std::memmove(source.bytes.get() + span->first, source.bytes.get() + span->second, size - span->second + 1);
-    parsed -= span->second - span->first;
+  const auto spans =
+      refill && !left_out.empty() ? left_out_spans(std::string_view(source.bytes.get(), size), left_out) : std::nullopt;
+  if (spans) {
+    // What stays moves up over what is left out; the zero after the bytes moves with them.
+    char* bytes = source.bytes.get();
+    std::size_t kept = (*spans)[0].first;
+    for (std::size_t k = 0; k < spans->size(); ++k) {
+      const std::size_t from = (*spans)[k].second;
+      const std::size_t to = k + 1 < spans->size() ? (*spans)[k + 1].first : size + 1;
+      std::memmove(bytes + kept, bytes + from, to - from);
+      kept += to - from;
+    }
+    parsed = kept - 1;
   }
   pugi::xml_parse_result r = source.doc.load_buffer_inplace(source.bytes.get(), parsed, pugi::parse_default);
-  if (!r && span) {
+  if (!r && spans) {
     if (!refill(source, size)) return LoadStatus::malformed_file(file, "the file cannot be read");
     r = source.doc.load_buffer_inplace(source.bytes.get(), size, pugi::parse_default);
   }
@@ -589,14 +624,14 @@ LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& fil
 }
 
 // The loaded file; nothing, and why, when it is missing or cannot be read or parsed.
-std::shared_ptr<XmlSource> load_document(const fs::path& file, LoadStatus& status, bool without_function = false) {
+std::shared_ptr<XmlSource> load_document(const fs::path& file, LoadStatus& status, LeftOut left_out = {}) {
   auto source = std::make_shared<XmlSource>();
   std::size_t size = 0;
   status = read_whole_file(file, source->bytes, size);
   const auto reread = [&](XmlSource& again, std::size_t& again_size) {
     return static_cast<bool>(read_whole_file(file, again.bytes, again_size));
   };
-  if (status) status = parse_source(*source, size, file, without_function ? Refill(reread) : nullptr);
+  if (status) status = parse_source(*source, size, file, left_out.empty() ? nullptr : Refill(reread), left_out);
   return status ? source : nullptr;
 }
 
@@ -976,10 +1011,22 @@ LoadStatus decode_source(TIODD& iodd, const fs::path& file, const std::shared_pt
 
 namespace {
 
-// Only the full decode reads the device's function: the others leave it out of the parse.
+// Only the full decode reads the device's function, and only the images do without the texts.
+LeftOut left_out_at(DecodeDepth depth) {
+  switch (depth) {
+    case DecodeDepth::Full:
+      return {};
+    case DecodeDepth::Simple:
+      return kFunctionOnly;
+    case DecodeDepth::PhysicalLayer:
+      return kFunctionAndTexts;
+  }
+  return {};
+}
+
 LoadStatus decode_file(TIODD& iodd, const fs::path& file, fs::path& kept_name, DecodeDepth depth) {
   LoadStatus loaded;
-  const auto source = load_document(file, loaded, depth != DecodeDepth::Full);
+  const auto source = load_document(file, loaded, left_out_at(depth));
   if (loaded.is_missing()) return loaded;  // the object stays as it was
   kept_name = file;
   if (!source) return loaded;
@@ -1009,7 +1056,8 @@ LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& nam
   fill(*source, size);
   file_ = name;
   if (LoadStatus parsed =
-          parse_source(*source, size, name, Simple_Decode && parse == Parse::WithoutFunction ? Refill(fill) : nullptr);
+          parse_source(*source, size, name, Refill(fill),
+                       Simple_Decode && parse == Parse::WithoutFunction ? LeftOut(kFunctionOnly) : LeftOut{});
       !parsed)
     return parsed;
   return decode_source(*this, file_, source, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);

@@ -142,6 +142,43 @@ TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
   EXPECT_TRUE(listed.Decode_IODD_Buffer(inside, "f.xml", true, TIODD::Parse::WithoutFunction).ok());
 }
 
+// The images' depth leaves the device's function and the texts out of the parse: it reads
+// the physical layer the full decode reads, and a fault outside what it leaves out is
+// said as the whole parse says it.
+TEST(IoddCorpus, TheImagesDepthReadsThePhysicalLayerOfTheFullDecode) {
+  for (const fs::path& f : corpus()) {
+    SCOPED_TRACE(f.filename().string());
+    TIODD layer, full;
+    layer.StandardDef_Path = full.StandardDef_Path = kStandard;
+    ASSERT_TRUE(layer.decode_physical_layer(f).ok());
+    ASSERT_TRUE(full.Decode_IODD(f, false).ok());
+    EXPECT_EQ(layer.PhysicalLayer.Get_BitRate(), full.PhysicalLayer.Get_BitRate());
+    EXPECT_EQ(layer.PhysicalLayer.Get_MinCycleTime(), full.PhysicalLayer.Get_MinCycleTime());
+    EXPECT_EQ(layer.PhysicalLayer.SIOSupported, full.PhysicalLayer.SIOSupported);
+    EXPECT_EQ(layer.ProfileHeader.ProfileRevision, full.ProfileHeader.ProfileRevision);
+  }
+  const std::string real = test::read_text(kCorpus / "ifm-000524-20200609-IODD1.1.xml");
+  const auto broken_at = [&](const std::string& from, const std::string& to) {
+    std::string text = real;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  test::TempDir dir;
+  const std::string faults[] = {broken_at("</PhysicalLayer>", "</PhysicalLaye>"),
+                                broken_at("</ExternalTextCollection>", "</ExternalTextCollectio>"),
+                                broken_at("</ProfileBody>", "</ProfileBody></ExternalTextCollection>"),
+                                broken_at("<ProfileHeader>", "<ProfileHeader><ExternalTextCollection>")};
+  for (const std::string& text : faults) {
+    test::write_text(dir / "f.xml", text);
+    TIODD layer, full;
+    const LoadStatus a = layer.decode_physical_layer(dir / "f.xml");
+    const LoadStatus b = full.Decode_IODD(dir / "f.xml", false);
+    ASSERT_TRUE(a.is_malformed());
+    EXPECT_EQ(a.what(), b.what());
+    EXPECT_EQ(a.offset, b.offset);
+  }
+}
+
 TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
   for (const fs::path& f : corpus()) {
     TIODD from_file, from_memory;
