@@ -22,6 +22,25 @@ if(WIN32)
   install(DIRECTORY ${CF_WINDOWS_DEPS}/src/ DESTINATION source/libmodbus COMPONENT portable)
   install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/CHANGELOG.md DESTINATION . COMPONENT portable)
   install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/json/ DESTINATION json COMPONENT portable)
+  if(CF52816_GUI)
+    # The window's Qt beside it, laid out as Qt looks for it: the DLLs, the Windows platform
+    # plugin, the Windows style, the picture formats of device descriptions and Windows' own
+    # TLS for the version check. The DLLs are Qt's as built, replaceable as the LGPL asks;
+    # tests/windows/portable_gui_check.sh finds any DLL the programs need that is not here.
+    foreach(module Core Gui Widgets Network)
+      install(FILES ${CF_WINDOWS_QT}/bin/Qt6${module}.dll DESTINATION . COMPONENT portable)
+    endforeach()
+    install(FILES ${CF_WINDOWS_QT}/plugins/platforms/qwindows.dll DESTINATION platforms COMPONENT portable)
+    install(FILES ${CF_WINDOWS_QT}/plugins/styles/qwindowsvistastyle.dll DESTINATION styles COMPONENT portable)
+    install(FILES ${CF_WINDOWS_QT}/plugins/imageformats/qjpeg.dll ${CF_WINDOWS_QT}/plugins/imageformats/qgif.dll
+            DESTINATION imageformats COMPONENT portable)
+    install(FILES ${CF_WINDOWS_QT}/plugins/tls/qschannelbackend.dll DESTINATION tls COMPONENT portable)
+    install(DIRECTORY ${CF_WINDOWS_QT}/share/licenses/ DESTINATION licenses COMPONENT portable)
+    # Qt's source (46 MB) is not in the ZIP: where it is, and Debian's changes to it.
+    file(GLOB CF_QT_SOURCE_DESCRIPTION ${CF_WINDOWS_QT}/src/*.dsc ${CF_WINDOWS_QT}/src/*.debian.tar.*)
+    install(FILES ${CF_QT_SOURCE_DESCRIPTION} ${CF_WINDOWS_QT}/src/WHERE.txt DESTINATION source/qt6-base
+            COMPONENT portable)
+  endif()
   set(CPACK_PACKAGE_NAME cf52816)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_VENDOR "Korvex")

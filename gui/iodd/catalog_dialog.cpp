@@ -98,6 +98,20 @@ void CatalogModel::add(std::vector<cf::CatalogEntry> entries) {
   }
 }
 
+std::vector<int> CatalogModel::longest_rows(int column, std::size_t count) const {
+  const auto length = [&](int row) {
+    const cf::CatalogEntry& e = entries_[static_cast<std::size_t>(row)];
+    return (column == 0 ? e.vendor : e.device).size();
+  };
+  std::vector<int> rows(entries_.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  count = std::min(count, rows.size());
+  std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count), rows.end(),
+                    [&](int a, int b) { return length(a) > length(b); });
+  rows.resize(count);
+  return rows;
+}
+
 const cf::CatalogEntry* CatalogModel::entry(int row) const {
   return row >= 0 && row < static_cast<int>(entries_.size()) ? &entries_[static_cast<std::size_t>(row)] : nullptr;
 }
@@ -296,11 +310,8 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
           // file name, which tells descriptions apart, keeps the rest; a longer name is
           // cut in the middle and shown whole as its tooltip.
           const int shares[] = {180, 240};
-          for (int column : {0, 1}) {
-            ASG_IODD_Cat->resizeColumnToContents(column);
-            ASG_IODD_Cat->setColumnWidth(column,
-                                         std::clamp(ASG_IODD_Cat->columnWidth(column) + 12, 100, shares[column]));
-          }
+          for (int column : {0, 1})
+            ASG_IODD_Cat->setColumnWidth(column, std::clamp(widest_name(column) + 12, 100, shares[column]));
           show_progress_.stop();
           progress_->hide();
           stop_->hide();
@@ -309,6 +320,17 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
         },
         Qt::QueuedConnection);
   });
+}
+
+// The width the longest names of a column take, as the grid draws them: measured on the
+// longest few by length, since laying out every row's text of a plant's library costs
+// more than listing it.
+int TFIOLink_IODD_Catalog::widest_name(int column) const {
+  constexpr std::size_t kMeasured = 24;
+  int widest = 0;
+  for (int row : model_->longest_rows(column, kMeasured))
+    widest = std::max(widest, ASG_IODD_Cat->sizeHintForIndex(model_->index(row, column)).width());
+  return widest;
 }
 
 void TFIOLink_IODD_Catalog::take_listed() {

@@ -42,6 +42,9 @@ class CatalogModel : public QAbstractTableModel {
   const cf::CatalogEntry* entry(int row) const;
   void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, 2); }
   QIcon icon(const std::filesystem::path& file) const;
+  // The rows whose vendor (column 0) or device (1) names are the longest, the few that
+  // decide the column's width.
+  std::vector<int> longest_rows(int column, std::size_t count) const;
 
  private:
   const AppState& state_;
@@ -98,6 +101,7 @@ class TFIOLink_IODD_Catalog : public QDialog {
   void stop_listing();
   void choose();
   void take_listed();
+  int widest_name(int column) const;
 
   AppState& state_;
   CatalogModel* model_ = nullptr;
