@@ -13,6 +13,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/platform/platform.h"
 #include "core/actions/communication.h"
 #include "core/app/configuration_lock.h"
 #include "core/app/configurations.h"
@@ -275,7 +276,7 @@ class BootDialogTest : public QObject {
     QCOMPARE(script_->hosts, std::vector<std::string>(2, "127.0.0.1"));
     QVERIFY(fs::exists(job()));
     QCOMPARE(int(started_.size()), 1);
-    QCOMPARE(started_[0].first, program() / "Ethernet_Update");
+    QCOMPARE(started_[0].first, program() / (std::string("Ethernet_Update") + cf::platform::kProgramSuffix));
     QCOMPARE(started_[0].second, program());
 
     // The next showing starts from what was remembered.

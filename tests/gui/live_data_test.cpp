@@ -12,6 +12,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/platform/platform.h"
 #include "core/actions/configuration.h"
 #include "core/actions/live_data.h"
 #include "core/app/configurations.h"
@@ -156,7 +157,9 @@ class LiveDataTest : public QObject {
     live()->address_edit->setText("127.0.0.1");
     live()->port_edit->setText(QString::number(port));
     QTest::mouseClick(live()->connect_button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(live()->status_label->text().contains("refused the connection"), 5000);
+    // Windows' libmodbus takes a refusal for silence: said as a gateway that did not answer.
+    const QString said = cf::platform::kProgramSuffix[0] ? "did not answer" : "refused the connection";
+    QTRY_VERIFY_WITH_TIMEOUT(live()->status_label->text().contains(said), 5000);
     QTest::mouseClick(live()->connect_button, Qt::LeftButton);  // Disconnect answers at once
     QVERIFY(!live()->connected());
     QCOMPARE(live()->status_label->text(), QString("Not connected"));

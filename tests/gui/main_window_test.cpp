@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <fstream>
 #include <memory>
 
 #include "core/app/configurations.h"
@@ -26,9 +27,7 @@ class MainWindowTest : public QObject {
   void click(QWidget& w, const char* name) { QTest::mouseClick(w.findChild<QAbstractButton*>(name), Qt::LeftButton); }
   void write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
-    FILE* f = fopen(p.c_str(), "wb");
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
+    std::ofstream(p, std::ios::binary) << text;
   }
 
  private slots:

@@ -1155,7 +1155,8 @@ class SetAccessDialogTest : public QObject {
       QVERIFY2(r.code == 0, qPrintable(QString::fromStdString(args[0] + ": " + r.err)));
       QVERIFY2(r.out.find(says) != std::string::npos, qPrintable(QString::fromStdString(r.out)));
     };
-    const fs::path cli_conf = program() / "PROJECTS" / "Cli";
+    // Paths as the command line prints them: in the system's own separators.
+    const fs::path cli_conf = (program() / "PROJECTS" / "Cli").make_preferred();
     run({"new", "Cli"}, "Created configuration Cli in " + cli_conf.string());
     run({"set", "Cli", "Modbus_TCP_Slave_IP=192.168.2.20"},
         "Saved in " + (cli_conf / "ParGen.xml").string() + ": Modbus_TCP_Slave_IP");
@@ -1178,7 +1179,7 @@ class SetAccessDialogTest : public QObject {
         "pins changed");
     run({"check", "Cli"}, "no error");
     run({"build", "Cli"}, (cli_conf / "bin" / "bank2.bin").string());
-    run({"export", "Cli", "-o", (program() / "cli.csv").string()}, (program() / "cli.csv").string());
+    run({"export", "Cli", "-o", (program() / "cli.csv").make_preferred().string()}, (program() / "cli.csv").make_preferred().string());
     run({"inspect", "Cli"}, "== " + (cli_conf / "bin" / "bank1.bin").string());
     const std::string bank2 = (cli_conf / "bin" / "bank2.bin").string();
     run({"diff", bank2, bank2}, "identical");
