@@ -329,7 +329,8 @@ int TFIOLink_IODD_Catalog::widest_name(int column) const {
   constexpr std::size_t kMeasured = 24;
   int widest = 0;
   for (int row : model_->longest_rows(column, kMeasured))
-    widest = std::max(widest, ASG_IODD_Cat->sizeHintForIndex(model_->index(row, column)).width());
+    if (const QModelIndex shown = view_->mapFromSource(model_->index(row, column)); shown.isValid())
+      widest = std::max(widest, ASG_IODD_Cat->sizeHintForIndex(shown).width());
   return widest;
 }
 

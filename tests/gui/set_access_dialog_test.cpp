@@ -243,6 +243,14 @@ class SetAccessDialogTest : public QObject {
     for (int r = 0; r < catalog()->model()->rowCount(); ++r)
       listed << QString::fromStdString(catalog()->model()->entry(r)->file);
     QCOMPARE(files(), listed);  // the file system's order until a header is clicked
+    // Vendor and device names fit their columns (up to the columns' shares of the grid).
+    const int shares[] = {180, 240};
+    for (int column : {0, 1})
+      for (int r = 0; r < shown->rowCount(); ++r) {
+        const QString name = shown->index(r, column).data().toString();
+        const int needs = grid->fontMetrics().horizontalAdvance(name) + (column == 0 ? grid->iconSize().width() : 0);
+        QVERIFY2(grid->columnWidth(column) >= std::min(needs, shares[column] - 12), qPrintable(name));
+      }
 
     QHeaderView* header = grid->horizontalHeader();
     const auto click_header = [&](int section) {
