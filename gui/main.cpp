@@ -7,6 +7,7 @@
 #include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
 #include "gui/app/main_window.h"
+#include "gui/common/hooks.h"
 #include "gui/common/logo.h"
 
 int main(int argc, char** argv) {
@@ -16,7 +17,7 @@ int main(int argc, char** argv) {
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(product_logo(size)));
   QApplication::setWindowIcon(icon);
-  const std::filesystem::path program = cf::utf8_path(QCoreApplication::applicationDirPath().toStdString());
+  const std::filesystem::path program = local_path(QCoreApplication::applicationDirPath());
   const auto paths = cf::AppPaths::for_executable(program);
   if (!paths) {
     const cf::Message refusal = cf::error_message(cf::ui::kNoUserFolder, {});

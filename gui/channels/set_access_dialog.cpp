@@ -577,7 +577,7 @@ void TFIO_Link_Set_Access::Export_Register_Map() {
   cf::RegisterMapRequest request{html ? cf::RegisterMapFormat::Html : cf::RegisterMapFormat::Csv,
                                  cf::ByteOrder::HighFirst, chosen == filters[1] ? ';' : ','};
   if (gui_hooks().clock) request.clock = gui_hooks().clock;
-  if (const auto failure = cf::export_register_map(state_.paths, *set_, request, cf::utf8_path(file.toStdString())))
+  if (const auto failure = cf::export_register_map(state_.paths, *set_, request, local_path(file)))
     show_message(this, state_, *failure);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Every message box and every hand-over to the desktop goes through here, so tests
 // can answer and record them without a person.
+#include <QDir>
 #include <QMessageBox>
 #include <QString>
 #include <QUrl>
@@ -9,6 +10,7 @@
 
 #include "core/actions/outcome.h"
 #include "core/app/message.h"
+#include "core/app/text_util.h"
 #include "core/update/update_device.h"
 #include "gui/common/app_state.h"
 
@@ -56,3 +58,7 @@ bool confirm_discard(QWidget* parent, const AppState& state);
 bool show_outcome(QWidget* parent, const AppState& state, const cf::Outcome& outcome);
 
 inline QString qs(const std::string& s) { return QString::fromStdString(s); }
+// A path Qt gives (always with '/') as the system writes it, for the core and its messages.
+inline std::filesystem::path local_path(const QString& qt_path) {
+  return cf::utf8_path(QDir::toNativeSeparators(qt_path).toStdString());
+}

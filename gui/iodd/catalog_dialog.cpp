@@ -389,7 +389,7 @@ void TFIOLink_IODD_Catalog::Btn_Add_IODDClick() {
       gui_hooks().open_file(this, state_.text(cf::ui::kCatalogAdd), "IODD File (*.xml);;IODD Package (*.zip)");
   if (!chosen.isEmpty()) {
     const cf::CatalogAddResult added = cf::add_to_catalog(
-        state_.paths, cf::utf8_path(chosen.toStdString()),
+        state_.paths, local_path(chosen),
         [this](const cf::Message& question, const fs::path&) {
           return answer_of(
               show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));

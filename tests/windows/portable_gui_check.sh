@@ -34,16 +34,19 @@ ls "$top" | grep -qiE '^lib(stdc|gcc|winpthread)' && fail "a mingw runtime DLL i
 
 # Started from the unpacked folder alone (no Qt on WINEPATH) on a virtual display: it finds
 # its platform plugin and its main window appears.
+# The display of the running Wine server (the stage's), or one of its own.
 unset WINEPATH QT_PLUGIN_PATH QT_QPA_PLATFORM
-display=$(( 200 + RANDOM % 300 ))
-Xvfb ":$display" -screen 0 1280x900x24 >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-(cd "$top" && DISPLAY=":$display" exec "$wine" ./CF52816.exe >"$work/start.log" 2>&1) &
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=":$(( 200 + RANDOM % 300 ))"
+  Xvfb "$DISPLAY" -screen 0 1280x900x24 >/dev/null 2>&1 &
+  xvfb=$!
+  trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+fi
+(cd "$top" && exec "$wine" ./CF52816.exe >"$work/start.log" 2>&1) &
 program=$!
 shown=""
 for _ in $(seq 120); do
-  shown=$(DISPLAY=":$display" xdotool search --onlyvisible --name 'Configurator CF52816' 2>/dev/null | head -n 1) && [ -n "$shown" ] && break
+  shown=$(xdotool search --onlyvisible --name 'Configurator CF52816' 2>/dev/null | head -n 1) && [ -n "$shown" ] && break
   kill -0 "$program" 2>/dev/null || break
   sleep 0.5
 done
