@@ -631,7 +631,7 @@ std::shared_ptr<XmlSource> load_document(const fs::path& file, LoadStatus& statu
   const auto reread = [&](XmlSource& again, std::size_t& again_size) {
     return static_cast<bool>(read_whole_file(file, again.bytes, again_size));
   };
-  if (status) status = parse_source(*source, size, file, left_out.empty() ? nullptr : Refill(reread), left_out);
+  if (status) status = parse_source(*source, size, file, reread, left_out);
   return status ? source : nullptr;
 }
 

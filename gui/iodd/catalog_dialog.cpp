@@ -6,6 +6,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include "core/actions/catalog_add.h"
@@ -104,7 +105,7 @@ std::vector<int> CatalogModel::longest_rows(int column, std::size_t count) const
     return (column == 0 ? e.vendor : e.device).size();
   };
   std::vector<int> rows(entries_.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+  std::iota(rows.begin(), rows.end(), 0);
   count = std::min(count, rows.size());
   std::partial_sort(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count), rows.end(),
                     [&](int a, int b) { return length(a) > length(b); });

@@ -13,10 +13,10 @@
 #include <memory>
 #include <thread>
 
-#include "core/platform/platform.h"
 #include "core/actions/communication.h"
 #include "core/app/configuration_lock.h"
 #include "core/app/configurations.h"
+#include "core/platform/platform.h"
 #include "core/update/update_addresses.h"
 #include "gui/app/main_window.h"
 #include "gui/update/boot_dialog.h"

@@ -12,7 +12,6 @@
 #include <memory>
 #include <thread>
 
-#include "core/platform/platform.h"
 #include "core/actions/configuration.h"
 #include "core/actions/live_data.h"
 #include "core/app/configurations.h"
@@ -157,8 +156,11 @@ class LiveDataTest : public QObject {
     live()->address_edit->setText("127.0.0.1");
     live()->port_edit->setText(QString::number(port));
     QTest::mouseClick(live()->connect_button, Qt::LeftButton);
-    // Windows' libmodbus takes a refusal for silence: said as a gateway that did not answer.
-    const QString said = cf::platform::kProgramSuffix[0] ? "did not answer" : "refused the connection";
+#ifdef _WIN32
+    const QString said = "did not answer";  // Windows' libmodbus takes a refusal for silence
+#else
+    const QString said = "refused the connection";
+#endif
     QTRY_VERIFY_WITH_TIMEOUT(live()->status_label->text().contains(said), 5000);
     QTest::mouseClick(live()->connect_button, Qt::LeftButton);  // Disconnect answers at once
     QVERIFY(!live()->connected());

@@ -1187,7 +1187,8 @@ class SetAccessDialogTest : public QObject {
         "pins changed");
     run({"check", "Cli"}, "no error");
     run({"build", "Cli"}, (cli_conf / "bin" / "bank2.bin").string());
-    run({"export", "Cli", "-o", (program() / "cli.csv").make_preferred().string()}, (program() / "cli.csv").make_preferred().string());
+    run({"export", "Cli", "-o", (program() / "cli.csv").make_preferred().string()},
+        (program() / "cli.csv").make_preferred().string());
     run({"inspect", "Cli"}, "== " + (cli_conf / "bin" / "bank1.bin").string());
     const std::string bank2 = (cli_conf / "bin" / "bank2.bin").string();
     run({"diff", bank2, bank2}, "identical");

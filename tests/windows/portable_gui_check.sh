@@ -1,18 +1,13 @@
 #!/usr/bin/env bash
 # The portable Windows ZIP with the window: unpacked, every DLL the programs and the Qt
 # plugins import is beside them or Windows' own, the licences and Qt's source notice are
-# there, and the configurator starts under Wine (offscreen) and draws its main window.
+# there, and the configurator starts under Wine on a virtual display and shows its main window.
 # Usage: portable_gui_check.sh WINDOWS_GUI_BUILD_DIR
 set -euo pipefail
 build="$1"
 wine=/usr/lib/wine/wine64
-work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
-(cd "$build" && cpack -B "$work/cpack" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
-zip="$(ls "$work"/cpack/*.zip)"
-mkdir "$work/unpacked"
-(cd "$work/unpacked" && cmake -E tar xf "$zip")
-top="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)"
+source "$(dirname "$0")/portable_zip.sh"
+unpack_portable_zip "$build"
 for f in CF52816.exe cf52816-cli.exe Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Network.dll platforms/qwindows.dll \
          styles/qwindowsvistastyle.dll tls/qschannelbackend.dll licenses/qt6-base/copyright source/qt6-base/WHERE.txt \
          LANGUAGE/Deutsch.lng LANGUAGE/Italiano.lng; do

@@ -5,14 +5,8 @@
 # Usage: portable_walkthrough.sh WINDOWS_BUILD_DIR LINUX_CLI WINE
 set -euo pipefail
 build="$1" linux_cli="$2" wine="$3"
-work="$(mktemp -d)"; trap 'rm -rf "$work"' EXIT
-fail() { echo "FAILED: $*"; exit 1; }
-(cd "$build" && cpack -B "$work/cpack" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
-zip="$(ls "$work"/cpack/*.zip)"
-mkdir "$work/unpacked"
-(cd "$work/unpacked" && cmake -E tar xf "$zip")
-top="$(find "$work/unpacked" -mindepth 1 -maxdepth 1 -type d)"
-[[ "$(basename "$top")" == cf52816-[0-9]* ]] || fail "the ZIP unpacks to $(basename "$top")"
+source "$(dirname "$0")/portable_zip.sh"
+unpack_portable_zip "$build"
 for f in cf52816-cli.exe libmodbus-5.dll licenses/libmodbus/copyright LANGUAGE/English.lng LANGUAGE/Deutsch.lng IOLink_StaDef/IODD-StandardDefinitions1.1.xml \
          IODD_Catalog/Demo-Devices-PS200-20261212-IODD1.1.xml MASTER licenses/libzip/copyright \
          licenses/pugixml/copyright licenses/sqlite3/copyright licenses/zlib/copyright licenses/mingw-w64-common/copyright LICENSE CHANGELOG.md; do
