@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "bench/bench_main.h"
+#include "bench/generated_description.h"
 #include "core/app/file_util.h"
 #include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
@@ -55,31 +56,10 @@ void decode_all(benchmark::State& state, bool simple, const char* language = "")
   cf::set_shown_device_language("");
 }
 
-// A description with `n` variables, each with its own data type and name text.
-std::string generated_description(int n) {
-  std::unique_ptr<char[]> data;
-  std::size_t size = 0;
-  cf::read_whole_file(fs::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-AH4-20261212-IODD1.1.xml", data, size);
-  std::string s(data.get(), size);
-  std::string types, vars, texts;
-  for (int i = 0; i < n; ++i) {
-    const std::string k = std::to_string(i);
-    types += "<Datatype id=\"D_Big" + k + "\" xsi:type=\"UIntegerT\" bitLength=\"16\"/>";
-    vars += "<Variable id=\"V_Big" + k + "\" index=\"" + std::to_string(1000 + i) +
-            "\" accessRights=\"rw\"><DatatypeRef datatypeId=\"D_Big" + k + "\"/><Name textId=\"TN_Big" + k +
-            "\"/></Variable>";
-    texts += "<Text id=\"TN_Big" + k + "\" value=\"Big " + k + "\"/>";
-  }
-  s.insert(s.find("</DatatypeCollection>"), types);
-  s.insert(s.find("</VariableCollection>"), vars);
-  s.insert(s.find("</PrimaryLanguage>"), texts);
-  return s;
-}
-
 // Both decode 100k variables per iteration: ten descriptions of 10k, or one of 100k.
 // Their ratio is the cost per variable of the big one against the small one.
 void decode_generated(benchmark::State& state, int variables, int times) {
-  const std::string text = generated_description(variables);
+  const std::string text = cf::bench::generated_description(variables);
   const fs::path standard = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
   for (auto _ : state) {
     for (int k = 0; k < times; ++k) {

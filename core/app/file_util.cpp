@@ -318,9 +318,13 @@ std::optional<Message> typed_text_problem(const std::string& what, const std::st
 std::optional<Message> save_xml_file(const pugi::xml_document& doc, const fs::path& path, std::string* written) {
   std::ostringstream ss;
   doc.save(ss, "  ", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
+  return save_xml_text(std::move(ss).str(), path, written);
+}
+
+std::optional<Message> save_xml_text(std::string text, const fs::path& path, std::string* written) {
   // A text taken from a description may carry bytes that are no UTF-8: repaired, so the
   // file is what it says it is.
-  const std::string text = repaired_utf8(ss.str());
+  if (!is_xml_text(text)) text = repaired_utf8(text);
   // pugixml writes a control character as "&#NN;", which XML 1.0 forbids and other
   // readers refuse: such a file is not written at all.
   for (std::size_t at = text.find("&#"); at != std::string::npos; at = text.find("&#", at + 2)) {
@@ -329,7 +333,7 @@ std::optional<Message> save_xml_file(const pugi::xml_document& doc, const fs::pa
       return write_failed_message(path, "a value holds a control character that XML cannot carry");
   }
   if (auto failure = write_file_atomic(path, text)) return failure;
-  if (written) *written = text;
+  if (written) *written = std::move(text);
   return std::nullopt;
 }
 

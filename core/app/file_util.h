@@ -105,6 +105,9 @@ pugi::xml_node first_element(const pugi::xml_document& doc);
 // `written`, when given, receives the bytes now in the file.
 std::optional<Message> save_xml_file(const pugi::xml_document& doc, const std::filesystem::path& path,
                                      std::string* written = nullptr);
+// The same for a document already written as text.
+std::optional<Message> save_xml_text(std::string text, const std::filesystem::path& path,
+                                     std::string* written = nullptr);
 
 // Calls f(element) for every element child, in document order (comments and text skipped).
 template <typename F>

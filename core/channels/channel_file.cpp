@@ -3,13 +3,146 @@
 #include "core/app/file_util.h"
 #include "core/app/text_util.h"
 
+#include <array>
+#include <cstring>
 #include <unordered_map>
 
 namespace cf {
 
 namespace xml = set_access_xml;
 
-void read_channel_file(const std::filesystem::path& file, std::size_t limit, ChannelFile& out, bool keep_bytes) {
+namespace {
+
+// Character classes of the scan, one table lookup a byte.
+enum : unsigned char { kNameChar = 1, kSpace = 2, kTagSpecial = 4, kNotPlainInValue = 8, kNameStart = 16 };
+
+constexpr std::array<unsigned char, 256> kClass = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    if (letter || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.' || c == ':') t[c] |= kNameChar;
+    if (letter || c == '_' || c == ':') t[c] |= kNameStart;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') t[c] |= kSpace;
+    if (c == '"' || c == '\'' || c == '<' || c == '>') t[c] |= kTagSpecial;
+    // The program writes '<', '&' and control characters as references.
+    if (c < 0x20 || c == '<' || c == '&' || c == '"') t[c] |= kNotPlainInValue;
+  }
+  return t;
+}();
+
+bool is(char c, unsigned char what) { return kClass[static_cast<unsigned char>(c)] & what; }
+
+std::size_t name_end(std::string_view s, std::size_t at) {
+  if (at >= s.size() || !is(s[at], kNameStart)) return at;
+  while (at < s.size() && is(s[at], kNameChar)) ++at;
+  return at;
+}
+
+// The '>' that ends the tag whose attributes start at `at`, quoted values passed over;
+// npos when a '<' comes first or nothing ends it.
+std::size_t tag_end(std::string_view s, std::size_t at) {
+  while (at < s.size()) {
+    const char c = s[at];
+    if (!is(c, kTagSpecial)) {
+      ++at;
+    } else if (c == '>') {
+      return at;
+    } else if (c == '<') {
+      return std::string_view::npos;
+    } else {
+      at = s.find(c, at + 1);
+      if (at == std::string_view::npos) return at;
+      ++at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The '>' of a record whose attributes start at `at` when they are written plainly, as
+// the program writes them, the tag closes itself, and its first Enable is "False"; npos
+// otherwise. The zero after the text ends every run of the scan.
+std::size_t plain_disabled_record_end(const char* text, std::size_t at) {
+  constexpr auto npos = std::string_view::npos;
+  constexpr std::string_view kEnable = xml::kEnable;
+  bool enable_seen = false;
+  const char* p = text + at;
+  for (;;) {
+    const char* space = p;
+    while (is(*p, kSpace)) ++p;
+    if (p[0] == '/' && p[1] == '>') return enable_seen ? static_cast<std::size_t>(p + 1 - text) : npos;
+    if (p == space || !is(*p, kNameStart)) return npos;
+    const char* name = p;
+    while (is(*p, kNameChar)) ++p;
+    if (p[0] != '=' || p[1] != '"') return npos;
+    const std::string_view attribute(name, static_cast<std::size_t>(p - name));
+    const char* value = p + 2;
+    for (p = value; !is(*p, kNotPlainInValue);) ++p;
+    if (*p != '"') return npos;
+    if (!enable_seen && attribute == kEnable) {
+      if (std::string_view(value, static_cast<std::size_t>(p - value)) != "False") return npos;
+      enable_seen = true;
+    }
+    ++p;
+  }
+}
+
+}  // namespace
+
+std::size_t drop_disabled_records(char* text, std::size_t size) {
+  const std::string_view s(text, size);
+  constexpr auto npos = std::string_view::npos;
+  std::vector<std::string_view> open;  // the elements around the scan, outermost first
+  std::size_t kept = 0;                // the text before it is final
+  std::size_t from = 0;                // the first byte not moved yet
+  const auto drop = [&](std::size_t begin, std::size_t end) {
+    if (kept != from) std::memmove(text + kept, text + from, begin - from);
+    kept += begin - from;
+    from = end;
+  };
+  for (std::size_t at = s.find('<'); at != npos; at = s.find('<', at)) {
+    const std::string_view rest = s.substr(at);
+    const auto skip_to = [&](std::string_view start, std::string_view end) {
+      const std::size_t found = s.find(end, at + start.size());
+      return found == npos ? npos : found + end.size();
+    };
+    if (rest.starts_with("<!--")) {
+      at = skip_to("<!--", "-->");
+    } else if (rest.starts_with("<![CDATA[")) {
+      at = skip_to("<![CDATA[", "]]>");
+    } else if (rest.starts_with("<?")) {
+      at = skip_to("<?", "?>");
+    } else if (rest.starts_with("<!")) {
+      break;  // a document type may say what entities and defaults mean
+    } else if (rest.starts_with("</")) {
+      const std::size_t end = name_end(s, at + 2);
+      if (open.empty() || open.back() != s.substr(at + 2, end - at - 2)) break;
+      open.pop_back();
+      at = s.find('>', end);
+      if (at != npos) ++at;
+    } else {
+      const std::size_t end = name_end(s, at + 1);
+      if (end == at + 1) break;
+      const std::string_view name = s.substr(at + 1, end - at - 1);
+      const bool record =
+          open.size() == 4 && open[1] == xml::kChannelList &&
+          ((name == xml::kVariable && open[3] == xml::kVariables) || (name == xml::kEvent && open[3] == xml::kEvents));
+      if (const std::size_t close = record ? plain_disabled_record_end(text, end) : npos; close != npos) {
+        drop(at, close + 1);
+        at = close + 1;
+        continue;
+      }
+      const std::size_t close = tag_end(s, end);
+      if (close == npos) break;
+      if (s[close - 1] != '/') open.push_back(name);
+      at = close + 1;
+    }
+    if (at == npos) break;
+  }
+  drop(size, size);
+  return kept;
+}
+
+void read_channel_file(const std::filesystem::path& file, std::size_t limit, ChannelFile& out, ChannelReading reading) {
   out.channels.clear();
   out.doc.reset();
   out.bytes.clear();
@@ -18,8 +151,17 @@ void read_channel_file(const std::filesystem::path& file, std::size_t limit, Cha
   std::size_t size = 0;
   out.status = read_whole_file(file, out.parsed, size);
   if (!out.status) return;
-  if (keep_bytes) out.bytes.assign(out.parsed.get(), size);
-  const pugi::xml_parse_result parsed = out.doc.load_buffer_inplace(out.parsed.get(), size, kStoredXmlParse);
+  if (reading == ChannelReading::Whole) out.bytes.assign(out.parsed.get(), size);
+  // Most records of a large device are disabled, and nothing of them goes into the images.
+  const std::size_t parsed_size =
+      reading == ChannelReading::ForImages ? drop_disabled_records(out.parsed.get(), size) : size;
+  pugi::xml_parse_result parsed = out.doc.load_buffer_inplace(out.parsed.get(), parsed_size, kStoredXmlParse);
+  if (!parsed && reading == ChannelReading::ForImages) {
+    // A broken file is said as the whole parse finds it.
+    out.status = read_whole_file(file, out.parsed, size);
+    if (!out.status) return;
+    parsed = out.doc.load_buffer_inplace(out.parsed.get(), size, kStoredXmlParse);
+  }
   if (!parsed) {
     out.status = LoadStatus::malformed_file(file, parsed.description(), parsed.offset);
     return;
@@ -45,74 +187,6 @@ std::string_view attr_or(pugi::xml_node n, const char* name, const char* fallbac
 }
 
 std::string normalised_mode(std::string_view mode) { return std::string(is_port_mode(mode) ? mode : "Disable"); }
-
-const char* flag_text(bool b) { return b ? "True" : "False"; }
-
-void set_attr(pugi::xml_node n, const char* name, const std::string& value) {
-  n.append_attribute(name).set_value(value.c_str());
-}
-
-void write_variables(pugi::xml_node vars, const TChannel_IOLink& ch) {
-  for (const TVarObjValue& v : ch.Var_List) {
-    pugi::xml_node n = vars.append_child(xml::kVariable);
-    n.append_attribute(xml::kEnable).set_value(flag_text(v.Enable));
-    set_attr(n, xml::kIndex, v.Index);
-    set_attr(n, xml::kSubIndex, v.SubIndex);
-    set_attr(n, xml::kValue, v.Value);
-    set_attr(n, xml::kPosition, v.Position);
-    set_attr(n, xml::kBit, v.Bit);
-    set_attr(n, xml::kTime, v.Time);
-    n.append_attribute(xml::kOnCMD).set_value(flag_text(v.On_CMD));
-    n.append_attribute(xml::kOnChange).set_value(flag_text(v.On_Change));
-    n.append_attribute(xml::kOnTimer).set_value(flag_text(v.On_Timer));
-    set_attr(n, xml::kLength, v.Dimension);
-    set_attr(n, xml::kAccess, v.Access);
-    set_attr(n, xml::kReadTime, v.ReadTime);
-    set_attr(n, xml::kReadPos, v.ReadPos);
-    set_attr(n, xml::kReadBit, v.ReadBit);
-    set_attr(n, xml::kTotalbitlength, v.total_bit_length);
-    set_attr(n, xml::kSubindexAccessSupported, v.subindexAccessSupported);
-    set_attr(n, xml::kBitoffset, v.bit_offset);
-    set_attr(n, xml::kName, v.Name);
-    set_attr(n, xml::kVarType, v.VarType);
-  }
-}
-
-void write_process_data(pugi::xml_node pd, const TChannel_IOLink& ch) {
-  pd.append_child(xml::kProcessDataCondition).text().set(std::to_string(ch.ProcDataCondition).c_str());
-  for (bool in : {true, false}) {
-    const auto& items = ch.pd_list(in);
-    if (!items) continue;
-    pugi::xml_node side = pd.append_child(in ? xml::kProcessDataIn : xml::kProcessDataOut);
-    for (const TProcDataObjValue& p : *items) {
-      pugi::xml_node n = side.append_child(xml::kPDRecord);
-      set_attr(n, xml::kVariableId, p.variableId);
-      set_attr(n, xml::kSubIndex, p.SubIndex);
-      set_attr(n, xml::kBitLength, p.BitLength);
-      set_attr(n, xml::kGradient, p.gradient);
-      set_attr(n, xml::kOffset, p.offset);
-      set_attr(n, xml::kUnitCode, p.unitCode);
-      set_attr(n, xml::kPosition, p.position);
-      set_attr(n, xml::kBit, p.bit);
-      set_attr(n, xml::kBitOffset, p.BitOffset);
-      set_attr(n, xml::kName, p.Name);
-      set_attr(n, xml::kVarType, p.VarType);
-    }
-  }
-}
-
-void write_events(pugi::xml_node events, const TChannel_IOLink& ch) {
-  for (const TEventObjValue& e : ch.Event_List) {
-    pugi::xml_node n = events.append_child(xml::kEvent);
-    n.append_attribute(xml::kEnable).set_value(flag_text(e.Enable));
-    set_attr(n, xml::kCode, std::to_string(e.RealCode));
-    set_attr(n, xml::kTimeOut, e.TimeOut);
-    set_attr(n, xml::kPosition, e.Position);
-    set_attr(n, xml::kBit, e.Bit);
-    set_attr(n, xml::kMnemonic, e.Mnemonic);
-    set_attr(n, xml::kName, e.Name);
-  }
-}
 
 }  // namespace
 
@@ -181,26 +255,227 @@ void apply_stored_events(pugi::xml_node events, TChannel_IOLink& ch) {
   });
 }
 
-void write_pins(pugi::xml_node f, const TChannel_IOLink& ch) {
-  set_attr(f, xml::kFileName, ch.IODD_File);
-  set_attr(f, xml::kPin4Mode, ch.Pin4Mode);
-  set_attr(f, xml::kReadPin2, ch.ReadPin2);
-  set_attr(f, xml::kPin2Pos, ch.Pin2_Pos);
-  set_attr(f, xml::kPin2Bit, ch.Pin2_Bit);
-  set_attr(f, xml::kPin2Inv, ch.Pin2_Inv);
-  set_attr(f, xml::kPin2InType, ch.Pin2_In_Type);
-  set_attr(f, xml::kPin2Mne, ch.Pin2_Mne);
-  set_attr(f, xml::kPin4Pos, ch.Pin4_Pos);
-  set_attr(f, xml::kPin4Bit, ch.Pin4_Bit);
-  set_attr(f, xml::kPin4Inv, ch.Pin4_Inv);
-  set_attr(f, xml::kPin4Mne, ch.Pin4_Mne);
-  set_attr(f, xml::kTimeOut, ch.TimeOut);
+namespace {
+
+// A value as pugixml escapes it, ending where its C string would: in an attribute every
+// control character becomes a reference; in text tab, line feed and return stay.
+void append_escaped(std::string& out, std::string_view value, bool attribute) {
+  value = value.substr(0, value.find('\0'));
+  std::size_t plain = 0;
+  for (std::size_t k = 0; k < value.size(); ++k) {
+    const auto c = static_cast<unsigned char>(value[k]);
+    const char* reference = nullptr;
+    if (c == '&')
+      reference = "&amp;";
+    else if (c == '<')
+      reference = "&lt;";
+    else if (c == '"' && attribute)
+      reference = "&quot;";
+    else if (c == '>' && !attribute)
+      reference = "&gt;";
+    else if (c >= 0x20 || (!attribute && (c == '\t' || c == '\n' || c == '\r')))
+      continue;
+    out.append(value, plain, k - plain);
+    plain = k + 1;
+    if (reference) {
+      out += reference;
+    } else {
+      const char code[] = {'&', '#', static_cast<char>('0' + c / 10), static_cast<char>('0' + c % 10), ';'};
+      out.append(code, sizeof code);
+    }
+  }
+  out.append(value, plain);
 }
 
-void write_items(pugi::xml_node element, const TChannel_IOLink& ch) {
-  write_variables(element.append_child(xml::kVariables), ch);
-  write_process_data(element.append_child(xml::kProcessData), ch);
-  write_events(element.append_child(xml::kEvents), ch);
+struct StringWriter final : pugi::xml_writer {
+  std::string& out;
+  explicit StringWriter(std::string& o) : out(o) {}
+  void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+// Depths of the file's elements below the root.
+constexpr int kChannelDepth = 2;
+constexpr int kItemListDepth = 3;
+constexpr int kRecordDepth = 4;
+
+}  // namespace
+
+ChannelFileWriter::ChannelFileWriter() {
+  out_ += '<';
+  out_ += xml::kRoot;
+  end_start();
+}
+
+void ChannelFileWriter::start(int depth, const char* name) {
+  out_.append(2 * static_cast<std::size_t>(depth), ' ');
+  out_ += '<';
+  out_ += name;
+}
+
+void ChannelFileWriter::attribute(const char* name, std::string_view value) {
+  out_ += ' ';
+  out_ += name;
+  out_ += "=\"";
+  append_escaped(out_, value, true);
+  out_ += '"';
+}
+
+void ChannelFileWriter::flag(const char* name, bool value) { attribute(name, value ? "True" : "False"); }
+
+void ChannelFileWriter::close(int depth, const char* name) {
+  out_.append(2 * static_cast<std::size_t>(depth), ' ');
+  out_ += "</";
+  out_ += name;
+  end_start();
+}
+
+void ChannelFileWriter::channel(const TChannel_IOLink& ch, const pugi::xml_document* kept_items) {
+  if (!any_channel_) {
+    start(1, xml::kChannelList);
+    end_start();
+    any_channel_ = true;
+  }
+  start(kChannelDepth, xml::kChannel);
+  end_start();
+  pins(ch);
+  if (!ch.IODD_File.empty()) {
+    if (kept_items) {
+      StringWriter writer(out_);
+      for (pugi::xml_node n = kept_items->first_child(); n; n = n.next_sibling())
+        n.print(writer, "  ", pugi::format_default, pugi::encoding_utf8, kItemListDepth);
+    } else {
+      items(ch);
+    }
+  }
+  close(kChannelDepth, xml::kChannel);
+}
+
+std::string ChannelFileWriter::finish(std::string_view version_comment) && {
+  if (any_channel_) {
+    close(1, xml::kChannelList);
+  } else {
+    start(1, xml::kChannelList);
+    end_empty();
+  }
+  close(0, xml::kRoot);
+  out_ += "<!--";
+  out_ += version_comment;
+  out_ += "-->\n";
+  return std::move(out_);
+}
+
+void ChannelFileWriter::pins(const TChannel_IOLink& ch) {
+  start(kItemListDepth, xml::kIODDFile);
+  attribute(xml::kFileName, ch.IODD_File);
+  attribute(xml::kPin4Mode, ch.Pin4Mode);
+  attribute(xml::kReadPin2, ch.ReadPin2);
+  attribute(xml::kPin2Pos, ch.Pin2_Pos);
+  attribute(xml::kPin2Bit, ch.Pin2_Bit);
+  attribute(xml::kPin2Inv, ch.Pin2_Inv);
+  attribute(xml::kPin2InType, ch.Pin2_In_Type);
+  attribute(xml::kPin2Mne, ch.Pin2_Mne);
+  attribute(xml::kPin4Pos, ch.Pin4_Pos);
+  attribute(xml::kPin4Bit, ch.Pin4_Bit);
+  attribute(xml::kPin4Inv, ch.Pin4_Inv);
+  attribute(xml::kPin4Mne, ch.Pin4_Mne);
+  attribute(xml::kTimeOut, ch.TimeOut);
+  end_empty();
+}
+
+void ChannelFileWriter::items(const TChannel_IOLink& ch) {
+  // Room for the records at once, more than they take: pages never written cost no memory,
+  // while a text that grows would hold its old and new copy at once.
+  std::size_t records = 0;
+  for (bool in : {true, false})
+    if (const auto& list = ch.pd_list(in)) records += list->size();
+  out_.reserve(out_.size() + 1024 * (ch.Var_List.size() + records + ch.Event_List.size()) + 4096);
+  start(kItemListDepth, xml::kVariables);
+  if (ch.Var_List.empty()) {
+    end_empty();
+  } else {
+    end_start();
+    for (const TVarObjValue& v : ch.Var_List) {
+      start(kRecordDepth, xml::kVariable);
+      flag(xml::kEnable, v.Enable);
+      attribute(xml::kIndex, v.Index);
+      attribute(xml::kSubIndex, v.SubIndex);
+      attribute(xml::kValue, v.Value);
+      attribute(xml::kPosition, v.Position);
+      attribute(xml::kBit, v.Bit);
+      attribute(xml::kTime, v.Time);
+      flag(xml::kOnCMD, v.On_CMD);
+      flag(xml::kOnChange, v.On_Change);
+      flag(xml::kOnTimer, v.On_Timer);
+      attribute(xml::kLength, v.Dimension);
+      attribute(xml::kAccess, v.Access);
+      attribute(xml::kReadTime, v.ReadTime);
+      attribute(xml::kReadPos, v.ReadPos);
+      attribute(xml::kReadBit, v.ReadBit);
+      attribute(xml::kTotalbitlength, v.total_bit_length);
+      attribute(xml::kSubindexAccessSupported, v.subindexAccessSupported);
+      attribute(xml::kBitoffset, v.bit_offset);
+      attribute(xml::kName, v.Name);
+      attribute(xml::kVarType, v.VarType);
+      end_empty();
+    }
+    close(kItemListDepth, xml::kVariables);
+  }
+
+  start(kItemListDepth, xml::kProcessData);
+  end_start();
+  start(kRecordDepth, xml::kProcessDataCondition);
+  out_ += '>';
+  append_escaped(out_, std::to_string(ch.ProcDataCondition), false);
+  out_ += "</";
+  out_ += xml::kProcessDataCondition;
+  end_start();
+  for (bool in : {true, false}) {
+    const auto& list = ch.pd_list(in);
+    if (!list) continue;
+    const char* side = in ? xml::kProcessDataIn : xml::kProcessDataOut;
+    start(kRecordDepth, side);
+    if (list->empty()) {
+      end_empty();
+      continue;
+    }
+    end_start();
+    for (const TProcDataObjValue& p : *list) {
+      start(kRecordDepth + 1, xml::kPDRecord);
+      attribute(xml::kVariableId, p.variableId);
+      attribute(xml::kSubIndex, p.SubIndex);
+      attribute(xml::kBitLength, p.BitLength);
+      attribute(xml::kGradient, p.gradient);
+      attribute(xml::kOffset, p.offset);
+      attribute(xml::kUnitCode, p.unitCode);
+      attribute(xml::kPosition, p.position);
+      attribute(xml::kBit, p.bit);
+      attribute(xml::kBitOffset, p.BitOffset);
+      attribute(xml::kName, p.Name);
+      attribute(xml::kVarType, p.VarType);
+      end_empty();
+    }
+    close(kRecordDepth, side);
+  }
+  close(kItemListDepth, xml::kProcessData);
+
+  start(kItemListDepth, xml::kEvents);
+  if (ch.Event_List.empty()) {
+    end_empty();
+    return;
+  }
+  end_start();
+  for (const TEventObjValue& e : ch.Event_List) {
+    start(kRecordDepth, xml::kEvent);
+    flag(xml::kEnable, e.Enable);
+    attribute(xml::kCode, std::to_string(e.RealCode));
+    attribute(xml::kTimeOut, e.TimeOut);
+    attribute(xml::kPosition, e.Position);
+    attribute(xml::kBit, e.Bit);
+    attribute(xml::kMnemonic, e.Mnemonic);
+    attribute(xml::kName, e.Name);
+    end_empty();
+  }
+  close(kItemListDepth, xml::kEvents);
 }
 
 }  // namespace cf

@@ -90,9 +90,20 @@ struct ChannelFile {
   std::vector<StoredChannel> channels;
 };
 
-// The first `limit` Channel elements of the file (the first top-level element is the
-// root); its bytes kept as read when `keep_bytes`.
-void read_channel_file(const std::filesystem::path& file, std::size_t limit, ChannelFile& out, bool keep_bytes = true);
+enum class ChannelReading {
+  Whole,      // the editor: every record, and the bytes kept as read
+  ForImages,  // the images: disabled variables and events may be left out, no bytes kept
+};
+
+// The first `limit` Channel elements of the file (the first top-level element is the root).
+void read_channel_file(const std::filesystem::path& file, std::size_t limit, ChannelFile& out,
+                       ChannelReading reading = ChannelReading::Whole);
+
+// Takes out of the text the Variable and Event records of the channels' Variables and
+// Events lists that are written plainly, close themselves and are disabled (their first
+// Enable is "False"); anything unusual stays for the parse to judge, and a document type
+// stops it. The text's new size; `text[size]` is a zero, as files are read.
+std::size_t drop_disabled_records(char* text, std::size_t size);
 
 // An attribute's text as stored, `fallback` when it is missing.
 std::string_view stored_text(pugi::xml_node n, const char* name, const char* fallback);
@@ -105,9 +116,30 @@ void apply_stored_variables(pugi::xml_node variables, TChannel_IOLink& ch);
 void apply_stored_events(pugi::xml_node events, TChannel_IOLink& ch);
 void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item);
 
-// Writing: the pins into the IODD_File element, and a bound device's items into the
-// Channel element.
-void write_pins(pugi::xml_node file, const TChannel_IOLink& ch);
-void write_items(pugi::xml_node element, const TChannel_IOLink& ch);
+// Writing: the file's text, laid out as pugixml lays out a tree ("  " indents, no
+// declaration), written record by record: a configuration of large devices holds a hundred
+// thousand records, and a tree of them would cost several times the file.
+class ChannelFileWriter {
+ public:
+  ChannelFileWriter();
+  // A channel: its pins, then a bound device's items, or the items kept as they were read
+  // when its description cannot be read now.
+  void channel(const TChannel_IOLink& ch, const pugi::xml_document* kept_items);
+  // The whole text, the version comment after the root.
+  std::string finish(std::string_view version_comment) &&;
+
+ private:
+  void start(int depth, const char* name);
+  void attribute(const char* name, std::string_view value);
+  void flag(const char* name, bool value);
+  void end_empty() { out_ += " />\n"; }
+  void end_start() { out_ += ">\n"; }
+  void close(int depth, const char* name);
+  void pins(const TChannel_IOLink& ch);
+  void items(const TChannel_IOLink& ch);
+
+  std::string out_;
+  bool any_channel_ = false;
+};
 
 }  // namespace cf

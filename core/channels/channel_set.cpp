@@ -111,7 +111,9 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
       if (upper(pending) == u && upper(copy.description) == u) return true;
     return false;
   };
-  const std::string_view description(bytes.get(), size);
+  // The one copy kept until the save: the read buffer goes before the items are made.
+  std::string description(bytes.get(), size);
+  bytes.reset();
   // Only files themselves travel with it: a link would copy whatever it points to.
   std::map<std::string, PendingCopy> companions;
   for (const std::string& picture : referenced_pictures(description)) {
@@ -127,7 +129,7 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
     if (is_link(language)) return error_message(ui::kCompanionIsLink, {name, catalog_file_name});
     if (auto language_bytes = file_bytes(language)) companions[name] = {std::move(*language_bytes), catalog_file_name};
   }
-  pending_copies_[catalog_file_name] = {std::string(description), catalog_file_name};
+  pending_copies_[catalog_file_name] = {std::move(description), catalog_file_name};
   for (auto& [name, copy] : companions) pending_copies_[name] = std::move(copy);
 
   TChannel_IOLink& ch = channel(c);
@@ -272,30 +274,13 @@ void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, i
   });
 }
 
-void ChannelSet::build_document(pugi::xml_document& doc) const {
-  pugi::xml_node root = doc.append_child(xml::kRoot);
-  doc.append_child(pugi::node_comment).set_value(ProductIdentity::version_comment);
-  pugi::xml_node list = root.append_child(xml::kChannelList);
-  for (std::size_t c = 0; c < ports_.size(); ++c) {
-    const TChannel_IOLink& ch = channel(c);
-    pugi::xml_node element = list.append_child(xml::kChannel);
-    write_pins(element.append_child(xml::kIODDFile), ch);
-    if (ch.IODD_File.empty()) continue;
-    if (const auto& kept = ports_[c].kept_items) {
-      for (pugi::xml_node n = kept->first_child(); n; n = n.next_sibling()) element.append_copy(n);
-      continue;
-    }
-    write_items(element, ch);
-  }
+std::string ChannelSet::channel_file_text() const {
+  ChannelFileWriter writer;
+  for (const Port& p : ports_) writer.channel(p.channel, p.kept_items.get());
+  return std::move(writer).finish(ProductIdentity::version_comment);
 }
 
-std::string ChannelSet::contents() const {
-  pugi::xml_document doc;
-  build_document(doc);
-  std::ostringstream text;
-  doc.save(text);
-  return text.str();
-}
+std::string ChannelSet::contents() const { return channel_file_text(); }
 
 std::optional<std::string> ChannelSet::iodd_file(const std::string& name) const {
   if (const auto it = pending_copies_.find(name); it != pending_copies_.end()) return it->second.bytes;
@@ -328,10 +313,8 @@ std::optional<Message> ChannelSet::write_pending_copies() {
 
 std::optional<Message> ChannelSet::Save_Configuration() {
   if (auto failure = write_pending_copies()) return failure;
-  pugi::xml_document doc;
-  build_document(doc);
   std::string written;
-  if (auto failure = save_xml_file(doc, file(), &written)) return failure;
+  if (auto failure = save_xml_text(channel_file_text(), file(), &written)) return failure;
   file_status_ = LoadStatus::success(file());
   opened_bytes_ = std::move(written);
   return std::nullopt;

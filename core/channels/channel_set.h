@@ -135,7 +135,7 @@ class ChannelSet {
                                 const std::filesystem::path& language_folder = {}) const;
   void place_new_device(int c);
   void forget_kept_items(int c);
-  void build_document(pugi::xml_document& doc) const;
+  std::string channel_file_text() const;
   std::optional<Message> write_pending_copies();
 
   const AppPaths& paths_;

@@ -87,6 +87,16 @@ const TComplexDataType* complex_of(const TDataType* t) {
   return t && !t->IsSimpleDataType ? t->ComplexDataType.get() : nullptr;
 }
 
+// How many items variable_items gives: the variable, then its array elements or record items.
+std::size_t variable_item_count(const TVariable& V, bool VarRef, const TIODD& d) {
+  const TComplexDataType* cx = complex_of(V.resolved_type(d, VarRef));
+  if (!cx) return 1;
+  if (cx->ActualComplexDataType == acdtArrayT && cx->ArrayElement.size() == 1)
+    return 1 + static_cast<std::size_t>(std::clamp(cx->Count, 0, kMaxVariableElements));
+  if (cx->ActualComplexDataType == acdtRecordT) return 1 + cx->RecordItems.size();
+  return 1;
+}
+
 // The items of one variable, with the name and type texts of own variables.
 void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector<TVarObjValue>& out) {
   const bool own = !VarRef;
@@ -254,7 +264,13 @@ void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataTy
 std::vector<TVarObjValue> all_variable_items(const TIODD& d) {
   std::vector<TVarObjValue> items;
   const TVariableCollection& vars = d.ProfileBody.DeviceFunction.VariableCollection;
-  items.reserve(vars.StdVar_List.size() + vars.Var_List.size());
+  // Counted first: a device of a hundred thousand variables holds its items once, not
+  // twice while a vector grows.
+  std::size_t count = 0;
+  for (const auto& ref : vars.StdVar_List)
+    if (const TVariable* std_var = ref->Get_Index_Var_Ref(d)) count += variable_item_count(*std_var, true, d);
+  for (const auto& v : vars.Var_List) count += variable_item_count(*v, false, d);
+  items.reserve(count);
   for (const auto& ref : vars.StdVar_List)
     if (const TVariable* std_var = ref->Get_Index_Var_Ref(d)) variable_items(*std_var, true, d, items);
   for (const auto& v : vars.Var_List) variable_items(*v, false, d, items);

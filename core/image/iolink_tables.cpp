@@ -205,7 +205,7 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
   // Nothing of an earlier read may stay behind in a slot that is inactive now.
   reset();
   ChannelFile stored;
-  read_channel_file(AppPaths::set_access_file(configuration), kSlots, stored, false);
+  read_channel_file(AppPaths::set_access_file(configuration), kSlots, stored, ChannelReading::ForImages);
   if (stored.status.is_missing()) return std::nullopt;
   if (!stored.status) return malformed_file_message(stored.status);
 

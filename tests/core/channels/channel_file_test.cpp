@@ -1,7 +1,10 @@
 // Reading and writing IOLink_SetAccess.xml.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/app/text_util.h"
+#include "core/channels/channel_file.h"
 #include "core/channels/channel_set.h"
 #include "tests/support/channel_fixture.h"
 
@@ -276,4 +279,92 @@ TEST(ChannelFile, TextsOfADescriptionAreRepairedIntoXml) {
   const std::string saved = read_text(w.conf / "IOLink_SetAccess.xml");
   EXPECT_TRUE(is_xml_text(saved));
   EXPECT_NE(saved.find("In\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"), std::string::npos);
+}
+
+// The images read the file without its disabled records: only records written as the
+// program writes them, in a channel's Variables or Events, disabled, closing themselves.
+TEST(ChannelFile, TheImagesLeaveOutOnlyPlainDisabledRecords) {
+  struct Case {
+    const char* records;  // inside a channel's Variables
+    bool dropped;
+  };
+  const Case cases[] = {
+      {"<Variable Enable=\"False\" Index=\"1\" Value=\"\" />", true},
+      {"<Variable\n Enable=\"False\"\tIndex=\"1\"/>", true},
+      {"<Variable Index=\"1\" Enable=\"False\" Enable=\"True\" />", true},  // the first Enable counts
+      {"<Variable Enable=\"False\" Name=\"a > b\" />", true},
+      {"<Variable Enable=\"True\" Index=\"1\" />", false},
+      {"<Variable Enable=\"false\" />", false},
+      {"<Variable Index=\"1\" />", false},
+      {"<Variable Enable=\"False\"></Variable>", false},
+      {"<Variable Enable=\"False\" Name=\"a&amp;b\" />", false},
+      {"<Variable Enable=\"False\" Name=\"a\tb\" />", false},
+      {"<Variable Enable='False' />", false},
+      {"<Variable Enable = \"False\" />", false},
+      {"<Variable Enable=\"False\"Index=\"1\" />", false},
+      {"<Variable Enable=\"False\" Index=1 />", false},
+      {"<Event Enable=\"False\" Code=\"1\" />", false},  // an event outside Events
+  };
+  const auto dropped = [](std::string text) {
+    text.resize(drop_disabled_records(text.data(), text.size()));
+    return text;
+  };
+  for (const Case& c : cases) {
+    const std::string before = "<IO-Link><IO-Link_Channels><Channel><Variables><Variable Enable=\"True\" />" +
+                               std::string(c.records) + "</Variables></Channel></IO-Link_Channels></IO-Link>";
+    std::string without = before;
+    without.erase(before.find(c.records), std::strlen(c.records));
+    EXPECT_EQ(dropped(before), c.dropped ? without : before) << c.records;
+  }
+  // Outside the lists, in comments and CDATA, after a document type or a broken tag: left
+  // as they are.
+  for (const char* whole : {
+           "<IO-Link><Variables><Variable Enable=\"False\" /></Variables></IO-Link>",
+           "<IO-Link><IO-Link_Channels><Channel><Variables><!-- <Variable Enable=\"False\" /> --></Variables>"
+           "</Channel></IO-Link_Channels></IO-Link>",
+           "<IO-Link><IO-Link_Channels><Channel><Variables><![CDATA[<Variable Enable=\"False\" />]]></Variables>"
+           "</Channel></IO-Link_Channels></IO-Link>",
+           "<!DOCTYPE IO-Link><IO-Link><IO-Link_Channels><Channel><Variables><Variable Enable=\"False\" />"
+           "</Variables></Channel></IO-Link_Channels></IO-Link>",
+           "<IO-Link><IO-Link_Channels><Channel><Variables></Channel><Variable Enable=\"False\" />"
+           "</Variables></IO-Link_Channels></IO-Link>",
+           "<IO-Link><IO-Link_Channels><Channel><Variables x=\"1\" <Variable Enable=\"False\" />"
+           "</Variables></Channel></IO-Link_Channels></IO-Link>",
+       })
+    EXPECT_EQ(dropped(whole), whole);
+
+  // A broken file read for the images is said as the whole parse says it, also when what
+  // breaks it is inside a disabled record (a zero byte ends the parse).
+  using namespace std::string_literals;
+  for (const std::string& broken :
+       {"<IO-Link><IO-Link_Channels><Channel><Variables><Variable Enable=\"False\" /></Variables><Events>"
+        "</Channel></IO-Link_Channels></IO-Link>"s,
+        "<IO-Link><IO-Link_Channels><Channel><Variables><Variable Enable=\"False\" Index=\"\0\" /></Variables>"
+        "</Channel></IO-Link_Channels></IO-Link>"s}) {
+    Workspace w;
+    test::write_text(w.set_access(), broken);
+    ChannelFile whole, for_images;
+    read_channel_file(w.set_access(), 8, whole, ChannelReading::Whole);
+    read_channel_file(w.set_access(), 8, for_images, ChannelReading::ForImages);
+    EXPECT_TRUE(whole.status.is_malformed());
+    EXPECT_EQ(for_images.status.what(), whole.status.what());
+  }
+}
+
+// Texts are escaped as XML needs them and read back as they were typed.
+TEST(ChannelFile, TextsWithMarkupCharactersRoundTrip) {
+  Workspace w;
+  w.catalog("dev.xml", kDevice);
+  auto set = w.open();
+  ASSERT_EQ(set->bind(1, "dev.xml"), std::nullopt);
+  const std::string typed = "A&B<\"x\">'y\tz";
+  set->channel(1).Event_List[0].Mnemonic = typed;
+  set->channel(1).Pin2_Mne = typed;
+  ASSERT_FALSE(set->Save_Configuration());
+  const std::string saved = test::read_text(w.set_access());
+  EXPECT_NE(saved.find("Mnemonic=\"A&amp;B&lt;&quot;x&quot;>'y&#09;z\""), std::string::npos) << saved;
+  EXPECT_NE(saved.find("Pin2Mne=\"A&amp;B&lt;&quot;x&quot;>'y&#09;z\""), std::string::npos) << saved;
+  auto again = w.open();
+  EXPECT_EQ(again->channel(1).Event_List[0].Mnemonic, typed);
+  EXPECT_EQ(again->channel(1).Pin2_Mne, typed);
 }
