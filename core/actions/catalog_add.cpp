@@ -28,11 +28,12 @@ std::optional<Message> read_single_description(const AppPaths& paths, const fs::
   const std::string bytes(data.get(), size);
   TIODD iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
-  if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(bytes, source, true); !decoded)
+  std::vector<std::string> pictures;
+  if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(bytes, source, true, TIODD::Parse::Whole, &pictures); !decoded)
     return error_message(ui::kCatalogCopyFailed, {name, decoded.what()});
   out.descriptions.push_back({name, bytes});
   // Only files themselves travel with it: a link would copy whatever it points to.
-  for (const std::string& picture : referenced_pictures(bytes)) {
+  for (const std::string& picture : pictures) {
     const fs::path beside = source.parent_path() / utf8_path(picture);
     if (is_link(beside)) return error_message(ui::kCompanionIsLink, {picture, name});
     std::error_code ec;

@@ -58,12 +58,13 @@ std::vector<Message> ChannelSet::device_messages() const {
 }
 
 std::unique_ptr<TIODD> ChannelSet::decode(int c, const fs::path& file, std::optional<Message>& problem,
-                                          std::optional<std::string_view> bytes,
-                                          const fs::path& language_folder) const {
+                                          std::optional<std::string_view> bytes, const fs::path& language_folder,
+                                          std::vector<std::string>* pictures) const {
   auto d = std::make_unique<TIODD>();
   d->StandardDef_Path = paths_.iolink_stadef();
   d->Language_Folder = language_folder;
-  const LoadStatus decoded = bytes ? d->Decode_IODD_Buffer(*bytes, file, false) : d->Decode_IODD(file, false);
+  const LoadStatus decoded =
+      bytes ? d->Decode_IODD_Buffer(*bytes, file, false, TIODD::Parse::Whole, pictures) : d->Decode_IODD(file, false);
   if (decoded) return d;
   const std::string reason = decoded.is_missing() ? decoded.description() : decoded.what();
   problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason});
@@ -98,7 +99,8 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   if (const LoadStatus read = read_whole_file(source, bytes, size); !read) return not_copied(read.description());
   // A file that is no description leaves the channel as it was.
   std::optional<Message> problem;
-  auto d = decode(c, target, problem, std::string_view(bytes.get(), size), source.parent_path());
+  std::vector<std::string> pictures;
+  auto d = decode(c, target, problem, std::string_view(bytes.get(), size), source.parent_path(), &pictures);
   if (!d) return problem;
   // Its pictures travel with it, so a configuration moved elsewhere still shows them;
   // never under the name of a description some port binds.
@@ -116,7 +118,7 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   bytes.reset();
   // Only files themselves travel with it: a link would copy whatever it points to.
   std::map<std::string, PendingCopy> companions;
-  for (const std::string& picture : referenced_pictures(description)) {
+  for (const std::string& picture : pictures) {
     if (is_bound_description(picture)) continue;
     const fs::path file = source.parent_path() / utf8_path(picture);
     if (is_link(file)) return error_message(ui::kCompanionIsLink, {picture, catalog_file_name});

@@ -128,11 +128,13 @@ class ChannelSet {
   void load_channel(int c, const StoredChannel& stored, int& counter);
   bool load_device(int c, int& counter, int& s_in, int& s_out);
   void apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter);
-  // The description at `file`, or from `bytes` read already under that name.
+  // The description at `file`, or from `bytes` read already under that name (then the
+  // pictures it names go to `pictures` when given).
   // `language_folder`: where its language files are, when not beside `file` yet.
   std::unique_ptr<TIODD> decode(int c, const std::filesystem::path& file, std::optional<Message>& problem,
                                 std::optional<std::string_view> bytes = std::nullopt,
-                                const std::filesystem::path& language_folder = {}) const;
+                                const std::filesystem::path& language_folder = {},
+                                std::vector<std::string>* pictures = nullptr) const;
   void place_new_device(int c);
   void forget_kept_items(int c);
   std::string channel_file_text() const;

@@ -395,9 +395,11 @@ class TIODD {
   // decode from a file (the catalog's listing) leaves the device's function out of its
   // parse where it can; from memory (Add IODD, whose check is that the file parses) it
   // does so only when asked.
+  // `pictures`, when given, receives the pictures the description names, read from the
+  // same parse (a whole one), so that no second parse is needed for them.
   enum class Parse { Whole, WithoutFunction };
   LoadStatus Decode_IODD_Buffer(std::string_view bytes, const std::filesystem::path& name, bool Simple_Decode,
-                                Parse parse = Parse::Whole);
+                                Parse parse = Parse::Whole, std::vector<std::string>* pictures = nullptr);
 
   const std::filesystem::path& IODD_FileName() const { return file_; }
 

@@ -21,6 +21,7 @@
 #include "core/app/text_util.h"
 #include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
+#include "core/iodd/package.h"
 #include "core/platform/platform.h"
 
 namespace cf {
@@ -513,10 +514,15 @@ struct XmlSource {
   pugi::xml_document doc;
   bool texts_in_bytes = false;  // UTF-8 input: every text lives in `bytes`
 
-  // Once the model is read only the texts are needed: the node tree can go.
+  // Once the model is read only the texts are needed: the node tree can go. The tree of
+  // a very large description is several times its bytes: handed back at once.
   void release_tree() {
-    if (texts_in_bytes) doc.reset();
+    if (!texts_in_bytes) return;
+    doc.reset();
+    if (parsed_size >= kLargeDescription) platform::hand_back_freed_memory();
   }
+  static constexpr std::size_t kLargeDescription = 8 * 1024 * 1024;
+  std::size_t parsed_size = 0;
 };
 
 // Elements a parse may leave out: the device's function (what the catalog and the images
@@ -618,6 +624,7 @@ LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& fil
     r = source.doc.load_buffer_inplace(source.bytes.get(), size, pugi::parse_default);
   }
   if (!r) return LoadStatus::malformed_file(file, r.description(), r.offset);
+  source.parsed_size = size;
   // Other encodings are converted into a buffer the document owns.
   source.texts_in_bytes = r.encoding == pugi::encoding_utf8;
   return LoadStatus::success(file);
@@ -1043,7 +1050,8 @@ LoadStatus TIODD::decode_physical_layer(const fs::path& file) {
   return decode_file(*this, file, file_, DecodeDepth::PhysicalLayer);
 }
 
-LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode, Parse parse) {
+LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode, Parse parse,
+                                     std::vector<std::string>* pictures) {
   auto source = std::make_shared<XmlSource>();
   const auto fill = [&](XmlSource& into, std::size_t& size) {
     into.bytes = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);
@@ -1055,11 +1063,11 @@ LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& nam
   std::size_t size = 0;
   fill(*source, size);
   file_ = name;
-  if (LoadStatus parsed =
-          parse_source(*source, size, name, Refill(fill),
-                       Simple_Decode && parse == Parse::WithoutFunction ? LeftOut(kFunctionOnly) : LeftOut{});
+  const bool whole = pictures || !Simple_Decode || parse == Parse::Whole;
+  if (LoadStatus parsed = parse_source(*source, size, name, Refill(fill), whole ? LeftOut{} : LeftOut(kFunctionOnly));
       !parsed)
     return parsed;
+  if (pictures) *pictures = referenced_pictures(source->doc);
   return decode_source(*this, file_, source, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
 }
 

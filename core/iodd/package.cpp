@@ -28,8 +28,7 @@ std::vector<std::string> referenced_pictures(const pugi::xml_document& doc) {
   std::vector<std::string> names;
   std::set<std::string> seen;
   // Every element in document order: the attributes that name a picture.
-  for (const pugi::xpath_node& x : doc.select_nodes("//*")) {
-    const pugi::xml_node n = x.node();
+  for (pugi::xml_node n = doc.first_child(); n;) {
     const std::string_view element = n.name();
     const bool logo = element == "VendorLogo" || element.ends_with(":VendorLogo");
     for (const pugi::xml_attribute a : n.attributes()) {
@@ -38,6 +37,12 @@ std::vector<std::string> referenced_pictures(const pugi::xml_document& doc) {
         continue;
       const std::string name = trim(a.value());
       if (is_plain_name(name) && is_picture_name(name) && seen.insert(name).second) names.push_back(name);
+    }
+    if (n.first_child()) {
+      n = n.first_child();
+    } else {
+      while (n && !n.next_sibling()) n = n.parent();
+      if (n) n = n.next_sibling();
     }
   }
   return names;

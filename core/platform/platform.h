@@ -139,6 +139,9 @@ char decimal_separator();
 // the system at once: reading thousands of descriptions one after the other otherwise
 // spends much of its time giving pages back and faulting them in again.
 void keep_freed_memory();
+// Hands the memory this process has freed back to the system now: after the tree of one
+// very large description is gone, so that what is built next does not add to it.
+void hand_back_freed_memory();
 
 // What tells a file's version apart without reading it: its size and when it was last
 // written (nanoseconds since 1970; the file system's own resolution), and what no program

@@ -410,6 +410,12 @@ void keep_freed_memory() {
 #endif
 }
 
+void hand_back_freed_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 std::string local_date_time(std::int64_t seconds_since_epoch) {
   const auto t = static_cast<std::time_t>(seconds_since_epoch);
   std::tm parts{};

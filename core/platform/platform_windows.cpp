@@ -451,7 +451,8 @@ std::vector<FolderEntry> read_folder(const fs::path& folder, bool (*wants_stamp)
   return entries;
 }
 
-void keep_freed_memory() {}  // nothing to set: what it avoids is glibc's trimming
+void keep_freed_memory() {}       // nothing to set: what it avoids is glibc's trimming
+void hand_back_freed_memory() {}  // the Windows heap decommits freed ranges itself
 
 std::string local_date_time(std::int64_t seconds_since_epoch) {
   const auto t = static_cast<std::time_t>(seconds_since_epoch);
