@@ -1,4 +1,4 @@
-#include "cli/live_commands.h"
+#include "cli/commands/groups.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,372 @@
+// The ports and their items: bind, unbind, the item edits, check and map.
+#include "cli/commands/groups.h"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "cli/commands/common.h"
+#include "core/actions/channel_edit.h"
+#include "core/channels/channel_check.h"
+#include "core/channels/channel_set.h"
+#include "core/channels/channel_view.h"
+#include "core/channels/data_map.h"
+#include "core/channels/process_data_view.h"
+#include "core/channels/variable_view.h"
+#include "core/iodd/catalog.h"
+#include "core/lang/text_ids.h"
+
+namespace cf {
+
+namespace {
+
+// The port a command names, from 0; none (and said) when it is no port of this variant.
+std::optional<int> port_index(Context& c, const CommandArgs& a, const ChannelSet& set) {
+  // Decimal only: "0x1" or " 1" is not a port.
+  const auto port = parse_int32(a.port);
+  if (!port || *port < 1 || *port > set.Num_Channels) {
+    c.err << "PORT must be from 1 to " << set.Num_Channels << " for this device variant\n";
+    return std::nullopt;
+  }
+  return *port - 1;
+}
+
+// An item the port does not have: the user is pointed to the list of them.
+bool names_missing_item(const Message& m) {
+  return m.index == ui::kNoProcessDataItem || m.index == ui::kNoProcessDataRow || m.index == ui::kNoVariableItem ||
+         m.index == ui::kNoEventItem;
+}
+
+// An edit that names what the port does not have or take now: a usage error, as a
+// command line counts them, not a refusal of the check.
+bool asks_what_is_not_there(const Message& m) {
+  static constexpr int kUsageTexts[] = {ui::kSwitchValue,     ui::kVariableHasItems,  ui::kPinFieldNotTaken,
+                                        ui::kNoVariantChoice, ui::kVariantNotOffered, ui::kNothingToPlace,
+                                        ui::kUnknownPortMode};
+  return names_missing_item(m) ||
+         std::find(std::begin(kUsageTexts), std::end(kUsageTexts), m.index) != std::end(kUsageTexts);
+}
+
+// One edit of one port in one step; text `done` says what was done, with the port and the
+// configuration before `what` and the file after it. Items that moved follow, since the
+// PLC program reads them at their new addresses.
+int edit_port(Context& c, const CommandArgs& a, int done, std::vector<MessageArg> what,
+              const std::function<ChannelEdit(ChannelSet&, int channel)>& edit) {
+  const auto folder = configuration(c, a.name);
+  if (!folder) return kRefused;
+  int channel = -1;
+  const ChannelEdit e = edit_channels(c.paths, *folder, kWait, c.prompts(), [&](ChannelSet& set) {
+    const auto port = port_index(c, a, set);
+    if (!port) return ChannelEdit{Outcome::declined(), {}, {}, {}};
+    channel = *port;
+    return edit(set, channel);
+  });
+  if (e.outcome.reason && asks_what_is_not_there(*e.outcome.reason)) {
+    c.refuse(*e.outcome.reason);
+    if (names_missing_item(*e.outcome.reason))
+      c.err << "cf52816-cli show \"" << a.name << "\" " << channel + 1 << " lists them\n";
+    return kUsage;
+  }
+  if (const int status = c.finish(e.outcome, kUsage)) return status;
+  std::vector<MessageArg> args{std::int64_t{channel + 1}, a.name};
+  args.insert(args.end(), what.begin(), what.end());
+  args.emplace_back(path_utf8(AppPaths::set_access_file(*folder)));
+  c.say(done, std::move(args));
+  if (const auto placed = placed_message(e)) c.out << c.texts.render(*placed) << '\n';
+  if (const auto moved = moves_message(e)) c.out << c.texts.render(*moved) << '\n';
+  return 0;
+}
+
+// The catalog file a user means: its whole name, a unique start of it, or what the
+// catalog's filter finds for it ("demo ps200"); case does not count. None (and the
+// candidates said) when it names several; the text itself when it names none.
+std::optional<std::string> catalog_choice(Context& c, const std::string& text) {
+  const std::string wanted = path_utf8(utf8_path(text).filename());
+  // The listing comes from the catalog's index: only files changed since are read.
+  const std::vector<CatalogEntry> entries = list_catalog(c.paths);
+  for (const CatalogEntry& e : entries)
+    if (e.file == wanted) return e.file;
+  std::vector<std::string> found;
+  for (const CatalogEntry& e : entries)
+    if (e.file.size() >= wanted.size() && equals_ignore_case(std::string_view(e.file).substr(0, wanted.size()), wanted))
+      found.push_back(e.file);
+  if (found.empty()) {
+    const CatalogSearch search(wanted);
+    for (const CatalogEntry& e : entries)
+      if (!search.empty() && e.problem.empty() && search.matches(e)) found.push_back(e.file);
+  }
+  if (found.size() == 1) return found.front();
+  if (found.empty()) return wanted;  // binding it says the catalog has no such file
+  c.err << "'" << text << "' matches " << found.size() << " catalog files; name one of them:\n";
+  for (const std::string& n : found) c.err << "  " << n << '\n';
+  return std::nullopt;
+}
+
+// Where an item lies: "10.0" for one bit, "11.0-12.7" for whole bytes.
+std::string place(const MapItem& m) {
+  std::string s = std::to_string(m.byte) + "." + std::to_string(m.bit);
+  if (m.bytes == 0) return s;
+  const std::int64_t last = m.byte * 8 + m.bit + m.bytes * 8 - 1;
+  return s + "-" + std::to_string(last / 8) + "." + std::to_string(last % 8);
+}
+
+}  // namespace
+
+// What the mapping commands address on one port.
+void show_port(Context& c, const ChannelSet& set, int ch) {
+  const TChannel_IOLink& p = set.channel(ch);
+  const PortRow row = port_row(set, ch);
+  c.out << "Port " << ch + 1 << ": mode " << p.Pin4Mode;
+  if (!row.file.empty()) c.out << ", " << row.vendor << " - " << row.device << " (" << row.file << ")";
+  c.out << "\n  pin: pin2-read=" << (p.ReadPin2 == "Y" ? "yes" : "no") << " pin2-position=" << p.Pin2_Pos
+        << " pin2-bit=" << p.Pin2_Bit << " pin2-invert=" << (p.Pin2_Inv == "Y" ? "yes" : "no")
+        << " pin4-position=" << p.Pin4_Pos << " pin4-bit=" << p.Pin4_Bit
+        << " pin4-invert=" << (p.Pin4_Inv == "Y" ? "yes" : "no") << " timeout=" << p.TimeOut
+        << "\n       pin2-input-type=\"" << p.Pin2_In_Type << "\" pin2-mnemonic=\"" << p.Pin2_Mne
+        << "\" pin4-mnemonic=\"" << p.Pin4_Mne << "\"\n";
+  if (!set.iodd(ch)) return;
+  const std::vector<std::string> entries = condition_entries(*set.iodd(ch));
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    c.out << (i == 0 ? "  variant (process data condition):\n" : "") << "    " << i + 1
+          << (static_cast<int>(i) == p.ProcDataCondition ? " * " : "   ") << entries[i] << '\n';
+  for (const bool in : {true, false}) {
+    const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
+    if (rows.empty()) continue;
+    c.out << "  pd " << (in ? "in" : "out") << ": #ROW ID:SUBINDEX name - position bit gradient offset\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ProcessDataRow& r = rows[i];
+      c.out << "    #" << i + 1 << ' ' << r.id << (r.subindex.empty() ? "" : ":" + r.subindex) << ' ' << r.name
+            << " - position=" << r.position << " bit=" << r.bit << " gradient=" << r.gradient << " offset=" << r.offset
+            << '\n';
+    }
+  }
+  if (!p.Var_List.empty()) c.out << "  var: INDEX:SUBINDEX id name - enable value position bit\n";
+  VariableRows names;
+  names.reset(set, ch);
+  for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
+    const TVarObjValue& v = p.Var_List[i];
+    const VariableTexts& t = names.texts(i);
+    c.out << "    " << v.Index << (v.SubIndex.empty() ? "" : ":" + v.SubIndex) << ' ' << t.id << " \"" << t.name
+          << "\" - enable=" << (v.Enable ? "yes" : "no") << " value=" << v.Value << " position=" << v.Position
+          << " bit=" << v.Bit << '\n';
+  }
+  if (!p.Event_List.empty()) c.out << "  event: CODE name - enable timeout position bit mnemonic\n";
+  for (const TEventObjValue& e : p.Event_List)
+    c.out << "    " << e.RealCode << ' ' << shown_name(e) << " - enable=" << (e.Enable ? "yes" : "no")
+          << " timeout=" << e.TimeOut << " position=" << e.Position << " bit=" << e.Bit << " mnemonic=" << e.Mnemonic
+          << '\n';
+}
+
+// The same as JSON (docs/json/show-port.schema.json): stored numbers as numbers where
+// they are whole numbers, texts as the file holds them.
+void show_port_json(Context& c, const std::string& name, const ChannelSet& set, int ch) {
+  const TChannel_IOLink& p = set.channel(ch);
+  const PortRow row = port_row(set, ch);
+  const auto yes = [](const std::string& flag) { return json_bool(flag == "Y"); };
+  c.out << "{\n  \"configuration\": " << json_string(name) << ",\n  \"port\": " << ch + 1
+        << ",\n  \"mode\": " << json_string(p.Pin4Mode) << ",\n  \"device\": ";
+  if (row.file.empty())
+    c.out << "null";
+  else
+    c.out << "{\"file\": " << json_string(row.file) << ", \"vendor\": " << json_string(row.vendor)
+          << ", \"device\": " << json_string(row.device) << ", \"readable\": " << json_bool(set.iodd(ch) != nullptr)
+          << "}";
+  c.out << ",\n  \"pins\": {\"pin2_read\": " << yes(p.ReadPin2)
+        << ", \"pin2_position\": " << json_number_or_text(p.Pin2_Pos)
+        << ", \"pin2_bit\": " << json_number_or_text(p.Pin2_Bit) << ", \"pin2_invert\": " << yes(p.Pin2_Inv)
+        << ", \"pin2_input_type\": " << json_string(p.Pin2_In_Type)
+        << ", \"pin2_mnemonic\": " << json_string(p.Pin2_Mne)
+        << ", \"pin4_position\": " << json_number_or_text(p.Pin4_Pos)
+        << ", \"pin4_bit\": " << json_number_or_text(p.Pin4_Bit) << ", \"pin4_invert\": " << yes(p.Pin4_Inv)
+        << ", \"pin4_mnemonic\": " << json_string(p.Pin4_Mne) << ", \"timeout\": " << json_number_or_text(p.TimeOut)
+        << "}";
+  const TIODD* d = set.iodd(ch);
+  std::vector<std::string> variants;
+  if (d) {
+    const std::vector<std::string> entries = condition_entries(*d);
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      variants.push_back("{\"number\": " + std::to_string(i + 1) + ", \"text\": " + json_string(entries[i]) +
+                         ", \"chosen\": " + json_bool(static_cast<int>(i) == p.ProcDataCondition) + "}");
+  }
+  c.out << ",\n  \"variants\": " << json_array(variants, [](const std::string& v) { return v; });
+  for (const bool in : {true, false}) {
+    const std::vector<ProcessDataRow> rows = d ? process_data_rows(set, ch, in) : std::vector<ProcessDataRow>{};
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const ProcessDataRow& r = rows[i];
+      items.push_back("{\"row\": " + std::to_string(i + 1) + ", \"id\": " + json_string(r.id) +
+                      ", \"subindex\": " + json_string(r.subindex) + ", \"name\": " + json_string(r.name) +
+                      ", \"position\": " + json_number_or_text(r.position) +
+                      ", \"bit\": " + json_number_or_text(r.bit) + ", \"gradient\": " + json_string(r.gradient) +
+                      ", \"offset\": " + json_number_or_text(r.offset) + "}");
+    }
+    c.out << ",\n  \"" << (in ? "process_data_in" : "process_data_out")
+          << "\": " << json_array(items, [](const std::string& v) { return v; });
+  }
+  VariableRows names;
+  names.reset(set, ch);
+  std::vector<std::string> variables;
+  for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
+    const TVarObjValue& v = p.Var_List[i];
+    const VariableTexts& t = names.texts(i);
+    variables.push_back("{\"index\": " + json_number_or_text(v.Index) + ", \"subindex\": " + json_string(v.SubIndex) +
+                        ", \"id\": " + json_string(t.id) + ", \"name\": " + json_string(t.name) +
+                        ", \"enable\": " + json_bool(v.Enable) + ", \"on_command\": " + json_bool(v.On_CMD) +
+                        ", \"on_change\": " + json_bool(v.On_Change) + ", \"on_timer\": " + json_bool(v.On_Timer) +
+                        ", \"value\": " + json_string(v.Value) + ", \"time\": " + json_string(v.Time) +
+                        ", \"position\": " + json_string(v.Position) + ", \"bit\": " + json_string(v.Bit) +
+                        ", \"read_position\": " + json_string(v.ReadPos) + ", \"read_bit\": " + json_string(v.ReadBit) +
+                        ", \"read_time\": " + json_string(v.ReadTime) + "}");
+  }
+  c.out << ",\n  \"variables\": " << json_array(variables, [](const std::string& v) { return v; });
+  std::vector<std::string> events;
+  for (const TEventObjValue& e : p.Event_List)
+    events.push_back("{\"code\": " + std::to_string(e.RealCode) + ", \"name\": " + json_string(shown_name(e)) +
+                     ", \"enable\": " + json_bool(e.Enable) + ", \"timeout\": " + json_number_or_text(e.TimeOut) +
+                     ", \"position\": " + json_number_or_text(e.Position) + ", \"bit\": " + json_number_or_text(e.Bit) +
+                     ", \"mnemonic\": " + json_string(e.Mnemonic) + "}");
+  c.out << ",\n  \"events\": " << json_array(events, [](const std::string& v) { return v; }) << "\n}\n";
+}
+
+int cmd_bind(Context& c, const CommandArgs& a) {
+  const auto file = catalog_choice(c, a.catalog_file);
+  if (!file) return kRefused;
+  return edit_port(c, a, ui::kCliBound, {*file}, [&](ChannelSet& set, int ch) { return bind_device(set, ch, *file); });
+}
+
+int cmd_unbind(Context& c, const CommandArgs& a) {
+  return edit_port(c, a, ui::kCliUnbound, {}, [](ChannelSet& set, int ch) { return unbind_device(set, ch); });
+}
+
+int cmd_pd(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kProcessDataFields);
+  if (!values) return kUsage;
+  return edit_port(c, a, ui::kCliProcessDataChanged, {a.side, a.item}, [&](ChannelSet& set, int ch) {
+    return edit_process_data_item(set, ch, a.side == "in", a.item, *values);
+  });
+}
+
+int cmd_var(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kVariableFields);
+  if (!values) return kUsage;
+  return edit_port(c, a, ui::kCliVariableChanged, {a.item},
+                   [&](ChannelSet& set, int ch) { return edit_variable(set, ch, a.item, *values); });
+}
+
+int cmd_event(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kEventFields);
+  if (!values) return kUsage;
+  return edit_port(c, a, ui::kCliEventChanged, {a.item},
+                   [&](ChannelSet& set, int ch) { return edit_event(set, ch, a.item, *values); });
+}
+
+int cmd_pin(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kPinFields);
+  if (!values) return kUsage;
+  return edit_port(c, a, ui::kCliPinsChanged, {}, [&](ChannelSet& set, int ch) { return edit_pins(set, ch, *values); });
+}
+
+// The pins a digital mode needs come in the same step, so the check sees them set.
+int cmd_mode(Context& c, const CommandArgs& a) {
+  const auto values = field_values(c, a, kPinFields);
+  if (!values) return kUsage;
+  return edit_port(c, a, ui::kCliModeChanged, {a.mode},
+                   [&](ChannelSet& set, int ch) { return set_port_mode(set, ch, a.mode, *values); });
+}
+
+int cmd_variant(Context& c, const CommandArgs& a) {
+  return edit_port(c, a, ui::kCliConditionChanged, {a.item}, [&](ChannelSet& set, int ch) {
+    const auto n = parse_int32(a.item);
+    return choose_variant(set, ch, n ? *n - 1 : -1);
+  });
+}
+
+// Without PORT, every port from the first.
+int cmd_place(Context& c, const CommandArgs& a) {
+  CommandArgs all = a;
+  if (all.port.empty()) all.port = "1";
+  return edit_port(c, all, ui::kCliPlaced, {}, [](ChannelSet& set, int ch) { return place_ports(set, ch); });
+}
+
+int cmd_check(Context& c, const CommandArgs& a) {
+  const auto folder = configuration(c, a.name);
+  if (!folder) return kRefused;
+  std::unique_ptr<ChannelSet> set;
+  if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
+  const std::vector<Message> check = check_channels(*set);
+  if (a.json) {
+    c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"passed\": " << json_bool(!has_error(check))
+          << ",\n  \"messages\": "
+          << json_array(check,
+                        [&](const Message& m) {
+                          return std::string("{\"severity\": ") +
+                                 (m.severity == Severity::Error ? "\"error\"" : "\"warning\"") +
+                                 ", \"text_id\": " + std::to_string(m.index) +
+                                 ", \"text\": " + json_string(c.texts.render(m)) + "}";
+                        })
+          << "\n}\n";
+    return has_error(check) ? kRefused : 0;
+  }
+  for (const Message& m : check) c.err << c.texts.render(m) << '\n';
+  if (has_error(check)) return kRefused;
+  c.say(ui::kCliCheckPassed, {a.name});
+  return 0;
+}
+
+int cmd_map(Context& c, const CommandArgs& a) {
+  const auto folder = configuration(c, a.name);
+  if (!folder) return kRefused;
+  std::unique_ptr<ChannelSet> set;
+  if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
+  const DataMap map = build_data_map(*set);
+  const auto area_name = [](DataArea area) { return area == DataArea::Input ? "\"input\"" : "\"output\""; };
+  if (a.json) {
+    static constexpr const char* kKinds[] = {"process data", "pin 2",         "pin 4",
+                                             "event",        "variable read", "variable write"};
+    c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"items\": "
+          << json_array(map.items,
+                        [&](const MapItem& m) {
+                          return std::string("{\"area\": ") + area_name(m.area) +
+                                 ", \"port\": " + std::to_string(m.channel + 1) + ", \"kind\": \"" +
+                                 kKinds[static_cast<int>(m.kind)] + "\", \"id\": " + json_string(m.id) +
+                                 ", \"subindex\": " + json_string(m.subindex) + ", \"name\": " + json_string(m.name) +
+                                 ", \"byte\": " + std::to_string(m.byte) + ", \"bit\": " + std::to_string(m.bit) +
+                                 ", \"bytes\": " + std::to_string(m.bytes) + ", \"active\": " + json_bool(m.active) +
+                                 "}";
+                        })
+          << ",\n  \"overlaps\": "
+          << json_array(map.overlaps,
+                        [&](const MapOverlap& o) {
+                          return std::string("{\"area\": ") + area_name(o.area) +
+                                 ", \"byte\": " + std::to_string(o.byte) + ", \"bit\": " + std::to_string(o.bit) +
+                                 ", \"items\": [" + std::to_string(o.first) + ", " + std::to_string(o.second) + "]}";
+                        })
+          << "\n}\n";
+    return map.overlaps.empty() ? 0 : kRefused;
+  }
+  for (const DataArea area : {DataArea::Input, DataArea::Output}) {
+    c.out << (area == DataArea::Input ? "Input area" : "Output area") << " (byte.bit)\n";
+    std::vector<const MapItem*> items;
+    for (const MapItem& m : map.items)
+      if (m.area == area) items.push_back(&m);
+    std::stable_sort(items.begin(), items.end(),
+                     [](const MapItem* x, const MapItem* y) { return x->byte * 8 + x->bit < y->byte * 8 + y->bit; });
+    for (const MapItem* m : items) {
+      std::string where = place(*m);
+      where.resize(std::max<std::size_t>(where.size(), 14), ' ');
+      c.out << "  " << where << c.texts.render(describe(*m)) << '\n';
+    }
+  }
+  if (map.overlaps.empty()) {
+    c.say(ui::kCliNoOverlaps, {});
+    return 0;
+  }
+  c.out << "Overlaps:";
+  MessageList lines = overlap_lines(map);
+  lines.before = "\n  ";
+  c.out << c.texts.render(Message{ui::kPlainText, {std::move(lines)}}) << '\n';
+  return kRefused;
+}
+
+}  // namespace cf

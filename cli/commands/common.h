@@ -1,0 +1,73 @@
+#pragma once
+// What the commands share: JSON written by hand in the shape of docs/json/, the FIELD=VALUE
+// pairs of the mapping commands, and the options most commands take.
+#include <CLI/CLI.hpp>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/command_table.h"
+#include "cli/context.h"
+#include "cli/suggest.h"
+#include "core/actions/channel_edit.h"
+#include "core/app/text_util.h"
+
+namespace cf {
+
+// ---- JSON: one object per run, typed values, the field names of docs/json/.
+
+std::string json_bool(bool b);
+std::string json_path(const std::filesystem::path& p);
+// A stored number as a number; text that is not one stays text (the check says why).
+std::string json_number_or_text(const std::string& text);
+template <typename T, typename F>
+std::string json_array(const std::vector<T>& items, F&& each) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ",\n    " : "\n    ") + each(items[i]);
+  return out + (items.empty() ? "]" : "\n  ]");
+}
+
+// ---- What the mapping commands take: the channel editor's cells, one port at a time.
+
+// The names of a field table, for help and messages.
+template <typename Field, std::size_t N>
+std::string field_names(const FieldName<Field> (&table)[N]) {
+  std::string out;
+  for (const FieldName<Field>& f : table) out += (out.empty() ? "" : ", ") + std::string(f.name);
+  return out;
+}
+
+// FIELD=VALUE pairs, each FIELD a name of `table` (in any case); a usage message naming
+// them otherwise.
+template <typename Field, std::size_t N>
+std::optional<FieldValues<Field>> field_values(Context& c, const CommandArgs& a, const FieldName<Field> (&table)[N]) {
+  FieldValues<Field> out;
+  for (const std::string& text : a.assignments) {
+    const std::size_t eq = text.find('=');
+    const FieldName<Field>* found = nullptr;
+    for (const FieldName<Field>& f : table)
+      if (eq != std::string::npos && equals_ignore_case(f.name, std::string_view(text).substr(0, eq))) found = &f;
+    if (!found) {
+      c.err << "Expected FIELD=VALUE with FIELD one of:";
+      std::vector<std::string> names;
+      for (const FieldName<Field>& f : table) {
+        c.err << ' ' << f.name;
+        names.emplace_back(f.name);
+      }
+      c.err << "; got '" << text << "'\n";
+      say_closest(c.err, "field", text.substr(0, eq), names);
+      return std::nullopt;
+    }
+    out.emplace_back(found->field, text.substr(eq + 1));
+  }
+  return out;
+}
+
+// --json, and NAME with --json.
+void json_option(CLI::App& app, CommandArgs& a);
+void name_and_json(CLI::App& app, CommandArgs& a);
+
+}  // namespace cf
