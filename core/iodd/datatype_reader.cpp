@@ -1,0 +1,209 @@
+// The data types of a description and of the standard definitions: simple types with
+// their value ranges, arrays and records.
+#include "core/iodd/datatype_reader.h"
+
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/iodd/xml_reading.h"
+
+namespace cf::iodd_xml {
+
+namespace {
+
+bool simple_kind(const UpperKey& name, TActualSimpleDataType& kind) {
+  static const auto upper = [] {
+    std::vector<UpperKey> keys;
+    for (const SimpleTypeInfo& t : kSimpleTypes) keys.emplace_back(t.name);
+    return keys;
+  }();
+  for (std::size_t k = 0; k < upper.size(); ++k)
+    if (kSimpleTypes[k].kind != asdtNONE && name.view() == upper[k].view()) {
+      kind = kSimpleTypes[k].kind;
+      return true;
+    }
+  return false;
+}
+
+std::int32_t octets_to_bits(std::int32_t octets) {
+  const std::int64_t bits = std::int64_t{octets} * 8;
+  return bits > INT32_MAX ? INT32_MAX : bits < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(bits);
+}
+
+void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
+  const UpperKey name = upper_name(XmlSVR);
+  const bool single = name == "SINGLEVALUE";
+  if (!single && name != "VALUERANGE") return;
+  XmlText item_name;
+  child_text_id_optional(XmlSVR, "Name", item_name);
+  switch (simple_type(app_SDT.ActualSimpleDataType).rule) {
+    case ValueRule::Boolean:
+      if (single) {
+        auto& v = std::get<TBooleanValueT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TBooleanValueT>));
+        v.Value = boolean(XmlSVR, "value");
+        v.Name = item_name;
+      }
+      break;
+    case ValueRule::Unsigned:
+    case ValueRule::Signed: {
+      auto& v =
+          std::get<TIntegerValueRangeT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TIntegerValueRangeT>));
+      v.ValueType = single;
+      if (single) {
+        v.Value = integer(XmlSVR, "value", 0);
+      } else {
+        v.LowerValue = integer64(XmlSVR, "lowerValue");
+        v.UpperValue = integer64(XmlSVR, "upperValue");
+      }
+      v.Name = item_name;
+      break;
+    }
+    case ValueRule::Float: {
+      auto& v =
+          std::get<TFloat32ValueRangeT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TFloat32ValueRangeT>));
+      v.ValueType = single;
+      if (single) {
+        v.Value = float32(XmlSVR, "value");
+      } else {
+        v.LowerValue = float32(XmlSVR, "lowerValue");
+        v.UpperValue = float32(XmlSVR, "upperValue");
+      }
+      v.Name = item_name;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, TSimpleDataType& app_SDT) {
+  const char *id = nullptr, *bit_length = nullptr, *fixed_length = nullptr, *encoding = nullptr;
+  read_attrs(main_xml, {AttrField{"id", &id}, AttrField{"bitLength", &bit_length},
+                        AttrField{"fixedLength", &fixed_length}, AttrField{"encoding", &encoding}});
+  app_SDT.Id = text_of(id);
+  simple_kind(DataType, app_SDT.ActualSimpleDataType);
+  const SimpleTypeInfo& info = simple_type(app_SDT.ActualSimpleDataType);
+  if (info.length == TypeLength::BitLength) app_SDT.BitLength = int_or(bit_length, 0);
+  if (info.length == TypeLength::FixedLength) app_SDT.FixedLength = octets_to_bits(int_or(fixed_length, 0));
+  if (app_SDT.ActualSimpleDataType == asdtStringT) app_SDT.Encodig = text_of(encoding);
+  app_SDT.SingleValueRange.clear();
+  if (info.rule != ValueRule::Any && main_xml.first_child()) {
+    app_SDT.SingleValueRange.reserve(children(main_xml));
+    for_each_element(main_xml, [&](pugi::xml_node c) { Read_SingleValueRange(c, app_SDT); });
+  }
+}
+
+// A simple type from a SimpleDatatype element; none when its type is not simple.
+bool read_simple_element(pugi::xml_node simple, std::optional<TSimpleDataType>& into) {
+  const UpperKey type = xsi_type(simple);
+  TActualSimpleDataType kind;
+  if (!simple_kind(type, kind)) return false;
+  Decode_SimpleDataType(simple, type, into.emplace());
+  return true;
+}
+
+// A record's subindex is one byte: more items cannot be addressed, and a hostile
+// count would only exhaust memory further on.
+constexpr std::size_t kMaxRecordItems = 255;
+
+void read_record_items(pugi::xml_node record, TComplexDataType& c) {
+  c.RecordItems.clear();
+  std::size_t items = 0;
+  for_each_element(record, [&](pugi::xml_node x) { items += named(x, "RecordItem") ? 1 : 0; });
+  if (items > kMaxRecordItems)
+    throw DecodeError{"a record type has " + std::to_string(items) + " items, more than the 255 a subindex can address",
+                      {}};
+  c.RecordItems.reserve(items);
+  for_each_element(record, [&](pugi::xml_node x) {
+    TRecordItem item;
+    const char *subindex = nullptr, *bit_offset = nullptr;
+    read_attrs(x, {AttrField{"subindex", &subindex}, AttrField{"bitOffset", &bit_offset}});
+    item.SubIndex = int_or(subindex, 1);
+    item.BitOffset = int_or(bit_offset, 0);
+    pugi::xml_node simple, ref, name, description;
+    for_each_element(x, [&](pugi::xml_node part) {
+      const char* n = local_name(part.name());
+      if (!simple && same(n, "SimpleDatatype"))
+        simple = part;
+      else if (!ref && same(n, "DatatypeRef"))
+        ref = part;
+      else if (!name && same(n, "Name"))
+        name = part;
+      else if (!description && same(n, "Description"))
+        description = part;
+    });
+    bool keep = false;
+    if (simple) {
+      keep = read_simple_element(simple, item.SimpleTD);
+    } else if (ref) {
+      item.SimpleTD.emplace().IsSimpleDataRef = true;
+      if (const pugi::xml_attribute id = attribute(ref, "datatypeId")) {
+        item.SimpleTD->DataTypeId = id.value();
+        keep = true;
+      }
+    }
+    if (name) guarded(name, "textId", item.Name);
+    if (description) guarded(description, "textId", item.Description);
+    if (keep) c.RecordItems.push_back(std::move(item));
+  });
+}
+
+}  // namespace
+
+// True when XmlDT defines a type (now in App_DT); a reference still fills App_DT.
+bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
+  const UpperKey element = upper_name(XmlDT);
+  if (element == "DATATYPEREF") {
+    App_DT.IsDataTypeRef = true;
+    App_DT.Ref_DataTypeId = required(XmlDT, "datatypeId");
+    return false;
+  }
+  if (element != "DATATYPE") return false;
+  App_DT.IsDataTypeRef = false;
+  App_DT.Ref_DataTypeId = {};
+  const UpperKey type = xsi_type(XmlDT);
+  TActualSimpleDataType kind;
+  if (simple_kind(type, kind)) {
+    App_DT.IsSimpleDataType = true;
+    App_DT.ComplexDataType.reset();
+    Decode_SimpleDataType(XmlDT, type, App_DT.SimpleDataType.emplace());
+    return true;
+  }
+  App_DT.IsSimpleDataType = false;
+  App_DT.SimpleDataType.reset();
+  App_DT.ComplexDataType = std::make_unique_for_overwrite<TComplexDataType>();
+  TComplexDataType& c = *App_DT.ComplexDataType;
+  c.Id = text_or(XmlDT, "id");
+  if (const pugi::xml_attribute sub = attribute(XmlDT, "subindexAccessSupported")) {
+    c.SubIndexAccessSupPresent = true;
+    c.SubIndexAccessSup = same(sub.value(), "true");
+  }
+  if (type == "ARRAYT") {
+    c.ActualComplexDataType = acdtArrayT;
+    c.Count = integer(XmlDT, "count", 0);
+    if (XmlDT.first_child()) {
+      c.ArrayElement.clear();
+      if (const pugi::xml_node simple = child(XmlDT, "SimpleDatatype"))
+        if (std::optional<TSimpleDataType> array_element; read_simple_element(simple, array_element))
+          c.ArrayElement.push_back(std::make_unique<TSimpleDataType>(std::move(*array_element)));
+    }
+  } else if (type == "RECORDT") {
+    c.ActualComplexDataType = acdtRecordT;
+    c.BitLength = integer(XmlDT, "bitLength", 0);
+    if (XmlDT.first_child()) read_record_items(XmlDT, c);
+  }
+  return true;
+}
+
+void read_datatype_collection(pugi::xml_node collection, TDataTypeCollection& into) {
+  into.ListDataType.reserve(into.ListDataType.size() + children(collection));
+  for_each_element(collection, [&](pugi::xml_node x) {
+    auto t = std::make_unique_for_overwrite<TDataType>();
+    if (Read_DataType(x, *t)) into.ListDataType.push_back(std::move(t));
+  });
+}
+
+}  // namespace cf::iodd_xml
