@@ -29,6 +29,21 @@ QString mode_name(const AppState& state, const std::string& stored) {
   return text ? state.text(text) : qs(stored);
 }
 
+int GridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns().size());
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  if (role == Qt::DisplayRole) return state_.text(columns()[static_cast<std::size_t>(section)].text);
+  if (role == Qt::FontRole && bold_headers_) {
+    QFont bold;
+    bold.setBold(true);
+    return bold;
+  }
+  return {};
+}
+
 void PortListModel::set_channels(cf::ChannelSet* set) {
   beginResetModel();
   set_ = set;
@@ -49,10 +64,6 @@ void PortListModel::refresh_row(int c) {
 
 int PortListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() || !set_ ? 0 : set_->Num_Channels;
-}
-
-int PortListModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(kPortColumns.size());
 }
 
 QVariant PortListModel::data(const QModelIndex& index, int role) const {
@@ -120,11 +131,6 @@ Qt::ItemFlags PortListModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-QVariant PortListModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
-  return state_.text(kPortColumns[static_cast<std::size_t>(section)].text);
-}
-
 void IoOptionsModel::show_channel(cf::ChannelSet* set, int c) {
   beginResetModel();
   set_ = set;
@@ -138,8 +144,6 @@ bool IoOptionsModel::row_visible(int row) const {
 }
 
 int IoOptionsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 2; }
-
-int IoOptionsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : cf::kIoColumns; }
 
 const cf::IoCell* IoOptionsModel::cell(const QModelIndex& index) const {
   if (!index.isValid() || index.row() > 1 || index.column() >= cf::kIoColumns) return nullptr;
@@ -195,11 +199,6 @@ Qt::ItemFlags IoOptionsModel::flags(const QModelIndex& index) const {
   return f;
 }
 
-QVariant IoOptionsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= cf::kIoColumns) return {};
-  return state_.text(kIoOptionColumns[static_cast<std::size_t>(section)].text);
-}
-
 void VariantsModel::set_variants(std::vector<std::array<std::string, 3>> rows) {
   beginResetModel();
   rows_ = std::move(rows);
@@ -210,18 +209,9 @@ int VariantsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-int VariantsModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(kVariantColumns.size());
-}
-
 QVariant VariantsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount()) return {};
   return qs(rows_[static_cast<std::size_t>(index.row())][static_cast<std::size_t>(index.column())]);
-}
-
-QVariant VariantsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
-  return state_.text(kVariantColumns[static_cast<std::size_t>(section)].text);
 }
 
 void ProcessDataModel::show_channel(cf::ChannelSet* set, int c) {
@@ -237,10 +227,6 @@ int ProcessDataModel::rowCount(const QModelIndex& parent) const {
   // A port without a device shows one empty row; a device without this side none.
   const bool unbound = !set_ || channel_ < 0 || !set_->iodd(channel_);
   return unbound ? 1 : static_cast<int>(rows_.size());
-}
-
-int ProcessDataModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(process_data_columns(in_).size());
 }
 
 QVariant ProcessDataModel::data(const QModelIndex& index, int role) const {
@@ -301,11 +287,6 @@ Qt::ItemFlags ProcessDataModel::flags(const QModelIndex& index) const {
       process_data_columns(in_)[static_cast<std::size_t>(index.column())].editable())
     f |= Qt::ItemIsEditable;
   return f;
-}
-
-QVariant ProcessDataModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
-  return state_.text(process_data_columns(in_)[static_cast<std::size_t>(section)].text);
 }
 
 namespace {
@@ -369,10 +350,6 @@ int EventsModel::rowCount(const QModelIndex& parent) const {
   return std::max<int>(1, static_cast<int>(n));  // without events: one empty row
 }
 
-int EventsModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(kEventColumns.size());
-}
-
 QVariant EventsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const cf::TEventObjValue* e = event(index.row());
@@ -416,11 +393,6 @@ Qt::ItemFlags EventsModel::flags(const QModelIndex& index) const {
   if (column.checkable()) f |= Qt::ItemIsUserCheckable;
   if (column.editable()) f |= Qt::ItemIsEditable;
   return f;
-}
-
-QVariant EventsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) return {};
-  return state_.text(kEventColumns[static_cast<std::size_t>(section)].text);
 }
 
 namespace {
@@ -486,10 +458,6 @@ cf::TVarObjValue* VariablesModel::item(int row) const {
 
 int VariablesModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : std::max<int>(1, static_cast<int>(rows_.size()));  // the empty layout: one row
-}
-
-int VariablesModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(kVariableColumns.size());
 }
 
 QVariant VariablesModel::data(const QModelIndex& index, int role) const {
@@ -587,17 +555,6 @@ Qt::ItemFlags VariablesModel::flags(const QModelIndex& index) const {
     f |= Qt::ItemIsEditable;
   }
   return f;
-}
-
-QVariant VariablesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
-  if (role == Qt::DisplayRole) return state_.text(kVariableColumns[static_cast<std::size_t>(section)].text);
-  if (role == Qt::FontRole) {
-    QFont bold;
-    bold.setBold(true);
-    return bold;
-  }
-  return {};
 }
 
 QWidget* DigitsDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,

@@ -5,6 +5,7 @@
 #include <QStyledItemDelegate>
 #include <array>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "core/actions/channel_edit.h"
@@ -15,91 +16,95 @@
 #include "gui/channels/grid_columns.h"
 #include "gui/common/app_state.h"
 
+// What every grid of the editor shares: its columns from one table of grid_columns.h and
+// their headers in the user's language.
+class GridModel : public QAbstractTableModel {
+ public:
+  GridModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
+
+ protected:
+  virtual std::span<const GridColumn> columns() const = 0;
+
+  const AppState& state_;
+  bool bold_headers_ = false;
+};
+
 // The port list: channel, mode, read pin 2, vendor, device, file name, time-out.
-class PortListModel : public QAbstractTableModel {
+class PortListModel : public GridModel {
   Q_OBJECT
  public:
-  PortListModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  PortListModel(const AppState& state, QObject* parent) : GridModel(state, parent) {}
   void set_channels(cf::ChannelSet* set);
   void refresh_row(int c);
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
   // A mode change may place later ports again: the dialog shows what moved.
   std::function<void(const cf::ChannelEdit&)> mode_changed = [](const cf::ChannelEdit&) {};
 
  private:
+  std::span<const GridColumn> columns() const override { return kPortColumns; }
   void read_names(int c);
 
-  const AppState& state_;
   cf::ChannelSet* set_ = nullptr;
   std::vector<std::array<QString, 2>> names_;  // vendor and device of each row's device
 };
 
 // The I/O options grid of one channel: row 0 pin 2, row 1 pin 4.
-class IoOptionsModel : public QAbstractTableModel {
+class IoOptionsModel : public GridModel {
   Q_OBJECT
  public:
-  IoOptionsModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  IoOptionsModel(const AppState& state, QObject* parent) : GridModel(state, parent) {}
   void show_channel(cf::ChannelSet* set, int c);
   bool row_visible(int row) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  private:
+  std::span<const GridColumn> columns() const override { return kIoOptionColumns; }
   const cf::IoCell* cell(const QModelIndex& index) const;
 
-  const AppState& state_;
   cf::ChannelSet* set_ = nullptr;
   int channel_ = -1;
   std::array<cf::IoRow, 2> rows_{};
 };
 
 // The device variants of the identity tab: product id, name, description.
-class VariantsModel : public QAbstractTableModel {
+class VariantsModel : public GridModel {
   Q_OBJECT
  public:
-  VariantsModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  VariantsModel(const AppState& state, QObject* parent) : GridModel(state, parent) {}
   void set_variants(std::vector<std::array<std::string, 3>> rows);
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  private:
-  const AppState& state_;
+  std::span<const GridColumn> columns() const override { return kVariantColumns; }
   std::vector<std::array<std::string, 3>> rows_;
 };
 
 // One side of the process data of the selected channel: the columns of
 // process_data_columns. Rows are read from core when the channel is shown and after an edit.
-class ProcessDataModel : public QAbstractTableModel {
+class ProcessDataModel : public GridModel {
   Q_OBJECT
  public:
   ProcessDataModel(const AppState& state, bool in, QObject* parent)
-      : QAbstractTableModel(parent), state_(state), in_(in) {}
+      : GridModel(state, parent), in_(in), columns_(process_data_columns(in)) {}
   void show_channel(cf::ChannelSet* set, int c);
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  signals:
   void edited();
@@ -107,10 +112,11 @@ class ProcessDataModel : public QAbstractTableModel {
   void refused(const cf::Message& why);
 
  private:
+  std::span<const GridColumn> columns() const override { return columns_; }
   QVariant unit_text(const std::string& code, int role) const;
 
-  const AppState& state_;
   const bool in_;
+  const std::array<GridColumn, 10> columns_;
   cf::ChannelSet* set_ = nullptr;
   int channel_ = -1;
   std::vector<cf::ProcessDataRow> rows_;
@@ -119,19 +125,16 @@ class ProcessDataModel : public QAbstractTableModel {
 
 // The events of the selected channel: Enable, Code, Name, Type, TimeOut, Position,
 // Start Bit, Mnemonic; one empty row when there are none.
-class EventsModel : public QAbstractTableModel {
+class EventsModel : public GridModel {
   Q_OBJECT
  public:
-  EventsModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  EventsModel(const AppState& state, QObject* parent) : GridModel(state, parent) {}
   void show_channel(cf::ChannelSet* set, int c);
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  signals:
   void edited();
@@ -139,27 +142,24 @@ class EventsModel : public QAbstractTableModel {
   void refused(const cf::Message& why);
 
  private:
+  std::span<const GridColumn> columns() const override { return kEventColumns; }
   cf::TEventObjValue* event(int row) const;
 
-  const AppState& state_;
   cf::ChannelSet* set_ = nullptr;
   int channel_ = -1;
 };
 
 // The variables of the selected channel: kVariableColumns, one row per item of Var_List.
-class VariablesModel : public QAbstractTableModel {
+class VariablesModel : public GridModel {
   Q_OBJECT
  public:
-  VariablesModel(const AppState& state, QObject* parent) : QAbstractTableModel(parent), state_(state) {}
+  VariablesModel(const AppState& state, QObject* parent) : GridModel(state, parent) { bold_headers_ = true; }
   void show_channel(cf::ChannelSet* set, int c);
 
   int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  void retranslate() { emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1); }
 
  signals:
   void edited();
@@ -167,9 +167,9 @@ class VariablesModel : public QAbstractTableModel {
   void refused(const cf::Message& why);
 
  private:
+  std::span<const GridColumn> columns() const override { return kVariableColumns; }
   cf::TVarObjValue* item(int row) const;
 
-  const AppState& state_;
   cf::ChannelSet* set_ = nullptr;
   int channel_ = -1;
   cf::VariableRows rows_;
