@@ -16,8 +16,8 @@
 
 #include "cli/commands.h"
 #include "core/app/app_paths.h"
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 
 namespace cf::bench {
 

@@ -8,7 +8,7 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 
 namespace cf::bench {
 

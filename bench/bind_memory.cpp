@@ -16,7 +16,7 @@
 
 #include "bench/generated_description.h"
 #include "core/app/app_paths.h"
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 
 extern char** environ;
 

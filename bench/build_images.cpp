@@ -8,7 +8,7 @@
 #include "bench/bench_main.h"
 #include "bench/eight_largest.h"
 #include "cli/commands.h"
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 namespace fs = std::filesystem;
 

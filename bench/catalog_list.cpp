@@ -16,8 +16,8 @@
 #include "bench/bench_catalog.h"
 #include "bench/bench_main.h"
 #include "cli/commands.h"
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 #include "core/iodd/catalog.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 
 namespace cf::bench {
 

@@ -8,7 +8,7 @@
 
 #include "bench/bench_main.h"
 #include "bench/generated_description.h"
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 #include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
 

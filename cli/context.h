@@ -11,7 +11,7 @@
 #include "core/actions/outcome.h"
 #include "core/app/app_paths.h"
 #include "core/app/settings.h"
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 #include "core/lang/ui_texts.h"
 #include "core/platform/platform.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

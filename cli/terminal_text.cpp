@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 #include "core/channels/channel_file.h"
 #include "fuzz/fuzz_program.h"
 

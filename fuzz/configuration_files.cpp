@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
+#include "core/base/text_ids.h"
 #include "core/channels/channel_check.h"
 #include "core/channels/channel_set.h"
 #include "core/image/image_build.h"
-#include "core/lang/text_ids.h"
 #include "fuzz/fuzz_program.h"
 
 namespace fs = std::filesystem;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/app/configurations.h"
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 
 struct FuzzProgram {
   std::filesystem::path dir;

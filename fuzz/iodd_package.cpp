@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 #include "core/iodd/package.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "cli/terminal_text.h"
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 namespace {
 

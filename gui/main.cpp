@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <QPixmap>
 
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/lang/ui_texts.h"
 #include "gui/app/main_window.h"
 #include "gui/common/hooks.h"

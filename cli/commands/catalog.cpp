@@ -6,9 +6,9 @@
 #include "cli/commands/common.h"
 #include "cli/iodd_describe.h"
 #include "core/actions/catalog_add.h"
+#include "core/base/text_ids.h"
 #include "core/iodd/catalog.h"
 #include "core/iodd/iodd_model.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

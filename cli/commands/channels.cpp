@@ -8,6 +8,7 @@
 
 #include "cli/commands/common.h"
 #include "core/actions/channel_edit.h"
+#include "core/base/text_ids.h"
 #include "core/channels/channel_check.h"
 #include "core/channels/channel_set.h"
 #include "core/channels/channel_view.h"
@@ -15,7 +16,6 @@
 #include "core/channels/process_data_view.h"
 #include "core/channels/variable_view.h"
 #include "core/iodd/catalog.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

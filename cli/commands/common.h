@@ -13,7 +13,7 @@
 #include "cli/context.h"
 #include "cli/suggest.h"
 #include "core/actions/channel_edit.h"
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

@@ -7,9 +7,9 @@
 #include "core/actions/build_update.h"
 #include "core/actions/channel_edit.h"
 #include "core/actions/communication.h"
+#include "core/base/text_ids.h"
 #include "core/channels/channel_set.h"
 #include "core/comm/comm_params.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

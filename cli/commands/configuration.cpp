@@ -4,7 +4,7 @@
 #include "cli/commands/common.h"
 #include "core/actions/configuration.h"
 #include "core/app/configurations.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 
 namespace cf {
 

@@ -6,8 +6,8 @@
 #include "cli/commands/common.h"
 #include "core/actions/channel_edit.h"
 #include "core/actions/register_map_export.h"
+#include "core/base/text_ids.h"
 #include "core/channels/channel_set.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

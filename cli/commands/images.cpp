@@ -5,8 +5,8 @@
 
 #include "cli/commands/common.h"
 #include "core/actions/build_update.h"
+#include "core/base/text_ids.h"
 #include "core/image/image_report.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

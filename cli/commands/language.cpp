@@ -2,7 +2,7 @@
 #include "cli/commands/groups.h"
 
 #include "cli/commands/common.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "core/lang/ui_texts.h"
 
 namespace cf {

@@ -11,8 +11,8 @@
 #include "cli/context.h"
 #include "cli/terminal_text.h"
 #include "core/actions/live_data.h"
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/modbus/item_codec.h"
 #include "core/modbus/virtual_gateway.h"
 

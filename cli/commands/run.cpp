@@ -12,7 +12,7 @@
 #include "cli/commands/common.h"
 #include "cli/suggest.h"
 #include "cli/terminal_text.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "core/platform/platform.h"
 
 namespace cf {

@@ -4,7 +4,7 @@
 #include "cli/commands/common.h"
 #include "core/actions/build_update.h"
 #include "core/app/settings.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 
 namespace cf {
 

@@ -2,8 +2,8 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
+#include "core/base/text_ids.h"
 #include "core/image/image_build.h"
-#include "core/lang/text_ids.h"
 #include "core/update/update_addresses.h"
 
 namespace cf {

@@ -11,8 +11,8 @@
 #include "core/actions/outcome.h"
 #include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
-#include "core/app/message.h"
 #include "core/app/settings.h"
+#include "core/base/message.h"
 #include "core/update/update_device.h"
 
 namespace cf {

@@ -5,15 +5,15 @@
 #include <tuple>
 
 #include "core/app/configuration_lock.h"
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/channels/channel_check.h"
 #include "core/channels/channel_view.h"
 #include "core/channels/data_map.h"
 #include "core/channels/item_values.h"
 #include "core/channels/variable_view.h"
 #include "core/iodd/units.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

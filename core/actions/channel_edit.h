@@ -14,7 +14,7 @@
 
 #include "core/actions/outcome.h"
 #include "core/app/app_paths.h"
-#include "core/app/load_status.h"
+#include "core/base/load_status.h"
 #include "core/channels/channel_set.h"
 #include "core/channels/data_map.h"
 #include "core/channels/process_data_view.h"

@@ -2,11 +2,11 @@
 
 #include "core/iodd/device_language.h"
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 #include "core/app/configurations.h"
-#include "core/app/file_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
 
 namespace cf {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/app/app_paths.h"
-#include "core/app/message.h"
+#include "core/base/message.h"
 #include "core/lang/ui_texts.h"
 
 namespace cf {

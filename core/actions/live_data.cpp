@@ -6,14 +6,14 @@
 
 #include "core/actions/channel_edit.h"
 #include "core/app/configuration_lock.h"
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/channels/data_map.h"
 #include "core/channels/field_limits.h"
 #include "core/comm/comm_params.h"
 #include "core/image/image_build.h"
 #include "core/iodd/units.h"
-#include "core/lang/text_ids.h"
 #include "core/modbus/item_codec.h"
 
 namespace cf {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "core/app/configuration_lock.h"
-#include "core/app/message.h"
+#include "core/base/message.h"
 
 namespace cf {
 

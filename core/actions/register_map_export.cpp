@@ -1,7 +1,7 @@
 #include "core/actions/register_map_export.h"
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 #include "core/channels/data_map.h"
 #include "core/comm/comm_params.h"
 #include "core/platform/platform.h"

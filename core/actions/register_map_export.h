@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/app/app_paths.h"
-#include "core/app/message.h"
+#include "core/base/message.h"
 #include "core/channels/channel_set.h"
 #include "core/export/register_map.h"
 

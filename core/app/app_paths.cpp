@@ -1,10 +1,8 @@
 #include "core/app/app_paths.h"
 
-#include <cstdlib>
-
 #include <system_error>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 #include "core/platform/platform.h"
 
 namespace cf {
@@ -42,26 +40,18 @@ std::optional<AppPaths> AppPaths::for_executable(const fs::path& executable_fold
 namespace {
 
 // An absolute folder that, where it exists, no other user may write into.
-bool safe_base(const fs::path& folder) {
-  if (folder.empty() || !folder.is_absolute()) return false;
-  std::error_code ec;
-  const fs::file_status st = fs::status(folder, ec);
-  return !fs::exists(st) || (st.permissions() & fs::perms::others_write) == fs::perms::none;
+bool safe_base(const std::optional<fs::path>& folder) {
+  return folder && !folder->empty() && folder->is_absolute() && !platform::others_may_write(*folder);
 }
 
 }  // namespace
 
 std::optional<fs::path> user_data_folder() {
-  const auto from_environment = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value ? utf8_path(value) : fs::path();
-  };
-  const fs::path xdg = from_environment("XDG_DATA_HOME");
-  if (safe_base(xdg)) return xdg / "cf52816";
-  const fs::path home = from_environment("HOME");
-  if (safe_base(home)) return home / ".local" / "share" / "cf52816";
+  if (const auto xdg = platform::environment_folder("XDG_DATA_HOME"); safe_base(xdg)) return *xdg / "cf52816";
+  if (const auto home = platform::environment_folder("HOME"); safe_base(home))
+    return *home / ".local" / "share" / "cf52816";
   const auto system_home = platform::user_home_from_system();
-  if (system_home && safe_base(*system_home)) return *system_home / ".local" / "share" / "cf52816";
+  if (safe_base(system_home)) return *system_home / ".local" / "share" / "cf52816";
   return std::nullopt;
 }
 

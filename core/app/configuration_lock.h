@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/message.h"
+#include "core/base/message.h"
 #include "core/platform/platform.h"
 
 namespace cf {

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

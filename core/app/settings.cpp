@@ -1,9 +1,9 @@
 #include "core/app/settings.h"
 
 #include "core/app/configuration_lock.h"
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <pugixml.hpp>
 
-#include "core/app/message.h"
+#include "core/base/message.h"
 
 namespace cf {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "core/app/app_paths.h"
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "core/app/app_paths.h"
-#include "core/app/message.h"
+#include "core/base/message.h"
 
 namespace cf {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/message.h"
+#include "core/base/message.h"
 #include "core/channels/channel_set.h"
 
 namespace cf {

@@ -1,7 +1,7 @@
 #include "core/channels/channel_file.h"
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 
 #include <array>
 #include <cstring>

@@ -11,7 +11,7 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/load_status.h"
+#include "core/base/load_status.h"
 #include "core/channels/channel_model.h"
 
 namespace cf {

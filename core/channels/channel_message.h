@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/message.h"
+#include "core/base/message.h"
 
 namespace cf {
 

@@ -9,11 +9,11 @@
 #include <system_error>
 #include <unordered_map>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/channels/channel_file.h"
 #include "core/comm/comm_params.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

@@ -14,8 +14,8 @@
 #include <pugixml.hpp>
 
 #include "core/app/app_paths.h"
-#include "core/app/load_status.h"
-#include "core/app/message.h"
+#include "core/base/load_status.h"
+#include "core/base/message.h"
 #include "core/channels/channel_model.h"
 #include "core/channels/device_items.h"
 #include "core/channels/field_limits.h"

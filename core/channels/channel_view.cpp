@@ -1,7 +1,7 @@
 #include "core/channels/channel_view.h"
 
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 
 #include <cstdio>
 

@@ -4,8 +4,8 @@
 #include <set>
 #include <utility>
 
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

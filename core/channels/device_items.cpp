@@ -5,7 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

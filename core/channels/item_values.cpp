@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "core/app/text_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/channels/channel_message.h"
 #include "core/channels/field_limits.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/message.h"
+#include "core/base/message.h"
 #include "core/channels/channel_set.h"
 #include "core/channels/process_data_view.h"
 #include "core/channels/variable_view.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 // Automatic placement: where a newly bound device's items go in the data areas, after
 // the ports before it.

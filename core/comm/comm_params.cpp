@@ -1,10 +1,10 @@
 #include "core/comm/comm_params.h"
 
 #include "core/app/app_paths.h"
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
-#include "core/update/ping.h"
+#include "core/base/file_util.h"
+#include "core/base/ip_address.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app/load_status.h"
-#include "core/app/message.h"
+#include "core/base/load_status.h"
+#include "core/base/message.h"
 
 namespace cf {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <pugixml.hpp>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 #include "core/channels/channel_view.h"
 #include "core/iodd/units.h"
 

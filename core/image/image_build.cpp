@@ -3,10 +3,10 @@
 #include <cstring>
 #include <system_error>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/image/iolink_tables.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

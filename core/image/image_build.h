@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/app/app_paths.h"
-#include "core/app/message.h"
+#include "core/base/message.h"
 #include "core/comm/comm_params.h"
 
 namespace cf {

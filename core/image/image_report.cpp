@@ -7,8 +7,8 @@
 #include <map>
 #include <type_traits>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 #include "core/image/image_build.h"
 
 namespace cf {

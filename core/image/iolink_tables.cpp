@@ -5,13 +5,13 @@
 #include <system_error>
 #include <type_traits>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/channels/channel_file.h"
 #include "core/channels/field_limits.h"
 #include "core/image/image_build.h"
 #include "core/iodd/iodd_model.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

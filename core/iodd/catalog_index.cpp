@@ -7,10 +7,10 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/iodd/device_language.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

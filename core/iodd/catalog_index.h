@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/app/message.h"
+#include "core/base/message.h"
 #include "core/iodd/catalog.h"
 #include "core/platform/platform.h"
 

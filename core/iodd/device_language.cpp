@@ -4,7 +4,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

@@ -1,6 +1,6 @@
 #include "core/iodd/iodd_model.h"
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 #include "core/iodd/device_language.h"
 
 namespace cf {

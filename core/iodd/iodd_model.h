@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/app/load_status.h"
+#include "core/base/load_status.h"
 
 namespace cf {
 

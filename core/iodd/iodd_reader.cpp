@@ -17,8 +17,8 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 #include "core/iodd/datatype_reader.h"
 #include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"

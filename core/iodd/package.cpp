@@ -7,11 +7,11 @@
 #include <pugixml.hpp>
 #include <set>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/iodd/device_language.h"
 #include "core/iodd/iodd_model.h"
-#include "core/lang/text_ids.h"
 
 namespace cf {
 

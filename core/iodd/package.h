@@ -11,7 +11,7 @@
 #include <pugixml.hpp>
 
 #include "core/app/app_paths.h"
-#include "core/app/message.h"
+#include "core/base/message.h"
 
 namespace cf {
 

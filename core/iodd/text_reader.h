@@ -8,7 +8,7 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 #include "core/iodd/iodd_model.h"
 
 namespace cf::iodd_xml {

@@ -4,9 +4,9 @@
 #include <map>
 #include <pugixml.hpp>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

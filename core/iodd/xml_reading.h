@@ -12,8 +12,8 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 #include "core/iodd/iodd_model.h"
 
 namespace cf::iodd_xml {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 #include "core/platform/platform.h"
 
 namespace cf::iodd_xml {

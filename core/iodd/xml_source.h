@@ -10,7 +10,7 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/load_status.h"
+#include "core/base/load_status.h"
 
 namespace cf::iodd_xml {
 

@@ -18,7 +18,7 @@ constexpr Entry kBuiltin[] = {
 #define CF_ADDED(name, index, english) {index, english, true},
 #define CF_TEXT_UNNAMED(index, english) {index, english, false},
 #define CF_ADDED_UNNAMED(index, english) {index, english, true},
-#include "core/lang/text_table.inc"
+#include "core/base/text_table.inc"
 #undef CF_TEXT
 #undef CF_ADDED
 #undef CF_TEXT_UNNAMED

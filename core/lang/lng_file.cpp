@@ -1,7 +1,7 @@
 #include "core/lang/lng_file.h"
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

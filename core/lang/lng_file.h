@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/load_status.h"
+#include "core/base/load_status.h"
 
 namespace cf {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <system_error>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 #include "core/lang/lng_file.h"
 
 namespace cf {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app/load_status.h"
-#include "core/app/message.h"
+#include "core/base/load_status.h"
+#include "core/base/message.h"
 
 namespace cf {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cmath>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/update/ping.h"
+#include "core/platform/icmp_echo.h"
 
 namespace cf {
 

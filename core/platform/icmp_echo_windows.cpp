@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "core/update/ping.h"
+#include "core/platform/icmp_echo.h"
 
 namespace cf {
 

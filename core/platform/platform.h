@@ -188,6 +188,12 @@ std::vector<std::string> utf8_arguments(int argc, char** argv);
 // code page of its own); nothing elsewhere.
 void use_utf8_console();
 
+// A folder an environment variable names (XDG_DATA_HOME, HOME); none when it is not set.
+std::optional<std::filesystem::path> environment_folder(const char* name);
+
+// Whether a folder that exists lets users other than its owner and group write into it.
+bool others_may_write(const std::filesystem::path& folder);
+
 // The home folder of the user running the program, from the system's user database:
 // for when the environment does not say it. None when the user has no entry.
 std::optional<std::filesystem::path> user_home_from_system();

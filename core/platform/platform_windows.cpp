@@ -9,6 +9,8 @@
 // clang-format on
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 #include <thread>
@@ -355,6 +357,19 @@ std::optional<std::string> held_program_untrusted(const HeldProgram& program, co
 }
 
 // ---- The user and the program
+
+std::optional<fs::path> environment_folder(const char* name) {
+  const std::wstring wide(name, name + std::strlen(name));
+  const wchar_t* value = _wgetenv(wide.c_str());
+  if (!value) return std::nullopt;
+  return fs::path(value);
+}
+
+bool others_may_write(const fs::path& folder) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(folder, ec);
+  return fs::exists(st) && (st.permissions() & fs::perms::others_write) != fs::perms::none;
+}
 
 std::optional<fs::path> user_home_from_system() {
   wchar_t* folder = nullptr;

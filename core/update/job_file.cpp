@@ -5,8 +5,8 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
+#include "core/base/file_util.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

@@ -1,7 +1,7 @@
 #include "core/update/update_addresses.h"
 
-#include "core/app/text_util.h"
 #include "core/app/user_file.h"
+#include "core/base/text_util.h"
 #include "core/update/ping.h"
 
 namespace cf {

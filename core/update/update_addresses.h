@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/app/app_paths.h"
-#include "core/app/message.h"
+#include "core/base/message.h"
 
 namespace cf {
 

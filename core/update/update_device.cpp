@@ -1,8 +1,8 @@
 #include "core/update/update_device.h"
 
-#include "core/app/file_util.h"
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/file_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/platform/platform.h"
 #include "core/update/update_addresses.h"
 

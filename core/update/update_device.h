@@ -9,10 +9,10 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
-#include "core/app/message.h"
 #include "core/app/settings.h"
 #include "core/app/start_program.h"
-#include "core/app/text_util.h"
+#include "core/base/message.h"
+#include "core/base/text_util.h"
 #include "core/update/job_file.h"
 #include "core/update/ping.h"
 

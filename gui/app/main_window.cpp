@@ -9,7 +9,7 @@
 
 #include "core/actions/build_update.h"
 #include "core/actions/configuration.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "gui/app/about_dialog.h"
 #include "gui/app/new_project_dialog.h"
 #include "gui/app/open_conf_dialog.h"

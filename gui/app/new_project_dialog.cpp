@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/actions/configuration.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
 

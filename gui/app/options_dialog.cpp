@@ -4,8 +4,8 @@
 #include <QVBoxLayout>
 
 #include "core/actions/configuration.h"
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/lang/ui_texts.h"
 #include "gui/app/version_request.h"
 #include "gui/common/hooks.h"

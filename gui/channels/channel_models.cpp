@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "gui/common/hooks.h"
 
 namespace {

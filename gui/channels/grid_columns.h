@@ -4,8 +4,8 @@
 // and the dialog sets widths and drop-downs from them; nothing else numbers a column.
 #include <array>
 
+#include "core/base/text_ids.h"
 #include "core/channels/channel_view.h"
-#include "core/lang/text_ids.h"
 
 enum class CellEditor { ReadOnly, Text, Digits, Check, Modes, StartBits, InputTypes };
 

@@ -14,9 +14,9 @@
 
 #include "core/actions/channel_edit.h"
 #include "core/actions/register_map_export.h"
-#include "core/app/text_util.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/channels/channel_check.h"
-#include "core/lang/text_ids.h"
 #include "gui/channels/editor_grids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/table_view.h"

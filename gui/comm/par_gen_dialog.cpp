@@ -13,8 +13,8 @@
 #include <QWheelEvent>
 
 #include "core/app/app_paths.h"
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
 

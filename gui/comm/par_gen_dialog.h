@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/actions/communication.h"
+#include "core/base/text_ids.h"
 #include "core/comm/comm_params.h"
-#include "core/lang/text_ids.h"
 #include "gui/common/app_state.h"
 
 // A titled section that the user can fold away.

@@ -4,7 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 
 QString AppState::text(int index) const { return QString::fromStdString(texts.get(index)); }
 

@@ -9,8 +9,8 @@
 #include <map>
 
 #include "core/actions/outcome.h"
-#include "core/app/message.h"
-#include "core/app/text_util.h"
+#include "core/base/message.h"
+#include "core/base/text_util.h"
 #include "core/update/update_device.h"
 #include "gui/common/app_state.h"
 

@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "core/actions/catalog_add.h"
-#include "core/app/text_util.h"
 #include "core/app/window_state.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/actions/configuration.h"
 #include "core/app/configuration_lock.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
 

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "core/actions/build_update.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "gui/common/hooks.h"
 #include "gui/common/wait_responsive.h"
 #include "gui/common/widgets.h"

@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 #include "core/lang/lng_file.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/cli_run.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;

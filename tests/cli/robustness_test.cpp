@@ -9,7 +9,7 @@
 
 #include "cli/commands.h"
 #include "core/app/configuration_lock.h"
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/program_folder.h"
 #include "tests/support/system.h"

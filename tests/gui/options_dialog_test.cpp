@@ -16,7 +16,7 @@
 
 #include "core/app/configurations.h"
 #include "core/app/settings.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "gui/app/about_dialog.h"
 #include "gui/app/main_window.h"
 #include "gui/app/new_project_dialog.h"

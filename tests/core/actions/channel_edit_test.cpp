@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/app/configuration_lock.h"
+#include "core/base/text_ids.h"
 #include "core/channels/channel_check.h"
-#include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/channel_fixture.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "tests/support/channel_fixture.h"
 
 using namespace cf;

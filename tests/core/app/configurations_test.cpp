@@ -1,5 +1,5 @@
 #include "core/app/configurations.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "core/platform/platform.h"
 
 #include <gtest/gtest.h>

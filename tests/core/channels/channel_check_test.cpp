@@ -1,10 +1,10 @@
 // The configuration check run by OK in the channel editor.
 #include <gtest/gtest.h>
 
+#include "core/base/text_ids.h"
 #include "core/channels/channel_check.h"
 #include "core/channels/item_values.h"
 #include "core/export/register_map.h"
-#include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/channel_fixture.h"
 

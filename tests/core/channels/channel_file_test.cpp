@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 #include "core/channels/channel_file.h"
 #include "core/channels/channel_set.h"
 #include "tests/support/channel_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 #include "core/channels/channel_set.h"
 #include "core/image/image_build.h"
 #include "tests/support/build_result.h"

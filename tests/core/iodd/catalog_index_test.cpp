@@ -11,8 +11,8 @@
 #include <random>
 #include <thread>
 
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/channel_fixture.h"
 

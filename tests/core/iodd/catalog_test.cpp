@@ -7,7 +7,7 @@
 
 #include "core/actions/catalog_add.h"
 #include "core/app/configuration_lock.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "tests/support/channel_fixture.h"
 
 using namespace cf;

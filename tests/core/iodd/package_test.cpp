@@ -5,8 +5,8 @@
 
 #include <random>
 
+#include "core/base/text_ids.h"
 #include "core/iodd/catalog.h"
-#include "core/lang/text_ids.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/zip_maker.h"

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "core/app/text_util.h"
+#include "core/base/text_util.h"
 #include "core/lang/lng_file.h"
 #include "tests/support/temp_dir.h"
 
@@ -171,7 +171,7 @@ TEST(UiTexts, TextTableIndexesAreUniqueAndNamedEntriesHaveEnglish) {
 #define CF_ADDED(name, index, english) {#name, index, english},
 #define CF_TEXT_UNNAMED(index, english) {"", index, english},
 #define CF_ADDED_UNNAMED(index, english) {"", index, english},
-#include "core/lang/text_table.inc"
+#include "core/base/text_table.inc"
 #undef CF_TEXT
 #undef CF_ADDED
 #undef CF_TEXT_UNNAMED

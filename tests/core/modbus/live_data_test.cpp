@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "core/modbus/item_codec.h"
 #include "tests/support/register_row.h"
 

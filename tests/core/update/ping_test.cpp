@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/echo_script.h"
 

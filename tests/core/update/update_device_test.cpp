@@ -8,7 +8,7 @@
 #include "core/actions/build_update.h"
 #include "core/actions/communication.h"
 #include "core/app/configurations.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
 #include "core/platform/platform.h"
 #include "core/update/update_addresses.h"
 #include "tests/support/echo_script.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/app/message.h"
+#include "core/base/message.h"
 
 namespace cf {
 

@@ -1,4 +1,4 @@
-#include "core/app/file_util.h"
+#include "core/base/file_util.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 #include "core/platform/platform.h"
 
 namespace cf {

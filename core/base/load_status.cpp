@@ -1,7 +1,7 @@
-#include "core/app/load_status.h"
+#include "core/base/load_status.h"
 
-#include "core/app/text_util.h"
-#include "core/lang/text_ids.h"
+#include "core/base/text_ids.h"
+#include "core/base/text_util.h"
 
 namespace cf {
 

@@ -11,7 +11,7 @@ namespace cf::ui {
 #define CF_ADDED(name, index, english) inline constexpr int name = index;
 #define CF_TEXT_UNNAMED(index, english)
 #define CF_ADDED_UNNAMED(index, english)
-#include "core/lang/text_table.inc"
+#include "core/base/text_table.inc"
 #undef CF_TEXT
 #undef CF_ADDED
 #undef CF_TEXT_UNNAMED

@@ -11,8 +11,8 @@
 
 #include <pugixml.hpp>
 
-#include "core/app/load_status.h"
-#include "core/app/message.h"
+#include "core/base/load_status.h"
+#include "core/base/message.h"
 
 namespace cf {
 
