@@ -36,27 +36,27 @@ int cmd_show(Context& c, const CommandArgs& a) {
     c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"folder\": " << json_path(*folder)
           << ",\n  \"parameters\": {";
     for (int i = 0; i < kCommCount; ++i) {
-      const Comm field = static_cast<Comm>(i);
+      const CommField& field = comm_field(static_cast<Comm>(i));
       const std::string& value = f.values.values[static_cast<std::size_t>(i)];
-      c.out << (i ? "," : "") << "\n    " << json_string(comm_element(field)) << ": ";
-      if (field == Comm::WebServer_Password && !a.show_secrets)
+      c.out << (i ? "," : "") << "\n    " << json_string(field.element) << ": ";
+      if (field.secret && !a.show_secrets)
         c.out << "{\"set\": " << json_bool(!value.empty()) << ", \"characters\": " << utf16_length(value) << "}";
-      else if (comm_is_flag(field))
+      else if (field.kind == CommKind::Flag)
         c.out << json_bool(value == "1");
-      else if (comm_field(field).kind == CommKind::Variant || field == Comm::Eth_Conn_Device_Name ||
-               field == Comm::WebServer_Username || field == Comm::WebServer_Password)
-        c.out << json_string(value);
-      else
+      else if (field.kind == CommKind::Number)
         c.out << json_number_or_text(value);
+      else
+        c.out << json_string(value);
     }
     c.out << "\n  },\n  \"saved\": " << json_bool(f.bytes.has_value()) << "\n}\n";
     return 0;
   }
   for (int i = 0; i < kCommCount; ++i) {
+    const CommField& field = comm_field(static_cast<Comm>(i));
     const std::string& value = f.values.values[static_cast<std::size_t>(i)];
-    c.out << comm_element(static_cast<Comm>(i)) << '=';
+    c.out << field.element << '=';
     // A secret is not for the screen or a log unless asked for.
-    if (static_cast<Comm>(i) == Comm::WebServer_Password && !a.show_secrets && !value.empty())
+    if (field.secret && !a.show_secrets && !value.empty())
       c.out << "(set, " << utf16_length(value) << " characters)";
     else
       c.out << value;

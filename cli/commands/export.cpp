@@ -18,10 +18,8 @@ int cmd_export(Context& c, const CommandArgs& a) {
   if (!folder) return kRefused;
   std::unique_ptr<ChannelSet> set;
   if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
-  RegisterMapRequest request{a.format == "html"   ? RegisterMapFormat::Html
-                             : a.format == "json" ? RegisterMapFormat::Json
-                                                  : RegisterMapFormat::Csv,
-                             a.byte_order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst,
+  RegisterMapRequest request{named_value(kRegisterMapFormatNames, a.format).value_or(RegisterMapFormat::Csv),
+                             named_value(kByteOrderNames, a.byte_order).value_or(ByteOrder::HighFirst),
                              a.separator.empty() ? ',' : a.separator[0]};
   request.primary_device_texts = a.device_language == "primary";
   if (a.output.empty()) {

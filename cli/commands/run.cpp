@@ -23,10 +23,14 @@ namespace {
 
 // The command word of the arguments (after the global options), when it names no
 // command: said with the nearest names, as version control tools do.
-bool unknown_command(const std::vector<std::string>& args, std::ostream& err) {
+bool unknown_command(const CLI::App& app, const std::vector<std::string>& args, std::ostream& err) {
+  // The program's own options, as the app has them: those that take a value take the next word.
+  const auto takes_value = [&](const std::string& word) {
+    const CLI::Option* option = app.get_option_no_throw(word);
+    return option && option->get_type_size() > 0;
+  };
   std::size_t i = 0;
-  while (i < args.size() && args[i].starts_with("-"))
-    i += args[i] == "--program-dir" || args[i] == "--language" ? 2 : 1;
+  while (i < args.size() && args[i].starts_with("-")) i += takes_value(args[i]) ? 2 : 1;
   if (i >= args.size()) return false;
   // A group's commands are its word, a blank and theirs ("catalog list").
   std::string group;
@@ -118,7 +122,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
   const std::string& language = cli->language;
   const CommandArgs& a = cli->args;
 
-  if (unknown_command(args, err)) return kUsage;
+  if (unknown_command(app, args, err)) return kUsage;
   std::vector<std::string> reversed(args.rbegin(), args.rend());
   try {
     app.parse(reversed);

@@ -4,8 +4,23 @@
 
 #include "cli/commands/common.h"
 #include "cli/commands/groups.h"
+#include "core/actions/register_map_export.h"
+#include "core/channels/channel_view.h"
+#include "core/update/job_file.h"
 
 namespace cf {
+
+namespace {
+
+// "a, b, c or d".
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return out;
+}
+
+}  // namespace
 
 // Every command, in the order --help lists them. A group ("lang", "catalog") has no run.
 const std::vector<Command>& commands() {
@@ -49,9 +64,7 @@ const std::vector<Command>& commands() {
        "cf52816-cli mode \"Line 1\" 4 DIn pin4-position=40 pin4-bit=3",
        [](CLI::App& app, CommandArgs& a) {
          port_options(app, a);
-         app.add_option("MODE", a.mode, "Disable, IO-Link, DIn or DOut")
-             ->required()
-             ->check(CLI::IsMember({"Disable", "IO-Link", "DIn", "DOut"}));
+         app.add_option("MODE", a.mode, listed(port_modes()))->required()->check(CLI::IsMember(port_modes()));
          app.add_option("FIELD=VALUE", a.assignments, "Pin values, as pin takes them");
        },
        cmd_mode},
@@ -118,7 +131,7 @@ const std::vector<Command>& commands() {
          name_option(app, a);
          app.add_option("--ip", a.address, "IPv4 address of the gateway, A.B.C.D")->required();
          app.add_option("--option", a.update_option, "What to update (default all)")
-             ->check(CLI::IsMember({"all", "firmware", "configuration"}));
+             ->check(CLI::IsMember(names_of(kUpdateOptionNames)));
          app.add_flag("--no-read-back", a.no_read_back, "Do not read back what was written");
        },
        cmd_update},
@@ -133,9 +146,9 @@ const std::vector<Command>& commands() {
        [](CLI::App& app, CommandArgs& a) {
          name_option(app, a);
          app.add_option("--format", a.format, "csv (default), html, or json (its schema: docs/json/)")
-             ->check(CLI::IsMember({"csv", "html", "json"}));
+             ->check(CLI::IsMember(names_of(kRegisterMapFormatNames)));
          app.add_option("--byte-order", a.byte_order, "Byte order assumed in a register (default high-first)")
-             ->check(CLI::IsMember({"high-first", "low-first"}));
+             ->check(CLI::IsMember(names_of(kByteOrderNames)));
          app.add_option("--separator", a.separator, "CSV separator, ',' (default) or ';'")
              ->check(CLI::IsMember({",", ";"}));
          app.add_option("-o,--output", a.output, "File to write");

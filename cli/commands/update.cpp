@@ -28,9 +28,8 @@ int cmd_ping(Context& c, const CommandArgs& a) {
 int cmd_update(Context& c, const CommandArgs& a) {
   const auto folder = configuration(c, a.name);
   if (!folder) return kRefused;
-  const UpdateOption chosen = a.update_option == "firmware"        ? UpdateOption::Firmware
-                              : a.update_option == "configuration" ? UpdateOption::Configuration
-                                                                   : UpdateOption::FirmwareAndConfiguration;
+  const UpdateOption chosen =
+      named_value(kUpdateOptionNames, a.update_option).value_or(UpdateOption::FirmwareAndConfiguration);
   const UpdateJob job{address_parts(a.address), chosen, !a.no_read_back};
   Conf_Settings read = read_settings(c.paths.settings_file());
   Conf_Settings settings = read;

@@ -9,12 +9,15 @@
 
 #include "core/app/app_paths.h"
 #include "core/base/message.h"
+#include "core/base/named.h"
 #include "core/channels/channel_set.h"
 #include "core/export/register_map.h"
 
 namespace cf {
 
 enum class RegisterMapFormat { Csv, Html, Json };
+inline constexpr Named<RegisterMapFormat> kRegisterMapFormatNames[] = {
+    {RegisterMapFormat::Csv, "csv"}, {RegisterMapFormat::Html, "html"}, {RegisterMapFormat::Json, "json"}};
 
 struct RegisterMapRequest {
   RegisterMapFormat format = RegisterMapFormat::Csv;

@@ -47,8 +47,9 @@ enum class Comm : int {
 };
 constexpr int kCommCount = static_cast<int>(Comm::WebServer_Password) + 1;
 
-// How a value is edited: free text, a check box ("1" or "0"), or the variant list.
-enum class CommKind { Text, Flag, Variant };
+// What a field holds, and so how it is edited and printed: a number (an octet, a port) or a
+// name in a text box, "1" or "0" in a check box, or a device variant from its list.
+enum class CommKind { Number, Text, Flag, Variant };
 
 // One row per element of ParGen.xml, in file order.
 struct CommField {
@@ -57,6 +58,7 @@ struct CommField {
   const char* editor_default;  // what the editor shows where the file has nothing
   int max_length;              // most UTF-16 units the edit box takes (0: no limit)
   CommKind kind;
+  bool secret = false;  // shown only when asked for, never in a log
 };
 const CommField& comm_field(Comm c);
 // The rules a value typed for a field keeps, on the command line or in the editor: UTF-8,

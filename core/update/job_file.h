@@ -9,11 +9,15 @@
 
 #include "core/app/app_paths.h"
 #include "core/base/message.h"
+#include "core/base/named.h"
 
 namespace cf {
 
-// The choices of the update dialog, in its list order.
+// The choices of the update dialog, in its list order, and what the command line calls them.
 enum class UpdateOption { FirmwareAndConfiguration = 0, Firmware = 1, Configuration = 2 };
+inline constexpr Named<UpdateOption> kUpdateOptionNames[] = {{UpdateOption::FirmwareAndConfiguration, "all"},
+                                                             {UpdateOption::Firmware, "firmware"},
+                                                             {UpdateOption::Configuration, "configuration"}};
 
 struct UpdateJob {
   std::array<std::string, 4> ip;  // the four parts as typed

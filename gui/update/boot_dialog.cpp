@@ -169,7 +169,8 @@ void TFBoot::Btn_UpdateClick() {
   if (busy_) return;
   cf::UpdateJob job;
   for (std::size_t i = 0; i < E_IP.size(); ++i) job.ip[i] = E_IP[i]->text().toStdString();
-  job.option = static_cast<cf::UpdateOption>(std::max(0, CB_Update_Options->currentIndex()));
+  static_assert(std::size(cf::kUpdateOptionNames) == ui::kUpdateOptions.count, "one text a choice");
+  job.option = cf::kUpdateOptionNames[static_cast<std::size_t>(std::max(0, CB_Update_Options->currentIndex()))].value;
   job.read_back = CB_Update_Option_Read_Back->isChecked();
 
   // The echo and the updater are waited for with the window painted and its input blocked.
