@@ -14,6 +14,12 @@
 namespace ui = cf::ui;
 namespace fs = std::filesystem;
 
+const TFSoftOptions::PageEntry TFSoftOptions::kPages[] = {
+    {ui::kOptionsLanguagePage, &TFSoftOptions::language_page},
+    {ui::kOptionsConnectionPage, &TFSoftOptions::connection_page},
+    {ui::kOptionsSettingsPage, &TFSoftOptions::settings_page},
+};
+
 TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> change_language, QWidget* parent)
     : QDialog(parent), state_(state), change_language_(std::move(change_language)) {
   setObjectName("TFSoftOptions");
@@ -21,9 +27,7 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> change_langu
   QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
-  PageControl->addTab(language_page(), QString());
-  PageControl->addTab(connection_page(), QString());
-  PageControl->addTab(settings_page(), QString());
+  for (const PageEntry& p : kPages) PageControl->addTab((this->*p.build)(), QString());
   auto* pages = new QVBoxLayout;
   pages->setContentsMargins(8, 4, 8, 0);
   pages->addWidget(PageControl);
@@ -129,9 +133,7 @@ QWidget* TFSoftOptions::settings_page() {
 void TFSoftOptions::Set_Lang() {
   setWindowTitle(state_.text(ui::kOptionsCaption));
   L_SW_Desc->setText(state_.text(ui::kOptionsDescription));
-  PageControl->setTabText(0, state_.text(ui::kOptionsLanguagePage));
-  PageControl->setTabText(1, state_.text(ui::kOptionsConnectionPage));
-  PageControl->setTabText(2, state_.text(ui::kOptionsSettingsPage));
+  for (int k = 0; k < PageControl->count(); ++k) PageControl->setTabText(k, state_.text(kPages[k].text));
   Btn_Prev->setText(state_.text(ui::kOptionsPrevious));
   Btn_Next->setText(state_.text(ui::kOptionsNext));
   CB_En_Con->setText(state_.text(ui::kOptionsInternet));

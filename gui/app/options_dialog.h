@@ -57,6 +57,12 @@ class TFSoftOptions : public QDialog {
   QWidget* language_page();
   QWidget* connection_page();
   QWidget* settings_page();
+  // The tabs, in their order: each with its caption and the function that builds it.
+  struct PageEntry {
+    int text;
+    QWidget* (TFSoftOptions::*build)();
+  };
+  static const PageEntry kPages[3];
   void show_page_label();
 
   AppState& state_;

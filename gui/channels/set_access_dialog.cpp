@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cassert>
 
 #include "core/actions/channel_edit.h"
 #include "core/actions/register_map_export.h"
@@ -25,6 +26,9 @@
 
 namespace {
 
+// The process data sides as tabs: in first.
+int side_tab(bool in) { return in ? 0 : 1; }
+
 QLabel* value_label(QWidget* parent) {
   auto* l = new QLabel(parent);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -32,6 +36,16 @@ QLabel* value_label(QWidget* parent) {
 }
 
 }  // namespace
+
+const TFIO_Link_Set_Access::PageEntry TFIO_Link_Set_Access::kPages[] = {
+    {Page::ProcessData, cf::ui::kProcessDataTab, &TFIO_Link_Set_Access::build_process_data_page},
+    {Page::Variables, cf::ui::kVariablesTab, &TFIO_Link_Set_Access::build_variables_page},
+    {Page::IoOptions, cf::ui::kIoOptionsTab, &TFIO_Link_Set_Access::build_io_options_page},
+    {Page::Events, cf::ui::kEventsTab, &TFIO_Link_Set_Access::build_events_page},
+    {Page::Identity, cf::ui::kIdentityTab, &TFIO_Link_Set_Access::build_identity_page},
+    {Page::Transport, cf::ui::kTransportTab, &TFIO_Link_Set_Access::build_transport_page},
+    {Page::DataMap, cf::ui::kDataMapTab, &TFIO_Link_Set_Access::build_map_page},
+};
 
 TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalog* catalog, QWidget* parent)
     : QDialog(parent), state_(state), catalog_(catalog) {
@@ -46,13 +60,10 @@ TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalo
   build_port_list(splitter_);
   PageControl = new QTabWidget(splitter_);
   PageControl->setObjectName("PageControl");
-  PageControl->addTab(build_process_data_page(), QString());
-  PageControl->addTab(build_variables_page(), QString());
-  PageControl->addTab(build_io_options_page(), QString());
-  PageControl->addTab(build_events_page(), QString());
-  PageControl->addTab(build_identity_page(), QString());
-  PageControl->addTab(build_transport_page(), QString());
-  PageControl->addTab(build_map_page(), QString());
+  for (const PageEntry& p : kPages) {
+    PageControl->addTab((this->*p.build)(), QString());
+    assert(PageControl->count() == static_cast<int>(p.page) + 1);
+  }
   connect(PageControl, &QTabWidget::currentChanged, this, [this] {
     if (map_stale_) refresh_map();
   });
@@ -246,22 +257,22 @@ void TFIO_Link_Set_Access::show_map_item(const cf::MapItem& item) {
   switch (item.kind) {
     case cf::MapItemKind::ProcessData: {
       const bool in = item.area == cf::DataArea::Input;
-      PageControl->setCurrentIndex(0);
-      process_data_tabs_->setCurrentIndex(in ? 0 : 1);
+      show_page(Page::ProcessData);
+      process_data_tabs_->setCurrentIndex(side_tab(in));
       process_data_grid(in)->selectRow(row);
       break;
     }
     case cf::MapItemKind::Event:
-      PageControl->setCurrentIndex(3);
+      show_page(Page::Events);
       ACG_Events->selectRow(row);
       break;
     case cf::MapItemKind::Pin2:
     case cf::MapItemKind::Pin4:
-      PageControl->setCurrentIndex(2);
+      show_page(Page::IoOptions);
       break;
     case cf::MapItemKind::VariableRead:
     case cf::MapItemKind::VariableWrite:
-      PageControl->setCurrentIndex(1);
+      show_page(Page::Variables);
       ASG_Var->selectRow(row);
       break;
   }
@@ -338,11 +349,9 @@ void TFIO_Link_Set_Access::Set_Lang() {
   Btn_Place->setText(state_.text(cf::ui::kPlaceAutomatically));
   Btn_Place->setToolTip(state_.text(cf::ui::kPlaceAutomaticallyHint));
   port_box_->setTitle(state_.text(kPortListTitle));
-  const int tabs[] = {kProcessDataTab, kVariablesTab, kIoOptionsTab, kEventsTab,
-                      kIdentityTab,    kTransportTab, kDataMapTab};
-  for (int k = 0; k < PageControl->count(); ++k) PageControl->setTabText(k, state_.text(tabs[k]));
-  process_data_tabs_->setTabText(0, state_.text(kProcessDataInTab));
-  process_data_tabs_->setTabText(1, state_.text(kProcessDataOutTab));
+  for (const PageEntry& p : kPages) PageControl->setTabText(static_cast<int>(p.page), state_.text(p.text));
+  process_data_tabs_->setTabText(side_tab(true), state_.text(kProcessDataInTab));
+  process_data_tabs_->setTabText(side_tab(false), state_.text(kProcessDataOutTab));
   for (int k = 0; k < kIdentityLabels.count; ++k)
     identity_captions_[static_cast<std::size_t>(k)]->setText(state_.text(kIdentityLabels[k]));
   variants_title_->setText(state_.text(kVariantsTitle));
@@ -378,8 +387,8 @@ bool TFIO_Link_Set_Access::Load() {
   // A channel file that cannot be read: said now, replaced only with consent at OK.
   if (status.is_malformed()) show_message(parentWidget(), state_, cf::malformed_file_message(status));
   for (const cf::Message& m : set_->device_messages()) show_message(parentWidget(), state_, m);
-  PageControl->setCurrentIndex(0);
-  process_data_tabs_->setCurrentIndex(0);
+  show_page(Page::ProcessData);
+  process_data_tabs_->setCurrentIndex(side_tab(true));
   select_channel(0);
   map_stale_ = true;
   return true;
@@ -516,21 +525,29 @@ void TFIO_Link_Set_Access::bind_to(int c) {
 // What the editor shows now, also before OK, as CSV (either separator) or a printable page.
 void TFIO_Link_Set_Access::Export_Register_Map() {
   if (!set_) return;
+  // The kinds the file dialog offers, in the order of their texts.
+  struct Kind {
+    cf::RegisterMapFormat format;
+    char separator;
+  };
+  static constexpr Kind kKinds[] = {
+      {cf::RegisterMapFormat::Csv, ','}, {cf::RegisterMapFormat::Csv, ';'}, {cf::RegisterMapFormat::Html, ','}};
+  static_assert(std::size(kKinds) == cf::ui::kExportRegisterMapFilters.count, "one text a kind");
   QStringList filters;
   for (int i = 0; i < cf::ui::kExportRegisterMapFilters.count; ++i)
     filters << state_.text(cf::ui::kExportRegisterMapFilters[i]);
-  QString chosen = filters[0];
+  QString chosen = filters.front();
   const QString start = qs(cf::path_utf8(cf::default_register_map_file(set_->configuration_folder())));
   QString file = gui_hooks().save_file(this, state_.text(cf::ui::kExportRegisterMapTitle), start, filters, &chosen);
   if (file.isEmpty()) return;
-  const bool html = chosen == filters[2];
+  const Kind& kind = kKinds[static_cast<std::size_t>(std::max<qsizetype>(0, filters.indexOf(chosen)))];
+  const bool html = kind.format == cf::RegisterMapFormat::Html;
   // The offered name follows the kind chosen; a name the user typed keeps its extension.
   if (QFileInfo(file).suffix().isEmpty())
     file += html ? ".html" : ".csv";
   else if (html && file == start)
     file = QFileInfo(file).path() + '/' + QFileInfo(file).completeBaseName() + ".html";
-  cf::RegisterMapRequest request{html ? cf::RegisterMapFormat::Html : cf::RegisterMapFormat::Csv,
-                                 cf::ByteOrder::HighFirst, chosen == filters[1] ? ';' : ','};
+  cf::RegisterMapRequest request{kind.format, cf::ByteOrder::HighFirst, kind.separator};
   if (gui_hooks().clock) request.clock = gui_hooks().clock;
   if (const auto failure = cf::export_register_map(state_.paths, *set_, request, local_path(file)))
     show_message(this, state_, *failure);

@@ -23,6 +23,9 @@ class TFIOLink_IODD_Catalog;
 class TFIO_Link_Set_Access : public QDialog {
   Q_OBJECT
  public:
+  // The tabs below the port list, in their order.
+  enum class Page { ProcessData, Variables, IoOptions, Events, Identity, Transport, DataMap, Count };
+
   TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalog* catalog, QWidget* parent);
   ~TFIO_Link_Set_Access() override;
 
@@ -47,6 +50,7 @@ class TFIO_Link_Set_Access : public QDialog {
   // Draws the data map again from the channels as they are now.
   void refresh_map();
   QTabWidget* pages() const { return PageControl; }
+  void show_page(Page page) { PageControl->setCurrentIndex(static_cast<int>(page)); }
 
  public slots:
   void Btn_OKClick();
@@ -63,6 +67,14 @@ class TFIO_Link_Set_Access : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // The tabs, in Page order: each with its caption and the function that builds it.
+  struct PageEntry {
+    Page page;
+    int text;
+    QWidget* (TFIO_Link_Set_Access::*build)();
+  };
+  static const PageEntry kPages[static_cast<int>(Page::Count)];
+
   bool edited() const;
   void build_port_list(QWidget* parent);
   QWidget* build_process_data_page();
