@@ -11,6 +11,73 @@ namespace cf {
 
 namespace xml = set_access_xml;
 
+using Pin = StoredAttribute<TChannel_IOLink>;
+const Pin kPinAttributes[] = {
+    {xml::kFileName, &TChannel_IOLink::IODD_File},  // read first, to bind the device
+    {xml::kPin4Mode, &TChannel_IOLink::Pin4Mode, {}, {}, "Disable"},
+    {xml::kReadPin2, &TChannel_IOLink::ReadPin2, {}, {}, "N"},
+    {xml::kPin2Pos, &TChannel_IOLink::Pin2_Pos, {}, {}, ""},
+    {xml::kPin2Bit, &TChannel_IOLink::Pin2_Bit, {}, {}, ""},
+    {xml::kPin2Inv, &TChannel_IOLink::Pin2_Inv, {}, {}, "N"},
+    {xml::kPin2InType, &TChannel_IOLink::Pin2_In_Type, {}, {}, "None"},
+    {xml::kPin2Mne, &TChannel_IOLink::Pin2_Mne, {}, {}, ""},
+    {xml::kPin4Pos, &TChannel_IOLink::Pin4_Pos, {}, {}, ""},
+    {xml::kPin4Bit, &TChannel_IOLink::Pin4_Bit, {}, {}, ""},
+    {xml::kPin4Inv, &TChannel_IOLink::Pin4_Inv, {}, {}, "N"},
+    {xml::kPin4Mne, &TChannel_IOLink::Pin4_Mne, {}, {}, ""},
+    {xml::kTimeOut, &TChannel_IOLink::TimeOut, {}, {}, ""},
+};
+
+using Var = StoredAttribute<TVarObjValue>;
+const Var kVariableAttributes[] = {
+    {xml::kEnable, {}, &TVarObjValue::Enable, {}, ""},
+    {xml::kIndex, &TVarObjValue::Index},
+    {xml::kSubIndex, &TVarObjValue::SubIndex},
+    {xml::kValue, &TVarObjValue::Value, {}, {}, ""},
+    {xml::kPosition, &TVarObjValue::Position, {}, {}, ""},
+    {xml::kBit, &TVarObjValue::Bit, {}, {}, ""},
+    {xml::kTime, &TVarObjValue::Time, {}, {}, ""},
+    {xml::kOnCMD, {}, &TVarObjValue::On_CMD, {}, ""},
+    {xml::kOnChange, {}, &TVarObjValue::On_Change, {}, ""},
+    {xml::kOnTimer, {}, &TVarObjValue::On_Timer, {}, ""},
+    {xml::kLength, &TVarObjValue::Dimension},
+    {xml::kAccess, &TVarObjValue::Access},
+    {xml::kReadTime, &TVarObjValue::ReadTime, {}, {}, ""},
+    {xml::kReadPos, &TVarObjValue::ReadPos, {}, {}, ""},
+    {xml::kReadBit, &TVarObjValue::ReadBit, {}, {}, ""},
+    {xml::kTotalbitlength, &TVarObjValue::total_bit_length},
+    {xml::kSubindexAccessSupported, &TVarObjValue::subindexAccessSupported},
+    {xml::kBitoffset, &TVarObjValue::bit_offset},
+    {xml::kName, &TVarObjValue::Name},
+    {xml::kVarType, &TVarObjValue::VarType},
+};
+
+using Pd = StoredAttribute<TProcDataObjValue>;
+const Pd kProcessDataAttributes[] = {
+    {xml::kVariableId, &TProcDataObjValue::variableId},
+    {xml::kSubIndex, &TProcDataObjValue::SubIndex},
+    {xml::kBitLength, &TProcDataObjValue::BitLength},
+    {xml::kGradient, &TProcDataObjValue::gradient, {}, {}, ""},
+    {xml::kOffset, &TProcDataObjValue::offset, {}, {}, ""},
+    {xml::kUnitCode, &TProcDataObjValue::unitCode, {}, {}, ""},
+    {xml::kPosition, &TProcDataObjValue::position, {}, {}, ""},
+    {xml::kBit, &TProcDataObjValue::bit, {}, {}, ""},
+    {xml::kBitOffset, &TProcDataObjValue::BitOffset},
+    {xml::kName, &TProcDataObjValue::Name},
+    {xml::kVarType, &TProcDataObjValue::VarType},
+};
+
+using Ev = StoredAttribute<TEventObjValue>;
+const Ev kEventAttributes[] = {
+    {xml::kEnable, {}, &TEventObjValue::Enable, {}, ""},
+    {xml::kCode, {}, {}, &TEventObjValue::RealCode},  // the key: the device's event
+    {xml::kTimeOut, &TEventObjValue::TimeOut, {}, {}, "1000"},
+    {xml::kPosition, &TEventObjValue::Position, {}, {}, "0"},
+    {xml::kBit, &TEventObjValue::Bit, {}, {}, "0"},
+    {xml::kMnemonic, &TEventObjValue::Mnemonic, {}, {}, "0"},
+    {xml::kName, &TEventObjValue::Name},
+};
+
 namespace {
 
 // Character classes of the scan, one table lookup a byte.
@@ -190,27 +257,29 @@ std::string normalised_mode(std::string_view mode) { return std::string(is_port_
 
 }  // namespace
 
+namespace {
+
+// The user's settings of a record read back onto the model; what the description gives stays.
+template <class Record, std::size_t N>
+void read_settings(pugi::xml_node n, const StoredAttribute<Record> (&attributes)[N], Record& r) {
+  for (const StoredAttribute<Record>& a : attributes) {
+    if (!a.fallback) continue;
+    if (a.flag)
+      r.*a.flag = attr_or(n, a.name, a.fallback) == "True";
+    else if (a.text)
+      r.*a.text = attr_or(n, a.name, a.fallback);
+  }
+}
+
+}  // namespace
+
 void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item) {
-  item.gradient = attr_or(record, xml::kGradient, "");
-  item.offset = attr_or(record, xml::kOffset, "");
-  item.unitCode = attr_or(record, xml::kUnitCode, "");
-  item.position = attr_or(record, xml::kPosition, "");
-  item.bit = attr_or(record, xml::kBit, "");
+  read_settings(record, kProcessDataAttributes, item);
 }
 
 void read_pins(pugi::xml_node f, TChannel_IOLink& ch) {
-  ch.Pin4Mode = normalised_mode(attr_or(f, xml::kPin4Mode, "Disable"));
-  ch.ReadPin2 = attr_or(f, xml::kReadPin2, "N");
-  ch.Pin2_Pos = attr_or(f, xml::kPin2Pos, "");
-  ch.Pin2_Bit = attr_or(f, xml::kPin2Bit, "");
-  ch.Pin2_Inv = attr_or(f, xml::kPin2Inv, "N");
-  ch.Pin2_In_Type = attr_or(f, xml::kPin2InType, "None");
-  ch.Pin2_Mne = attr_or(f, xml::kPin2Mne, "");
-  ch.Pin4_Pos = attr_or(f, xml::kPin4Pos, "");
-  ch.Pin4_Bit = attr_or(f, xml::kPin4Bit, "");
-  ch.Pin4_Inv = attr_or(f, xml::kPin4Inv, "N");
-  ch.Pin4_Mne = attr_or(f, xml::kPin4Mne, "");
-  ch.TimeOut = attr_or(f, xml::kTimeOut, "");
+  read_settings(f, kPinAttributes, ch);
+  ch.Pin4Mode = normalised_mode(ch.Pin4Mode);
 }
 
 // Stored variables find their items by (Index, SubIndex), the first match as Get_Index does.
@@ -225,18 +294,7 @@ void apply_stored_variables(pugi::xml_node variables, TChannel_IOLink& ch) {
     key += attr_or(v, xml::kSubIndex, "");
     const auto found = by_key.find(key);
     if (found == by_key.end()) return;
-    TVarObjValue& item = ch.Var_List[found->second];
-    item.Value = attr_or(v, xml::kValue, "");
-    item.Enable = attr_or(v, xml::kEnable, "") == "True";
-    item.Position = attr_or(v, xml::kPosition, "");
-    item.Bit = attr_or(v, xml::kBit, "");
-    item.Time = attr_or(v, xml::kTime, "");
-    item.On_CMD = attr_or(v, xml::kOnCMD, "") == "True";
-    item.On_Change = attr_or(v, xml::kOnChange, "") == "True";
-    item.On_Timer = attr_or(v, xml::kOnTimer, "") == "True";
-    item.ReadTime = attr_or(v, xml::kReadTime, "");
-    item.ReadPos = attr_or(v, xml::kReadPos, "");
-    item.ReadBit = attr_or(v, xml::kReadBit, "");
+    read_settings(v, kVariableAttributes, ch.Var_List[found->second]);
   });
 }
 
@@ -246,12 +304,7 @@ void apply_stored_events(pugi::xml_node events, TChannel_IOLink& ch) {
     const auto code = parse_int32(attr_or(e, xml::kCode, ""));
     const int k = ch.Event_Get_Index(code ? *code : -1);
     if (k < 0) return;
-    TEventObjValue& item = ch.Event_List[static_cast<std::size_t>(k)];
-    item.Enable = attr_or(e, xml::kEnable, "") == "True";
-    item.TimeOut = attr_or(e, xml::kTimeOut, "1000");
-    item.Position = attr_or(e, xml::kPosition, "0");
-    item.Bit = attr_or(e, xml::kBit, "0");
-    item.Mnemonic = attr_or(e, xml::kMnemonic, "0");
+    read_settings(e, kEventAttributes, ch.Event_List[static_cast<std::size_t>(k)]);
   });
 }
 
@@ -337,7 +390,7 @@ void ChannelFileWriter::channel(const TChannel_IOLink& ch, const pugi::xml_docum
   }
   start(kChannelDepth, xml::kChannel);
   end_start();
-  pins(ch);
+  record(kItemListDepth, xml::kIODDFile, kPinAttributes, ch);
   if (!ch.IODD_File.empty()) {
     if (kept_items) {
       StringWriter writer(out_);
@@ -364,21 +417,18 @@ std::string ChannelFileWriter::finish(std::string_view version_comment) && {
   return std::move(out_);
 }
 
-void ChannelFileWriter::pins(const TChannel_IOLink& ch) {
-  start(kItemListDepth, xml::kIODDFile);
-  attribute(xml::kFileName, ch.IODD_File);
-  attribute(xml::kPin4Mode, ch.Pin4Mode);
-  attribute(xml::kReadPin2, ch.ReadPin2);
-  attribute(xml::kPin2Pos, ch.Pin2_Pos);
-  attribute(xml::kPin2Bit, ch.Pin2_Bit);
-  attribute(xml::kPin2Inv, ch.Pin2_Inv);
-  attribute(xml::kPin2InType, ch.Pin2_In_Type);
-  attribute(xml::kPin2Mne, ch.Pin2_Mne);
-  attribute(xml::kPin4Pos, ch.Pin4_Pos);
-  attribute(xml::kPin4Bit, ch.Pin4_Bit);
-  attribute(xml::kPin4Inv, ch.Pin4_Inv);
-  attribute(xml::kPin4Mne, ch.Pin4_Mne);
-  attribute(xml::kTimeOut, ch.TimeOut);
+template <class Record, std::size_t N>
+void ChannelFileWriter::record(int depth, const char* element, const StoredAttribute<Record> (&attributes)[N],
+                               const Record& r) {
+  start(depth, element);
+  for (const StoredAttribute<Record>& a : attributes) {
+    if (a.flag)
+      flag(a.name, r.*a.flag);
+    else if (a.number)
+      attribute(a.name, std::to_string(r.*a.number));
+    else
+      attribute(a.name, r.*a.text);
+  }
   end_empty();
 }
 
@@ -394,30 +444,7 @@ void ChannelFileWriter::items(const TChannel_IOLink& ch) {
     end_empty();
   } else {
     end_start();
-    for (const TVarObjValue& v : ch.Var_List) {
-      start(kRecordDepth, xml::kVariable);
-      flag(xml::kEnable, v.Enable);
-      attribute(xml::kIndex, v.Index);
-      attribute(xml::kSubIndex, v.SubIndex);
-      attribute(xml::kValue, v.Value);
-      attribute(xml::kPosition, v.Position);
-      attribute(xml::kBit, v.Bit);
-      attribute(xml::kTime, v.Time);
-      flag(xml::kOnCMD, v.On_CMD);
-      flag(xml::kOnChange, v.On_Change);
-      flag(xml::kOnTimer, v.On_Timer);
-      attribute(xml::kLength, v.Dimension);
-      attribute(xml::kAccess, v.Access);
-      attribute(xml::kReadTime, v.ReadTime);
-      attribute(xml::kReadPos, v.ReadPos);
-      attribute(xml::kReadBit, v.ReadBit);
-      attribute(xml::kTotalbitlength, v.total_bit_length);
-      attribute(xml::kSubindexAccessSupported, v.subindexAccessSupported);
-      attribute(xml::kBitoffset, v.bit_offset);
-      attribute(xml::kName, v.Name);
-      attribute(xml::kVarType, v.VarType);
-      end_empty();
-    }
+    for (const TVarObjValue& v : ch.Var_List) record(kRecordDepth, xml::kVariable, kVariableAttributes, v);
     close(kItemListDepth, xml::kVariables);
   }
 
@@ -439,21 +466,7 @@ void ChannelFileWriter::items(const TChannel_IOLink& ch) {
       continue;
     }
     end_start();
-    for (const TProcDataObjValue& p : *list) {
-      start(kRecordDepth + 1, xml::kPDRecord);
-      attribute(xml::kVariableId, p.variableId);
-      attribute(xml::kSubIndex, p.SubIndex);
-      attribute(xml::kBitLength, p.BitLength);
-      attribute(xml::kGradient, p.gradient);
-      attribute(xml::kOffset, p.offset);
-      attribute(xml::kUnitCode, p.unitCode);
-      attribute(xml::kPosition, p.position);
-      attribute(xml::kBit, p.bit);
-      attribute(xml::kBitOffset, p.BitOffset);
-      attribute(xml::kName, p.Name);
-      attribute(xml::kVarType, p.VarType);
-      end_empty();
-    }
+    for (const TProcDataObjValue& p : *list) record(kRecordDepth + 1, xml::kPDRecord, kProcessDataAttributes, p);
     close(kRecordDepth, side);
   }
   close(kItemListDepth, xml::kProcessData);
@@ -464,17 +477,7 @@ void ChannelFileWriter::items(const TChannel_IOLink& ch) {
     return;
   }
   end_start();
-  for (const TEventObjValue& e : ch.Event_List) {
-    start(kRecordDepth, xml::kEvent);
-    flag(xml::kEnable, e.Enable);
-    attribute(xml::kCode, std::to_string(e.RealCode));
-    attribute(xml::kTimeOut, e.TimeOut);
-    attribute(xml::kPosition, e.Position);
-    attribute(xml::kBit, e.Bit);
-    attribute(xml::kMnemonic, e.Mnemonic);
-    attribute(xml::kName, e.Name);
-    end_empty();
-  }
+  for (const TEventObjValue& e : ch.Event_List) record(kRecordDepth, xml::kEvent, kEventAttributes, e);
   close(kItemListDepth, xml::kEvents);
 }
 

@@ -3,6 +3,7 @@
 // builder, each applying its own defaults to what is missing, and the names of the
 // file's elements and attributes, written once for the writer and both readers.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -73,6 +74,25 @@ inline constexpr const char* kVariables = "Variables";
 inline constexpr const char* kProcessDataCondition = "processDataCondition";
 }  // namespace set_access_xml
 
+// One attribute of a record as the editor's model holds it: the text, flag or number it
+// carries. What the user sets has a fallback, the text a missing attribute reads as, and is
+// read back onto the device's item; the rest comes from the description and is written
+// for the images and the other readers of the file only.
+template <class Record>
+struct StoredAttribute {
+  const char* name;
+  std::string Record::*text = nullptr;
+  bool Record::*flag = nullptr;  // "True" or "False"
+  std::int32_t Record::*number = nullptr;
+  const char* fallback = nullptr;
+};
+
+// Every record's attributes, in the order they are written.
+extern const StoredAttribute<TChannel_IOLink> kPinAttributes[13];
+extern const StoredAttribute<TVarObjValue> kVariableAttributes[20];
+extern const StoredAttribute<TProcDataObjValue> kProcessDataAttributes[11];
+extern const StoredAttribute<TEventObjValue> kEventAttributes[7];
+
 // One Channel element of the file, in file order.
 struct StoredChannel {
   pugi::xml_node element;       // the whole Channel
@@ -135,7 +155,8 @@ class ChannelFileWriter {
   void end_empty() { out_ += " />\n"; }
   void end_start() { out_ += ">\n"; }
   void close(int depth, const char* name);
-  void pins(const TChannel_IOLink& ch);
+  template <class Record, std::size_t N>
+  void record(int depth, const char* element, const StoredAttribute<Record> (&attributes)[N], const Record& r);
   void items(const TChannel_IOLink& ch);
 
   std::string out_;
