@@ -27,20 +27,20 @@ struct TextRun {
 };
 
 // Main window
-inline constexpr TextRun kStepLabels{1, 8};  // "Step 1" ... "Step 8"
+inline constexpr TextRun kStepLabels{kStep1Label, 8};  // "Step 1" ... "Step 8"
 
 // Set Communication: sections, captions and hints
-inline constexpr TextRun kSlaveIpOctetHints{601, 4};
-inline constexpr TextRun kSlaveMaskOctetHints{606, 4};
-inline constexpr TextRun kSlaveGatewayOctetHints{612, 4};
-inline constexpr TextRun kPrimaryDnsOctetHints{1095, 4};
-inline constexpr TextRun kSecondaryDnsOctetHints{1100, 4};
+inline constexpr TextRun kSlaveIpOctetHints{kSlaveIpOctet1Hint, 4};
+inline constexpr TextRun kSlaveMaskOctetHints{kSlaveMaskOctet1Hint, 4};
+inline constexpr TextRun kSlaveGatewayOctetHints{kSlaveGatewayOctet1Hint, 4};
+inline constexpr TextRun kPrimaryDnsOctetHints{kPrimaryDnsOctet1Hint, 4};
+inline constexpr TextRun kSecondaryDnsOctetHints{kSecondaryDnsOctet1Hint, 4};
 // Set Communication: refusals of OK, one per octet in field order
-inline constexpr TextRun kSlaveIpOctetInvalid{895, 4};
-inline constexpr TextRun kSlaveMaskOctetInvalid{899, 4};
-inline constexpr TextRun kSlaveGatewayOctetInvalid{903, 4};
-inline constexpr TextRun kPrimaryDnsOctetInvalid{1113, 4};
-inline constexpr TextRun kSecondaryDnsOctetInvalid{1117, 4};
+inline constexpr TextRun kSlaveIpOctetInvalid{kSlaveIpOctet1Invalid, 4};
+inline constexpr TextRun kSlaveMaskOctetInvalid{kSlaveMaskOctet1Invalid, 4};
+inline constexpr TextRun kSlaveGatewayOctetInvalid{kSlaveGatewayOctet1Invalid, 4};
+inline constexpr TextRun kPrimaryDnsOctetInvalid{kPrimaryDnsOctet1Invalid, 4};
+inline constexpr TextRun kSecondaryDnsOctetInvalid{kSecondaryDnsOctet1Invalid, 4};
 
 // The same four checks for each side of the process data.
 struct ProcessDataChecks {
@@ -49,35 +49,57 @@ struct ProcessDataChecks {
   int position;
   int start_bit;
 };
-inline constexpr ProcessDataChecks kProcessDataInChecks{1283, 1284, 1286, 1287};
-inline constexpr ProcessDataChecks kProcessDataOutChecks{1288, 1289, 1291, 1292};
+inline constexpr ProcessDataChecks kProcessDataInChecks{kProcessDataInGradientInvalid, kProcessDataInOffsetInvalid, kProcessDataInPositionInvalid, kProcessDataInStartBitInvalid};
+inline constexpr ProcessDataChecks kProcessDataOutChecks{kProcessDataOutGradientInvalid, kProcessDataOutOffsetInvalid, kProcessDataOutPositionInvalid, kProcessDataOutStartBitInvalid};
 
 // IODD catalog
-inline constexpr TextRun kCatalogHeaders{1308, 3};  // vendor, device name, file name
+inline constexpr TextRun kCatalogHeaders{kCatalogVendorHeader, 3};  // vendor, device name, file name
 
 // IO-Link Set Access: frame
-inline constexpr TextRun kIdentityLabels{1228, 7};   // vendor id ... device family
-inline constexpr TextRun kVariantHeaders{1236, 3};   // product id, name, description
-inline constexpr TextRun kTransportLabels{1239, 4};  // bit rate ... M-sequence capability
+inline constexpr TextRun kIdentityLabels{kIdentityVendorIdLabel, 7};   // vendor id ... device family
+inline constexpr TextRun kVariantHeaders{kVariantProductIdHeader, 3};   // product id, name, description
+inline constexpr TextRun kTransportLabels{kTransportBitRateLabel, 4};  // bit rate ... M-sequence capability
 // The process data grids: Id, SubIndex, Name, Type, Length, Gradient, Offset, then (after
 // an unused entry) Position and Start Bit.
-inline constexpr TextRun kProcessDataInHeaders{1251, 7};
-inline constexpr TextRun kProcessDataInPlaceHeaders{1259, 2};
-inline constexpr TextRun kProcessDataOutHeaders{1261, 7};
-inline constexpr TextRun kProcessDataOutPlaceHeaders{1269, 2};
+inline constexpr TextRun kProcessDataInHeaders{kProcessDataInIdHeader, 7};
+inline constexpr TextRun kProcessDataInPlaceHeaders{kProcessDataInPositionHeader, 2};
+inline constexpr TextRun kProcessDataOutHeaders{kProcessDataOutIdHeader, 7};
+inline constexpr TextRun kProcessDataOutPlaceHeaders{kProcessDataOutPositionHeader, 2};
 // The events grid: Enable, Code, Name, Type, TimeOut, Position, Start Bit, Mnemonic.
-inline constexpr TextRun kEventHeaders{1717, 8};
+inline constexpr TextRun kEventHeaders{kEventEnableHeader, 8};
 // The variables grid headers, in column order (Enable, Index, SubIndex ... Description).
-inline constexpr int kVariableHeaders[23] = {1247, 1218, 1219, 1220, 1221, 1222, 1223, 1224, 1294, 1295, 1296, 1225,
-                                             1226, 1271, 1272, 1273, 1274, 1275, 1276, 1734, 1737, 1729, 1227};
+inline constexpr int kVariableHeaders[23] = {
+    kVariableEnableHeader,
+    kVariableIndexHeader,
+    kVariableSubIndexHeader,
+    kVariableIdHeader,
+    kNameHeader,
+    kVariableTypeHeader,
+    kVariableAccessHeader,
+    kVariableLengthHeader,
+    kVariableSubindexAccessHeader,
+    kVariableTotalBitsHeader,
+    kVariableBitOffsetHeader,
+    kVariableDefaultHeader,
+    kVariableValueHeader,
+    kVariablePositionHeader,
+    kVariableStartBitHeader,
+    kVariableOnCommandHeader,
+    kVariableOnChangeHeader,
+    kVariableOnTimerHeader,
+    kVariableTimeHeader,
+    kVariableReadPositionHeader,
+    kVariableReadStartBitHeader,
+    kVariableReadTimeHeader,
+    kVariableDescriptionHeader};
 // The I/O options grid: name, access, position, start bit, invert, then input type and mnemonic.
-inline constexpr TextRun kIoOptionsHeaders{1710, 5};
+inline constexpr TextRun kIoOptionsHeaders{kIoOptionsNameHeader, 5};
 
 // The register map export of the channel editor
-inline constexpr TextRun kExportRegisterMapFilters{1744, 3};
+inline constexpr TextRun kExportRegisterMapFilters{kExportCsvCommaFilter, 3};
 
 // The update dialog
-inline constexpr TextRun kUpdateOptions{1415, 3};
-inline constexpr TextRun kUpdateIpHints{1421, 4};
+inline constexpr TextRun kUpdateOptions{kUpdateAllOption, 3};
+inline constexpr TextRun kUpdateIpHints{kUpdateIpOctet1Hint, 4};
 
 }  // namespace cf::ui
