@@ -117,7 +117,7 @@ std::string place(const MapItem& m) {
 void show_port(Context& c, const ChannelSet& set, int ch) {
   const TChannel_IOLink& p = set.channel(ch);
   const PortRow row = port_row(set, ch);
-  c.out << "Port " << ch + 1 << ": mode " << p.Pin4Mode;
+  c.out << "Port " << ch + 1 << ": mode " << stored_name(p.Pin4Mode);
   if (!row.file.empty()) c.out << ", " << row.vendor << " - " << row.device << " (" << row.file << ")";
   c.out << "\n  pin: pin2-read=" << (p.ReadPin2 == "Y" ? "yes" : "no") << " pin2-position=" << p.Pin2_Pos
         << " pin2-bit=" << p.Pin2_Bit << " pin2-invert=" << (p.Pin2_Inv == "Y" ? "yes" : "no")
@@ -165,7 +165,7 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
   const PortRow row = port_row(set, ch);
   const auto yes = [](const std::string& flag) { return json_bool(flag == "Y"); };
   c.out << "{\n  \"configuration\": " << json_string(name) << ",\n  \"port\": " << ch + 1
-        << ",\n  \"mode\": " << json_string(p.Pin4Mode) << ",\n  \"device\": ";
+        << ",\n  \"mode\": " << json_string(stored_name(p.Pin4Mode)) << ",\n  \"device\": ";
   if (row.file.empty())
     c.out << "null";
   else

@@ -36,7 +36,7 @@ std::optional<Message> run_check(const ChannelSet& set, const Prompts& prompts) 
 std::vector<Message> ok_warnings(const ChannelSet& set) {
   std::vector<Message> warnings;
   for (int c = 0; c < set.Num_Channels; ++c)
-    if (!set.channel(c).IODD_File.empty() && set.channel(c).Pin4Mode == "Disable")
+    if (!set.channel(c).IODD_File.empty() && set.channel(c).Pin4Mode == PortMode::Disable)
       warnings.push_back(warning_message(ui::kDeviceOnDisabledPort, {std::int64_t{c + 1}}));
   if (MessageList overlaps = overlap_lines(build_data_map(set)); !overlaps.items.empty())
     warnings.push_back(warning_message(ui::kOverlapWarning, {std::move(overlaps)}));
@@ -201,7 +201,8 @@ const char* field_name(const FieldName<Field> (&table)[N], Field field) {
 // What a pin edit may change, kept to put back when one of the values is not taken.
 struct PinValues {
   std::string read_pin2, pin2_pos, pin2_bit, pin2_inv, pin2_type, pin2_mne, pin4_pos, pin4_bit, pin4_inv, pin4_mne,
-      timeout, mode;
+      timeout;
+  PortMode mode;
   static PinValues of(const TChannel_IOLink& c) {
     return {c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne,
             c.Pin4_Pos, c.Pin4_Bit, c.Pin4_Inv, c.Pin4_Mne, c.TimeOut,      c.Pin4Mode};
@@ -304,10 +305,11 @@ ChannelEdit unbind_device(ChannelSet& set, int port) {
 
 ChannelEdit set_port_mode(ChannelSet& set, int port, const std::string& mode, const FieldValues<PinField>& pins) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
-  if (!is_port_mode(mode)) return refused(error_message(ui::kUnknownPortMode, {mode}));
+  const auto chosen = port_mode_named(mode);
+  if (!chosen) return refused(error_message(ui::kUnknownPortMode, {mode}));
   TChannel_IOLink& ch = set.channel(port);
   const PinValues before = PinValues::of(ch);
-  set.set_mode(port, mode);
+  set.set_mode(port, *chosen);
   if (auto refusal = apply_pins(set, port, pins)) {
     before.put_back(ch);
     return refused(*refusal);

@@ -184,8 +184,8 @@ struct Checker {
     for (int i = 0; i < set.Num_Channels; ++i) {
       const TChannel_IOLink& ch = set.channel(i);
       const int c = i + 1;
-      if (ch.Pin4Mode == "Disable" || ch.Pin4Mode.empty()) continue;
-      const bool ok = ch.Pin4Mode == "IO-Link" ? io_link(ch, i, c) : digital(ch, c);
+      if (ch.Pin4Mode == PortMode::Disable) continue;
+      const bool ok = ch.Pin4Mode == PortMode::IoLink ? io_link(ch, i, c) : digital(ch, c);
       if (!ok) return;
     }
     if (use.next_in > kMaxDataPosition)
@@ -198,10 +198,10 @@ struct Checker {
 }  // namespace
 
 bool follows_earlier_ports(const ChannelSet& set, int c) {
-  if (c < 0 || c >= set.Num_Channels || set.channel(c).Pin4Mode != "IO-Link") return true;
+  if (c < 0 || c >= set.Num_Channels || set.channel(c).Pin4Mode != PortMode::IoLink) return true;
   AreaUse use;
   for (int i = 0; i < c; ++i)
-    if (set.channel(i).Pin4Mode == "IO-Link") use.pass(set.channel(i));
+    if (set.channel(i).Pin4Mode == PortMode::IoLink) use.pass(set.channel(i));
   return use.input_fits(set.channel(c)) && use.output_fits(set.channel(c));
 }
 

@@ -14,7 +14,7 @@ namespace xml = set_access_xml;
 using Pin = StoredAttribute<TChannel_IOLink>;
 const Pin kPinAttributes[] = {
     {xml::kFileName, &TChannel_IOLink::IODD_File},  // read first, to bind the device
-    {xml::kPin4Mode, &TChannel_IOLink::Pin4Mode, {}, {}, "Disable"},
+    {xml::kPin4Mode, {}, {}, {}, stored_name(PortMode::Disable), &TChannel_IOLink::Pin4Mode},
     {xml::kReadPin2, &TChannel_IOLink::ReadPin2, {}, {}, "N"},
     {xml::kPin2Pos, &TChannel_IOLink::Pin2_Pos, {}, {}, ""},
     {xml::kPin2Bit, &TChannel_IOLink::Pin2_Bit, {}, {}, ""},
@@ -253,8 +253,6 @@ std::string_view attr_or(pugi::xml_node n, const char* name, const char* fallbac
   return stored_text(n, name, fallback);
 }
 
-std::string normalised_mode(std::string_view mode) { return std::string(is_port_mode(mode) ? mode : "Disable"); }
-
 }  // namespace
 
 namespace {
@@ -266,6 +264,8 @@ void read_settings(pugi::xml_node n, const StoredAttribute<Record> (&attributes)
     if (!a.fallback) continue;
     if (a.flag)
       r.*a.flag = attr_or(n, a.name, a.fallback) == "True";
+    else if (a.mode)
+      r.*a.mode = port_mode_named(attr_or(n, a.name, a.fallback)).value_or(PortMode::Disable);
     else if (a.text)
       r.*a.text = attr_or(n, a.name, a.fallback);
   }
@@ -277,10 +277,7 @@ void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item) {
   read_settings(record, kProcessDataAttributes, item);
 }
 
-void read_pins(pugi::xml_node f, TChannel_IOLink& ch) {
-  read_settings(f, kPinAttributes, ch);
-  ch.Pin4Mode = normalised_mode(ch.Pin4Mode);
-}
+void read_pins(pugi::xml_node f, TChannel_IOLink& ch) { read_settings(f, kPinAttributes, ch); }
 
 // Stored variables find their items by (Index, SubIndex), the first match as Get_Index does.
 void apply_stored_variables(pugi::xml_node variables, TChannel_IOLink& ch) {
@@ -426,6 +423,8 @@ void ChannelFileWriter::record(int depth, const char* element, const StoredAttri
       flag(a.name, r.*a.flag);
     else if (a.number)
       attribute(a.name, std::to_string(r.*a.number));
+    else if (a.mode)
+      attribute(a.name, stored_name(r.*a.mode));
     else
       attribute(a.name, r.*a.text);
   }

@@ -85,6 +85,7 @@ struct StoredAttribute {
   bool Record::*flag = nullptr;  // "True" or "False"
   std::int32_t Record::*number = nullptr;
   const char* fallback = nullptr;
+  PortMode Record::*mode = nullptr;  // a name that is no mode reads as Disable
 };
 
 // Every record's attributes, in the order they are written.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/channels/port_mode.h"
+
 namespace cf {
 
 // One device variable, array element or record item.
@@ -78,15 +80,10 @@ const std::string& shown_name(const Item& item) {
   return item.Shown_Name.empty() ? item.Name : item.Shown_Name;
 }
 
-// "Disable", "IO-Link", "DIn" or "DOut".
-inline bool is_port_mode(std::string_view mode) {
-  return mode == "Disable" || mode == "IO-Link" || mode == "DIn" || mode == "DOut";
-}
-
 class TChannel_IOLink {
  public:
   std::string IODD_File;  // file name inside the configuration's IODD folder; empty: no device
-  std::string Pin4Mode;   // "Disable", "IO-Link", "DIn", "DOut"
+  PortMode Pin4Mode = PortMode::Disable;
   std::string ReadPin2 = "N";
   bool TypeA = true;
   std::string Pin2_Pos;

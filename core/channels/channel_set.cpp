@@ -36,7 +36,7 @@ LoadStatus ChannelSet::create_channels() {
   ports_.clear();
   ports_.resize(static_cast<std::size_t>(Num_Channels));
   for (int i = 0; i < Num_Channels; ++i) {
-    channel(i).Pin4Mode = "Disable";
+    channel(i).Pin4Mode = PortMode::Disable;
     channel(i).TypeA = i >= NChannelsB;
   }
   return par_gen.status;
@@ -159,7 +159,7 @@ void ChannelSet::forget_kept_items(int c) {
 
 std::optional<Message> ChannelSet::bind_io_link(int c, const std::string& catalog_file_name) {
   if (auto refusal = bind(c, catalog_file_name)) return refusal;
-  set_mode(c, "IO-Link");
+  set_mode(c, PortMode::IoLink);
   return std::nullopt;
 }
 
@@ -167,11 +167,11 @@ void ChannelSet::unbind(int c) {
   if (c < 0 || c >= Num_Channels) return;
   remove_device(c);
   TChannel_IOLink& ch = channel(c);
-  if (ch.Pin4Mode == "IO-Link") ch.Pin4Mode = "Disable";
+  if (ch.Pin4Mode == PortMode::IoLink) ch.Pin4Mode = PortMode::Disable;
 }
 
-bool ChannelSet::set_mode(int c, const std::string& mode) {
-  if (c < 0 || c >= Num_Channels || !is_port_mode(mode)) return false;
+bool ChannelSet::set_mode(int c, PortMode mode) {
+  if (c < 0 || c >= Num_Channels) return false;
   channel(c).Pin4Mode = mode;
   return true;
 }

@@ -79,10 +79,10 @@ class ChannelSet {
   // One step of the command line: bind and make the port an IO-Link port.
   std::optional<Message> bind_io_link(int c, const std::string& catalog_file_name);
   // One step of the command line: remove the device; an IO-Link port becomes
-  // "Disable", since a port without a device cannot stay IO-Link.
+  // disabled, since a port without a device cannot stay IO-Link.
   void unbind(int c);
-  // The mode of a port; false when `mode` is not "Disable", "IO-Link", "DIn" or "DOut".
-  bool set_mode(int c, const std::string& mode);
+  // The mode of a port; false when there is no such port.
+  bool set_mode(int c, PortMode mode);
 
   // Chooses another process data variant of a bound channel: positions restart at 0.
   bool select_variant(int c, int index);

@@ -22,7 +22,7 @@ PortRow port_row(const ChannelSet& set, int c, bool names, bool primary) {
   char label[32];
   std::snprintf(label, sizeof label, "Channel #%02d", c + 1);
   r.channel = label;
-  r.mode = ch.Pin4Mode;
+  r.mode = stored_name(ch.Pin4Mode);
   r.read_pin2 = ch.ReadPin2 == "Y";
   r.read_pin2_editable = ch.TypeA;
   r.file = ch.IODD_File;
@@ -36,33 +36,20 @@ PortRow port_row(const ChannelSet& set, int c, bool names, bool primary) {
   return r;
 }
 
-namespace {
-
-// The stored names, as the channel file and the command line spell them, and their texts.
-struct PortModeName {
-  const char* stored;
-  int text;
-};
-constexpr PortModeName kPortModes[] = {{"Disable", ui::kPortModeDisable},
-                                       {"IO-Link", ui::kPortModeIoLink},
-                                       {"DIn", ui::kPortModeDigitalIn},
-                                       {"DOut", ui::kPortModeDigitalOut}};
-
-}  // namespace
+namespace {}  // namespace
 
 const std::vector<std::string>& port_modes() {
   static const std::vector<std::string> modes = [] {
     std::vector<std::string> names;
-    for (const PortModeName& m : kPortModes) names.emplace_back(m.stored);
+    for (const PortModeInfo& m : kPortModes) names.emplace_back(m.stored);
     return names;
   }();
   return modes;
 }
 
 int port_mode_text(const std::string& stored) {
-  for (const PortModeName& m : kPortModes)
-    if (stored == m.stored) return m.text;
-  return 0;
+  const auto mode = port_mode_named(stored);
+  return mode ? port_mode_info(*mode).text : 0;
 }
 
 bool set_read_pin2(ChannelSet& set, int c, bool on) {
@@ -93,16 +80,16 @@ std::array<IoRow, 2> io_options(const ChannelSet& set, int c) {
     const std::string texts[kIoColumns] = {name, access, pos, bit, inv, type, mne};
     for (int k = 0; k < kIoColumns; ++k) row.cells[static_cast<std::size_t>(k)] = {texts[k], k >= 2};
   };
-  const bool digital = ch.Pin4Mode == "DIn" || ch.Pin4Mode == "DOut";
+  const bool digital = is_digital(ch.Pin4Mode);
   const bool pin2 = ch.ReadPin2 == "Y";
   // A device that cannot be read: nothing of the channel is shown or edited.
-  if (!set.device_problem(c) && (digital || (ch.Pin4Mode == "IO-Link" && pin2))) {
+  if (!set.device_problem(c) && (digital || (ch.Pin4Mode == PortMode::IoLink && pin2))) {
     fill(rows[0], "Pin 2", "Read Only", ch.Pin2_Pos, ch.Pin2_Bit, ch.Pin2_Inv, ch.Pin2_In_Type, ch.Pin2_Mne);
     // A digital port shows pin 2 only where it can be read: a class A port reading it.
     if (digital) rows[0].visible = ch.TypeA && pin2;
   }
   if (!set.device_problem(c) && digital) {
-    const bool in = ch.Pin4Mode == "DIn";
+    const bool in = ch.Pin4Mode == PortMode::DigitalIn;
     fill(rows[1], "Pin 4", in ? "Read" : "Write", ch.Pin4_Pos, ch.Pin4_Bit, ch.Pin4_Inv, in ? "PNP (Pull Down)" : "",
          ch.Pin4_Mne);
     rows[1].cells[static_cast<std::size_t>(IoColumn::InputType)].editable = false;

@@ -112,8 +112,8 @@ struct Builder {
 
   void channel(int c) {
     const TChannel_IOLink& ch = set.channel(c);
-    const bool io_link = ch.Pin4Mode == "IO-Link";
-    const bool digital = ch.Pin4Mode == "DIn" || ch.Pin4Mode == "DOut";
+    const bool io_link = ch.Pin4Mode == PortMode::IoLink;
+    const bool digital = is_digital(ch.Pin4Mode);
     if (!io_link && !digital) return;  // a disabled port takes nothing
     if (io_link) {
       process_data(c, ch, true);
@@ -121,7 +121,8 @@ struct Builder {
     }
     // Pin 2 is read on a class A port that reads it, whatever the mode.
     if (ch.TypeA && ch.ReadPin2 == "Y") pin(c, DataArea::Input, true, ch.Pin2_Pos, ch.Pin2_Bit);
-    if (digital) pin(c, ch.Pin4Mode == "DIn" ? DataArea::Input : DataArea::Output, false, ch.Pin4_Pos, ch.Pin4_Bit);
+    if (digital)
+      pin(c, ch.Pin4Mode == PortMode::DigitalIn ? DataArea::Input : DataArea::Output, false, ch.Pin4_Pos, ch.Pin4_Bit);
     if (io_link) {
       events(c, ch);
       variables(c, ch);

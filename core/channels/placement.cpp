@@ -35,7 +35,7 @@ void ChannelSet::Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Nu
     span(ch.ProcDataIn_List, in);
     span(ch.ProcDataOut_List, out);
     in += 1;  // the pin byte
-    if (ch.Pin4Mode == "DOut") out += 1;
+    if (ch.Pin4Mode == PortMode::DigitalOut) out += 1;
     in += bytes_of(static_cast<std::int64_t>(ch.Event_List.size()));
   }
   Num_In = clamp_int(in);

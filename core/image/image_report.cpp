@@ -9,6 +9,7 @@
 
 #include "core/base/file_util.h"
 #include "core/base/text_util.h"
+#include "core/channels/port_mode.h"
 #include "core/image/image_build.h"
 
 namespace cf {
@@ -148,8 +149,11 @@ void record_fields(Bank2Reader& rd, const std::string& prefix, const Record& rec
     } else {
       const auto v = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<Member>>(m));
       if (show == FieldShow::PortMode) {
-        const std::string mode = v == 0 ? "IO-Link" : v == 1 ? "DIn" : v == 2 ? "DOut" : dec(v);
-        rd.add(prefix, name, mode, v <= 2 ? json_string(mode) : dec(v));
+        const PortModeInfo* known = nullptr;
+        for (const PortModeInfo& m : kPortModes)
+          if (m.image_code >= 0 && static_cast<std::uint64_t>(m.image_code) == v) known = &m;
+        const std::string mode = known ? known->stored : dec(v);
+        rd.add(prefix, name, mode, known ? json_string(mode) : dec(v));
       } else {
         rd.add(prefix, name, show == FieldShow::Hex ? hex(v, width) : dec(v), dec(v));
       }

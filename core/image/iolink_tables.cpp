@@ -10,6 +10,7 @@
 #include "core/base/text_util.h"
 #include "core/channels/channel_file.h"
 #include "core/channels/field_limits.h"
+#include "core/channels/port_mode.h"
 #include "core/image/image_build.h"
 #include "core/iodd/iodd_model.h"
 
@@ -216,15 +217,9 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     const pugi::xml_node f = element.file;
     if (!f) continue;
     const std::string name = f.attribute(xml::kFileName).value();
-    const std::string mode = f.attribute(xml::kPin4Mode).value();
-    if (mode == "IO-Link")
-      h.mode = 0;
-    else if (mode == "DIn")
-      h.mode = 1;
-    else if (mode == "DOut")
-      h.mode = 2;
-    else
-      continue;
+    const auto mode = port_mode_named(f.attribute(xml::kPin4Mode).value());
+    if (!mode || port_mode_info(*mode).image_code < 0) continue;
+    h.mode = static_cast<decltype(h.mode)>(port_mode_info(*mode).image_code);
     h.channel = slot + 1;
     h.pin4_position = static_cast<std::uint16_t>(stored_number(f, xml::kPin4Pos));
     h.pin4_bit = static_cast<std::uint16_t>(stored_number(f, xml::kPin4Bit));

@@ -504,7 +504,8 @@ class SetAccessDialogTest : public QObject {
       click(d, "Btn_Delete_IODD");
       QCOMPARE(messages.last(), QString("Do you really want to remove the IO-Link device?"));
       QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Ok);
-      QCOMPARE(d->channels()->channel(2).Pin4Mode, std::string(answer == QMessageBox::Ok ? "Disable" : "IO-Link"));
+      QCOMPARE(d->channels()->channel(2).Pin4Mode,
+               answer == QMessageBox::Ok ? cf::PortMode::Disable : cf::PortMode::IoLink);
     }
     QCOMPARE(ports()->model()->data(cell(2, static_cast<int>(PortColumn::Mode))).toString(), QString("Disable"));
     messages.shown.clear();
@@ -527,7 +528,7 @@ class SetAccessDialogTest : public QObject {
     ports()->selectRow(2);
     messages.answer = QMessageBox::Ok;
     click(d, "Btn_Delete_IODD");
-    QCOMPARE(d->channels()->channel(2).Pin4Mode, std::string("Disable"));
+    QCOMPARE(d->channels()->channel(2).Pin4Mode, cf::PortMode::Disable);
     QVERIFY(
         ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Unchecked, Qt::CheckStateRole));
     messages.shown.clear();
@@ -610,7 +611,7 @@ class SetAccessDialogTest : public QObject {
     click(d, "Btn_Cancel");
     QCOMPARE(messages.last(), QString("Discard the changes?"));
     QVERIFY(d->isVisible());
-    QCOMPARE(d->channels()->channel(3).Pin4Mode, std::string("DIn"));
+    QCOMPARE(d->channels()->channel(3).Pin4Mode, cf::PortMode::DigitalIn);
     messages.answer = QMessageBox::Yes;
     QTest::keyClick(d, Qt::Key_Escape);
     QCOMPARE(int(messages.shown.size()), 2);
@@ -1132,7 +1133,7 @@ class SetAccessDialogTest : public QObject {
     QTest::keyClick(combo->view(), Qt::Key_Down);
     QTest::keyClick(combo->view(), Qt::Key_Down);
     QTest::keyClick(combo->view(), Qt::Key_Return);
-    QTRY_COMPARE(d->channels()->channel(2).Pin4Mode, std::string("DIn"));  // stored by its name
+    QTRY_COMPARE(d->channels()->channel(2).Pin4Mode, cf::PortMode::DigitalIn);  // stored by its name
     QCOMPARE(cell(2, mode).data().toString(), QString("Digitaleingang"));
     screenshot(d, "editor_port_list_german");
 
@@ -1330,7 +1331,7 @@ class SetAccessDialogTest : public QObject {
     MessageRecorder messages;
     TFIO_Link_Set_Access* d = open();
     QVERIFY(d);
-    QCOMPARE(d->channels()->channel(1).Pin4Mode, std::string("Disable"));
+    QCOMPARE(d->channels()->channel(1).Pin4Mode, cf::PortMode::Disable);
     ports()->selectRow(1);
     set_mode(1, "IO-Link");
     QVERIFY2(messages.last().contains("Channel #03 process data in"), qPrintable(messages.last()));

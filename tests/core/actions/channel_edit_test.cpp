@@ -70,7 +70,7 @@ TEST(SaveChannels, OverlapsAreAskedAboutBeforeSaving) {
 TEST(SaveChannels, ADeviceOnADisabledPortIsToldAndSaved) {
   TwoDevices w;
   auto set = w.bound(false);
-  ASSERT_TRUE(set->set_mode(1, "Disable"));
+  ASSERT_TRUE(set->set_mode(1, PortMode::Disable));
   Recorded r;
   EXPECT_TRUE(save_channels(*set, kEditorLockWait, r.prompts()));
   EXPECT_TRUE(r.asked.empty());
@@ -119,14 +119,14 @@ std::string moves_text(const ChannelEdit& e) {
 TEST(ChannelEdits, BindingAnEarlierPortMovesTheLaterOnesAndSaysSo) {
   TwoDevices w;
   auto set = w.open();
-  ASSERT_TRUE(set->set_mode(2, "DIn"));
+  ASSERT_TRUE(set->set_mode(2, PortMode::DigitalIn));
   ASSERT_TRUE(bind_device(*set, 2, kPs200));
-  EXPECT_EQ(set->channel(2).Pin4Mode, "IO-Link");
+  EXPECT_EQ(set->channel(2).Pin4Mode, PortMode::IoLink);
   const std::string port3_first = set->channel(2).PD_Get_Position_Arr(true, 0);
 
   const ChannelEdit e = bind_device(*set, 1, kAh4);
   ASSERT_TRUE(e) << UiTexts().render(*e.outcome.reason);
-  EXPECT_EQ(set->channel(1).Pin4Mode, "IO-Link");
+  EXPECT_EQ(set->channel(1).Pin4Mode, PortMode::IoLink);
   EXPECT_EQ(e.placed, std::vector<int>{2});
   EXPECT_NE(set->channel(2).PD_Get_Position_Arr(true, 0), port3_first);
   EXPECT_TRUE(passes_check(*set));
@@ -155,7 +155,7 @@ TEST(ChannelEdits, EnablingAPortBetweenTwoBoundOnesMovesTheNext) {
   ASSERT_TRUE(bind_device(*set, 0, kAh4));
   ASSERT_TRUE(bind_device(*set, 2, kPs200));
   ASSERT_EQ(set->bind(1, kPs200), std::nullopt);  // the mode stays "Disable", as it did
-  ASSERT_TRUE(set->set_mode(1, "Disable"));
+  ASSERT_TRUE(set->set_mode(1, PortMode::Disable));
   ASSERT_TRUE(passes_check(*set));
 
   const ChannelEdit e = set_port_mode(*set, 1, "IO-Link");
@@ -165,12 +165,12 @@ TEST(ChannelEdits, EnablingAPortBetweenTwoBoundOnesMovesTheNext) {
   EXPECT_TRUE(passes_check(*set));
 
   ASSERT_TRUE(unbind_device(*set, 1));
-  EXPECT_EQ(set->channel(1).Pin4Mode, "Disable");
+  EXPECT_EQ(set->channel(1).Pin4Mode, PortMode::Disable);
   EXPECT_EQ(set->iodd(1), nullptr);
   // A digital port stays digital when its device goes.
-  ASSERT_TRUE(set->set_mode(2, "DOut"));
+  ASSERT_TRUE(set->set_mode(2, PortMode::DigitalOut));
   ASSERT_TRUE(unbind_device(*set, 2));
-  EXPECT_EQ(set->channel(2).Pin4Mode, "DOut");
+  EXPECT_EQ(set->channel(2).Pin4Mode, PortMode::DigitalOut);
 }
 
 // Mode and pins in one step: a value the port does not take refuses the whole edit, and
@@ -193,7 +193,7 @@ TEST(ChannelEdits, AModeEditIsTakenWholeOrNotAtAll) {
     const ChannelEdit e = set_port_mode(*set, 0, c.mode, c.pins);
     EXPECT_EQ(static_cast<bool>(e), c.refusal == 0) << c.mode;
     if (c.refusal) EXPECT_EQ(e.outcome.reason->index, c.refusal) << c.mode;
-    EXPECT_EQ(set->channel(0).Pin4Mode, "DIn") << c.mode;
+    EXPECT_EQ(set->channel(0).Pin4Mode, PortMode::DigitalIn) << c.mode;
     EXPECT_EQ(set->channel(0).Pin4_Pos, "40") << c.mode;
   }
 }

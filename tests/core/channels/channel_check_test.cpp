@@ -43,7 +43,7 @@ struct Bound {
     set = w.open();
     for (int c = 0; c < devices; ++c) {
       EXPECT_EQ(set->bind(c, "dev.xml"), std::nullopt);
-      set->channel(c).Pin4Mode = "IO-Link";
+      set->channel(c).Pin4Mode = PortMode::IoLink;
     }
   }
   TChannel_IOLink& ch(int c) { return set->channel(c); }
@@ -265,7 +265,7 @@ TEST(Check, AVariableEndsInsideTheDataArea) {
     w.catalog("word.xml", wide);
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "word.xml"), std::nullopt);
-    set->channel(0).Pin4Mode = "IO-Link";
+    set->channel(0).Pin4Mode = PortMode::IoLink;
     TVarObjValue& v = set->channel(0).Var_List.at(0);
     v.Enable = true;
     v.Value = "1";
@@ -330,7 +330,7 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
     Workspace w;
     w.variant("GW52816-A1-2A-2B");
     auto set = w.open();
-    set->channel(0).Pin4Mode = "DIn";
+    set->channel(0).Pin4Mode = PortMode::DigitalIn;
     set->channel(0).ReadPin2 = "Y";
     const CheckResult r = run_check(*set);
     EXPECT_EQ(indices(r), std::vector<int>{1703});
@@ -339,7 +339,7 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
     set->channel(0).Pin4_Pos = "0";
     set->channel(0).Pin4_Bit = "7";
     EXPECT_TRUE(run_check(*set).passed);
-    set->channel(2).Pin4Mode = "DOut";  // class A with pin 2 read
+    set->channel(2).Pin4Mode = PortMode::DigitalOut;  // class A with pin 2 read
     set->channel(2).ReadPin2 = "Y";
     set->channel(2).Pin4_Pos = "1";
     set->channel(2).Pin4_Bit = "0";
@@ -354,8 +354,8 @@ TEST(Check, DigitalChannelsDoNotMoveTheNextInputByte) {
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
   ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
-  set->channel(0).Pin4Mode = set->channel(2).Pin4Mode = "IO-Link";
-  set->channel(1).Pin4Mode = "DIn";
+  set->channel(0).Pin4Mode = set->channel(2).Pin4Mode = PortMode::IoLink;
+  set->channel(1).Pin4Mode = PortMode::DigitalIn;
   set->channel(1).Pin4_Pos = "3";
   set->channel(1).Pin4_Bit = "0";
   // Channel 1: data at 0, events at 2 (span 3). Channel 3 starts at 3.

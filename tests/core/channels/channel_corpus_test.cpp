@@ -37,7 +37,7 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     auto set = w.open();
     ASSERT_EQ(set->bind(0, first), std::nullopt);
     ASSERT_EQ(set->bind(1, second), std::nullopt);
-    set->channel(0).Pin4Mode = set->channel(1).Pin4Mode = "IO-Link";
+    set->channel(0).Pin4Mode = set->channel(1).Pin4Mode = PortMode::IoLink;
 
     // The second device's data follow the first one's, its pins and events.
     const TChannel_IOLink& a = set->channel(0);

@@ -44,7 +44,7 @@ TEST(ChannelFile, PortsFollowTheDeviceVariant) {
     ASSERT_EQ(static_cast<int>(set->ports().size()), c.ports);
     for (int i = 0; i < c.ports; ++i) {
       EXPECT_EQ(set->channel(i).TypeA, i >= c.class_b);
-      EXPECT_EQ(set->channel(i).Pin4Mode, "Disable");
+      EXPECT_EQ(set->channel(i).Pin4Mode, PortMode::Disable);
     }
   }
 }
@@ -60,7 +60,7 @@ TEST(ChannelFile, ReadingRules) {
                                      "<Channel><IODD_File Pin4Mode=\"DOut\"/></Channel>"));
   auto set = w.open();
   const TChannel_IOLink& a = set->channel(0);
-  EXPECT_EQ(a.Pin4Mode, "Disable");
+  EXPECT_EQ(a.Pin4Mode, PortMode::Disable);
   EXPECT_EQ(a.ReadPin2, "N");
   EXPECT_EQ(a.Pin2_Inv, "N");
   EXPECT_EQ(a.Pin4_Inv, "N");
@@ -68,7 +68,7 @@ TEST(ChannelFile, ReadingRules) {
   EXPECT_EQ(a.Pin2_Pos, "");
   EXPECT_EQ(a.TimeOut, "");
   const TChannel_IOLink& b = set->channel(1);
-  EXPECT_EQ(b.Pin4Mode, "DIn");
+  EXPECT_EQ(b.Pin4Mode, PortMode::DigitalIn);
   EXPECT_EQ(b.ReadPin2, "Y");
   EXPECT_EQ(b.Pin2_Pos, "3");
   EXPECT_EQ(b.Pin4_Pos, "x");
@@ -79,8 +79,8 @@ TEST(ChannelFile, ReadingRules) {
   test::write_text(w2.set_access(), channels_file("<Channel><IODD_File FileName=\"\" Pin4Mode=\"io-link\"/></Channel>"
                                                   "<Channel/>"));
   auto two = w2.open();
-  EXPECT_EQ(two->channel(0).Pin4Mode, "Disable");
-  for (int i = 1; i < 8; ++i) EXPECT_EQ(two->channel(i).Pin4Mode, "Disable");
+  EXPECT_EQ(two->channel(0).Pin4Mode, PortMode::Disable);
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(two->channel(i).Pin4Mode, PortMode::Disable);
 }
 
 TEST(ChannelFile, StoredItemsApplyToTheBoundDevice) {
@@ -156,7 +156,7 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   w.catalog("dev.xml", kDevice);
   auto set = w.open();
   ASSERT_EQ(set->bind(1, "dev.xml"), std::nullopt);
-  set->channel(1).Pin4Mode = "IO-Link";
+  set->channel(1).Pin4Mode = PortMode::IoLink;
   // Every field written gets a value of its own, so a reader that takes one for another
   // shows in the round trip.
   TVarObjValue& v = set->channel(1).Var_List[0];
@@ -177,7 +177,7 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   set->channel(1).Event_List[1].Mnemonic = "Alarm";
   set->channel(1).Event_List[1].TimeOut = "2500";
   TChannel_IOLink& digital = set->channel(0);
-  digital.Pin4Mode = "DIn";
+  digital.Pin4Mode = PortMode::DigitalIn;
   digital.ReadPin2 = "Y";
   digital.Pin2_Pos = "14";
   digital.Pin2_Bit = "5";

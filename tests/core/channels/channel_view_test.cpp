@@ -80,7 +80,7 @@ TEST(ChannelView, IoOptionRowsPerModeAndClass) {
   };
   for (const Case& k : cases) {
     TChannel_IOLink& ch = set->channel(k.port);
-    ch.Pin4Mode = k.mode;
+    ch.Pin4Mode = port_mode_named(k.mode).value();
     ch.ReadPin2 = k.read_pin2;
     EXPECT_EQ(shown(io_options(*set, k.port)), k.expected) << k.port << " " << k.mode << " " << k.read_pin2;
   }
@@ -91,7 +91,7 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
   w.variant("GW52816-A1-2A-2B");
   auto set = w.open();
   TChannel_IOLink& a = set->channel(2);
-  a.Pin4Mode = "DIn";
+  a.Pin4Mode = PortMode::DigitalIn;
   a.ReadPin2 = "N";
   // Only the pin 4 row shows: its invert box and position change pin 4.
   EXPECT_TRUE(edit_io_option(*set, 2, kPin4, IoColumn::Invert, "Y"));
@@ -113,12 +113,12 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
 
   // A class B port in IO-Link mode with a stored "Y" shows pin 2 but never stores it.
   TChannel_IOLink& b = set->channel(0);
-  b.Pin4Mode = "IO-Link";
+  b.Pin4Mode = PortMode::IoLink;
   b.ReadPin2 = "Y";
   EXPECT_FALSE(edit_io_option(*set, 0, kPin2, IoColumn::Position, "9"));
   EXPECT_EQ(b.Pin2_Pos, "");
   // Disabled: nothing to edit.
-  a.Pin4Mode = "Disable";
+  a.Pin4Mode = PortMode::Disable;
   EXPECT_FALSE(edit_io_option(*set, 2, kPin2, IoColumn::Position, "1"));
 }
 
@@ -144,7 +144,7 @@ TEST(ChannelView, AnUnreadableDeviceShowsNothingToEdit) {
   {
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
-    set->channel(0).Pin4Mode = "IO-Link";
+    set->channel(0).Pin4Mode = PortMode::IoLink;
     set->channel(0).ReadPin2 = "Y";
     ASSERT_FALSE(set->Save_Configuration());
   }

@@ -38,7 +38,7 @@ TEST(DataMap, ProcessDataTakeTheirBitsOrBytes) {
   Workspace w;
   auto set = w.open();
   TChannel_IOLink& ch = set->channel(0);
-  ch.Pin4Mode = "IO-Link";
+  ch.Pin4Mode = PortMode::IoLink;
   // A record of three booleans and a UInt16 from 10, and twelve packed booleans from 4.
   ch.ProcDataIn_List = ProcDataList{pd("R", "1", "1", 10, 0), pd("R", "2", "1", 10, 1), pd("R", "3", "1", 10, 2),
                                     pd("R", "4", "16", 11)};
@@ -62,17 +62,17 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   auto set = w.open();
   for (int c : {0, 2}) {  // DIn on a class B and a class A port, both asking for pin 2
     TChannel_IOLink& ch = set->channel(c);
-    ch.Pin4Mode = "DIn";
+    ch.Pin4Mode = PortMode::DigitalIn;
     ch.ReadPin2 = "Y";
     ch.Pin2_Pos = ch.Pin4_Pos = std::to_string(30 + c);
     ch.Pin2_Bit = "0";
     ch.Pin4_Bit = "1";
   }
-  set->channel(1).Pin4Mode = "DOut";
+  set->channel(1).Pin4Mode = PortMode::DigitalOut;
   set->channel(1).Pin4_Pos = "7";
   set->channel(1).Pin4_Bit = "3";
   TChannel_IOLink& io = set->channel(3);
-  io.Pin4Mode = "IO-Link";
+  io.Pin4Mode = PortMode::IoLink;
   for (int k = 0; k < 10; ++k) {  // ten events from 20, the last one disabled
     TEventObjValue e;
     e.Code_ = std::to_string(6144 + k);

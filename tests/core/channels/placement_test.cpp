@@ -133,7 +133,7 @@ TEST(Placement, ThirdPortAfterADigitalOutputAndAnEmptyPort) {
                                  events(3)));
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "five.xml"), std::nullopt);
-  set->channel(0).Pin4Mode = "DOut";
+  set->channel(0).Pin4Mode = PortMode::DigitalOut;
   ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
   const TChannel_IOLink& port3 = set->channel(2);
   EXPECT_EQ(port3.ProcDataIn_List->at(0).position, "7");   // 5, plus one pin byte for ports 1 and 2

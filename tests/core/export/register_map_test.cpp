@@ -64,7 +64,7 @@ struct RegisterMapFixture : ::testing::Test {
     ASSERT_FALSE(set->bind_io_link(0, "Demo-Devices-PS200-20261212-IODD1.1.xml"));
     ASSERT_FALSE(set->bind_io_link(1, "Balluff-BCM0002-20200327-IODD1.1.xml"));
     ASSERT_FALSE(set->bind_io_link(2, "Allen-Bradley-42AF-R1MAB1-xx-20170223-IODD1.1.xml"));
-    ASSERT_TRUE(set->set_mode(3, "DIn"));
+    ASSERT_TRUE(set->set_mode(3, PortMode::DigitalIn));
 
     // Items placed by hand where the registers are easy to work out.
     TProcDataObjValue& pressure = set->channel(0).ProcDataIn_List->at(0);

@@ -42,9 +42,9 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
     // Four ports: two devices, a digital input and a digital output.
     ASSERT_EQ(set->bind(0, names[i]), std::nullopt);
     ASSERT_EQ(set->bind(3, names[(i + 1) % names.size()]), std::nullopt);
-    set->channel(0).Pin4Mode = set->channel(3).Pin4Mode = "IO-Link";
-    set->channel(1).Pin4Mode = "DIn";
-    set->channel(2).Pin4Mode = "DOut";
+    set->channel(0).Pin4Mode = set->channel(3).Pin4Mode = PortMode::IoLink;
+    set->channel(1).Pin4Mode = PortMode::DigitalIn;
+    set->channel(2).Pin4Mode = PortMode::DigitalOut;
     for (int c : {0, 3}) {
       TChannel_IOLink& ch = set->channel(c);
       int enabled = 0;

@@ -26,8 +26,8 @@ void configure(Workspace& w, const std::string& a, const std::string& b) {
   auto set = w.open();
   ASSERT_EQ(set->bind_io_link(0, a), std::nullopt);
   ASSERT_EQ(set->bind_io_link(3, b), std::nullopt);
-  set->set_mode(1, "DIn");
-  set->set_mode(2, "DOut");
+  set->set_mode(1, PortMode::DigitalIn);
+  set->set_mode(2, PortMode::DigitalOut);
   for (int c : {0, 3}) {
     TChannel_IOLink& ch = set->channel(c);
     int enabled = 0;

@@ -1,0 +1,40 @@
+#pragma once
+// The mode of a port, and the one table of what each mode is called in the channel file
+// and on the command line, its text in the editor and its code in the gateway's image.
+#include <optional>
+#include <string_view>
+
+#include "core/base/text_ids.h"
+
+namespace cf {
+
+enum class PortMode { Disable, IoLink, DigitalIn, DigitalOut };
+
+struct PortModeInfo {
+  PortMode mode;
+  const char* stored;  // "Disable", "IO-Link", "DIn", "DOut"
+  int text;            // in the user's language
+  int image_code;      // bank 2's channel mode; -1: a disabled port has no header
+};
+
+// In list order, one row a mode, in the order of the enum.
+inline constexpr PortModeInfo kPortModes[] = {
+    {PortMode::Disable, "Disable", ui::kPortModeDisable, -1},
+    {PortMode::IoLink, "IO-Link", ui::kPortModeIoLink, 0},
+    {PortMode::DigitalIn, "DIn", ui::kPortModeDigitalIn, 1},
+    {PortMode::DigitalOut, "DOut", ui::kPortModeDigitalOut, 2},
+};
+
+constexpr const PortModeInfo& port_mode_info(PortMode m) { return kPortModes[static_cast<int>(m)]; }
+constexpr const char* stored_name(PortMode m) { return port_mode_info(m).stored; }
+
+// The mode a stored name gives (exactly as written); none for a name that is no mode.
+constexpr std::optional<PortMode> port_mode_named(std::string_view stored) {
+  for (const PortModeInfo& m : kPortModes)
+    if (stored == m.stored) return m.mode;
+  return std::nullopt;
+}
+
+constexpr bool is_digital(PortMode m) { return m == PortMode::DigitalIn || m == PortMode::DigitalOut; }
+
+}  // namespace cf
