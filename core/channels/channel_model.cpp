@@ -26,40 +26,12 @@ Field field_or(const Item* item, Field Item::*field, Default fallback) {
 bool TChannel_IOLink::Get_Enable(std::string_view i, std::string_view s) const {
   return field_or(find_var(i, s), &TVarObjValue::Enable, false);
 }
-bool TChannel_IOLink::Get_On_CMD(std::string_view i, std::string_view s) const {
-  return field_or(find_var(i, s), &TVarObjValue::On_CMD, false);
-}
-bool TChannel_IOLink::Get_On_Change(std::string_view i, std::string_view s) const {
-  return field_or(find_var(i, s), &TVarObjValue::On_Change, false);
-}
-bool TChannel_IOLink::Get_On_Timer(std::string_view i, std::string_view s) const {
-  return field_or(find_var(i, s), &TVarObjValue::On_Timer, false);
-}
 std::string TChannel_IOLink::Get_Value(std::string_view i, std::string_view s) const {
   return field_or(find_var(i, s), &TVarObjValue::Value, "");
 }
 std::string TChannel_IOLink::Get_Position(std::string_view i, std::string_view s) const {
   return field_or(find_var(i, s), &TVarObjValue::Position, "");
 }
-std::string TChannel_IOLink::Get_Bit(std::string_view i, std::string_view s) const {
-  return field_or(find_var(i, s), &TVarObjValue::Bit, "");
-}
-std::string TChannel_IOLink::Get_Time(std::string_view i, std::string_view s) const {
-  return field_or(find_var(i, s), &TVarObjValue::Time, "");
-}
-std::string TChannel_IOLink::Get_ReadTime(std::string_view i, std::string_view s) const {
-  return field_or(find_var(i, s), &TVarObjValue::ReadTime, "");
-}
-std::string TChannel_IOLink::Get_ReadPos(std::string_view i, std::string_view s) const {
-  return field_or(find_var(i, s), &TVarObjValue::ReadPos, "");
-}
-std::string TChannel_IOLink::Get_Read_Position(std::string_view i, std::string_view s) const {
-  return Get_ReadPos(i, s);
-}
-std::string TChannel_IOLink::Get_ReadBit(std::string_view i, std::string_view s) const {
-  return field_or(find_var(i, s), &TVarObjValue::ReadBit, "");
-}
-std::string TChannel_IOLink::Get_Read_Bit(std::string_view i, std::string_view s) const { return Get_ReadBit(i, s); }
 
 int TChannel_IOLink::PD_Get_Index(bool PdIn, std::string_view id, std::string_view subindex) const {
   const auto& list = pd_list(PdIn);
@@ -77,17 +49,8 @@ const TProcDataObjValue* TChannel_IOLink::find_pd(bool PdIn, std::string_view id
 std::string TChannel_IOLink::PD_Get_Gradient(bool PdIn, std::string_view id, std::string_view s) const {
   return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::gradient, "1");
 }
-std::string TChannel_IOLink::PD_Get_Offset(bool PdIn, std::string_view id, std::string_view s) const {
-  return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::offset, "0");
-}
-std::string TChannel_IOLink::PD_Get_UnitCode(bool PdIn, std::string_view id, std::string_view s) const {
-  return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::unitCode, "");
-}
 std::string TChannel_IOLink::PD_Get_Position(bool PdIn, std::string_view id, std::string_view s) const {
   return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::position, "");
-}
-std::string TChannel_IOLink::PD_Get_Bit(bool PdIn, std::string_view id, std::string_view s) const {
-  return field_or(find_pd(PdIn, id, s), &TProcDataObjValue::bit, "");
 }
 const TProcDataObjValue* TChannel_IOLink::pd_at(bool PdIn, int list_position) const {
   const auto& list = pd_list(PdIn);

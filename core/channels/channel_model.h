@@ -105,26 +105,13 @@ class TChannel_IOLink {
   // Variable items by (Index, SubIndex), compared as exact texts; the first match.
   int Get_Index(std::string_view index, std::string_view subindex) const;
   bool Get_Enable(std::string_view index, std::string_view subindex) const;
-  bool Get_On_CMD(std::string_view index, std::string_view subindex) const;
-  bool Get_On_Change(std::string_view index, std::string_view subindex) const;
-  bool Get_On_Timer(std::string_view index, std::string_view subindex) const;
   std::string Get_Value(std::string_view index, std::string_view subindex) const;
   std::string Get_Position(std::string_view index, std::string_view subindex) const;
-  std::string Get_Bit(std::string_view index, std::string_view subindex) const;
-  std::string Get_Time(std::string_view index, std::string_view subindex) const;
-  std::string Get_ReadTime(std::string_view index, std::string_view subindex) const;
-  std::string Get_ReadPos(std::string_view index, std::string_view subindex) const;
-  std::string Get_Read_Position(std::string_view index, std::string_view subindex) const;
-  std::string Get_ReadBit(std::string_view index, std::string_view subindex) const;
-  std::string Get_Read_Bit(std::string_view index, std::string_view subindex) const;
 
   // Process data items by (variable id, SubIndex) in the in (PdIn) or out list.
   int PD_Get_Index(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
   std::string PD_Get_Gradient(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
-  std::string PD_Get_Offset(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
-  std::string PD_Get_UnitCode(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
   std::string PD_Get_Position(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
-  std::string PD_Get_Bit(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
   std::string PD_Get_Position_Arr(bool PdIn, int list_position) const;
   std::string PD_Get_Bit_Arr(bool PdIn, int list_position) const;
 
