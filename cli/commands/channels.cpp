@@ -115,7 +115,7 @@ std::string place(const MapItem& m) {
 
 // What the mapping commands address on one port.
 void show_port(Context& c, const ChannelSet& set, int ch) {
-  const TChannel_IOLink& p = set.channel(ch);
+  const Channel& p = set.channel(ch);
   const PortRow row = port_row(set, ch);
   c.out << "Port " << ch + 1 << ": mode " << stored_name(p.Pin4Mode);
   if (!row.file.empty()) c.out << ", " << row.vendor << " - " << row.device << " (" << row.file << ")";
@@ -145,14 +145,14 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
   VariableRows names;
   names.reset(set, ch);
   for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
-    const TVarObjValue& v = p.Var_List[i];
+    const VariableItem& v = p.Var_List[i];
     const VariableTexts& t = names.texts(i);
     c.out << "    " << v.Index << (v.SubIndex.empty() ? "" : ":" + v.SubIndex) << ' ' << t.id << " \"" << t.name
           << "\" - enable=" << (v.Enable ? "yes" : "no") << " value=" << v.Value << " position=" << v.Position
           << " bit=" << v.Bit << '\n';
   }
   if (!p.Event_List.empty()) c.out << "  event: CODE name - enable timeout position bit mnemonic\n";
-  for (const TEventObjValue& e : p.Event_List)
+  for (const EventItem& e : p.Event_List)
     c.out << "    " << e.RealCode << ' ' << shown_name(e) << " - enable=" << (e.Enable ? "yes" : "no")
           << " timeout=" << e.TimeOut << " position=" << e.Position << " bit=" << e.Bit << " mnemonic=" << e.Mnemonic
           << '\n';
@@ -161,7 +161,7 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
 // The same as JSON (docs/json/show-port.schema.json): stored numbers as numbers where
 // they are whole numbers, texts as the file holds them.
 void show_port_json(Context& c, const std::string& name, const ChannelSet& set, int ch) {
-  const TChannel_IOLink& p = set.channel(ch);
+  const Channel& p = set.channel(ch);
   const PortRow row = port_row(set, ch);
   const auto yes = [](const std::string& flag) { return json_bool(flag == "Y"); };
   c.out << "{\n  \"configuration\": " << json_string(name) << ",\n  \"port\": " << ch + 1
@@ -208,7 +208,7 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
   names.reset(set, ch);
   std::vector<std::string> variables;
   for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
-    const TVarObjValue& v = p.Var_List[i];
+    const VariableItem& v = p.Var_List[i];
     const VariableTexts& t = names.texts(i);
     variables.push_back("{\"index\": " + json_number_or_text(v.Index) + ", \"subindex\": " + json_string(v.SubIndex) +
                         ", \"id\": " + json_string(t.id) + ", \"name\": " + json_string(t.name) +
@@ -221,7 +221,7 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
   }
   c.out << ",\n  \"variables\": " << json_array(variables, [](const std::string& v) { return v; });
   std::vector<std::string> events;
-  for (const TEventObjValue& e : p.Event_List)
+  for (const EventItem& e : p.Event_List)
     events.push_back("{\"code\": " + std::to_string(e.RealCode) + ", \"name\": " + json_string(shown_name(e)) +
                      ", \"enable\": " + json_bool(e.Enable) + ", \"timeout\": " + json_number_or_text(e.TimeOut) +
                      ", \"position\": " + json_number_or_text(e.Position) + ", \"bit\": " + json_number_or_text(e.Bit) +

@@ -92,7 +92,7 @@ StartOutcome UpdaterWatch::wait(std::chrono::milliseconds limit) {
 PingOutcome ping_gateway(const std::string& address, const UpdateServices& services) {
   const auto host = ip_host(address_parts(address));
   if (!host) return {std::nullopt, error_message(ui::kCheckIpAddress)};
-  const PingResult r = Send_Ping(*host, services.echo, services.clock);
+  const PingResult r = send_ping(*host, services.echo, services.clock);
   if (auto m = ping_message(r, *host)) return {std::nullopt, m};
   return {host, std::nullopt};
 }

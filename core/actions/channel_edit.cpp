@@ -203,11 +203,11 @@ struct PinValues {
   std::string read_pin2, pin2_pos, pin2_bit, pin2_inv, pin2_type, pin2_mne, pin4_pos, pin4_bit, pin4_inv, pin4_mne,
       timeout;
   PortMode mode;
-  static PinValues of(const TChannel_IOLink& c) {
+  static PinValues of(const Channel& c) {
     return {c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne,
             c.Pin4_Pos, c.Pin4_Bit, c.Pin4_Inv, c.Pin4_Mne, c.TimeOut,      c.Pin4Mode};
   }
-  void put_back(TChannel_IOLink& c) const {
+  void put_back(Channel& c) const {
     std::tie(c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne, c.Pin4_Pos, c.Pin4_Bit,
              c.Pin4_Inv, c.Pin4_Mne, c.TimeOut, c.Pin4Mode) =
         std::tie(read_pin2, pin2_pos, pin2_bit, pin2_inv, pin2_type, pin2_mne, pin4_pos, pin4_bit, pin4_inv, pin4_mne,
@@ -307,7 +307,7 @@ ChannelEdit set_port_mode(ChannelSet& set, int port, const std::string& mode, co
   if (auto refusal = no_such_port(set, port)) return *refusal;
   const auto chosen = port_mode_named(mode);
   if (!chosen) return refused(error_message(ui::kUnknownPortMode, {mode}));
-  TChannel_IOLink& ch = set.channel(port);
+  Channel& ch = set.channel(port);
   const PinValues before = PinValues::of(ch);
   set.set_mode(port, *chosen);
   if (auto refusal = apply_pins(set, port, pins)) {
@@ -368,13 +368,13 @@ ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std
     ref.id = rows[static_cast<std::size_t>(ref.row - 1)].id;
     ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
   }
-  TChannel_IOLink& ch = set.channel(port);
+  Channel& ch = set.channel(port);
   const int k = ch.PD_Get_Index(in, ref.id, ref.subindex);
   if (k < 0 || !ch.pd_list(in))
     return refused(error_message(ui::kNoProcessDataItem, {std::int64_t{port + 1}, side, item}));
-  TProcDataObjValue& record = (*ch.pd_list(in))[static_cast<std::size_t>(k)];
-  const TProcDataObjValue before = record;  // put back when a value is not taken
-  std::optional<UnitTable> units;           // read once, when a unit is typed
+  ProcessDataItem& record = (*ch.pd_list(in))[static_cast<std::size_t>(k)];
+  const ProcessDataItem before = record;  // put back when a value is not taken
+  std::optional<UnitTable> units;         // read once, when a unit is typed
   for (const auto& [column, value] : values) {
     std::string text = trim(value);
     std::optional<Message> problem;
@@ -398,13 +398,13 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
                           const FieldValues<VariableField>& values) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
   const ItemRef ref = item_ref(item);
-  std::vector<TVarObjValue>& list = set.channel(port).Var_List;
-  TVarObjValue* found = ref.row > 0 && ref.row <= static_cast<int>(list.size())
+  std::vector<VariableItem>& list = set.channel(port).Var_List;
+  VariableItem* found = ref.row > 0 && ref.row <= static_cast<int>(list.size())
                             ? &list[static_cast<std::size_t>(ref.row - 1)]
                         : ref.row == 0 ? variable_item(set, port, ref.id, ref.subindex)
                                        : nullptr;
   if (!found) return refused(error_message(ui::kNoVariableItem, {std::int64_t{port + 1}, item}));
-  TVarObjValue v = *found;  // stored only when every value is taken
+  VariableItem v = *found;  // stored only when every value is taken
   for (const auto& [field, value] : values) {
     static constexpr std::pair<VariableField, VarSwitch> kSwitches[] = {{VariableField::Enable, VarSwitch::Enable},
                                                                         {VariableField::OnCommand, VarSwitch::OnCmd},
@@ -436,14 +436,14 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
 ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const FieldValues<EventField>& values) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
   const ItemRef ref = item_ref(item);
-  std::vector<TEventObjValue>& list = set.channel(port).Event_List;
+  std::vector<EventItem>& list = set.channel(port).Event_List;
   const auto code = ref.row == 0 && ref.subindex.empty() ? parse_int32(item) : std::nullopt;
-  TEventObjValue* found = ref.row > 0 && ref.row <= static_cast<int>(list.size())
-                              ? &list[static_cast<std::size_t>(ref.row - 1)]
-                          : code ? event_item(set, port, *code)
-                                 : nullptr;
+  EventItem* found = ref.row > 0 && ref.row <= static_cast<int>(list.size())
+                         ? &list[static_cast<std::size_t>(ref.row - 1)]
+                     : code ? event_item(set, port, *code)
+                            : nullptr;
   if (!found) return refused(error_message(ui::kNoEventItem, {std::int64_t{port + 1}, item}));
-  TEventObjValue e = *found;  // stored only when every value is taken
+  EventItem e = *found;  // stored only when every value is taken
   for (const auto& [field, value] : values) {
     switch (field) {
       case EventField::Enable: {
@@ -474,7 +474,7 @@ ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const
 
 ChannelEdit edit_pins(ChannelSet& set, int port, const FieldValues<PinField>& values) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
-  TChannel_IOLink& ch = set.channel(port);
+  Channel& ch = set.channel(port);
   const PinValues before = PinValues::of(ch);
   if (auto refusal = apply_pins(set, port, values)) {
     before.put_back(ch);

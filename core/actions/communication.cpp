@@ -39,7 +39,7 @@ Outcome save_communication(const fs::path& configuration, const CommParams& valu
     if (values[f.field] != opened.values[f.field])
       if (auto problem = comm_value_problem(f, values[f.field])) return Outcome::refused(*problem);
   }
-  if (auto failure = Controllo_Dati(values)) return Outcome::refused(*failure);
+  if (auto failure = check_communication(values)) return Outcome::refused(*failure);
   ConfigurationLock lock(configuration);
   const fs::path file = AppPaths::par_gen_file(configuration);
   for (;;) {
@@ -69,7 +69,7 @@ std::optional<Message> set_communication(const fs::path& configuration,
   if (auto refusal = read_communication(configuration, f)) return refusal;
   for (const auto& [element, value] : assignments)
     if (auto refusal = apply_comm_value(f.values, element, value)) return refusal;
-  if (auto failure = Controllo_Dati(f.values)) return failure;
+  if (auto failure = check_communication(f.values)) return failure;
   return write_par_gen(AppPaths::par_gen_file(configuration), f.values);
 }
 

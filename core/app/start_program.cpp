@@ -6,8 +6,8 @@
 
 namespace cf {
 
-StartOutcome Start_Program(const std::string& program, const std::string& parameter, bool hidden,
-                           const std::filesystem::path& working_folder, std::chrono::milliseconds limit) {
+StartOutcome start_and_wait(const std::string& program, const std::string& parameter, bool hidden,
+                            const std::filesystem::path& working_folder, std::chrono::milliseconds limit) {
   const platform::Started started = platform::start_program(program, parameter, hidden, working_folder);
   if (started.id < 0) {
     StartOutcome out;

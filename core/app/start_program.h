@@ -47,8 +47,8 @@ class RunningProgram : public std::enable_shared_from_this<RunningProgram> {
 // `hidden` asks for no window where the platform has that notion. `working_folder`,
 // when not empty, is the program's working folder. The caller is blocked until the
 // program ends or `limit` passes; a program still running then is left running.
-StartOutcome Start_Program(const std::string& program, const std::string& parameter, bool hidden,
-                           const std::filesystem::path& working_folder = {},
-                           std::chrono::milliseconds limit = kProgramWaitLimit);
+StartOutcome start_and_wait(const std::string& program, const std::string& parameter, bool hidden,
+                            const std::filesystem::path& working_folder = {},
+                            std::chrono::milliseconds limit = kProgramWaitLimit);
 
 }  // namespace cf

@@ -21,7 +21,7 @@ std::int64_t int_or_outside(std::string_view text) { return parse_int64(text).va
 std::int64_t int_or_minus_one(std::string_view text) { return parse_int64(text).value_or(-1); }
 
 // An offset of the description that the image cannot hold, and what is stored instead.
-Message rounded_offset(const TProcDataObjValue& p, bool in, int c) {
+Message rounded_offset(const ProcessDataItem& p, bool in, int c) {
   Message m = channel_message(ui::kOffsetRounded, c, std::string(in ? "In" : "Out"), p.variableId, p.SubIndex,
                               p.description_offset, p.offset);
   m.severity = Severity::Warning;
@@ -35,7 +35,7 @@ struct Extent {
 };
 Extent extent(const ProcDataList& items) {
   Extent e;
-  for (const TProcDataObjValue& p : items) {
+  for (const ProcessDataItem& p : items) {
     const std::int64_t position = int_or_outside(p.position);
     e.first = std::min(e.first, position);
     const auto bits = parse_int64(p.BitLength);
@@ -50,18 +50,18 @@ struct AreaUse {
   std::int64_t next_out = 0;  // the same in the output area
   std::int64_t span_in = 0;   // carried over by a port without process data in
 
-  bool input_fits(const TChannel_IOLink& ch) const {
+  bool input_fits(const Channel& ch) const {
     return !ch.ProcDataIn_List || extent(*ch.ProcDataIn_List).first >= next_in;
   }
-  bool output_fits(const TChannel_IOLink& ch) const {
+  bool output_fits(const Channel& ch) const {
     return !ch.ProcDataOut_List || extent(*ch.ProcDataOut_List).first >= next_out;
   }
   // After an IO-Link port: its process data and events. An event on bit 0 does not
   // take its byte for the ports after it.
-  void pass(const TChannel_IOLink& ch) {
+  void pass(const Channel& ch) {
     if (ch.ProcDataIn_List) span_in = extent(*ch.ProcDataIn_List).end;
     if (ch.ProcDataOut_List) next_out = extent(*ch.ProcDataOut_List).end;
-    for (const TEventObjValue& e : ch.Event_List) {
+    for (const EventItem& e : ch.Event_List) {
       const auto bit = parse_int64(e.Bit);
       span_in = std::max(span_in, int_or_minus_one(e.Position) + ((bit ? *bit : 0) + 7) / 8);
     }
@@ -84,7 +84,7 @@ struct Checker {
     result.push_back(std::move(m));
   }
 
-  bool pin2(const TChannel_IOLink& ch, int c) {
+  bool pin2(const Channel& ch, int c) {
     if (!ch.TypeA || ch.ReadPin2 != "Y") return true;
     if (!limit(StoredField::DataPosition).holds(int_or_outside(ch.Pin2_Pos)))
       return fail(channel_message(ui::kPin2PositionInvalid, c, std::int64_t{kMaxDataPosition}));
@@ -93,10 +93,10 @@ struct Checker {
     return true;
   }
 
-  bool variables(const TChannel_IOLink& ch, int ci, int c) {
+  bool variables(const Channel& ch, int ci, int c) {
     static constexpr VarText kFields[] = {VarText::Value,   VarText::Position, VarText::StartBit, VarText::Time,
                                           VarText::ReadPos, VarText::ReadBit,  VarText::ReadTime};
-    for (const TVarObjValue& v : ch.Var_List) {
+    for (const VariableItem& v : ch.Var_List) {
       if (!v.Enable) {
         // Never written into the image, so it builds; but it cannot be enabled as it stands.
         for (const VarText field : kFields)
@@ -125,7 +125,7 @@ struct Checker {
       bool any_on = false;
       bool any_off = false;
       for (std::size_t k = start; k < end; ++k) {
-        const TVarObjValue& v = ch.Var_List[k];
+        const VariableItem& v = ch.Var_List[k];
         const auto sub = parse_int64(v.SubIndex);
         if (!v.SubindexAccSupPresent || v.subindexAccessSupported != "0" || (sub ? *sub : 0) == 0) continue;
         (v.Enable ? any_on : any_off) = true;
@@ -137,8 +137,8 @@ struct Checker {
   }
 
   // The items of one side, then the rule of order.
-  bool process_data(const TChannel_IOLink& ch, bool in, int c) {
-    for (const TProcDataObjValue& p : *ch.pd_list(in)) {
+  bool process_data(const Channel& ch, bool in, int c) {
+    for (const ProcessDataItem& p : *ch.pd_list(in)) {
       if (!p.description_offset.empty()) warn(rounded_offset(p, in, c));
       for (const PdColumn column : {PdColumn::Gradient, PdColumn::Offset, PdColumn::Position, PdColumn::StartBit})
         if (auto problem = process_data_field_problem(c - 1, in, p, column)) return fail(std::move(*problem));
@@ -148,7 +148,7 @@ struct Checker {
     return true;
   }
 
-  bool io_link(const TChannel_IOLink& ch, int ci, int c) {
+  bool io_link(const Channel& ch, int ci, int c) {
     // A device that cannot be read now would be mapped from items nobody can check.
     if (const auto& problem = set.device_problem(ci)) return fail(*problem);
     if (ch.IODD_File.empty()) return fail(channel_message(ui::kNoIoddFile, c));
@@ -157,7 +157,7 @@ struct Checker {
     if (!variables(ch, ci, c)) return false;
     if (ch.ProcDataIn_List && !process_data(ch, true, c)) return false;
     if (ch.ProcDataOut_List && !process_data(ch, false, c)) return false;
-    for (const TEventObjValue& e : ch.Event_List) {
+    for (const EventItem& e : ch.Event_List) {
       for (const EventText field : {EventText::TimeOut, EventText::Position})
         if (auto problem = event_field_problem(ci, e, field)) return fail(std::move(*problem));
       // An enabled event's bit goes into the image as one byte; a disabled one's is not written.
@@ -171,7 +171,7 @@ struct Checker {
     return true;
   }
 
-  bool digital(const TChannel_IOLink& ch, int c) {
+  bool digital(const Channel& ch, int c) {
     if (!pin2(ch, c)) return false;
     if (!limit(StoredField::DataPosition).holds(int_or_outside(ch.Pin4_Pos)))
       return fail(channel_message(ui::kPin4PositionInvalid, c, std::int64_t{kMaxDataPosition}));
@@ -182,7 +182,7 @@ struct Checker {
 
   void run() {
     for (int i = 0; i < set.Num_Channels; ++i) {
-      const TChannel_IOLink& ch = set.channel(i);
+      const Channel& ch = set.channel(i);
       const int c = i + 1;
       if (ch.Pin4Mode == PortMode::Disable) continue;
       const bool ok = ch.Pin4Mode == PortMode::IoLink ? io_link(ch, i, c) : digital(ch, c);
@@ -207,10 +207,10 @@ bool follows_earlier_ports(const ChannelSet& set, int c) {
 
 std::vector<Message> rounded_offsets(const ChannelSet& set, int channel) {
   std::vector<Message> out;
-  const TChannel_IOLink& ch = set.channel(channel);
+  const Channel& ch = set.channel(channel);
   for (const bool in : {true, false})
     if (const auto& items = ch.pd_list(in))
-      for (const TProcDataObjValue& p : *items)
+      for (const ProcessDataItem& p : *items)
         if (!p.description_offset.empty()) out.push_back(rounded_offset(p, in, channel + 1));
   return out;
 }

@@ -11,71 +11,71 @@ namespace cf {
 
 namespace xml = set_access_xml;
 
-using Pin = StoredAttribute<TChannel_IOLink>;
+using Pin = StoredAttribute<Channel>;
 const Pin kPinAttributes[] = {
-    {xml::kFileName, &TChannel_IOLink::IODD_File},  // read first, to bind the device
-    {xml::kPin4Mode, {}, {}, {}, stored_name(PortMode::Disable), &TChannel_IOLink::Pin4Mode},
-    {xml::kReadPin2, &TChannel_IOLink::ReadPin2, {}, {}, "N"},
-    {xml::kPin2Pos, &TChannel_IOLink::Pin2_Pos, {}, {}, ""},
-    {xml::kPin2Bit, &TChannel_IOLink::Pin2_Bit, {}, {}, ""},
-    {xml::kPin2Inv, &TChannel_IOLink::Pin2_Inv, {}, {}, "N"},
-    {xml::kPin2InType, &TChannel_IOLink::Pin2_In_Type, {}, {}, "None"},
-    {xml::kPin2Mne, &TChannel_IOLink::Pin2_Mne, {}, {}, ""},
-    {xml::kPin4Pos, &TChannel_IOLink::Pin4_Pos, {}, {}, ""},
-    {xml::kPin4Bit, &TChannel_IOLink::Pin4_Bit, {}, {}, ""},
-    {xml::kPin4Inv, &TChannel_IOLink::Pin4_Inv, {}, {}, "N"},
-    {xml::kPin4Mne, &TChannel_IOLink::Pin4_Mne, {}, {}, ""},
-    {xml::kTimeOut, &TChannel_IOLink::TimeOut, {}, {}, ""},
+    {xml::kFileName, &Channel::IODD_File},  // read first, to bind the device
+    {xml::kPin4Mode, {}, {}, {}, stored_name(PortMode::Disable), &Channel::Pin4Mode},
+    {xml::kReadPin2, &Channel::ReadPin2, {}, {}, "N"},
+    {xml::kPin2Pos, &Channel::Pin2_Pos, {}, {}, ""},
+    {xml::kPin2Bit, &Channel::Pin2_Bit, {}, {}, ""},
+    {xml::kPin2Inv, &Channel::Pin2_Inv, {}, {}, "N"},
+    {xml::kPin2InType, &Channel::Pin2_In_Type, {}, {}, "None"},
+    {xml::kPin2Mne, &Channel::Pin2_Mne, {}, {}, ""},
+    {xml::kPin4Pos, &Channel::Pin4_Pos, {}, {}, ""},
+    {xml::kPin4Bit, &Channel::Pin4_Bit, {}, {}, ""},
+    {xml::kPin4Inv, &Channel::Pin4_Inv, {}, {}, "N"},
+    {xml::kPin4Mne, &Channel::Pin4_Mne, {}, {}, ""},
+    {xml::kTimeOut, &Channel::TimeOut, {}, {}, ""},
 };
 
-using Var = StoredAttribute<TVarObjValue>;
+using Var = StoredAttribute<VariableItem>;
 const Var kVariableAttributes[] = {
-    {xml::kEnable, {}, &TVarObjValue::Enable, {}, ""},
-    {xml::kIndex, &TVarObjValue::Index},
-    {xml::kSubIndex, &TVarObjValue::SubIndex},
-    {xml::kValue, &TVarObjValue::Value, {}, {}, ""},
-    {xml::kPosition, &TVarObjValue::Position, {}, {}, ""},
-    {xml::kBit, &TVarObjValue::Bit, {}, {}, ""},
-    {xml::kTime, &TVarObjValue::Time, {}, {}, ""},
-    {xml::kOnCMD, {}, &TVarObjValue::On_CMD, {}, ""},
-    {xml::kOnChange, {}, &TVarObjValue::On_Change, {}, ""},
-    {xml::kOnTimer, {}, &TVarObjValue::On_Timer, {}, ""},
-    {xml::kLength, &TVarObjValue::Dimension},
-    {xml::kAccess, &TVarObjValue::Access},
-    {xml::kReadTime, &TVarObjValue::ReadTime, {}, {}, ""},
-    {xml::kReadPos, &TVarObjValue::ReadPos, {}, {}, ""},
-    {xml::kReadBit, &TVarObjValue::ReadBit, {}, {}, ""},
-    {xml::kTotalbitlength, &TVarObjValue::total_bit_length},
-    {xml::kSubindexAccessSupported, &TVarObjValue::subindexAccessSupported},
-    {xml::kBitoffset, &TVarObjValue::bit_offset},
-    {xml::kName, &TVarObjValue::Name},
-    {xml::kVarType, &TVarObjValue::VarType},
+    {xml::kEnable, {}, &VariableItem::Enable, {}, ""},
+    {xml::kIndex, &VariableItem::Index},
+    {xml::kSubIndex, &VariableItem::SubIndex},
+    {xml::kValue, &VariableItem::Value, {}, {}, ""},
+    {xml::kPosition, &VariableItem::Position, {}, {}, ""},
+    {xml::kBit, &VariableItem::Bit, {}, {}, ""},
+    {xml::kTime, &VariableItem::Time, {}, {}, ""},
+    {xml::kOnCMD, {}, &VariableItem::On_CMD, {}, ""},
+    {xml::kOnChange, {}, &VariableItem::On_Change, {}, ""},
+    {xml::kOnTimer, {}, &VariableItem::On_Timer, {}, ""},
+    {xml::kLength, &VariableItem::Dimension},
+    {xml::kAccess, &VariableItem::Access},
+    {xml::kReadTime, &VariableItem::ReadTime, {}, {}, ""},
+    {xml::kReadPos, &VariableItem::ReadPos, {}, {}, ""},
+    {xml::kReadBit, &VariableItem::ReadBit, {}, {}, ""},
+    {xml::kTotalbitlength, &VariableItem::total_bit_length},
+    {xml::kSubindexAccessSupported, &VariableItem::subindexAccessSupported},
+    {xml::kBitoffset, &VariableItem::bit_offset},
+    {xml::kName, &VariableItem::Name},
+    {xml::kVarType, &VariableItem::VarType},
 };
 
-using Pd = StoredAttribute<TProcDataObjValue>;
+using Pd = StoredAttribute<ProcessDataItem>;
 const Pd kProcessDataAttributes[] = {
-    {xml::kVariableId, &TProcDataObjValue::variableId},
-    {xml::kSubIndex, &TProcDataObjValue::SubIndex},
-    {xml::kBitLength, &TProcDataObjValue::BitLength},
-    {xml::kGradient, &TProcDataObjValue::gradient, {}, {}, ""},
-    {xml::kOffset, &TProcDataObjValue::offset, {}, {}, ""},
-    {xml::kUnitCode, &TProcDataObjValue::unitCode, {}, {}, ""},
-    {xml::kPosition, &TProcDataObjValue::position, {}, {}, ""},
-    {xml::kBit, &TProcDataObjValue::bit, {}, {}, ""},
-    {xml::kBitOffset, &TProcDataObjValue::BitOffset},
-    {xml::kName, &TProcDataObjValue::Name},
-    {xml::kVarType, &TProcDataObjValue::VarType},
+    {xml::kVariableId, &ProcessDataItem::variableId},
+    {xml::kSubIndex, &ProcessDataItem::SubIndex},
+    {xml::kBitLength, &ProcessDataItem::BitLength},
+    {xml::kGradient, &ProcessDataItem::gradient, {}, {}, ""},
+    {xml::kOffset, &ProcessDataItem::offset, {}, {}, ""},
+    {xml::kUnitCode, &ProcessDataItem::unitCode, {}, {}, ""},
+    {xml::kPosition, &ProcessDataItem::position, {}, {}, ""},
+    {xml::kBit, &ProcessDataItem::bit, {}, {}, ""},
+    {xml::kBitOffset, &ProcessDataItem::BitOffset},
+    {xml::kName, &ProcessDataItem::Name},
+    {xml::kVarType, &ProcessDataItem::VarType},
 };
 
-using Ev = StoredAttribute<TEventObjValue>;
+using Ev = StoredAttribute<EventItem>;
 const Ev kEventAttributes[] = {
-    {xml::kEnable, {}, &TEventObjValue::Enable, {}, ""},
-    {xml::kCode, {}, {}, &TEventObjValue::RealCode},  // the key: the device's event
-    {xml::kTimeOut, &TEventObjValue::TimeOut, {}, {}, "1000"},
-    {xml::kPosition, &TEventObjValue::Position, {}, {}, "0"},
-    {xml::kBit, &TEventObjValue::Bit, {}, {}, "0"},
-    {xml::kMnemonic, &TEventObjValue::Mnemonic, {}, {}, "0"},
-    {xml::kName, &TEventObjValue::Name},
+    {xml::kEnable, {}, &EventItem::Enable, {}, ""},
+    {xml::kCode, {}, {}, &EventItem::RealCode},  // the key: the device's event
+    {xml::kTimeOut, &EventItem::TimeOut, {}, {}, "1000"},
+    {xml::kPosition, &EventItem::Position, {}, {}, "0"},
+    {xml::kBit, &EventItem::Bit, {}, {}, "0"},
+    {xml::kMnemonic, &EventItem::Mnemonic, {}, {}, "0"},
+    {xml::kName, &EventItem::Name},
 };
 
 namespace {
@@ -273,14 +273,14 @@ void read_settings(pugi::xml_node n, const StoredAttribute<Record> (&attributes)
 
 }  // namespace
 
-void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item) {
+void apply_stored_pd(pugi::xml_node record, ProcessDataItem& item) {
   read_settings(record, kProcessDataAttributes, item);
 }
 
-void read_pins(pugi::xml_node f, TChannel_IOLink& ch) { read_settings(f, kPinAttributes, ch); }
+void read_pins(pugi::xml_node f, Channel& ch) { read_settings(f, kPinAttributes, ch); }
 
 // Stored variables find their items by (Index, SubIndex), the first match as Get_Index does.
-void apply_stored_variables(pugi::xml_node variables, TChannel_IOLink& ch) {
+void apply_stored_variables(pugi::xml_node variables, Channel& ch) {
   std::unordered_map<std::string, std::size_t> by_key;
   by_key.reserve(ch.Var_List.size());
   for (std::size_t k = 0; k < ch.Var_List.size(); ++k)
@@ -296,7 +296,7 @@ void apply_stored_variables(pugi::xml_node variables, TChannel_IOLink& ch) {
 }
 
 // Stored events find their items by code.
-void apply_stored_events(pugi::xml_node events, TChannel_IOLink& ch) {
+void apply_stored_events(pugi::xml_node events, Channel& ch) {
   for_each_element(events, [&](pugi::xml_node e) {
     const auto code = parse_int32(attr_or(e, xml::kCode, ""));
     const int k = ch.Event_Get_Index(code ? *code : -1);
@@ -379,7 +379,7 @@ void ChannelFileWriter::close(int depth, const char* name) {
   end_start();
 }
 
-void ChannelFileWriter::channel(const TChannel_IOLink& ch, const pugi::xml_document* kept_items) {
+void ChannelFileWriter::channel(const Channel& ch, const pugi::xml_document* kept_items) {
   if (!any_channel_) {
     start(1, xml::kChannelList);
     end_start();
@@ -431,7 +431,7 @@ void ChannelFileWriter::record(int depth, const char* element, const StoredAttri
   end_empty();
 }
 
-void ChannelFileWriter::items(const TChannel_IOLink& ch) {
+void ChannelFileWriter::items(const Channel& ch) {
   // Room for the records at once, more than they take: pages never written cost no memory,
   // while a text that grows would hold its old and new copy at once.
   std::size_t records = 0;
@@ -443,7 +443,7 @@ void ChannelFileWriter::items(const TChannel_IOLink& ch) {
     end_empty();
   } else {
     end_start();
-    for (const TVarObjValue& v : ch.Var_List) record(kRecordDepth, xml::kVariable, kVariableAttributes, v);
+    for (const VariableItem& v : ch.Var_List) record(kRecordDepth, xml::kVariable, kVariableAttributes, v);
     close(kItemListDepth, xml::kVariables);
   }
 
@@ -465,7 +465,7 @@ void ChannelFileWriter::items(const TChannel_IOLink& ch) {
       continue;
     }
     end_start();
-    for (const TProcDataObjValue& p : *list) record(kRecordDepth + 1, xml::kPDRecord, kProcessDataAttributes, p);
+    for (const ProcessDataItem& p : *list) record(kRecordDepth + 1, xml::kPDRecord, kProcessDataAttributes, p);
     close(kRecordDepth, side);
   }
   close(kItemListDepth, xml::kProcessData);
@@ -476,7 +476,7 @@ void ChannelFileWriter::items(const TChannel_IOLink& ch) {
     return;
   }
   end_start();
-  for (const TEventObjValue& e : ch.Event_List) record(kRecordDepth, xml::kEvent, kEventAttributes, e);
+  for (const EventItem& e : ch.Event_List) record(kRecordDepth, xml::kEvent, kEventAttributes, e);
   close(kItemListDepth, xml::kEvents);
 }
 

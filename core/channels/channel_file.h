@@ -89,10 +89,10 @@ struct StoredAttribute {
 };
 
 // Every record's attributes, in the order they are written.
-extern const StoredAttribute<TChannel_IOLink> kPinAttributes[13];
-extern const StoredAttribute<TVarObjValue> kVariableAttributes[20];
-extern const StoredAttribute<TProcDataObjValue> kProcessDataAttributes[11];
-extern const StoredAttribute<TEventObjValue> kEventAttributes[7];
+extern const StoredAttribute<Channel> kPinAttributes[13];
+extern const StoredAttribute<VariableItem> kVariableAttributes[20];
+extern const StoredAttribute<ProcessDataItem> kProcessDataAttributes[11];
+extern const StoredAttribute<EventItem> kEventAttributes[7];
 
 // One Channel element of the file, in file order.
 struct StoredChannel {
@@ -132,10 +132,10 @@ std::string_view stored_text(pugi::xml_node n, const char* name, const char* fal
 // The channel editor's reading of a stored channel into its model, with the editor's
 // defaults for what is missing: the pins, then the stored values of the items the
 // device gave (variables by Index and SubIndex, events by code, one process data record).
-void read_pins(pugi::xml_node file, TChannel_IOLink& ch);
-void apply_stored_variables(pugi::xml_node variables, TChannel_IOLink& ch);
-void apply_stored_events(pugi::xml_node events, TChannel_IOLink& ch);
-void apply_stored_pd(pugi::xml_node record, TProcDataObjValue& item);
+void read_pins(pugi::xml_node file, Channel& ch);
+void apply_stored_variables(pugi::xml_node variables, Channel& ch);
+void apply_stored_events(pugi::xml_node events, Channel& ch);
+void apply_stored_pd(pugi::xml_node record, ProcessDataItem& item);
 
 // Writing: the file's text, laid out as pugixml lays out a tree ("  " indents, no
 // declaration), written record by record: a configuration of large devices holds a hundred
@@ -145,7 +145,7 @@ class ChannelFileWriter {
   ChannelFileWriter();
   // A channel: its pins, then a bound device's items, or the items kept as they were read
   // when its description cannot be read now.
-  void channel(const TChannel_IOLink& ch, const pugi::xml_document* kept_items);
+  void channel(const Channel& ch, const pugi::xml_document* kept_items);
   // The whole text, the version comment after the root.
   std::string finish(std::string_view version_comment) &&;
 
@@ -158,7 +158,7 @@ class ChannelFileWriter {
   void close(int depth, const char* name);
   template <class Record, std::size_t N>
   void record(int depth, const char* element, const StoredAttribute<Record> (&attributes)[N], const Record& r);
-  void items(const TChannel_IOLink& ch);
+  void items(const Channel& ch);
 
   std::string out_;
   bool any_channel_ = false;

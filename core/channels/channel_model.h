@@ -13,7 +13,7 @@
 namespace cf {
 
 // One device variable, array element or record item.
-struct TVarObjValue {
+struct VariableItem {
   bool Enable = false;
   std::string Index;
   std::string SubIndex;  // empty for the whole variable
@@ -40,7 +40,7 @@ struct TVarObjValue {
 };
 
 // One process data value, array element or record item.
-struct TProcDataObjValue {
+struct ProcessDataItem {
   std::string variableId;
   std::string SubIndex;
   std::string BitLength = "0";
@@ -58,7 +58,7 @@ struct TProcDataObjValue {
   std::string description_offset;
 };
 
-struct TEventObjValue {
+struct EventItem {
   std::int32_t RealCode = -1;
   bool Enable = false;
   std::string Code_ = "-1";
@@ -72,7 +72,7 @@ struct TEventObjValue {
   std::string Mnemonic;
 };
 
-using ProcDataList = std::vector<TProcDataObjValue>;
+using ProcDataList = std::vector<ProcessDataItem>;
 
 // An item's name as the user reads it: in the user's language where the description has it.
 template <class Item>
@@ -80,7 +80,7 @@ const std::string& shown_name(const Item& item) {
   return item.Shown_Name.empty() ? item.Name : item.Shown_Name;
 }
 
-class TChannel_IOLink {
+class Channel {
  public:
   std::string IODD_File;  // file name inside the configuration's IODD folder; empty: no device
   PortMode Pin4Mode = PortMode::Disable;
@@ -97,10 +97,10 @@ class TChannel_IOLink {
   std::string Pin4_Mne;
   std::string TimeOut;
   int ProcDataCondition = 0;
-  std::vector<TVarObjValue> Var_List;
+  std::vector<VariableItem> Var_List;
   std::optional<ProcDataList> ProcDataIn_List;  // absent until the first item is added
   std::optional<ProcDataList> ProcDataOut_List;
-  std::vector<TEventObjValue> Event_List;
+  std::vector<EventItem> Event_List;
 
   // Variable items by (Index, SubIndex), compared as exact texts; the first match.
   int Get_Index(std::string_view index, std::string_view subindex) const;
@@ -126,9 +126,9 @@ class TChannel_IOLink {
   std::optional<ProcDataList>& pd_list(bool PdIn) { return PdIn ? ProcDataIn_List : ProcDataOut_List; }
 
  private:
-  const TVarObjValue* find_var(std::string_view index, std::string_view subindex) const;
-  const TProcDataObjValue* find_pd(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
-  const TProcDataObjValue* pd_at(bool PdIn, int list_position) const;
+  const VariableItem* find_var(std::string_view index, std::string_view subindex) const;
+  const ProcessDataItem* find_pd(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  const ProcessDataItem* pd_at(bool PdIn, int list_position) const;
 };
 
 }  // namespace cf

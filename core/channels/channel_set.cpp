@@ -134,7 +134,7 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   pending_copies_[catalog_file_name] = {std::move(description), catalog_file_name};
   for (auto& [name, copy] : companions) pending_copies_[name] = std::move(copy);
 
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   forget_kept_items(c);
   ports_[static_cast<std::size_t>(c)].device = std::move(d);
   ch.Clear_Items();
@@ -147,7 +147,7 @@ void ChannelSet::remove_device(int c) {
   if (c < 0 || c >= Num_Channels) return;
   ports_[static_cast<std::size_t>(c)].device.reset();
   forget_kept_items(c);
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   ch.IODD_File.clear();
   ch.Clear_Items();
 }
@@ -166,7 +166,7 @@ std::optional<Message> ChannelSet::bind_io_link(int c, const std::string& catalo
 void ChannelSet::unbind(int c) {
   if (c < 0 || c >= Num_Channels) return;
   remove_device(c);
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   if (ch.Pin4Mode == PortMode::IoLink) ch.Pin4Mode = PortMode::Disable;
 }
 
@@ -180,7 +180,7 @@ bool ChannelSet::select_variant(int c, int index) {
   if (c < 0 || c >= Num_Channels || !iodd(c)) return false;
   const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
   if (index < 0 || static_cast<std::size_t>(index) >= variants.size()) return false;
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   ch.ProcDataCondition = index;
   ch.ProcessData_Erase();
   Create_List_ProcessDataIn(c, 0);
@@ -207,7 +207,7 @@ void ChannelSet::Load_Configuration() {
 }
 
 void ChannelSet::load_channel(int c, const StoredChannel& stored, int& counter) {
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   ch.IODD_File.clear();
   const pugi::xml_node f = stored.file;
   if (!f) return;
@@ -258,7 +258,7 @@ bool ChannelSet::load_device(int c, int& counter, int& s_in, int& s_out) {
 // are matched by position and out records by (VariableId, SubIndex): the stored in
 // records carry no key that every file writes the same way.
 void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter) {
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   const auto condition = parse_int32(pd.child(xml::kProcessDataCondition).child_value());
   ch.ProcDataCondition = condition ? *condition : 0;
   ch.ProcessData_Erase();

@@ -30,7 +30,7 @@ constexpr int kMaxDataPosition = static_cast<int>(kLastDataByte);
 
 // One port as the editor holds it: what is stored for it and the device bound to it.
 struct Port {
-  TChannel_IOLink channel;
+  Channel channel;
   std::unique_ptr<TIODD> device;  // none: no device, or its description cannot be read
   // The 1244 when the stored description cannot be read; such a port keeps its stored
   // items exactly as read until it is bound again or unbound.
@@ -49,8 +49,8 @@ class ChannelSet {
   int NChannelsB = 0;
   const std::vector<Port>& ports() const { return ports_; }
   const AppPaths& paths() const { return paths_; }
-  TChannel_IOLink& channel(int c) { return ports_[static_cast<std::size_t>(c)].channel; }
-  const TChannel_IOLink& channel(int c) const { return ports_[static_cast<std::size_t>(c)].channel; }
+  Channel& channel(int c) { return ports_[static_cast<std::size_t>(c)].channel; }
+  const Channel& channel(int c) const { return ports_[static_cast<std::size_t>(c)].channel; }
 
   // Opening the editor: ports from ParGen.xml (8 class A ports when it is missing or
   // cannot be read), then Load_Configuration. The status of IOLink_SetAccess.xml: a
@@ -104,7 +104,7 @@ class ChannelSet {
   std::string contents() const;
 
   // The placement steps, usable on their own.
-  void Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Num_Out) const;
+  void first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) const;
   void Create_List_Variables(int c);
   int Create_List_ProcessDataIn(int c, int add_Data);
   int Create_List_ProcessDataOut(int c, int add_Data);

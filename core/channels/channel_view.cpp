@@ -9,15 +9,15 @@ namespace cf {
 
 namespace {
 
-TChannel_IOLink& channel(ChannelSet& set, int c) { return set.channel(c); }
-const TChannel_IOLink& channel(const ChannelSet& set, int c) { return set.channel(c); }
+Channel& channel(ChannelSet& set, int c) { return set.channel(c); }
+const Channel& channel(const ChannelSet& set, int c) { return set.channel(c); }
 
 std::string yes_no(bool on) { return on ? "Y" : "N"; }
 
 }  // namespace
 
 PortRow port_row(const ChannelSet& set, int c, bool names, bool primary) {
-  const TChannel_IOLink& ch = channel(set, c);
+  const Channel& ch = channel(set, c);
   PortRow r;
   char label[32];
   std::snprintf(label, sizeof label, "Channel #%02d", c + 1);
@@ -53,7 +53,7 @@ int port_mode_text(const std::string& stored) {
 }
 
 bool set_read_pin2(ChannelSet& set, int c, bool on) {
-  TChannel_IOLink& ch = channel(set, c);
+  Channel& ch = channel(set, c);
   if (!ch.TypeA) return false;  // class B ports have no pin 2 to read
   ch.ReadPin2 = yes_no(on);
   return true;
@@ -72,7 +72,7 @@ const std::vector<std::string>& input_types() {
 }
 
 std::array<IoRow, 2> io_options(const ChannelSet& set, int c) {
-  const TChannel_IOLink& ch = channel(set, c);
+  const Channel& ch = channel(set, c);
   std::array<IoRow, 2> rows;
   auto fill = [](IoRow& row, const char* name, const char* access, const std::string& pos, const std::string& bit,
                  const std::string& inv, const std::string& type, const std::string& mne) {
@@ -108,7 +108,7 @@ bool edit_io_option(ChannelSet& set, int c, int row, IoColumn column, const std:
   const auto rows = io_options(set, c);
   const IoRow& shown = rows[static_cast<std::size_t>(row)];
   if (!shown.visible || !shown.cells[static_cast<std::size_t>(column)].editable) return false;
-  TChannel_IOLink& ch = channel(set, c);
+  Channel& ch = channel(set, c);
   if (row == 0 && !ch.TypeA) return false;  // pin 2 values are kept on class A ports only
   const bool p2 = row == 0;
   switch (column) {

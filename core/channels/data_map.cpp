@@ -22,7 +22,7 @@ std::int64_t bytes_for(const std::string& bits) {
   return n && *n > 1 ? (*n + 7) / 8 : 1;
 }
 
-std::string unnamed_variable(const TVarObjValue& v) {
+std::string unnamed_variable(const VariableItem& v) {
   return "Index " + v.Index + (v.SubIndex.empty() ? std::string() : " SubIndex " + v.SubIndex);
 }
 
@@ -40,11 +40,11 @@ struct Builder {
     map.items.push_back(std::move(item));
   }
 
-  void process_data(int c, const TChannel_IOLink& ch, bool in) {
+  void process_data(int c, const Channel& ch, bool in) {
     const auto& list = ch.pd_list(in);
     if (!list) return;
     for (std::size_t k = 0; k < list->size(); ++k) {
-      const TProcDataObjValue& p = (*list)[k];
+      const ProcessDataItem& p = (*list)[k];
       MapItem m;
       m.area = in ? DataArea::Input : DataArea::Output;
       m.channel = c;
@@ -70,9 +70,9 @@ struct Builder {
     add(std::move(m), position, bit);
   }
 
-  void events(int c, const TChannel_IOLink& ch) {
+  void events(int c, const Channel& ch) {
     for (std::size_t k = 0; k < ch.Event_List.size(); ++k) {
-      const TEventObjValue& e = ch.Event_List[k];
+      const EventItem& e = ch.Event_List[k];
       MapItem m;
       m.channel = c;
       m.kind = MapItemKind::Event;
@@ -86,9 +86,9 @@ struct Builder {
     }
   }
 
-  void variables(int c, const TChannel_IOLink& ch) {
+  void variables(int c, const Channel& ch) {
     for (std::size_t k = 0; k < ch.Var_List.size(); ++k) {
-      const TVarObjValue& v = ch.Var_List[k];
+      const VariableItem& v = ch.Var_List[k];
       for (bool read : {true, false}) {
         const std::string& position = read ? v.ReadPos : v.Position;
         if (trim(position).empty()) continue;
@@ -111,7 +111,7 @@ struct Builder {
   }
 
   void channel(int c) {
-    const TChannel_IOLink& ch = set.channel(c);
+    const Channel& ch = set.channel(c);
     const bool io_link = ch.Pin4Mode == PortMode::IoLink;
     const bool digital = is_digital(ch.Pin4Mode);
     if (!io_link && !digital) return;  // a disabled port takes nothing

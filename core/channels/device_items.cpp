@@ -98,11 +98,11 @@ std::size_t variable_item_count(const TVariable& V, bool VarRef, const TIODD& d)
 }
 
 // The items of one variable, with the name and type texts of own variables.
-void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector<TVarObjValue>& out) {
+void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector<VariableItem>& out) {
   const bool own = !VarRef;
   const std::string name = own ? d.GetDesc_ExtTextCol(false, V.Name) : std::string();
   const std::string shown = own ? d.GetDesc_Shown(false, V.Name) : std::string();
-  TVarObjValue head;
+  VariableItem head;
   head.Index = std::to_string(V.Index);
   head.Dimension = V.Get_Length(d, VarRef);
   head.Access = V.Get_AccessRights();
@@ -124,7 +124,7 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
   out.push_back(head);
 
   auto item = [&](std::string subindex, std::string dimension, std::string bit_offset) {
-    TVarObjValue v;
+    VariableItem v;
     v.Index = head.Index;
     v.SubIndex = std::move(subindex);
     v.Dimension = std::move(dimension);
@@ -140,7 +140,7 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
     const TSimpleDataType& element = *cx->ArrayElement.front();
     const std::int32_t count = std::min(cx->Count, kMaxVariableElements);
     for (std::int32_t i = 1; i <= count; ++i) {
-      TVarObjValue v = item(std::to_string(i), simple_length(element), "0");
+      VariableItem v = item(std::to_string(i), simple_length(element), "0");
       if (own) {
         v.Name = name;
         v.Shown_Name = shown;
@@ -150,7 +150,7 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
     }
   } else if (record) {
     for (const auto& ri : cx->RecordItems) {
-      TVarObjValue v =
+      VariableItem v =
           item(std::to_string(ri.SubIndex), ri.SimpleTD->Get_Length(d, VarRef), std::to_string(ri.BitOffset));
       if (own) {
         v.Name = d.GetDesc_ExtTextCol(false, ri.Name);
@@ -163,9 +163,9 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
 }
 
 // The item of a process data side of a simple type, placed at P.
-TProcDataObjValue simple_process_data_item(const TProcessDataInOut& pd, const TSimpleDataType& type, const TIODD& d,
-                                           std::int64_t P) {
-  TProcDataObjValue v;
+ProcessDataItem simple_process_data_item(const TProcessDataInOut& pd, const TSimpleDataType& type, const TIODD& d,
+                                         std::int64_t P) {
+  ProcessDataItem v;
   v.variableId = std::string(pd.Id);
   const bool boolean = type.ActualSimpleDataType == asdtBooleanT;
   v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
@@ -190,7 +190,7 @@ void array_process_data_items(const TProcessDataInOut& pd, const TComplexDataTyp
   const std::int32_t count = std::clamp(cx.Count, 0, kMaxProcessDataElements);
   std::int64_t cursor = P;
   for (std::int32_t k = 1; k <= count; ++k) {
-    TProcDataObjValue v;
+    ProcessDataItem v;
     v.variableId = std::string(pd.Id);
     v.SubIndex = std::to_string(k);
     v.BitLength = length;
@@ -237,7 +237,7 @@ void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataTy
     }
     const auto scaling = scalings.find(ri.SubIndex);
     const Scaling s = scaling == scalings.end() ? Scaling{} : scaling->second;
-    TProcDataObjValue v;
+    ProcessDataItem v;
     v.variableId = std::string(pd.Id);
     v.SubIndex = std::to_string(ri.SubIndex);
     v.BitLength = length;
@@ -261,8 +261,8 @@ void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataTy
 }  // namespace
 
 // Standard variable references first, then the device's own variables.
-std::vector<TVarObjValue> all_variable_items(const TIODD& d) {
-  std::vector<TVarObjValue> items;
+std::vector<VariableItem> all_variable_items(const TIODD& d) {
+  std::vector<VariableItem> items;
   const TVariableCollection& vars = d.ProfileBody.DeviceFunction.VariableCollection;
   // Counted first: a device of a hundred thousand variables holds its items once, not
   // twice while a vector grows.

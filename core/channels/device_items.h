@@ -20,7 +20,7 @@ std::int64_t bytes_of_text(std::string_view bits, std::int64_t fallback);
 int clamp_int(std::int64_t v);
 
 // Standard variable references first, then the device's own variables.
-std::vector<TVarObjValue> all_variable_items(const TIODD& d);
+std::vector<VariableItem> all_variable_items(const TIODD& d);
 
 // The items of one ProcessDataIn/Out placed from byte P; `end` receives the first byte
 // after them.

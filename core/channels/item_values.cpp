@@ -72,7 +72,7 @@ std::optional<TypeRange> simple_value_problem(const TSimpleDataType& t, const st
   return TypeRange{std::move(type), range(low, high)};
 }
 
-std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const TVarObjValue& item,
+std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const VariableItem& item,
                                               const std::string& value) {
   const int c = ci + 1;
   const TIODD* d = set.iodd(ci);
@@ -116,7 +116,7 @@ std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, con
                          problem->takes);
 }
 
-std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, const TVarObjValue& v, VarText which) {
+std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, const VariableItem& v, VarText which) {
   const int c = ci + 1;
   // Its bits as the image stores them (the item's Length); a text that is no number, one byte.
   const std::int64_t bits = parse_int64(v.Dimension).value_or(8);
@@ -154,7 +154,7 @@ std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, con
   return std::nullopt;
 }
 
-std::optional<Message> event_field_problem(int ci, const TEventObjValue& e, EventText which) {
+std::optional<Message> event_field_problem(int ci, const EventItem& e, EventText which) {
   const int c = ci + 1;
   switch (which) {
     case EventText::TimeOut:
@@ -172,7 +172,7 @@ std::optional<Message> event_field_problem(int ci, const TEventObjValue& e, Even
   return std::nullopt;
 }
 
-std::optional<Message> process_data_field_problem(int ci, bool in, const TProcDataObjValue& p, PdColumn which) {
+std::optional<Message> process_data_field_problem(int ci, bool in, const ProcessDataItem& p, PdColumn which) {
   const int c = ci + 1;
   const ui::ProcessDataChecks& texts = in ? ui::kProcessDataInChecks : ui::kProcessDataOutChecks;
   switch (which) {

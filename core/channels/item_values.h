@@ -15,13 +15,13 @@
 namespace cf {
 
 // Channel `ci` counts from 0.
-std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, const TVarObjValue& v, VarText which);
+std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, const VariableItem& v, VarText which);
 // The value alone, against the variable's data type: its kind, length and range, and
 // what the image carries (a 32-bit whole number). The message names the type and range.
-std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const TVarObjValue& v,
+std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const VariableItem& v,
                                               const std::string& value);
-std::optional<Message> event_field_problem(int ci, const TEventObjValue& e, EventText which);
-std::optional<Message> process_data_field_problem(int ci, bool in, const TProcDataObjValue& p, PdColumn which);
+std::optional<Message> event_field_problem(int ci, const EventItem& e, EventText which);
+std::optional<Message> process_data_field_problem(int ci, bool in, const ProcessDataItem& p, PdColumn which);
 
 // What a value of a simple type must be, as "UIntegerT 8 bits" and "0..255"; nothing
 // when `value` is one.

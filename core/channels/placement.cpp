@@ -11,7 +11,7 @@ namespace cf {
 namespace {
 
 // The pin byte follows a port's process data in: pin 2 on bit 0, pin 4 on bit 1.
-void place_pins(TChannel_IOLink& ch, int byte) {
+void place_pins(Channel& ch, int byte) {
   ch.Pin2_Pos = std::to_string(byte);
   ch.Pin2_Bit = "0";
   ch.Pin4_Pos = std::to_string(byte);
@@ -20,18 +20,18 @@ void place_pins(TChannel_IOLink& ch, int byte) {
 
 }  // namespace
 
-void ChannelSet::Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Num_Out) const {
+void ChannelSet::first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) const {
   std::int64_t in = 0;
   std::int64_t out = 0;
   auto span = [](const std::optional<ProcDataList>& list, std::int64_t& end) {
     if (!list) return;
-    for (const TProcDataObjValue& p : *list) {
+    for (const ProcessDataItem& p : *list) {
       const auto pos = parse_int64(p.position);
       end = std::max(end, (pos ? *pos : 0) + bytes_of_text(p.BitLength, 0));
     }
   };
   for (int i = 0; i < RowInUse && i < Num_Channels; ++i) {
-    const TChannel_IOLink& ch = channel(i);
+    const Channel& ch = channel(i);
     span(ch.ProcDataIn_List, in);
     span(ch.ProcDataOut_List, out);
     in += 1;  // the pin byte
@@ -43,10 +43,10 @@ void ChannelSet::Find_First_Address_Data_Free(int RowInUse, int& Num_In, int& Nu
 }
 
 void ChannelSet::Create_List_Variables(int c) {
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   const TIODD* d = iodd(c);
   if (!d) return;
-  std::vector<TVarObjValue> items = all_variable_items(*d);
+  std::vector<VariableItem> items = all_variable_items(*d);
   if (ch.Var_List.empty())
     ch.Var_List = std::move(items);
   else
@@ -78,13 +78,13 @@ int ChannelSet::Create_List_ProcessDataOut(int c, int add_Data) {
 }
 
 int ChannelSet::Create_List_Event(int c, int add_Data) {
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   const TIODD* d = iodd(c);
   if (!d) return add_Data;
   std::int64_t P = add_Data;
   int b = 0;
   auto insert = [&](const TEventData& e, bool standard) {
-    TEventObjValue v;
+    EventItem v;
     v.RealCode = e.Code;
     v.Code_ = std::to_string(e.Code);
     v.Name = d->GetDesc_ExtTextCol(standard, e.Name);
@@ -109,10 +109,10 @@ int ChannelSet::Create_List_Event(int c, int add_Data) {
 }
 
 void ChannelSet::place_new_device(int c) {
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   int in = 0;
   int out = 0;
-  Find_First_Address_Data_Free(c, in, out);
+  first_free_addresses(c, in, out);
   Create_List_Variables(c);
   const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
   if (ch.ProcDataCondition < 0 || static_cast<std::size_t>(ch.ProcDataCondition) >= variants.size())
@@ -126,10 +126,10 @@ void ChannelSet::place_new_device(int c) {
 ChannelSet::Placed ChannelSet::place_automatically(int c) {
   Placed placed;
   if (c < 0 || c >= Num_Channels || !iodd(c)) return placed;
-  TChannel_IOLink& ch = channel(c);
+  Channel& ch = channel(c);
   // The user's scaling and event settings stay; only the places are worked out again.
   const std::optional<ProcDataList> old_in = ch.ProcDataIn_List, old_out = ch.ProcDataOut_List;
-  Find_First_Address_Data_Free(c, placed.input, placed.output);
+  first_free_addresses(c, placed.input, placed.output);
   ch.ProcessData_Erase();
   const int in = Create_List_ProcessDataIn(c, placed.input);
   placed.output_end = Create_List_ProcessDataOut(c, placed.output);
@@ -137,8 +137,8 @@ ChannelSet::Placed ChannelSet::place_automatically(int c) {
     const std::optional<ProcDataList>& old = side ? old_in : old_out;
     auto& list = ch.pd_list(side);
     if (!old || !list) continue;
-    for (TProcDataObjValue& item : *list)
-      for (const TProcDataObjValue& before : *old)
+    for (ProcessDataItem& item : *list)
+      for (const ProcessDataItem& before : *old)
         if (before.variableId == item.variableId && before.SubIndex == item.SubIndex) {
           item.gradient = before.gradient;
           item.offset = before.offset;
@@ -149,7 +149,7 @@ ChannelSet::Placed ChannelSet::place_automatically(int c) {
   place_pins(ch, in);
   std::int64_t P = in + 1;
   int b = 0;
-  for (TEventObjValue& e : ch.Event_List) {
+  for (EventItem& e : ch.Event_List) {
     e.Position = std::to_string(P);
     e.Bit = std::to_string(b);
     if (++b > 7) {

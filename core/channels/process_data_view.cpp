@@ -69,14 +69,14 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
   const TIODD* d = set.iodd(c);
   const TProcessDataInOut* s = side(set, c, in);
   if (!d || !s) return rows;
-  const TChannel_IOLink& ch = set.channel(c);
+  const Channel& ch = set.channel(c);
   const ProcDataList described = describe_process_data(*d, *s, in);
   const TDataType* type = s->resolved_type(*d);
   // Array elements are looked up by their place in the list, as the editor always has.
   const bool array = type && !type->IsSimpleDataType && type->ComplexDataType &&
                      type->ComplexDataType->ActualComplexDataType == acdtArrayT;
   for (std::size_t k = 0; k < described.size(); ++k) {
-    const TProcDataObjValue& p = described[k];
+    const ProcessDataItem& p = described[k];
     ProcessDataRow r;
     r.id = p.variableId;
     r.subindex = p.SubIndex;
@@ -86,7 +86,7 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
     // The list is built in the same order, so the k-th item is the one almost always;
     // otherwise it is looked up by (Id, SubIndex), and a missing one shows the defaults.
     const auto& list = ch.pd_list(in);
-    const TProcDataObjValue* item = nullptr;
+    const ProcessDataItem* item = nullptr;
     if (list && k < list->size() && (*list)[k].variableId == r.id && (*list)[k].SubIndex == r.subindex)
       item = &(*list)[k];
     else if (const int found = ch.PD_Get_Index(in, r.id, r.subindex); found >= 0)
@@ -108,11 +108,11 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
 
 bool edit_process_data(ChannelSet& set, int c, bool in, const std::string& id, const std::string& subindex,
                        PdColumn column, const std::string& value) {
-  TChannel_IOLink& ch = set.channel(c);
+  Channel& ch = set.channel(c);
   auto& list = ch.pd_list(in);
   const int k = ch.PD_Get_Index(in, id, subindex);
   if (!list || k < 0) return false;
-  TProcDataObjValue& p = (*list)[static_cast<std::size_t>(k)];
+  ProcessDataItem& p = (*list)[static_cast<std::size_t>(k)];
   switch (column) {
     case PdColumn::Gradient:
       p.gradient = value;

@@ -4,7 +4,7 @@
 
 namespace cf {
 
-bool set_variable_switch(TVarObjValue& v, VarSwitch which, bool on) {
+bool set_variable_switch(VariableItem& v, VarSwitch which, bool on) {
   switch (which) {
     case VarSwitch::Enable:
       if (v.SubIndex_Present) return false;
@@ -23,7 +23,7 @@ bool set_variable_switch(TVarObjValue& v, VarSwitch which, bool on) {
   return false;
 }
 
-void set_variable_text(TVarObjValue& v, VarText which, const std::string& value) {
+void set_variable_text(VariableItem& v, VarText which, const std::string& value) {
   switch (which) {
     case VarText::Value:
       v.Value = value;
@@ -49,13 +49,13 @@ void set_variable_text(TVarObjValue& v, VarText which, const std::string& value)
   }
 }
 
-TVarObjValue* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex) {
-  TChannel_IOLink& ch = set.channel(c);
+VariableItem* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex) {
+  Channel& ch = set.channel(c);
   const int k = ch.Get_Index(index, subindex);
   return k < 0 ? nullptr : &ch.Var_List[static_cast<std::size_t>(k)];
 }
 
-std::string& event_text(TEventObjValue& e, EventText which) {
+std::string& event_text(EventItem& e, EventText which) {
   switch (which) {
     case EventText::TimeOut:
       return e.TimeOut;
@@ -69,8 +69,8 @@ std::string& event_text(TEventObjValue& e, EventText which) {
   return e.Mnemonic;
 }
 
-TEventObjValue* event_item(ChannelSet& set, int c, std::int32_t code) {
-  TChannel_IOLink& ch = set.channel(c);
+EventItem* event_item(ChannelSet& set, int c, std::int32_t code) {
+  Channel& ch = set.channel(c);
   const int k = ch.Event_Get_Index(code);
   return k < 0 ? nullptr : &ch.Event_List[static_cast<std::size_t>(k)];
 }

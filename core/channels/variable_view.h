@@ -22,17 +22,17 @@ enum class VarSwitch { Enable, OnCmd, OnChange, OnTimer };
 enum class VarText { Value, Position, StartBit, Time, ReadPos, ReadBit, ReadTime };
 // False when the item does not take the change: the head row of an array or record with
 // item rows stays disabled.
-bool set_variable_switch(TVarObjValue& v, VarSwitch which, bool on);
-void set_variable_text(TVarObjValue& v, VarText which, const std::string& value);
+bool set_variable_switch(VariableItem& v, VarSwitch which, bool on);
+void set_variable_text(VariableItem& v, VarText which, const std::string& value);
 // The item of channel c with that index and subindex (empty: the whole variable); none
 // when the device has no such item.
-TVarObjValue* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex);
+VariableItem* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex);
 
 // What the events grid changes of an event: the switch, and texts stored as typed.
 enum class EventText { TimeOut, Position, StartBit, Mnemonic };
-std::string& event_text(TEventObjValue& e, EventText which);
+std::string& event_text(EventItem& e, EventText which);
 // The event of channel c with that code; none when the device has no such event.
-TEventObjValue* event_item(ChannelSet& set, int c, std::int32_t code);
+EventItem* event_item(ChannelSet& set, int c, std::int32_t code);
 
 class VariableRows {
  public:

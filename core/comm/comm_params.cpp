@@ -209,7 +209,7 @@ std::optional<Message> apply_comm_value(CommParams& params, const std::string& e
   return std::nullopt;
 }
 
-std::optional<Message> Controllo_Dati(const CommParams& p) {
+std::optional<Message> check_communication(const CommParams& p) {
   struct OctetRule {
     Comm first;                        // four octets from here, in field order
     ui::TextRun errors;                // one message per octet

@@ -128,10 +128,10 @@ std::optional<Message> write_par_gen(const std::filesystem::path& file, const Co
 // Sets one value by its element name, as the editor's controls would allow it: known
 // elements only, check boxes "1" or "0", the Wi-Fi box off, a variant from the list
 // (any letter case; stored as the list writes it), texts within the edit limits.
-// The refusal, or nothing when the value was taken. Controllo_Dati still runs on OK.
+// The refusal, or nothing when the value was taken. check_communication still runs on OK.
 std::optional<Message> apply_comm_value(CommParams& params, const std::string& element, const std::string& value);
 
 // The checks of OK in the editor, in order; the first failing rule's message.
-std::optional<Message> Controllo_Dati(const CommParams& params);
+std::optional<Message> check_communication(const CommParams& params);
 
 }  // namespace cf

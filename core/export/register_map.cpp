@@ -45,10 +45,10 @@ std::string area_text(DataArea a) { return a == DataArea::Input ? "input" : "out
 // What the item is, from the editor's lists.
 void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& units, const PortRow& port,
                    RegisterRow& r) {
-  const TChannel_IOLink& ch = set.channel(m.channel);
+  const Channel& ch = set.channel(m.channel);
   switch (m.kind) {
     case MapItemKind::ProcessData: {
-      const TProcDataObjValue& p = (*ch.pd_list(m.area == DataArea::Input))[m.row];
+      const ProcessDataItem& p = (*ch.pd_list(m.area == DataArea::Input))[m.row];
       r.data_type = p.VarType;
       r.gradient = p.gradient;
       r.offset = p.offset;
@@ -67,7 +67,7 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
     }
     case MapItemKind::VariableRead:
     case MapItemKind::VariableWrite: {
-      const TVarObjValue& v = ch.Var_List[m.row];
+      const VariableItem& v = ch.Var_List[m.row];
       r.data_type = v.VarType;
       r.access = v.Access;
       if (const auto bits = parse_int64(trim(v.Dimension)); bits && *bits > 0) r.bit_length = *bits;

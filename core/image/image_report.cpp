@@ -150,10 +150,10 @@ void record_fields(Bank2Reader& rd, const std::string& prefix, const Record& rec
       const auto v = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<Member>>(m));
       if (show == FieldShow::PortMode) {
         const PortModeInfo* known = nullptr;
-        for (const PortModeInfo& m : kPortModes)
-          if (m.image_code >= 0 && static_cast<std::uint64_t>(m.image_code) == v) known = &m;
-        const std::string mode = known ? known->stored : dec(v);
-        rd.add(prefix, name, mode, known ? json_string(mode) : dec(v));
+        for (const PortModeInfo& mode : kPortModes)
+          if (mode.image_code >= 0 && static_cast<std::uint64_t>(mode.image_code) == v) known = &mode;
+        const std::string shown = known ? known->stored : dec(v);
+        rd.add(prefix, name, shown, known ? json_string(shown) : dec(v));
       } else {
         rd.add(prefix, name, show == FieldShow::Hex ? hex(v, width) : dec(v), dec(v));
       }

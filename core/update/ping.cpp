@@ -15,7 +15,7 @@ PingClock system_clock_for_ping() {
           [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }};
 }
 
-PingResult Send_Ping(const std::string& host, const EchoService& echo, const PingClock& clock) {
+PingResult send_ping(const std::string& host, const EchoService& echo, const PingClock& clock) {
   using std::chrono::milliseconds;
   PingResult r;
   const auto t0 = clock.now();

@@ -35,7 +35,7 @@ extern const char* const kPingPayload;  // 89 characters
 
 // Echo cycles to `host` until two answers or 5000 ms; an error of the service ends them
 // at once.
-PingResult Send_Ping(const std::string& host, const EchoService& echo, const PingClock& clock);
+PingResult send_ping(const std::string& host, const EchoService& echo, const PingClock& clock);
 
 // What the user is told when the ping was not answered; nothing when it was.
 // The same, the gateway that did not answer named with what to look at.

@@ -65,7 +65,7 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
     return run;
   }
   if ((run.message = firmware_refusal(paths, job.option))) return run;
-  run.ping = Send_Ping(*host, services.echo, services.clock);
+  run.ping = send_ping(*host, services.echo, services.clock);
   if ((run.message = ping_message(run.ping, *host))) return run;
 
   settings.ipaddress = *host;  // as sent: " 1" as typed is remembered as 1

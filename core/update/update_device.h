@@ -31,7 +31,7 @@ struct UpdateServices {
   // Starts the program with that working folder and waits for it (no arguments).
   std::function<StartOutcome(const std::filesystem::path& program, const std::filesystem::path& working_folder)> start =
       [](const std::filesystem::path& program, const std::filesystem::path& working_folder) {
-        return Start_Program(path_utf8(program), "", false, working_folder);
+        return start_and_wait(path_utf8(program), "", false, working_folder);
       };
   // A question asked before anything runs: true for Yes. Without a front end to ask, No.
   std::function<bool(const Message&)> ask = [](const Message&) { return false; };

@@ -308,7 +308,7 @@ std::optional<cf::EventField> edited_field(EventColumn column) {
   }
 }
 
-const std::string* field(const cf::TEventObjValue& e, EventColumn column) {
+const std::string* field(const cf::EventItem& e, EventColumn column) {
   switch (column) {
     case EventColumn::Code:
       return &e.Code_;
@@ -338,7 +338,7 @@ void EventsModel::show_channel(cf::ChannelSet* set, int c) {
   endResetModel();
 }
 
-cf::TEventObjValue* EventsModel::event(int row) const {
+cf::EventItem* EventsModel::event(int row) const {
   if (!set_ || channel_ < 0 || row < 0) return nullptr;
   auto& list = set_->channel(channel_).Event_List;
   return row < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(row)] : nullptr;
@@ -352,7 +352,7 @@ int EventsModel::rowCount(const QModelIndex& parent) const {
 
 QVariant EventsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const cf::TEventObjValue* e = event(index.row());
+  const cf::EventItem* e = event(index.row());
   if (static_cast<EventColumn>(index.column()) == EventColumn::Enable) {
     if (role == Qt::CheckStateRole) return e && e->Enable ? Qt::Checked : Qt::Unchecked;
     return {};
@@ -363,7 +363,7 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const {
 }
 
 bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  cf::TEventObjValue* e = event(index.row());
+  cf::EventItem* e = event(index.row());
   if (!e || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
   const GridColumn& column = kEventColumns[static_cast<std::size_t>(index.column())];
   std::optional<cf::EventField> field;
@@ -450,7 +450,7 @@ void VariablesModel::show_channel(cf::ChannelSet* set, int c) {
   endResetModel();
 }
 
-cf::TVarObjValue* VariablesModel::item(int row) const {
+cf::VariableItem* VariablesModel::item(int row) const {
   if (!set_ || channel_ < 0 || row < 0) return nullptr;
   auto& list = set_->channel(channel_).Var_List;
   return row < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(row)] : nullptr;
@@ -461,7 +461,7 @@ int VariablesModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant VariablesModel::data(const QModelIndex& index, int role) const {
-  const cf::TVarObjValue* v = item(index.row());
+  const cf::VariableItem* v = item(index.row());
   if (!v || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
   const auto col = static_cast<VarColumn>(index.column());
   if (role == Qt::BackgroundRole)
@@ -525,7 +525,7 @@ QVariant VariablesModel::data(const QModelIndex& index, int role) const {
 }
 
 bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  cf::TVarObjValue* v = item(index.row());
+  cf::VariableItem* v = item(index.row());
   const auto col = static_cast<VarColumn>(index.column());
   if (!v || !is_editable(index.column())) return false;
   if (role != (is_check(index.column()) ? Qt::CheckStateRole : Qt::EditRole)) return false;
@@ -546,7 +546,7 @@ bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, in
 
 Qt::ItemFlags VariablesModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags f = QAbstractTableModel::flags(index);
-  const cf::TVarObjValue* v = item(index.row());
+  const cf::VariableItem* v = item(index.row());
   if (!v || !is_editable(index.column())) return f;
   if (is_check(index.column())) {
     f |= Qt::ItemIsUserCheckable;

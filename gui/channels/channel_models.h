@@ -143,7 +143,7 @@ class EventsModel : public GridModel {
 
  private:
   std::span<const GridColumn> columns() const override { return kEventColumns; }
-  cf::TEventObjValue* event(int row) const;
+  cf::EventItem* event(int row) const;
 
   cf::ChannelSet* set_ = nullptr;
   int channel_ = -1;
@@ -168,7 +168,7 @@ class VariablesModel : public GridModel {
 
  private:
   std::span<const GridColumn> columns() const override { return kVariableColumns; }
-  cf::TVarObjValue* item(int row) const;
+  cf::VariableItem* item(int row) const;
 
   cf::ChannelSet* set_ = nullptr;
   int channel_ = -1;

@@ -626,13 +626,13 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(d);
     bind(0, kAh4);
     set_mode(0, "IO-Link");
-    cf::TChannel_IOLink& ch = d->channels()->channel(0);
-    cf::TVarObjValue& v = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "1"))];
+    cf::Channel& ch = d->channels()->channel(0);
+    cf::VariableItem& v = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "1"))];
     v.Enable = true;
     v.Value = "0";
     v.ReadPos = "600";
     v.Position = "600";
-    cf::TVarObjValue& w = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "2"))];
+    cf::VariableItem& w = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "2"))];
     w.Enable = true;
     w.Value = "0";
     w.ReadPos = "600";  // the same byte as the first
@@ -718,7 +718,7 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(std::any_of(legend.begin(), legend.end(), [](const auto& e) { return e.second == "Disabled item"; }));
     screenshot(d, "editor_data_map");
     // Port 2's first event, where the map draws it.
-    const cf::TEventObjValue& event = d->channels()->channel(1).Event_List[0];
+    const cf::EventItem& event = d->channels()->channel(1).Event_List[0];
     ports()->selectRow(0);
     QTest::mouseClick(d->data_map(), Qt::LeftButton, {},
                       d->data_map()->point_of(cf::DataArea::Input, std::stoi(event.Position), std::stoi(event.Bit)));
@@ -1043,7 +1043,7 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(set.bind_io_link(0, kPs200), std::nullopt);
     QVERIFY(cf::edit_process_data(set, 0, true, "PI_Standard", "4", cf::PdColumn::Position, "20"));
     set.channel(0).Event_List[1].Enable = true;
-    cf::TVarObjValue& v = set.channel(0).Var_List[static_cast<std::size_t>(row)];
+    cf::VariableItem& v = set.channel(0).Var_List[static_cast<std::size_t>(row)];
     v.Enable = true;
     v.Value = "2";
     v.Position = "700";

@@ -24,8 +24,8 @@ struct TwoDevices : Workspace {
     EXPECT_EQ(set->bind_io_link(0, "Demo-Devices-AH4-20261212-IODD1.1.xml"), std::nullopt);
     EXPECT_EQ(set->bind_io_link(1, "Demo-Devices-PS200-20261212-IODD1.1.xml"), std::nullopt);
     if (overlapping) {
-      TChannel_IOLink& ch = set->channel(0);
-      TVarObjValue& v = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "1"))];
+      Channel& ch = set->channel(0);
+      VariableItem& v = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "1"))];
       v.Enable = true;
       v.Value = "0";
       v.ReadPos = "0";
@@ -214,7 +214,7 @@ TEST(ChannelEdits, PlaceKeepsScalingEventsAndVariables) {
   ASSERT_TRUE(e);
   EXPECT_EQ(e.placed, (std::vector<int>{0, 1}));
   EXPECT_TRUE(passes_check(*set));
-  const TChannel_IOLink& ch = set->channel(1);
+  const Channel& ch = set->channel(1);
   EXPECT_EQ(ch.PD_Get_Gradient(true, "PI_Standard", "3"), "0.5");
   EXPECT_NE(ch.PD_Get_Position(true, "PI_Standard", "3"), "0");
   EXPECT_TRUE(ch.Event_List[0].Enable);

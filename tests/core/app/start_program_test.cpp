@@ -9,22 +9,22 @@ using namespace cf;
 using namespace std::chrono_literals;
 
 TEST(StartProgram, WaitsForTheProgramToEnd) {
-  EXPECT_EQ(Start_Program("/bin/true", "", false).result, StartResult::Ended);
+  EXPECT_EQ(start_and_wait("/bin/true", "", false).result, StartResult::Ended);
 }
 
 TEST(StartProgram, FailedStartIsReportedToTheCallerWithItsReason) {
-  const StartOutcome r = Start_Program("/nonexistent/Ethernet_Update.exe", "", false);
+  const StartOutcome r = start_and_wait("/nonexistent/Ethernet_Update.exe", "", false);
   EXPECT_EQ(r.result, StartResult::NotStarted);
   EXPECT_FALSE(r.reason.empty());
   test::TempDir dir;
   test::write_text(dir / "not_executable", "#!/bin/sh\n");
-  EXPECT_EQ(Start_Program((dir / "not_executable").string(), "", false).result, StartResult::NotStarted);
+  EXPECT_EQ(start_and_wait((dir / "not_executable").string(), "", false).result, StartResult::NotStarted);
 }
 
 TEST(StartProgram, GivesUpAfterTheLimitAndLeavesItRunning) {
   test::TempDir dir;
   test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1000");
-  const StartOutcome r = Start_Program(CF_FAKE_UPDATER, "", false, dir.path(), 100ms);
+  const StartOutcome r = start_and_wait(CF_FAKE_UPDATER, "", false, dir.path(), 100ms);
   test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
   EXPECT_EQ(r.result, StartResult::TimedOut);
 }
@@ -33,6 +33,6 @@ TEST(StartProgram, ParameterIsNeverInterpretedByAShell) {
   test::TempDir dir;
   const auto marker = dir / "marker";
   // Through a shell this would create the marker file.
-  EXPECT_EQ(Start_Program("/bin/echo", "x; touch " + marker.string(), true).result, StartResult::Ended);
+  EXPECT_EQ(start_and_wait("/bin/echo", "x; touch " + marker.string(), true).result, StartResult::Ended);
   EXPECT_FALSE(std::filesystem::exists(marker));
 }

@@ -46,8 +46,8 @@ struct Bound {
       set->channel(c).Pin4Mode = PortMode::IoLink;
     }
   }
-  TChannel_IOLink& ch(int c) { return set->channel(c); }
-  TVarObjValue& var(int c, const std::string& index, const std::string& sub = "") {
+  Channel& ch(int c) { return set->channel(c); }
+  VariableItem& var(int c, const std::string& index, const std::string& sub = "") {
     return ch(c).Var_List[static_cast<std::size_t>(ch(c).Get_Index(index, sub))];
   }
   CheckResult check() { return run_check(*set); }
@@ -123,11 +123,11 @@ TEST(Check, ProcessDataValues) {
   for (const Case& c : cases) {
     {
       Bound b;
-      TProcDataObjValue& item = (c.in ? b.ch(0).ProcDataIn_List : b.ch(0).ProcDataOut_List)->at(0);
-      std::string TProcDataObjValue::*field = std::string(c.field) == "gradient"   ? &TProcDataObjValue::gradient
-                                              : std::string(c.field) == "offset"   ? &TProcDataObjValue::offset
-                                              : std::string(c.field) == "position" ? &TProcDataObjValue::position
-                                                                                   : &TProcDataObjValue::bit;
+      ProcessDataItem& item = (c.in ? b.ch(0).ProcDataIn_List : b.ch(0).ProcDataOut_List)->at(0);
+      std::string ProcessDataItem::*field = std::string(c.field) == "gradient"   ? &ProcessDataItem::gradient
+                                            : std::string(c.field) == "offset"   ? &ProcessDataItem::offset
+                                            : std::string(c.field) == "position" ? &ProcessDataItem::position
+                                                                                 : &ProcessDataItem::bit;
       item.*field = c.value;
       const CheckResult r = b.check();
       EXPECT_EQ(r.passed, c.error == 0) << c.field << "=" << c.value;
@@ -169,7 +169,7 @@ TEST(Check, VariableValuesAndPositions) {
   };
   for (const Case& c : cases) {
     Bound b;
-    TVarObjValue& v = b.var(0, c.index, c.sub);
+    VariableItem& v = b.var(0, c.index, c.sub);
     v.Enable = true;
     v.Value = c.value;
     v.Position = c.position;
@@ -209,7 +209,7 @@ TEST(Check, VariableTimeAndBits) {
   };
   for (const Case& c : cases) {
     Bound b;
-    TVarObjValue& v = b.var(0, "64", "");
+    VariableItem& v = b.var(0, "64", "");
     v.Enable = true;
     v.Value = "1";
     v.Position = "512";
@@ -246,7 +246,7 @@ TEST(Check, EventBits) {
   };
   for (const auto& c : cases) {
     Bound b;
-    TEventObjValue& e = b.ch(0).Event_List[0];
+    EventItem& e = b.ch(0).Event_List[0];
     e.Enable = c.enabled;
     e.Bit = c.bit;
     const CheckResult r = b.check();
@@ -266,7 +266,7 @@ TEST(Check, AVariableEndsInsideTheDataArea) {
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "word.xml"), std::nullopt);
     set->channel(0).Pin4Mode = PortMode::IoLink;
-    TVarObjValue& v = set->channel(0).Var_List.at(0);
+    VariableItem& v = set->channel(0).Var_List.at(0);
     v.Enable = true;
     v.Value = "1";
     v.Position = position;
@@ -290,7 +290,7 @@ TEST(Check, ArraySubindexRange) {
   for (const char* s : {"1", "2", "3"}) b.var(0, "65", s).Enable = true;
   b.var(0, "65", "1").Value = "1";
   b.var(0, "65", "2").Value = "1";
-  TVarObjValue& last = b.var(0, "65", "3");
+  VariableItem& last = b.var(0, "65", "3");
   last.Value = "1";
   last.SubIndex = "4";
   EXPECT_EQ(indices(b.check()), std::vector<int>{1279});
@@ -431,7 +431,7 @@ TEST(Check, SimpleTypes) {
 // The message names the variable, the value typed, its type and what that type takes.
 TEST(Check, AValueOutsideItsTypeNamesTheTypeAndRange) {
   Bound b;
-  TVarObjValue& v = b.var(0, "64");
+  VariableItem& v = b.var(0, "64");
   v.Enable = true;
   v.Value = "abc";
   const CheckResult r = b.check();
@@ -455,7 +455,7 @@ TEST(Check, JunkOnADisabledItemIsAWarning) {
   };
   for (const Case& c : cases) {
     Bound b;
-    TVarObjValue& v = b.var(0, "64");
+    VariableItem& v = b.var(0, "64");
     const std::string f = c.field;
     if (f == "position") v.Position = c.value;
     if (f == "value") v.Value = c.value;
@@ -480,7 +480,7 @@ TEST(Check, FractionalOffsetOfADescriptionIsRoundedAndKeptSaying) {
   std::filesystem::copy_file(std::filesystem::path(CF_TEST_IODD_DIR) / file, w.paths.iodd_catalog() / file);
   auto set = w.open();
   ASSERT_FALSE(set->bind_io_link(0, file));
-  const TProcDataObjValue& temperature = set->channel(0).ProcDataIn_List->at(0);
+  const ProcessDataItem& temperature = set->channel(0).ProcDataIn_List->at(0);
   EXPECT_EQ(temperature.description_offset, "-289.6325099");
   EXPECT_EQ(temperature.offset, "-290");
 

@@ -40,8 +40,8 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     set->channel(0).Pin4Mode = set->channel(1).Pin4Mode = PortMode::IoLink;
 
     // The second device's data follow the first one's, its pins and events.
-    const TChannel_IOLink& a = set->channel(0);
-    const TChannel_IOLink& b = set->channel(1);
+    const Channel& a = set->channel(0);
+    const Channel& b = set->channel(1);
     const std::int64_t in_start =
         end_of(a.ProcDataIn_List) + 1 + (static_cast<std::int64_t>(a.Event_List.size()) + 7) / 8;
     if (b.ProcDataIn_List)

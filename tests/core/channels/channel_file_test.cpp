@@ -59,7 +59,7 @@ TEST(ChannelFile, ReadingRules) {
                                      "Pin4Pos=\"x\" TimeOut=\"12\"/></Other>"
                                      "<Channel><IODD_File Pin4Mode=\"DOut\"/></Channel>"));
   auto set = w.open();
-  const TChannel_IOLink& a = set->channel(0);
+  const Channel& a = set->channel(0);
   EXPECT_EQ(a.Pin4Mode, PortMode::Disable);
   EXPECT_EQ(a.ReadPin2, "N");
   EXPECT_EQ(a.Pin2_Inv, "N");
@@ -67,7 +67,7 @@ TEST(ChannelFile, ReadingRules) {
   EXPECT_EQ(a.Pin2_In_Type, "None");
   EXPECT_EQ(a.Pin2_Pos, "");
   EXPECT_EQ(a.TimeOut, "");
-  const TChannel_IOLink& b = set->channel(1);
+  const Channel& b = set->channel(1);
   EXPECT_EQ(b.Pin4Mode, PortMode::DigitalIn);
   EXPECT_EQ(b.ReadPin2, "Y");
   EXPECT_EQ(b.Pin2_Pos, "3");
@@ -104,7 +104,7 @@ TEST(ChannelFile, StoredItemsApplyToTheBoundDevice) {
           "</Channel>"));
   auto set = w.open();
   ASSERT_NE(set->iodd(0), nullptr);
-  const TChannel_IOLink& ch = set->channel(0);
+  const Channel& ch = set->channel(0);
   EXPECT_EQ(ch.TimeOut, "30");
   ASSERT_EQ(ch.Var_List.size(), 1u);
   EXPECT_TRUE(ch.Var_List[0].Enable);
@@ -159,7 +159,7 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   set->channel(1).Pin4Mode = PortMode::IoLink;
   // Every field written gets a value of its own, so a reader that takes one for another
   // shows in the round trip.
-  TVarObjValue& v = set->channel(1).Var_List[0];
+  VariableItem& v = set->channel(1).Var_List[0];
   v.Enable = true;
   v.Value = "5";
   v.Position = "600";
@@ -170,13 +170,13 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   v.ReadTime = "300";
   v.ReadPos = "700";
   v.ReadBit = "2";
-  TProcDataObjValue& pd = set->channel(1).ProcDataIn_List->at(0);
+  ProcessDataItem& pd = set->channel(1).ProcDataIn_List->at(0);
   pd.gradient = "0.5";
   pd.offset = "-3";
   pd.unitCode = "1001";
   set->channel(1).Event_List[1].Mnemonic = "Alarm";
   set->channel(1).Event_List[1].TimeOut = "2500";
-  TChannel_IOLink& digital = set->channel(0);
+  Channel& digital = set->channel(0);
   digital.Pin4Mode = PortMode::DigitalIn;
   digital.ReadPin2 = "Y";
   digital.Pin2_Pos = "14";

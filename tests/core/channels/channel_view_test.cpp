@@ -55,7 +55,7 @@ TEST(ChannelView, IoOptionRowsPerModeAndClass) {
   Workspace w;
   w.variant("GW52816-A1-2A-2B");
   auto set = w.open();
-  TChannel_IOLink& a = set->channel(2);
+  Channel& a = set->channel(2);
   a.Pin2_Pos = "5";
   a.Pin2_Bit = "1";
   a.Pin4_Pos = "6";
@@ -79,7 +79,7 @@ TEST(ChannelView, IoOptionRowsPerModeAndClass) {
       {0, "DIn", "Y", "Pin 4[-]|Read[-]|[E]|[E]|N[E]|PNP (Pull Down)[-]|[E]|\n"},
   };
   for (const Case& k : cases) {
-    TChannel_IOLink& ch = set->channel(k.port);
+    Channel& ch = set->channel(k.port);
     ch.Pin4Mode = port_mode_named(k.mode).value();
     ch.ReadPin2 = k.read_pin2;
     EXPECT_EQ(shown(io_options(*set, k.port)), k.expected) << k.port << " " << k.mode << " " << k.read_pin2;
@@ -90,7 +90,7 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
   Workspace w;
   w.variant("GW52816-A1-2A-2B");
   auto set = w.open();
-  TChannel_IOLink& a = set->channel(2);
+  Channel& a = set->channel(2);
   a.Pin4Mode = PortMode::DigitalIn;
   a.ReadPin2 = "N";
   // Only the pin 4 row shows: its invert box and position change pin 4.
@@ -112,7 +112,7 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
   EXPECT_EQ(a.Pin2_Mne, "door");
 
   // A class B port in IO-Link mode with a stored "Y" shows pin 2 but never stores it.
-  TChannel_IOLink& b = set->channel(0);
+  Channel& b = set->channel(0);
   b.Pin4Mode = PortMode::IoLink;
   b.ReadPin2 = "Y";
   EXPECT_FALSE(edit_io_option(*set, 0, kPin2, IoColumn::Position, "9"));

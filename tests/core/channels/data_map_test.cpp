@@ -11,9 +11,8 @@ using namespace cf::test;
 
 namespace {
 
-TProcDataObjValue pd(const std::string& id, const std::string& sub, const std::string& bits, int position,
-                     int bit = 0) {
-  TProcDataObjValue p;
+ProcessDataItem pd(const std::string& id, const std::string& sub, const std::string& bits, int position, int bit = 0) {
+  ProcessDataItem p;
   p.variableId = id;
   p.SubIndex = sub;
   p.BitLength = bits;
@@ -37,7 +36,7 @@ std::string taken(const DataMap& m, DataArea area, std::int64_t from, std::int64
 TEST(DataMap, ProcessDataTakeTheirBitsOrBytes) {
   Workspace w;
   auto set = w.open();
-  TChannel_IOLink& ch = set->channel(0);
+  Channel& ch = set->channel(0);
   ch.Pin4Mode = PortMode::IoLink;
   // A record of three booleans and a UInt16 from 10, and twelve packed booleans from 4.
   ch.ProcDataIn_List = ProcDataList{pd("R", "1", "1", 10, 0), pd("R", "2", "1", 10, 1), pd("R", "3", "1", 10, 2),
@@ -61,7 +60,7 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   w.variant("GW52816-A1-2A-2B");  // ports 1-2 class B, 3-4 class A
   auto set = w.open();
   for (int c : {0, 2}) {  // DIn on a class B and a class A port, both asking for pin 2
-    TChannel_IOLink& ch = set->channel(c);
+    Channel& ch = set->channel(c);
     ch.Pin4Mode = PortMode::DigitalIn;
     ch.ReadPin2 = "Y";
     ch.Pin2_Pos = ch.Pin4_Pos = std::to_string(30 + c);
@@ -71,17 +70,17 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   set->channel(1).Pin4Mode = PortMode::DigitalOut;
   set->channel(1).Pin4_Pos = "7";
   set->channel(1).Pin4_Bit = "3";
-  TChannel_IOLink& io = set->channel(3);
+  Channel& io = set->channel(3);
   io.Pin4Mode = PortMode::IoLink;
   for (int k = 0; k < 10; ++k) {  // ten events from 20, the last one disabled
-    TEventObjValue e;
+    EventItem e;
     e.Code_ = std::to_string(6144 + k);
     e.Position = std::to_string(20 + k / 8);
     e.Bit = std::to_string(k % 8);
     e.Enable = k < 9;
     io.Event_List.push_back(e);
   }
-  TVarObjValue v;
+  VariableItem v;
   v.Index = "64";
   v.Dimension = "16";
   v.ReadPos = "600";

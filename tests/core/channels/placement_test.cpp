@@ -96,7 +96,7 @@ TEST(Placement, ArraysAndSimpleValues) {
                                 "xsi:type=\"BooleanT\"/></ProcessDataIn></ProcessData></ProcessDataCollection>"));
   auto set = w3.open();
   ASSERT_EQ(set->bind(0, "b.xml"), std::nullopt);
-  const TProcDataObjValue& b = set->channel(0).ProcDataIn_List->at(0);
+  const ProcessDataItem& b = set->channel(0).ProcDataIn_List->at(0);
   EXPECT_EQ(b.BitLength, "1");
   EXPECT_EQ(b.unitCode, "-1");
   EXPECT_EQ(set->channel(0).Pin2_Pos, "1");  // the pin byte follows the one data byte
@@ -135,7 +135,7 @@ TEST(Placement, ThirdPortAfterADigitalOutputAndAnEmptyPort) {
   ASSERT_EQ(set->bind(0, "five.xml"), std::nullopt);
   set->channel(0).Pin4Mode = PortMode::DigitalOut;
   ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
-  const TChannel_IOLink& port3 = set->channel(2);
+  const Channel& port3 = set->channel(2);
   EXPECT_EQ(port3.ProcDataIn_List->at(0).position, "7");   // 5, plus one pin byte for ports 1 and 2
   EXPECT_EQ(port3.ProcDataOut_List->at(0).position, "3");  // port 1's out end, plus one for DOut
   EXPECT_EQ(port3.Pin2_Pos, "8");
@@ -252,7 +252,7 @@ TEST(Placement, OffsetsRoundToTheNearestWholeSixteenBitNumber) {
                                  c.given + "\"/></Menu></MenuCollection></UserInterface>"));
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "s.xml"), std::nullopt);
-    const TProcDataObjValue& p = set->channel(0).ProcDataIn_List->at(0);
+    const ProcessDataItem& p = set->channel(0).ProcDataIn_List->at(0);
     EXPECT_EQ(p.offset, c.stored);
     // Kept only when it was changed; a text that is no number is left for the check to name.
     EXPECT_EQ(p.description_offset, std::string(c.given) == c.stored ? "" : c.given);

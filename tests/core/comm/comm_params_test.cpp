@@ -151,7 +151,7 @@ TEST(ParGen, ValidationRulesInOrder) {
   for (const Case& c : cases) {
     CommParams p = comm_editor_defaults();
     for (const auto& [field, value] : c.set) p[field] = value;
-    const auto failure = Controllo_Dati(p);
+    const auto failure = check_communication(p);
     EXPECT_EQ(failure ? failure->index : 0, c.expected) << (c.set.empty() ? "" : comm_element(c.set.back().first));
   }
 }

@@ -67,7 +67,7 @@ struct RegisterMapFixture : ::testing::Test {
     ASSERT_TRUE(set->set_mode(3, PortMode::DigitalIn));
 
     // Items placed by hand where the registers are easy to work out.
-    TProcDataObjValue& pressure = set->channel(0).ProcDataIn_List->at(0);
+    ProcessDataItem& pressure = set->channel(0).ProcDataIn_List->at(0);
     pressure.position = "10";
     pressure.bit = "0";
     pressure.BitLength = "16";
@@ -75,11 +75,11 @@ struct RegisterMapFixture : ::testing::Test {
     pressure.gradient = "0.1";
     set->channel(3).Pin4_Pos = "3";
     set->channel(3).Pin4_Bit = "5";
-    TEventObjValue& event = set->channel(1).Event_List.at(0);
+    EventItem& event = set->channel(1).Event_List.at(0);
     event.Enable = true;
     event.Position = "20";
     event.Bit = "3";
-    for (TVarObjValue& v : set->channel(2).Var_List)
+    for (VariableItem& v : set->channel(2).Var_List)
       if (!v.SubIndex_Present && v.Dimension == "8") {
         v.Enable = true;
         v.ReadPos = "513";

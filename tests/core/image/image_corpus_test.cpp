@@ -46,7 +46,7 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
     set->channel(1).Pin4Mode = PortMode::DigitalIn;
     set->channel(2).Pin4Mode = PortMode::DigitalOut;
     for (int c : {0, 3}) {
-      TChannel_IOLink& ch = set->channel(c);
+      Channel& ch = set->channel(c);
       int enabled = 0;
       for (auto& v : ch.Var_List)
         if (!v.SubIndex_Present && enabled < 20) {

@@ -29,7 +29,7 @@ void configure(Workspace& w, const std::string& a, const std::string& b) {
   set->set_mode(1, PortMode::DigitalIn);
   set->set_mode(2, PortMode::DigitalOut);
   for (int c : {0, 3}) {
-    TChannel_IOLink& ch = set->channel(c);
+    Channel& ch = set->channel(c);
     int enabled = 0;
     for (auto& v : ch.Var_List)
       if (!v.SubIndex_Present && enabled < 12) {
@@ -159,7 +159,7 @@ TEST(Inspect, DiffNamesTheOneEditedValue) {
   const BuildResult before = build(w.paths, w.conf);
   auto set = w.open();
   int edited = -1;
-  for (TVarObjValue& v : set->channel(0).Var_List) {
+  for (VariableItem& v : set->channel(0).Var_List) {
     ++edited;
     if (v.Enable) {
       v.Value = "11";

@@ -53,7 +53,7 @@ TEST(PingAddress, OnlyFourDecimalBytesMakeAHost) {
 
 TEST(Ping, GatewayThatAnswersEveryRequestIsPingedTwice) {
   EchoScript script({EchoScript::Answer});
-  const PingResult r = Send_Ping("127.0.0.1", script.service(), script.clock());
+  const PingResult r = send_ping("127.0.0.1", script.service(), script.clock());
   EXPECT_TRUE(r.answered);
   EXPECT_EQ(r.ping_res, 1);
   ASSERT_EQ(script.hosts.size(), 2u);
@@ -86,7 +86,7 @@ TEST(Ping, CyclesUntilTheLimitAndTheLastReplyDecides) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     EchoScript script(k.steps);
-    const PingResult r = Send_Ping("127.0.0.2", script.service(), script.clock());
+    const PingResult r = send_ping("127.0.0.2", script.service(), script.clock());
     EXPECT_EQ(r.answered, k.answered);
     EXPECT_EQ(r.ping_res, k.ping_res);
     const auto m = ping_message(r);
@@ -103,7 +103,7 @@ TEST(Ping, ForbiddenSocketsAreSaidSo) {
     return EchoOutcome{EchoError::NotPermitted, 0, "Operation not permitted"};
   };
   EchoScript clock_only({EchoScript::Answer});
-  const PingResult r = Send_Ping("127.0.0.1", forbidden, clock_only.clock());
+  const PingResult r = send_ping("127.0.0.1", forbidden, clock_only.clock());
   EXPECT_FALSE(r.answered);
   const auto m = ping_message(r);
   ASSERT_TRUE(m);
@@ -114,7 +114,7 @@ TEST(Ping, ForbiddenSocketsAreSaidSo) {
 // No route from this PC is said as such, with the system's words, not as a wrong address.
 TEST(Ping, NoRouteIsSaidSo) {
   EchoScript script({EchoScript::Unreachable});
-  const PingResult r = Send_Ping("127.0.0.1", script.service(), script.clock());
+  const PingResult r = send_ping("127.0.0.1", script.service(), script.clock());
   EXPECT_FALSE(r.answered);
   const auto m = ping_message(r);
   ASSERT_TRUE(m);

@@ -311,7 +311,7 @@ TEST_F(UpdateFixture, AnUpdaterPastTheWaitKeepsTheLocksUntilItEnds) {
   EchoScript script({EchoScript::Answer, EchoScript::Answer});
   UpdateServices s = services(script);
   s.start = [](const fs::path& program, const fs::path& folder) {
-    return Start_Program(program.string(), "", false, folder, 100ms);
+    return start_and_wait(program.string(), "", false, folder, 100ms);
   };
   const UpdateResult r = update_configuration(paths, conf, job, settings, memory, s, 1s);
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
@@ -347,7 +347,7 @@ TEST_F(UpdateFixture, AnUpdaterOutlivingItsFrontEndStillKeepsTheNextUpdateAway) 
   EchoScript script({EchoScript::Answer, EchoScript::Answer, EchoScript::Answer});
   UpdateServices s = services(script);
   s.start = [](const fs::path& program, const fs::path& folder) {
-    return Start_Program(program.string(), "", false, folder, 100ms);
+    return start_and_wait(program.string(), "", false, folder, 100ms);
   };
   UpdateResult first = update_configuration(paths, conf, job, settings, memory, s, 1s);
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
@@ -375,7 +375,7 @@ TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
   EchoScript script({EchoScript::Answer});
   UpdateServices s = services(script);
   s.start = [](const fs::path& program, const fs::path& folder) {
-    return Start_Program(program.string(), "", false, folder, 100ms);
+    return start_and_wait(program.string(), "", false, folder, 100ms);
   };
   const UpdateRun run = run_update(paths, conf, job, settings, memory, s);
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
@@ -398,7 +398,7 @@ TEST_F(UpdateFixture, TheUpdaterStartedIsTheFileChecked) {
     test::write_text(swapped, "#!/bin/sh\necho swapped > '" + marker.string() + "'\n");
     fs::permissions(swapped, fs::perms::owner_all);
     fs::rename(swapped, paths.updater());
-    return Start_Program(program.string(), "", false, folder);
+    return start_and_wait(program.string(), "", false, folder);
   };
   const UpdateRun run = run_update(paths, conf, job, settings, memory, s);
   EXPECT_FALSE(run.message);
