@@ -27,9 +27,9 @@ AppState& app_state() {
   return state;
 }
 
-void fill(TFIOLink_IODD_Catalog& dialog) {
+void fill(CatalogDialog& dialog) {
   QEventLoop loop;
-  QObject::connect(&dialog, &TFIOLink_IODD_Catalog::listingFinished, &loop, &QEventLoop::quit);
+  QObject::connect(&dialog, &CatalogDialog::listingFinished, &loop, &QEventLoop::quit);
   dialog.Read_Catalog();
   loop.exec();
 }
@@ -41,7 +41,7 @@ void BM_CliCatalogListWarm(benchmark::State& state) {
 
 // Until the last row is in the grid and the listing has finished.
 void BM_CatalogDialogFill(benchmark::State& state) {
-  TFIOLink_IODD_Catalog dialog(app_state(), nullptr);
+  CatalogDialog dialog(app_state(), nullptr);
   for (auto _ : state) {
     fill(dialog);
     if (dialog.model()->rowCount() == 0) state.SkipWithError("nothing listed");
@@ -50,7 +50,7 @@ void BM_CatalogDialogFill(benchmark::State& state) {
 
 // One keystroke in the filter over the whole catalog: a vendor id typed ahead.
 void BM_CatalogFilterKeystroke(benchmark::State& state) {
-  TFIOLink_IODD_Catalog dialog(app_state(), nullptr);
+  CatalogDialog dialog(app_state(), nullptr);
   fill(dialog);
   const QString texts[] = {"0x", "0x1", "0x13", "0x"};
   std::size_t k = 0;

@@ -58,7 +58,7 @@ void read_cells(QAbstractItemModel* m) {
 // Opened with the port list and the first channel's tabs filled (what the models hold
 // and the labels show), before Qt draws the window.
 void BM_EditorOpenFilled(benchmark::State& state) {
-  TFIO_Link_Set_Access dialog(*setup().state, nullptr, nullptr);
+  ChannelEditorDialog dialog(*setup().state, nullptr, nullptr);
   for (auto _ : state) {
     if (!dialog.Load()) state.SkipWithError("not loaded");
     read_cells(dialog.port_list()->model());
@@ -68,7 +68,7 @@ void BM_EditorOpenFilled(benchmark::State& state) {
 
 // The same, and the whole 1270 x 700 window drawn.
 void BM_EditorOpen(benchmark::State& state) {
-  TFIO_Link_Set_Access dialog(*setup().state, nullptr, nullptr);
+  ChannelEditorDialog dialog(*setup().state, nullptr, nullptr);
   dialog.resize(1270, 700);
   // Drawn into one image, as a window draws into its one backing store.
   QImage screen(dialog.size(), QImage::Format_RGB32);
@@ -98,7 +98,7 @@ void BM_BuildItemsOfTheTwoLargest(benchmark::State& state) {
 
 // Showing those two channels in the editor: every grid's model reset to the channel.
 void BM_ShowTheTwoLargest(benchmark::State& state) {
-  TFIO_Link_Set_Access dialog(*setup().state, nullptr, nullptr);
+  ChannelEditorDialog dialog(*setup().state, nullptr, nullptr);
   if (!dialog.Load()) state.SkipWithError("not loaded");
   for (auto _ : state)
     for (int c : {0, 1}) dialog.show_channel(c);

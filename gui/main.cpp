@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, "CF52816", QString::fromStdString(cf::UiTexts().render(refusal)));
     return 1;
   }
-  TFDireduraveeFirmWare window(*paths);
+  MainWindow window(*paths);
   window.show();
   return app.exec();
 }

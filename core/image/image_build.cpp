@@ -34,7 +34,7 @@ std::uint64_t get_le(const std::uint8_t* at, int bytes) {
   return v;
 }
 
-void TGeneral_Parameters::reset() {
+void GeneralParameters::reset() {
   bytes_.fill(0);
   std::uint8_t* b = bytes_.data();
   put_le(b + bank1::kFixed0, 250000, 4);
@@ -52,7 +52,7 @@ void TGeneral_Parameters::reset() {
 InitialNetwork initial_network() { return network_in_images(ParGenFile{}); }
 
 InitialNetwork network_in_images(const ParGenFile& par_gen) {
-  TGeneral_Parameters block;
+  GeneralParameters block;
   block.fill(par_gen);
   const std::uint8_t* b = block.bytes().data();
   const auto ip = [&](std::size_t at) {
@@ -63,7 +63,7 @@ InitialNetwork network_in_images(const ParGenFile& par_gen) {
           static_cast<std::int64_t>(get_le(b + bank1::kModbusPort, 2))};
 }
 
-void TGeneral_Parameters::fill(const ParGenFile& f) {
+void GeneralParameters::fill(const ParGenFile& f) {
   if (!f.status) return;  // no file: the initial values stay
   std::uint8_t* b = bytes_.data();
   auto number_or = [&](Comm c, std::int64_t fallback) {
@@ -101,14 +101,14 @@ void TGeneral_Parameters::fill(const ParGenFile& f) {
   if (f[Comm::WebServer_Password]) put_text(b + bank1::kPassword, *f[Comm::WebServer_Password], 7);
 }
 
-void TGeneral_Parameters::set_addresses(std::uint32_t bank2_length) {
+void GeneralParameters::set_addresses(std::uint32_t bank2_length) {
   put_le(&bytes_[bank1::kBank2Address], kBank2Address, 4);
   put_le(&bytes_[bank1::kWebPagesAddress], kWebPagesAddress, 4);
   put_le(&bytes_[kChannelCountOffset], 0, 4);
   put_le(&bytes_[bank1::kTablesAddress], kBank2Address + bank2_length, 4);
 }
 
-std::uint32_t TGeneral_Parameters::compute_checksum() {
+std::uint32_t GeneralParameters::compute_checksum() {
   std::uint32_t sum = 0;
   for (std::size_t i = 0; i < kChecksumOffset; ++i) sum += bytes_[i];
   put_le(&bytes_[kChecksumOffset], sum, 4);
@@ -116,7 +116,7 @@ std::uint32_t TGeneral_Parameters::compute_checksum() {
 }
 
 std::optional<Message> build_images(const AppPaths& paths, const fs::path& configuration, Images& images) {
-  TGeneral_Parameters block;
+  GeneralParameters block;
   IOLinkTables tables;
   tables.reset();
 

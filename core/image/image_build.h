@@ -33,13 +33,13 @@ inline constexpr std::size_t kFixed0 = 0x000, kFixed4 = 0x004, kFixedC = 0x00C, 
 }  // namespace bank1
 
 // The 2048-byte general-parameters block, the whole of bank 1.
-class TGeneral_Parameters {
+class GeneralParameters {
  public:
   static constexpr std::size_t kSize = 2048;
   static constexpr std::size_t kChecksumOffset = bank1::kChecksum;
   static constexpr std::size_t kChannelCountOffset = bank1::kChannelCount;
 
-  TGeneral_Parameters() { reset(); }
+  GeneralParameters() { reset(); }
   // The values the block holds before ParGen.xml is read.
   void reset();
   // The communication parameters of ParGen.xml, with the image builder's own defaults.

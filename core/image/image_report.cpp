@@ -178,12 +178,12 @@ void read_table(Bank2Reader& rd, int header, const char* table, const std::strin
 ImageReport inspect_bank1(std::span<const std::uint8_t> image) {
   ImageReport r;
   r.kind = "bank1";
-  if (image.size() != TGeneral_Parameters::kSize) {
+  if (image.size() != GeneralParameters::kSize) {
     r.problems.push_back("bank 1 has " + dec(image.size()) + " bytes; the block is always 2048");
-    if (image.size() < TGeneral_Parameters::kSize) return r;
+    if (image.size() < GeneralParameters::kSize) return r;
   }
   const std::uint8_t* b = image.data();
-  std::vector<bool> named(TGeneral_Parameters::kSize);
+  std::vector<bool> named(GeneralParameters::kSize);
   for (const Bank1Field& f : kBank1) {
     for (std::size_t i = 0; i < f.width; ++i) named[f.offset + i] = true;
     ImageField field{f.name, {}, false, {}, {}, json_key(f.name), -1, {}, 0};
@@ -216,10 +216,10 @@ ImageReport inspect_bank1(std::span<const std::uint8_t> image) {
     r.fields.push_back(std::move(field));
   }
   std::uint32_t sum = 0;
-  for (std::size_t i = 0; i < TGeneral_Parameters::kChecksumOffset; ++i) sum += b[i];
-  const auto stored = static_cast<std::uint32_t>(get_le(b + TGeneral_Parameters::kChecksumOffset, 4));
+  for (std::size_t i = 0; i < GeneralParameters::kChecksumOffset; ++i) sum += b[i];
+  const auto stored = static_cast<std::uint32_t>(get_le(b + GeneralParameters::kChecksumOffset, 4));
   if (sum != stored) r.problems.push_back("checksum " + hex(stored, 4) + " does not match the byte sum " + hex(sum, 4));
-  for (std::size_t i = 0; i < TGeneral_Parameters::kSize; ++i)
+  for (std::size_t i = 0; i < GeneralParameters::kSize; ++i)
     if (!named[i] && b[i] != 0) {
       r.problems.push_back("reserved byte at " + hex(i, 2) + " is " + hex(b[i], 1) + ", not zero");
       break;
@@ -306,7 +306,7 @@ ImageReport inspect_image_file(const fs::path& file) {
   // No image is larger than the larger bank: anything bigger is not read at all.
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
-  if (const LoadStatus read = read_whole_file(file, bytes, size, std::max(kBank2Capacity, TGeneral_Parameters::kSize));
+  if (const LoadStatus read = read_whole_file(file, bytes, size, std::max(kBank2Capacity, GeneralParameters::kSize));
       !read) {
     ImageReport r;
     r.problems.push_back(path_utf8(file) + " cannot be read: " + read.description());
@@ -323,7 +323,7 @@ ImageReport inspect_image_file(const fs::path& file) {
   const std::string name = path_utf8(file.filename());
   if (name.find("bank1") != std::string::npos) return inspect_bank1(image);
   if (name.find("bank2") != std::string::npos) return inspect_bank2(image);
-  if (image.size() == TGeneral_Parameters::kSize) {
+  if (image.size() == GeneralParameters::kSize) {
     ImageReport r = inspect_bank1(image);
     if (r.problems.empty()) return r;
   }

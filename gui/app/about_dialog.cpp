@@ -21,7 +21,7 @@ QLabel* bold_label(const QString& text, QWidget* parent) {
 
 }  // namespace
 
-TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   setObjectName("TFAbout");
   setWindowTitle("About...");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -86,9 +86,9 @@ TFAbout::TFAbout(QWidget* parent) : QDialog(parent) {
   row->addLayout(column, 1);
 
   connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Image2, &ClickableLabel::clicked, this, &TFAbout::open_home_page);
-  connect(Label4, &ClickableLabel::clicked, this, &TFAbout::open_home_page);
+  connect(Image2, &ClickableLabel::clicked, this, &AboutDialog::open_home_page);
+  connect(Label4, &ClickableLabel::clicked, this, &AboutDialog::open_home_page);
   setFixedSize(425, 166);
 }
 
-void TFAbout::open_home_page() { gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page()))); }
+void AboutDialog::open_home_page() { gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page()))); }

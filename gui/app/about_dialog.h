@@ -6,10 +6,10 @@
 
 class ClickableLabel;
 
-class TFAbout : public QDialog {
+class AboutDialog : public QDialog {
   Q_OBJECT
  public:
-  explicit TFAbout(QWidget* parent);
+  explicit AboutDialog(QWidget* parent);
 
   ClickableLabel* Image2 = nullptr;
   ClickableLabel* Label4 = nullptr;

@@ -23,40 +23,39 @@
 #include "gui/live/live_data_window.h"
 #include "gui/update/boot_dialog.h"
 
-TFDireduraveeFirmWare::TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent)
-    : TFDireduraveeFirmWare(cf::AppPaths(program_folder), parent) {}
+MainWindow::MainWindow(const std::filesystem::path& program_folder, QWidget* parent)
+    : MainWindow(cf::AppPaths(program_folder), parent) {}
 
-TFDireduraveeFirmWare::TFDireduraveeFirmWare(const cf::AppPaths& paths, QWidget* parent)
-    : QWidget(parent), state_(paths) {
+MainWindow::MainWindow(const cf::AppPaths& paths, QWidget* parent) : QWidget(parent), state_(paths) {
   FormCreate();
   // The dialogs apply their texts when created, so they follow the main window.
-  new_project_ = new TFNew_Project(state_, this);
-  open_conf_ = new TFOpenConf(state_, this);
-  par_gen_ = new TFParGen(state_, this);
-  catalog_ = new TFIOLink_IODD_Catalog(state_, this);
-  set_access_ = new TFIO_Link_Set_Access(state_, catalog_, this);
-  boot_ = new TFBoot(state_, this);
-  options_ = new TFSoftOptions(
+  new_project_ = new NewConfigurationDialog(state_, this);
+  open_conf_ = new OpenConfigurationDialog(state_, this);
+  par_gen_ = new CommunicationDialog(state_, this);
+  catalog_ = new CatalogDialog(state_, this);
+  set_access_ = new ChannelEditorDialog(state_, catalog_, this);
+  boot_ = new UpdateDialog(state_, this);
+  options_ = new OptionsDialog(
       state_, [this] { Change_Language(); }, this);
-  about_ = new TFAbout(this);
+  about_ = new AboutDialog(this);
   live_ = new LiveDataWindow(state_, this);
 }
 
 // The dialogs are children that read the texts and settings of state_: they go first,
 // while state_ still lives (a dialog hidden on its way out asks its grids for headers).
-TFDireduraveeFirmWare::~TFDireduraveeFirmWare() {
+MainWindow::~MainWindow() {
   for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) delete d;
 }
 
-QPushButton* TFDireduraveeFirmWare::step_button(const char* name, int left, int top) {
+QPushButton* MainWindow::step_button(const char* name, int left, int top) {
   auto* b = new QPushButton(this);
   b->setObjectName(name);
   b->setGeometry(left, top, 170, 36);
-  connect(b, &QPushButton::clicked, this, &TFDireduraveeFirmWare::Btn_Click);
+  connect(b, &QPushButton::clicked, this, &MainWindow::Btn_Click);
   return b;
 }
 
-QLabel* TFDireduraveeFirmWare::grey_label(const char* name, int left, int top, bool bold) {
+QLabel* MainWindow::grey_label(const char* name, int left, int top, bool bold) {
   auto* l = new QLabel(this);
   l->setObjectName(name);
   l->move(left, top);
@@ -70,7 +69,7 @@ QLabel* TFDireduraveeFirmWare::grey_label(const char* name, int left, int top, b
 // Layout of this model's steps; the buttons of other models do not exist here.
 constexpr int kCreateBinTop = 244;
 
-void TFDireduraveeFirmWare::FormCreate() {
+void MainWindow::FormCreate() {
   setObjectName("TFDireduraveeFirmWare");
   setFixedSize(694, kCreateBinTop + 152);
   setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -82,7 +81,7 @@ void TFDireduraveeFirmWare::FormCreate() {
 }
 
 // Product code and description, the update link and the three tool buttons.
-void TFDireduraveeFirmWare::create_title_band() {
+void MainWindow::create_title_band() {
   L_SW_Code = grey_label("L_SW_Code", 16, 8, false);
   QFont big = L_SW_Code->font();
   big.setPointSize(big.pointSize() + 10);
@@ -101,7 +100,7 @@ void TFDireduraveeFirmWare::create_title_band() {
     b->setGeometry(left, 8, 50, 50);
     b->setIcon(style()->standardIcon(icon));
     b->setIconSize(QSize(32, 32));
-    connect(b, &QToolButton::clicked, this, &TFDireduraveeFirmWare::Btn_Click);
+    connect(b, &QToolButton::clicked, this, &MainWindow::Btn_Click);
     return b;
   };
   Btn_Info = tool("Btn_Info", 516, QStyle::SP_MessageBoxInformation);
@@ -110,7 +109,7 @@ void TFDireduraveeFirmWare::create_title_band() {
 }
 
 // The active-configuration box, the step labels and buttons, the maker link.
-void TFDireduraveeFirmWare::create_steps() {
+void MainWindow::create_steps() {
   L_Begin = grey_label("L_Begin", 16, 84, true);
   auto* shape2 = new QFrame(this);
   shape2->setObjectName("Shape2");
@@ -141,7 +140,7 @@ void TFDireduraveeFirmWare::create_steps() {
   link->setStyleSheet("color: grey;");
   link->setCursor(Qt::PointingHandCursor);
   link->setText(QString::fromUtf8(cf::MakerWeb::display_name));
-  connect(link, &ClickableLabel::clicked, this, &TFDireduraveeFirmWare::L_KorvexClick);
+  connect(link, &ClickableLabel::clicked, this, &MainWindow::L_KorvexClick);
   L_Korvex = link;
 
   auto* shape1 = new QFrame(this);
@@ -151,15 +150,15 @@ void TFDireduraveeFirmWare::create_steps() {
 }
 
 // Folders, settings, timer, language and the remembered configuration.
-void TFDireduraveeFirmWare::start() {
+void MainWindow::start() {
   state_.paths.ensure_folders();
   state_.project = {};
   state_.settings = cf::read_settings(state_.paths.settings_file());
   state_.saved_settings = state_.settings;
   timer_update_.setInterval(60000);
-  connect(&timer_update_, &QTimer::timeout, this, &TFDireduraveeFirmWare::Timer_UpdateTimer);
+  connect(&timer_update_, &QTimer::timeout, this, &MainWindow::Timer_UpdateTimer);
   version_check_ = new VersionCheck(this);
-  connect(version_check_, &VersionCheck::finished, this, &TFDireduraveeFirmWare::version_checked);
+  connect(version_check_, &VersionCheck::finished, this, &MainWindow::version_checked);
   Update_Timer();
   setWindowTitle(QString::fromUtf8(cf::ProductIdentity::window_title));
   L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
@@ -169,7 +168,7 @@ void TFDireduraveeFirmWare::start() {
   Set_Lang();
 }
 
-void TFDireduraveeFirmWare::Update_Timer() {
+void MainWindow::Update_Timer() {
   if (cf::timer_update_enabled(state_.settings))
     timer_update_.start();
   else
@@ -177,12 +176,12 @@ void TFDireduraveeFirmWare::Update_Timer() {
 }
 
 // The first check a minute after the timer is enabled, then every two hours.
-void TFDireduraveeFirmWare::Timer_UpdateTimer() {
+void MainWindow::Timer_UpdateTimer() {
   timer_update_.stop();
   version_check_->start();
 }
 
-void TFDireduraveeFirmWare::version_checked(bool newer) {
+void MainWindow::version_checked(bool newer) {
   if (newer) {
     LL_Update->setText(VersionCheck::update_link(state_.text(cf::ui::kNewVersionLink)));
     place_update_link();
@@ -194,7 +193,7 @@ void TFDireduraveeFirmWare::version_checked(bool newer) {
   Update_Timer();  // unless the options turned the check off meanwhile
 }
 
-void TFDireduraveeFirmWare::Set_Lang() {
+void MainWindow::Set_Lang() {
   L_Begin->setText(state_.text(cf::ui::kBegin));
   for (int i = 0; i < cf::ui::kStepLabels.count; ++i) L_Step[i]->setText(state_.text(cf::ui::kStepLabels[i]));
   Btn_Info->setToolTip(state_.text(cf::ui::kInfoHint));
@@ -226,12 +225,12 @@ void TFDireduraveeFirmWare::Set_Lang() {
 }
 
 // The link ends just left of the tool buttons, however long it is in this language.
-void TFDireduraveeFirmWare::place_update_link() {
+void MainWindow::place_update_link() {
   LL_Update->adjustSize();
   LL_Update->move(std::max(140, Btn_Info->x() - 8 - LL_Update->width()), 19);
 }
 
-void TFDireduraveeFirmWare::Change_Language() {
+void MainWindow::Change_Language() {
   Set_Lang();
   new_project_->Set_Lang();
   open_conf_->Set_Lang();
@@ -243,7 +242,7 @@ void TFDireduraveeFirmWare::Change_Language() {
   live_->apply_texts();
 }
 
-void TFDireduraveeFirmWare::Save_Setting() {
+void MainWindow::Save_Setting() {
   state_.settings.projectname = state_.project.name;
   // Another program (the command line) may have saved settings since: they stay.
   if (const auto failure =
@@ -251,12 +250,12 @@ void TFDireduraveeFirmWare::Save_Setting() {
     show_message(this, state_, *failure);
 }
 
-void TFDireduraveeFirmWare::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   Save_Setting();  // FormClose: on every close, whichever way
   QWidget::closeEvent(event);
 }
 
-void TFDireduraveeFirmWare::Btn_Click() {
+void MainWindow::Btn_Click() {
   QObject* sender = this->sender();
   if (sender == Btn_New) return Create_New_Project();
   if (sender == Btn_Open) return Open_Project();
@@ -276,11 +275,11 @@ void TFDireduraveeFirmWare::Btn_Click() {
   if (sender == live_data_button) return show_live_data();
 }
 
-void TFDireduraveeFirmWare::Create_New_Project() {
+void MainWindow::Create_New_Project() {
   if (new_project_->exec() == QDialog::Accepted) Set_Lang();
 }
 
-void TFDireduraveeFirmWare::Open_Project() {
+void MainWindow::Open_Project() {
   if (open_conf_->exec() != QDialog::Accepted) return;
   // None is active when it is gone; a name Windows could not use is said.
   const auto said = cf::open_configuration(state_.paths, open_conf_->Name_Conf(), state_.project);
@@ -288,12 +287,12 @@ void TFDireduraveeFirmWare::Open_Project() {
   if (said && said->severity == cf::Severity::Warning) show_message(this, state_, *said);
 }
 
-void TFDireduraveeFirmWare::Show_Set_Communication() { par_gen_->Open(); }
+void MainWindow::Show_Set_Communication() { par_gen_->Open(); }
 
 // Step 4: the images are built and written, then handed to the gateway from the update
 // dialog. A refused build or a file that cannot be written is reported, and nothing is
 // handed on.
-void TFDireduraveeFirmWare::Update_Device() {
+void MainWindow::Update_Device() {
   // Said before the images are built: the network values they will carry.
   if (const auto notice = cf::unsaved_communication(state_.project.folder)) show_message(this, state_, *notice);
   const cf::BuildResult built = cf::build_configuration(state_.paths, state_.project.folder, cf::kEditorLockWait);
@@ -304,20 +303,18 @@ void TFDireduraveeFirmWare::Update_Device() {
   boot_->Open();
 }
 
-void TFDireduraveeFirmWare::Show_IOLink_Set_Access() { set_access_->Open(); }
+void MainWindow::Show_IOLink_Set_Access() { set_access_->Open(); }
 
-void TFDireduraveeFirmWare::Show_Info() { about_->exec(); }
+void MainWindow::Show_Info() { about_->exec(); }
 
 // Not modal: the engineer keeps it open beside the other steps.
-void TFDireduraveeFirmWare::show_live_data() { live_->open_for_configuration(); }
+void MainWindow::show_live_data() { live_->open_for_configuration(); }
 
 // After OK the timer follows the two internet flags and the settings are saved.
-void TFDireduraveeFirmWare::Show_Options() {
+void MainWindow::Show_Options() {
   if (options_->Open() != QDialog::Accepted) return;
   Update_Timer();
   Save_Setting();
 }
 
-void TFDireduraveeFirmWare::L_KorvexClick() {
-  gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page())));
-}
+void MainWindow::L_KorvexClick() { gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page()))); }

@@ -9,25 +9,25 @@
 
 #include "gui/common/app_state.h"
 
-class TFNew_Project;
-class TFOpenConf;
-class TFParGen;
+class NewConfigurationDialog;
+class OpenConfigurationDialog;
+class CommunicationDialog;
 
-class TFIOLink_IODD_Catalog;
-class TFIO_Link_Set_Access;
-class TFBoot;
-class TFSoftOptions;
-class TFAbout;
+class CatalogDialog;
+class ChannelEditorDialog;
+class UpdateDialog;
+class OptionsDialog;
+class AboutDialog;
 class LiveDataWindow;
 class VersionCheck;
 
-class TFDireduraveeFirmWare : public QWidget {
+class MainWindow : public QWidget {
   Q_OBJECT
  public:
   // A portable program folder.
-  explicit TFDireduraveeFirmWare(const std::filesystem::path& program_folder, QWidget* parent = nullptr);
-  explicit TFDireduraveeFirmWare(const cf::AppPaths& paths, QWidget* parent = nullptr);
-  ~TFDireduraveeFirmWare() override;
+  explicit MainWindow(const std::filesystem::path& program_folder, QWidget* parent = nullptr);
+  explicit MainWindow(const cf::AppPaths& paths, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   AppState& state() { return state_; }
   QTimer& Timer_Update() { return timer_update_; }
@@ -37,14 +37,14 @@ class TFDireduraveeFirmWare : public QWidget {
   void Change_Language();
   void Save_Setting();
 
-  TFNew_Project* newProjectDialog() const { return new_project_; }
-  TFOpenConf* openConfDialog() const { return open_conf_; }
-  TFParGen* parGenDialog() const { return par_gen_; }
-  TFIOLink_IODD_Catalog* catalogDialog() const { return catalog_; }
-  TFIO_Link_Set_Access* setAccessDialog() const { return set_access_; }
-  TFBoot* bootDialog() const { return boot_; }
-  TFSoftOptions* optionsDialog() const { return options_; }
-  TFAbout* aboutDialog() const { return about_; }
+  NewConfigurationDialog* newProjectDialog() const { return new_project_; }
+  OpenConfigurationDialog* openConfDialog() const { return open_conf_; }
+  CommunicationDialog* parGenDialog() const { return par_gen_; }
+  CatalogDialog* catalogDialog() const { return catalog_; }
+  ChannelEditorDialog* setAccessDialog() const { return set_access_; }
+  UpdateDialog* bootDialog() const { return boot_; }
+  OptionsDialog* optionsDialog() const { return options_; }
+  AboutDialog* aboutDialog() const { return about_; }
   LiveDataWindow* live_data_window() const { return live_; }
   void Timer_UpdateTimer();
 
@@ -96,14 +96,14 @@ class TFDireduraveeFirmWare : public QWidget {
   QPushButton* live_data_button = nullptr;
   QLabel* L_Korvex = nullptr;
 
-  TFNew_Project* new_project_ = nullptr;
-  TFOpenConf* open_conf_ = nullptr;
-  TFParGen* par_gen_ = nullptr;
-  TFIOLink_IODD_Catalog* catalog_ = nullptr;
-  TFIO_Link_Set_Access* set_access_ = nullptr;
-  TFBoot* boot_ = nullptr;
-  TFSoftOptions* options_ = nullptr;
-  TFAbout* about_ = nullptr;
+  NewConfigurationDialog* new_project_ = nullptr;
+  OpenConfigurationDialog* open_conf_ = nullptr;
+  CommunicationDialog* par_gen_ = nullptr;
+  CatalogDialog* catalog_ = nullptr;
+  ChannelEditorDialog* set_access_ = nullptr;
+  UpdateDialog* boot_ = nullptr;
+  OptionsDialog* options_ = nullptr;
+  AboutDialog* about_ = nullptr;
   LiveDataWindow* live_ = nullptr;
   VersionCheck* version_check_ = nullptr;
 };

@@ -8,7 +8,7 @@
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
 
-TFNew_Project::TFNew_Project(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+NewConfigurationDialog::NewConfigurationDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFNew_Project");
   setFixedSize(331, 162);
   QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
@@ -23,13 +23,13 @@ TFNew_Project::TFNew_Project(AppState& state, QWidget* parent) : QDialog(parent)
   layout->addLayout(body);
   add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
 
-  connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
+  connect(Btn_OK, &QPushButton::clicked, this, &NewConfigurationDialog::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(e_new_proj_, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
+  connect(e_new_proj_, &QLineEdit::returnPressed, this, &NewConfigurationDialog::Btn_OKClick);
   Set_Lang();
 }
 
-void TFNew_Project::Set_Lang() {
+void NewConfigurationDialog::Set_Lang() {
   setWindowTitle(state_.text(cf::ui::kNewProjectTitle));
   L_SW_Desc->setText(state_.text(cf::ui::kNewProjectDescription));
   Label1->setText(state_.text(cf::ui::kNewProjectNameCaption));
@@ -40,13 +40,13 @@ void TFNew_Project::Set_Lang() {
   Btn_Cancel->setToolTip(state_.text(cf::ui::kNewProjectCancelHint));
 }
 
-void TFNew_Project::showEvent(QShowEvent* event) {
+void NewConfigurationDialog::showEvent(QShowEvent* event) {
   e_new_proj_->clear();
   e_new_proj_->setFocus();
   QDialog::showEvent(event);
 }
 
-void TFNew_Project::Btn_OKClick() {
+void NewConfigurationDialog::Btn_OKClick() {
   const std::string name = e_new_proj_->text().toStdString();
   if (const auto refusal = cf::new_configuration(state_.paths, name, state_.project)) {
     show_message(this, state_, *refusal);

@@ -7,10 +7,10 @@
 
 #include "gui/common/app_state.h"
 
-class TFNew_Project : public QDialog {
+class NewConfigurationDialog : public QDialog {
   Q_OBJECT
  public:
-  TFNew_Project(AppState& state, QWidget* parent);
+  NewConfigurationDialog(AppState& state, QWidget* parent);
   void Set_Lang();
   QLineEdit* E_New_Proj() const { return e_new_proj_; }
 

@@ -8,7 +8,7 @@
 #include "gui/common/hooks.h"
 #include "gui/common/widgets.h"
 
-TFOpenConf::TFOpenConf(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+OpenConfigurationDialog::OpenConfigurationDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFOpenConf");
   resize(377, 351);
   QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
@@ -33,7 +33,7 @@ TFOpenConf::TFOpenConf(AppState& state, QWidget* parent) : QDialog(parent), stat
   Set_Lang();
 }
 
-void TFOpenConf::Set_Lang() {
+void OpenConfigurationDialog::Set_Lang() {
   setWindowTitle(state_.text(cf::ui::kOpenConfTitle));
   L_SW_Desc->setText(state_.text(cf::ui::kOpenConfDescription));
   Label1->setText(state_.text(cf::ui::kOpenConfListCaption));
@@ -44,9 +44,9 @@ void TFOpenConf::Set_Lang() {
   Btn_Cancel->setToolTip(state_.text(cf::ui::kOpenConfCancelHint));
 }
 
-void TFOpenConf::Load_Existing_Configuration() { names_ = cf::list_configurations(state_.paths); }
+void OpenConfigurationDialog::Load_Existing_Configuration() { names_ = cf::list_configurations(state_.paths); }
 
-void TFOpenConf::showEvent(QShowEvent* event) {
+void OpenConfigurationDialog::showEvent(QShowEvent* event) {
   Load_Existing_Configuration();
   list_->clear();
   for (const std::string& n : names_) list_->addItem(qs(n));

@@ -9,10 +9,10 @@
 
 #include "gui/common/app_state.h"
 
-class TFOpenConf : public QDialog {
+class OpenConfigurationDialog : public QDialog {
   Q_OBJECT
  public:
-  TFOpenConf(AppState& state, QWidget* parent);
+  OpenConfigurationDialog(AppState& state, QWidget* parent);
   void Set_Lang();
   const std::string& Name_Conf() const { return name_conf_; }
   QListWidget* ListBox1() const { return list_; }

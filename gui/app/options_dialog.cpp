@@ -14,13 +14,13 @@
 namespace ui = cf::ui;
 namespace fs = std::filesystem;
 
-const TFSoftOptions::PageEntry TFSoftOptions::kPages[] = {
-    {ui::kOptionsLanguagePage, &TFSoftOptions::language_page},
-    {ui::kOptionsConnectionPage, &TFSoftOptions::connection_page},
-    {ui::kOptionsSettingsPage, &TFSoftOptions::settings_page},
+const OptionsDialog::PageEntry OptionsDialog::kPages[] = {
+    {ui::kOptionsLanguagePage, &OptionsDialog::language_page},
+    {ui::kOptionsConnectionPage, &OptionsDialog::connection_page},
+    {ui::kOptionsSettingsPage, &OptionsDialog::settings_page},
 };
 
-TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> change_language, QWidget* parent)
+OptionsDialog::OptionsDialog(AppState& state, std::function<void()> change_language, QWidget* parent)
     : QDialog(parent), state_(state), change_language_(std::move(change_language)) {
   setObjectName("TFSoftOptions");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
@@ -33,7 +33,7 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> change_langu
   pages->addWidget(PageControl);
   layout->addLayout(pages);
   add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
-  connect(Btn_OK, &QPushButton::clicked, this, &TFSoftOptions::Btn_OKClick);
+  connect(Btn_OK, &QPushButton::clicked, this, &OptionsDialog::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   setFixedSize(509, 373);
 
@@ -48,7 +48,7 @@ TFSoftOptions::TFSoftOptions(AppState& state, std::function<void()> change_langu
 }
 
 // Six slots in two columns: a 48 x 48 flag and the language's name beside it.
-QWidget* TFSoftOptions::language_page() {
+QWidget* OptionsDialog::language_page() {
   auto* page = new QWidget;
   page->setObjectName("TS_Language");
   L_Sel_Lang = new QLabel(page);
@@ -89,7 +89,7 @@ QWidget* TFSoftOptions::language_page() {
   return page;
 }
 
-QWidget* TFSoftOptions::connection_page() {
+QWidget* OptionsDialog::connection_page() {
   auto* page = new QWidget;
   page->setObjectName("TS_Con_Options");
   auto* column = new QVBoxLayout(page);
@@ -104,8 +104,8 @@ QWidget* TFSoftOptions::connection_page() {
   LL_Check_Update->setObjectName("LL_Check_Update");
   LL_Check_Update->setTextFormat(Qt::RichText);
   connect(LL_Check_Update, &QLabel::linkActivated, this, [](const QString& link) { gui_hooks().open_url(QUrl(link)); });
-  for (QCheckBox* c : {CB_En_Con, CB_Update}) connect(c, &QCheckBox::toggled, this, &TFSoftOptions::Update_CheckBox);
-  connect(Btn_Check_Update, &QPushButton::clicked, this, &TFSoftOptions::Btn_Check_UpdateClick);
+  for (QCheckBox* c : {CB_En_Con, CB_Update}) connect(c, &QCheckBox::toggled, this, &OptionsDialog::Update_CheckBox);
+  connect(Btn_Check_Update, &QPushButton::clicked, this, &OptionsDialog::Btn_Check_UpdateClick);
   column->addWidget(CB_En_Con);
   column->addWidget(CB_Update);
   column->addSpacing(12);
@@ -115,7 +115,7 @@ QWidget* TFSoftOptions::connection_page() {
   return page;
 }
 
-QWidget* TFSoftOptions::settings_page() {
+QWidget* OptionsDialog::settings_page() {
   auto* page = new QWidget;
   page->setObjectName("TS_Soft_Settings");
   auto* column = new QVBoxLayout(page);
@@ -130,7 +130,7 @@ QWidget* TFSoftOptions::settings_page() {
   return page;
 }
 
-void TFSoftOptions::Set_Lang() {
+void OptionsDialog::Set_Lang() {
   setWindowTitle(state_.text(ui::kOptionsCaption));
   L_SW_Desc->setText(state_.text(ui::kOptionsDescription));
   for (int k = 0; k < PageControl->count(); ++k) PageControl->setTabText(k, state_.text(kPages[k].text));
@@ -147,7 +147,7 @@ void TFSoftOptions::Set_Lang() {
   show_page_label();
 }
 
-void TFSoftOptions::FormShow() {
+void OptionsDialog::FormShow() {
   language_in_use_ = qs(state_.settings.language);
   Create_Lang_List();
   CB_En_Con->setChecked(state_.settings.enable_internet);
@@ -159,25 +159,25 @@ void TFSoftOptions::FormShow() {
   PageControl->setCurrentIndex(0);
 }
 
-int TFSoftOptions::Open() {
+int OptionsDialog::Open() {
   FormShow();
   return exec();
 }
 
-void TFSoftOptions::Create_Lang_List() {
+void OptionsDialog::Create_Lang_List() {
   languages_ = cf::language_files(state_.paths.language());
   show_page_ = 1;
   Update_Lang_Page(1);
 }
 
-int TFSoftOptions::page_count() const { return static_cast<int>((languages_.size() + 5) / 6); }
+int OptionsDialog::page_count() const { return static_cast<int>((languages_.size() + 5) / 6); }
 
-void TFSoftOptions::show_page_label() {
+void OptionsDialog::show_page_label() {
   L_Page_Lang->setText(state_.text(ui::kOptionsPage) + QString::number(show_page_) + state_.text(ui::kOptionsPageOf) +
                        QString::number(page_count()));
 }
 
-void TFSoftOptions::Update_Lang_Page(int page) {
+void OptionsDialog::Update_Lang_Page(int page) {
   L_Sel_Lang->setText(state_.text(ui::kOptionsSelectedLanguage) + language_in_use_);
   show_page_label();
   Btn_Prev->setVisible(page != 1);
@@ -204,7 +204,7 @@ void TFSoftOptions::Update_Lang_Page(int page) {
 }
 
 // The texts change at once; the stored language only on OK.
-void TFSoftOptions::LangClick(int slot) {
+void OptionsDialog::LangClick(int slot) {
   const std::size_t entry = static_cast<std::size_t>(kSlots * (show_page_ - 1) + slot);
   if (entry >= languages_.size()) return;
   std::string name = languages_[entry].substr(0, languages_[entry].size() - 4);
@@ -219,17 +219,17 @@ void TFSoftOptions::LangClick(int slot) {
   Update_Lang_Page(show_page_);
 }
 
-void TFSoftOptions::Update_CheckBox() {
+void OptionsDialog::Update_CheckBox() {
   CB_Update->setEnabled(CB_En_Con->isChecked());
   Btn_Check_Update->setEnabled(CB_Update->isEnabled() && CB_Update->isChecked());
 }
 
-void TFSoftOptions::Btn_Check_UpdateClick() {
+void OptionsDialog::Btn_Check_UpdateClick() {
   LL_Check_Update->hide();
   version_check_->start();
 }
 
-void TFSoftOptions::Btn_OKClick() {
+void OptionsDialog::Btn_OKClick() {
   state_.settings.language = language_in_use_.toStdString();
   state_.settings.enable_internet = CB_En_Con->isChecked();
   state_.settings.enable_update = CB_Update->isChecked();

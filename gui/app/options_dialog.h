@@ -13,11 +13,11 @@
 class ClickableLabel;
 class VersionCheck;
 
-class TFSoftOptions : public QDialog {
+class OptionsDialog : public QDialog {
   Q_OBJECT
  public:
   // `change_language` re-applies the texts of every dialog (the main window's).
-  TFSoftOptions(AppState& state, std::function<void()> change_language, QWidget* parent);
+  OptionsDialog(AppState& state, std::function<void()> change_language, QWidget* parent);
 
   // FormShow, then the dialog modally; Accepted after OK.
   int Open();
@@ -60,7 +60,7 @@ class TFSoftOptions : public QDialog {
   // The tabs, in their order: each with its caption and the function that builds it.
   struct PageEntry {
     int text;
-    QWidget* (TFSoftOptions::*build)();
+    QWidget* (OptionsDialog::*build)();
   };
   static const PageEntry kPages[3];
   void show_page_label();

@@ -37,17 +37,17 @@ QLabel* value_label(QWidget* parent) {
 
 }  // namespace
 
-const TFIO_Link_Set_Access::PageEntry TFIO_Link_Set_Access::kPages[] = {
-    {Page::ProcessData, cf::ui::kProcessDataTab, &TFIO_Link_Set_Access::build_process_data_page},
-    {Page::Variables, cf::ui::kVariablesTab, &TFIO_Link_Set_Access::build_variables_page},
-    {Page::IoOptions, cf::ui::kIoOptionsTab, &TFIO_Link_Set_Access::build_io_options_page},
-    {Page::Events, cf::ui::kEventsTab, &TFIO_Link_Set_Access::build_events_page},
-    {Page::Identity, cf::ui::kIdentityTab, &TFIO_Link_Set_Access::build_identity_page},
-    {Page::Transport, cf::ui::kTransportTab, &TFIO_Link_Set_Access::build_transport_page},
-    {Page::DataMap, cf::ui::kDataMapTab, &TFIO_Link_Set_Access::build_map_page},
+const ChannelEditorDialog::PageEntry ChannelEditorDialog::kPages[] = {
+    {Page::ProcessData, cf::ui::kProcessDataTab, &ChannelEditorDialog::build_process_data_page},
+    {Page::Variables, cf::ui::kVariablesTab, &ChannelEditorDialog::build_variables_page},
+    {Page::IoOptions, cf::ui::kIoOptionsTab, &ChannelEditorDialog::build_io_options_page},
+    {Page::Events, cf::ui::kEventsTab, &ChannelEditorDialog::build_events_page},
+    {Page::Identity, cf::ui::kIdentityTab, &ChannelEditorDialog::build_identity_page},
+    {Page::Transport, cf::ui::kTransportTab, &ChannelEditorDialog::build_transport_page},
+    {Page::DataMap, cf::ui::kDataMapTab, &ChannelEditorDialog::build_map_page},
 };
 
-TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalog* catalog, QWidget* parent)
+ChannelEditorDialog::ChannelEditorDialog(AppState& state, CatalogDialog* catalog, QWidget* parent)
     : QDialog(parent), state_(state), catalog_(catalog) {
   setObjectName("TFIO_Link_Set_Access");
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -93,18 +93,18 @@ TFIO_Link_Set_Access::TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalo
   band->insertSpacing(3, 12);
   band->insertWidget(4, Btn_Export_Map);
 
-  connect(Btn_OK, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Btn_OKClick);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &TFIO_Link_Set_Access::cancel_by_user);
-  connect(Btn_Insert_IODD, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Insert_IODD_File);
-  connect(Btn_Delete_IODD, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Btn_Delete_IODDClick);
-  connect(Btn_Export_Map, &QPushButton::clicked, this, &TFIO_Link_Set_Access::Export_Register_Map);
+  connect(Btn_OK, &QPushButton::clicked, this, &ChannelEditorDialog::Btn_OKClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &ChannelEditorDialog::cancel_by_user);
+  connect(Btn_Insert_IODD, &QPushButton::clicked, this, &ChannelEditorDialog::Insert_IODD_File);
+  connect(Btn_Delete_IODD, &QPushButton::clicked, this, &ChannelEditorDialog::Btn_Delete_IODDClick);
+  connect(Btn_Export_Map, &QPushButton::clicked, this, &ChannelEditorDialog::Export_Register_Map);
   Set_Lang();
 }
 
 // Hidden while the channel set still lives: hiding asks the grids for their rows.
-TFIO_Link_Set_Access::~TFIO_Link_Set_Access() { hide(); }
+ChannelEditorDialog::~ChannelEditorDialog() { hide(); }
 
-void TFIO_Link_Set_Access::build_port_list(QWidget* parent) {
+void ChannelEditorDialog::build_port_list(QWidget* parent) {
   port_box_ = new QGroupBox(parent);
   port_box_->setObjectName("GB_Channels");
   auto* box = new QVBoxLayout(port_box_);
@@ -131,7 +131,7 @@ void TFIO_Link_Set_Access::build_port_list(QWidget* parent) {
   });
 }
 
-QWidget* TFIO_Link_Set_Access::build_process_data_page() {
+QWidget* ChannelEditorDialog::build_process_data_page() {
   auto* page = new QWidget(PageControl);
   page->setObjectName("TS_ProcessData");
   auto* layout = new QVBoxLayout(page);
@@ -158,12 +158,12 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
   L_Place_Status = new QLabel(page);
   L_Place_Status->setObjectName("L_Place_Status");
   place_row->addWidget(L_Place_Status, 1);  // the rest of the line, whatever the language
-  connect(Btn_Place, &QPushButton::clicked, this, &TFIO_Link_Set_Access::place_automatically);
+  connect(Btn_Place, &QPushButton::clicked, this, &ChannelEditorDialog::place_automatically);
   auto* top = new QHBoxLayout;
   top->addWidget(condition_panel_);
   top->addLayout(place_row, 1);
   layout->addLayout(top);
-  connect(condition_, &QComboBox::activated, this, &TFIO_Link_Set_Access::condition_chosen);
+  connect(condition_, &QComboBox::activated, this, &ChannelEditorDialog::condition_chosen);
   process_data_tabs_ = new QTabWidget(page);
   process_data_tabs_->setObjectName("PC_ProcessData");
   for (int side = 0; side < 2; ++side) {
@@ -179,7 +179,7 @@ QWidget* TFIO_Link_Set_Access::build_process_data_page() {
   return page;
 }
 
-QWidget* TFIO_Link_Set_Access::build_variables_page() {
+QWidget* ChannelEditorDialog::build_variables_page() {
   variables_model_ = new VariablesModel(state_, this);
   ASG_Var = grid(state_, "ASG_Var", PageControl);
   ASG_Var->setModel(variables_model_);
@@ -188,7 +188,7 @@ QWidget* TFIO_Link_Set_Access::build_variables_page() {
   return ASG_Var;
 }
 
-QWidget* TFIO_Link_Set_Access::build_events_page() {
+QWidget* ChannelEditorDialog::build_events_page() {
   events_model_ = new EventsModel(state_, this);
   ACG_Events = grid(state_, "ACG_Events", PageControl);
   ACG_Events->setModel(events_model_);
@@ -197,7 +197,7 @@ QWidget* TFIO_Link_Set_Access::build_events_page() {
   return ACG_Events;
 }
 
-QWidget* TFIO_Link_Set_Access::build_io_options_page() {
+QWidget* ChannelEditorDialog::build_io_options_page() {
   auto* page = new QWidget(PageControl);
   page->setObjectName("TS_IO_Options");
   auto* layout = new QVBoxLayout(page);
@@ -211,7 +211,7 @@ QWidget* TFIO_Link_Set_Access::build_io_options_page() {
   return page;
 }
 
-QWidget* TFIO_Link_Set_Access::build_map_page() {
+QWidget* ChannelEditorDialog::build_map_page() {
   auto* scroll = new QScrollArea(PageControl);
   scroll->setObjectName("TS_DataMap");
   map_view_ = new DataMapView(scroll);
@@ -222,7 +222,7 @@ QWidget* TFIO_Link_Set_Access::build_map_page() {
   // The labels and the legend are drawn where the view is: a scroll redraws, not shifts.
   for (QScrollBar* bar : {scroll->horizontalScrollBar(), scroll->verticalScrollBar()})
     connect(bar, &QScrollBar::valueChanged, map_view_, qOverload<>(&QWidget::update));
-  connect(map_view_, &DataMapView::itemClicked, this, &TFIO_Link_Set_Access::show_map_item);
+  connect(map_view_, &DataMapView::itemClicked, this, &ChannelEditorDialog::show_map_item);
   // Every edit that can move an item redraws the map (at once when it is on screen).
   const auto changed = [this] {
     map_stale_ = true;
@@ -244,14 +244,14 @@ QWidget* TFIO_Link_Set_Access::build_map_page() {
   return scroll;
 }
 
-void TFIO_Link_Set_Access::refresh_map() {
+void ChannelEditorDialog::refresh_map() {
   map_stale_ = false;
   if (!set_) return map_view_->set_map({});
   map_view_->set_map(cf::build_data_map(*set_));
 }
 
 // A click on an item of the map: its channel, and its page and row.
-void TFIO_Link_Set_Access::show_map_item(const cf::MapItem& item) {
+void ChannelEditorDialog::show_map_item(const cf::MapItem& item) {
   select_channel(item.channel);
   const int row = static_cast<int>(item.row);
   switch (item.kind) {
@@ -278,7 +278,7 @@ void TFIO_Link_Set_Access::show_map_item(const cf::MapItem& item) {
   }
 }
 
-QWidget* TFIO_Link_Set_Access::build_identity_page() {
+QWidget* ChannelEditorDialog::build_identity_page() {
   auto* page = new QWidget(PageControl);
   page->setObjectName("TS_Identity");
   auto* layout = new QHBoxLayout(page);
@@ -319,7 +319,7 @@ QWidget* TFIO_Link_Set_Access::build_identity_page() {
   return page;
 }
 
-QWidget* TFIO_Link_Set_Access::build_transport_page() {
+QWidget* ChannelEditorDialog::build_transport_page() {
   auto* page = new QWidget(PageControl);
   page->setObjectName("TS_Transport");
   auto* form = new QFormLayout(page);
@@ -332,7 +332,7 @@ QWidget* TFIO_Link_Set_Access::build_transport_page() {
   return page;
 }
 
-void TFIO_Link_Set_Access::Set_Lang() {
+void ChannelEditorDialog::Set_Lang() {
   using namespace cf::ui;
   setWindowTitle(state_.text(kSetAccessTitle));
   L_SW_Desc->setText(state_.text(kSetAccessDescription));
@@ -372,7 +372,7 @@ void TFIO_Link_Set_Access::Set_Lang() {
   condition_caption_->setText(state_.text(kConditionCaption));
 }
 
-bool TFIO_Link_Set_Access::Load() {
+bool ChannelEditorDialog::Load() {
   ports_->set_channels(nullptr);
   io_model_->show_channel(nullptr, -1);
   set_.reset();
@@ -394,19 +394,19 @@ bool TFIO_Link_Set_Access::Load() {
   return true;
 }
 
-int TFIO_Link_Set_Access::Open() {
+int ChannelEditorDialog::Open() {
   if (!Load()) return QDialog::Rejected;
   return exec();
 }
 
-int TFIO_Link_Set_Access::selected_channel() const {
+int ChannelEditorDialog::selected_channel() const {
   const QModelIndexList rows = ACG_IODD->selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.front().row();
 }
 
 // Names, devices and files as long as they are (up to a limit; the whole text is in the
 // tooltip), and the mode as long as its longest name in the user's language.
-void TFIO_Link_Set_Access::fit_port_columns() {
+void ChannelEditorDialog::fit_port_columns() {
   constexpr int kMostWidth = 420;
   for (const PortColumn c : {PortColumn::Mode, PortColumn::Vendor, PortColumn::Device, PortColumn::File}) {
     const int k = static_cast<int>(c);
@@ -420,13 +420,13 @@ void TFIO_Link_Set_Access::fit_port_columns() {
   }
 }
 
-void TFIO_Link_Set_Access::select_channel(int c) {
+void ChannelEditorDialog::select_channel(int c) {
   if (!set_ || c < 0 || c >= set_->Num_Channels) return;
   ACG_IODD->selectRow(c);
   show_channel(c);
 }
 
-void TFIO_Link_Set_Access::show_channel(int c) {
+void ChannelEditorDialog::show_channel(int c) {
   if (!set_ || c < 0 || c >= set_->Num_Channels) return;
   io_model_->show_channel(set_.get(), c);
   for (int row = 0; row < 2; ++row) ACG_IO_Options->setRowHidden(row, !io_model_->row_visible(row));
@@ -448,7 +448,7 @@ void TFIO_Link_Set_Access::show_channel(int c) {
 
 // A picture of the configuration's IODD folder (or bound since the last save), scaled
 // down to fit with its aspect kept.
-void TFIO_Link_Set_Access::show_picture(QLabel* label, const std::string& file, QSize box) {
+void ChannelEditorDialog::show_picture(QLabel* label, const std::string& file, QSize box) {
   QPixmap picture;
   if (const auto bytes = !file.empty() && set_ ? set_->iodd_file(file) : std::nullopt)
     picture.loadFromData(reinterpret_cast<const uchar*>(bytes->data()), static_cast<uint>(bytes->size()));
@@ -458,7 +458,7 @@ void TFIO_Link_Set_Access::show_picture(QLabel* label, const std::string& file, 
   label->setVisible(!picture.isNull());
 }
 
-void TFIO_Link_Set_Access::show_process_data(int c) {
+void ChannelEditorDialog::show_process_data(int c) {
   const cf::TIODD* d = set_->iodd(c);
   const std::vector<std::string> entries = d ? cf::condition_entries(*d) : std::vector<std::string>{};
   condition_->clear();
@@ -477,20 +477,20 @@ void TFIO_Link_Set_Access::show_process_data(int c) {
   }
 }
 
-void TFIO_Link_Set_Access::place_automatically() {
+void ChannelEditorDialog::place_automatically() {
   const int c = selected_channel();
   if (!set_ || c < 0) return;
   after_edit(cf::place_ports(*set_, c), c);
 }
 
-void TFIO_Link_Set_Access::condition_chosen(int index) {
+void ChannelEditorDialog::condition_chosen(int index) {
   const int c = selected_channel();
   if (!set_ || c < 0) return;
   after_edit(cf::choose_variant(*set_, c, index), c);
 }
 
 // What an edit of port c did: its refusal, the ports it placed again and what moved.
-void TFIO_Link_Set_Access::after_edit(const cf::ChannelEdit& e, int c) {
+void ChannelEditorDialog::after_edit(const cf::ChannelEdit& e, int c) {
   if (!e) {
     if (e.outcome.reason) show_message(this, state_, *e.outcome.reason);
     return;
@@ -505,12 +505,12 @@ void TFIO_Link_Set_Access::after_edit(const cf::ChannelEdit& e, int c) {
   if (const auto moved = cf::moves_message(e)) show_message(this, state_, *moved);
 }
 
-void TFIO_Link_Set_Access::Insert_IODD_File() {
+void ChannelEditorDialog::Insert_IODD_File() {
   const int c = selected_channel();
   if (c >= 0) bind_to(c);
 }
 
-void TFIO_Link_Set_Access::bind_to(int c) {
+void ChannelEditorDialog::bind_to(int c) {
   if (!set_ || c < 0 || c >= set_->Num_Channels || !catalog_) return;
   if (catalog_->exec() != QDialog::Accepted) return;
   const std::string file = catalog_->selected_file();
@@ -523,7 +523,7 @@ void TFIO_Link_Set_Access::bind_to(int c) {
 }
 
 // What the editor shows now, also before OK, as CSV (either separator) or a printable page.
-void TFIO_Link_Set_Access::Export_Register_Map() {
+void ChannelEditorDialog::Export_Register_Map() {
   if (!set_) return;
   // The kinds the file dialog offers, in the order of their texts.
   struct Kind {
@@ -553,7 +553,7 @@ void TFIO_Link_Set_Access::Export_Register_Map() {
     show_message(this, state_, *failure);
 }
 
-void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
+void ChannelEditorDialog::Btn_Delete_IODDClick() {
   const int c = selected_channel();
   if (!set_ || c < 0 || cf::trim(set_->channel(c).IODD_File).empty()) return;
   const cf::Message question{cf::ui::kRemoveDeviceQuestion, {}, cf::Severity::Question};
@@ -562,7 +562,7 @@ void TFIO_Link_Set_Access::Btn_Delete_IODDClick() {
   after_edit(cf::unbind_device(*set_, c), c);
 }
 
-void TFIO_Link_Set_Access::Btn_OKClick() {
+void ChannelEditorDialog::Btn_OKClick() {
   if (!set_) return;
   // Warnings one by one, then the error that stops the check; the user's edits stay in
   // the dialog whenever they are not saved.
@@ -572,19 +572,19 @@ void TFIO_Link_Set_Access::Btn_OKClick() {
   accept();
 }
 
-bool TFIO_Link_Set_Access::edited() const { return set_ && set_->contents() != opened_contents_; }
+bool ChannelEditorDialog::edited() const { return set_ && set_->contents() != opened_contents_; }
 
-void TFIO_Link_Set_Access::cancel_by_user() {
+void ChannelEditorDialog::cancel_by_user() {
   if (edited() && !confirm_discard(this, state_)) return;
   reject();
 }
 
-void TFIO_Link_Set_Access::keyPressEvent(QKeyEvent* event) {
+void ChannelEditorDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) return cancel_by_user();
   QDialog::keyPressEvent(event);
 }
 
-void TFIO_Link_Set_Access::closeEvent(QCloseEvent* event) {
+void ChannelEditorDialog::closeEvent(QCloseEvent* event) {
   if (isVisible() && edited() && !confirm_discard(this, state_)) return event->ignore();
   QDialog::closeEvent(event);
 }

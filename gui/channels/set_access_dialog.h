@@ -18,16 +18,16 @@
 #include "gui/channels/data_map_view.h"
 #include "gui/common/app_state.h"
 
-class TFIOLink_IODD_Catalog;
+class CatalogDialog;
 
-class TFIO_Link_Set_Access : public QDialog {
+class ChannelEditorDialog : public QDialog {
   Q_OBJECT
  public:
   // The tabs below the port list, in their order.
   enum class Page { ProcessData, Variables, IoOptions, Events, Identity, Transport, DataMap, Count };
 
-  TFIO_Link_Set_Access(AppState& state, TFIOLink_IODD_Catalog* catalog, QWidget* parent);
-  ~TFIO_Link_Set_Access() override;
+  ChannelEditorDialog(AppState& state, CatalogDialog* catalog, QWidget* parent);
+  ~ChannelEditorDialog() override;
 
   // Loads the channels of the active configuration and shows the dialog modally.
   int Open();
@@ -71,7 +71,7 @@ class TFIO_Link_Set_Access : public QDialog {
   struct PageEntry {
     Page page;
     int text;
-    QWidget* (TFIO_Link_Set_Access::*build)();
+    QWidget* (ChannelEditorDialog::*build)();
   };
   static const PageEntry kPages[static_cast<int>(Page::Count)];
 
@@ -94,7 +94,7 @@ class TFIO_Link_Set_Access : public QDialog {
 
   AppState& state_;
   std::string opened_contents_;  // the channels as opened or saved, to tell whether they were edited
-  TFIOLink_IODD_Catalog* catalog_;
+  CatalogDialog* catalog_;
   std::unique_ptr<cf::ChannelSet> set_;
 
   QLabel* L_SW_Code = nullptr;

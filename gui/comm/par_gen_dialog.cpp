@@ -64,7 +64,7 @@ QLabel* caption_label(const char* name, QWidget* parent) {
 
 }  // namespace
 
-QLineEdit* TFParGen::add_edit(Comm c, const char* name, QWidget* parent) {
+QLineEdit* CommunicationDialog::add_edit(Comm c, const char* name, QWidget* parent) {
   auto* e = new QLineEdit(parent);
   e->setObjectName(name);
   if (const int max = cf::comm_max_length(c)) e->setMaxLength(max);
@@ -84,7 +84,7 @@ QLineEdit* TFParGen::add_edit(Comm c, const char* name, QWidget* parent) {
   return e;
 }
 
-QCheckBox* TFParGen::add_check(Comm c, const char* name, QWidget* parent) {
+QCheckBox* CommunicationDialog::add_check(Comm c, const char* name, QWidget* parent) {
   auto* b = new QCheckBox(parent);
   b->setObjectName(name);
   checks_[c] = b;
@@ -92,7 +92,8 @@ QCheckBox* TFParGen::add_check(Comm c, const char* name, QWidget* parent) {
 }
 
 // A row of four octet edits separated by dots; each octet gets its hint from `hints`.
-QWidget* TFParGen::octet_row(QWidget* parent, cf::Comm first, const char* name_prefix, cf::ui::TextRun hints) {
+QWidget* CommunicationDialog::octet_row(QWidget* parent, cf::Comm first, const char* name_prefix,
+                                        cf::ui::TextRun hints) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -110,20 +111,20 @@ QWidget* TFParGen::octet_row(QWidget* parent, cf::Comm first, const char* name_p
   return row;
 }
 
-QLabel* TFParGen::caption(const char* name, int text, QWidget* parent) {
+QLabel* CommunicationDialog::caption(const char* name, int text, QWidget* parent) {
   QLabel* l = caption_label(name, parent);
   captions_.push_back({l, text});
   return l;
 }
 
-QCheckBox* TFParGen::captioned_check(Comm c, const char* name, int text, int hint, QWidget* parent) {
+QCheckBox* CommunicationDialog::captioned_check(Comm c, const char* name, int text, int hint, QWidget* parent) {
   QCheckBox* b = add_check(c, name, parent);
   captions_.push_back({b, text});
   hints_.push_back({b, hint});
   return b;
 }
 
-QFormLayout* TFParGen::add_section(QWidget* group, const char* name, const char* number, int title) {
+QFormLayout* CommunicationDialog::add_section(QWidget* group, const char* name, const char* number, int title) {
   // Titled in Set_Lang, like every other text: a language chosen later reaches them too.
   auto* s = new CollapsibleSection(QString(number) + state_.text(title), group);
   s->setObjectName(name);
@@ -134,7 +135,7 @@ QFormLayout* TFParGen::add_section(QWidget* group, const char* name, const char*
   return form;
 }
 
-TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+CommunicationDialog::CommunicationDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFParGen");
   QVBoxLayout* outer = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
 
@@ -158,10 +159,10 @@ TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(s
   for (QWidget* w : group->findChildren<QWidget*>()) w->installEventFilter(this);
 
   add_button_band(this, outer, &Btn_OK, &Btn_Cancel);
-  connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &TFParGen::cancel_by_user);
-  connect(checks_.at(Comm::Eth_Conn_DHCP_Cable), &QCheckBox::clicked, this, &TFParGen::Move_GroupBoxs);
-  connect(checks_.at(Comm::Eth_Conn_DHCP_WiFi), &QCheckBox::clicked, this, &TFParGen::Move_GroupBoxs);
+  connect(Btn_OK, &QPushButton::clicked, this, &CommunicationDialog::Btn_OKClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &CommunicationDialog::cancel_by_user);
+  connect(checks_.at(Comm::Eth_Conn_DHCP_Cable), &QCheckBox::clicked, this, &CommunicationDialog::Move_GroupBoxs);
+  connect(checks_.at(Comm::Eth_Conn_DHCP_WiFi), &QCheckBox::clicked, this, &CommunicationDialog::Move_GroupBoxs);
 
   resize(460, 700);
   setMinimumWidth(460);
@@ -170,7 +171,7 @@ TFParGen::TFParGen(AppState& state, QWidget* parent) : QDialog(parent), state_(s
   Set_Lang();
 }
 
-void TFParGen::build_ethernet_section(QWidget* group) {
+void CommunicationDialog::build_ethernet_section(QWidget* group) {
   using namespace cf::ui;
   QFormLayout* form = add_section(group, "CP_Ethernet_Connection", "1. ", kEthernetSection);
   QWidget* b = form->parentWidget();
@@ -189,7 +190,7 @@ void TFParGen::build_ethernet_section(QWidget* group) {
                octet_row(b, Comm::Eth_Conn_Secondary_DNS1, "E_EthConn_Sec_DNS_IP", kSecondaryDnsOctetHints));
 }
 
-void TFParGen::build_iolink_section(QWidget* group) {
+void CommunicationDialog::build_iolink_section(QWidget* group) {
   using namespace cf::ui;
   QFormLayout* form = add_section(group, "CP_IOLink", "2. ", kIOLinkSection);
   QWidget* b = form->parentWidget();
@@ -202,7 +203,7 @@ void TFParGen::build_iolink_section(QWidget* group) {
   form->addRow(caption("L_IOLink_SelectDevice", kSelectDeviceCaption, b), select_device_);
 }
 
-void TFParGen::build_modbus_section(QWidget* group) {
+void CommunicationDialog::build_modbus_section(QWidget* group) {
   using namespace cf::ui;
   QFormLayout* form = add_section(group, "CP_Modbus_TCP_Slave", "3. ", kModbusSlaveSection);
   QWidget* b = form->parentWidget();
@@ -221,7 +222,7 @@ void TFParGen::build_modbus_section(QWidget* group) {
                                kReadInputRegisterCaption, kReadInputRegisterHint, b));
 }
 
-void TFParGen::build_webserver_section(QWidget* group) {
+void CommunicationDialog::build_webserver_section(QWidget* group) {
   using namespace cf::ui;
   QFormLayout* form = add_section(group, "CP_WebServer", "4. ", kWebServerSection);
   QWidget* b = form->parentWidget();
@@ -243,7 +244,7 @@ void TFParGen::build_webserver_section(QWidget* group) {
 }
 
 // "." walks the octet chains: DNS primary -> secondary; IP -> mask -> gateway.
-void TFParGen::link_octet_chains() {
+void CommunicationDialog::link_octet_chains() {
   const std::pair<Comm, Comm> chains[] = {{Comm::Eth_Conn_Primary_DNS1, Comm::Eth_Conn_Secondary_DNS4},
                                           {Comm::Modbus_TCP_Slave_IP1, Comm::Modbus_TCP_Slave_GAT4}};
   for (const auto& [first, last] : chains)
@@ -252,7 +253,7 @@ void TFParGen::link_octet_chains() {
           i < static_cast<int>(last) ? edits_.at(static_cast<Comm>(i + 1)) : nullptr;
 }
 
-void TFParGen::Set_Lang() {
+void CommunicationDialog::Set_Lang() {
   setWindowTitle(state_.text(cf::ui::kParGenTitle));
   L_SW_Desc->setText(state_.text(cf::ui::kParGenDescription));
   Btn_OK->setText(state_.text(cf::ui::kParGenOk));
@@ -270,7 +271,7 @@ void TFParGen::Set_Lang() {
   show_password_->setToolTip(state_.text(show_password_->isChecked() ? cf::ui::kHidePassword : cf::ui::kShowPassword));
 }
 
-void TFParGen::Move_GroupBoxs() {
+void CommunicationDialog::Move_GroupBoxs() {
   checks_.at(Comm::Eth_Conn_DHCP_WiFi)->setEnabled(false);
   const bool fixed_address = !checks_.at(Comm::Eth_Conn_DHCP_Cable)->isChecked();
   for (int i = static_cast<int>(Comm::Modbus_TCP_Slave_IP1); i <= static_cast<int>(Comm::Modbus_TCP_Slave_GAT4); ++i)
@@ -278,7 +279,7 @@ void TFParGen::Move_GroupBoxs() {
   checks_.at(Comm::Modbus_TCP_Slave_EN_GAT)->setEnabled(fixed_address);
 }
 
-std::optional<cf::Message> TFParGen::Load() {
+std::optional<cf::Message> CommunicationDialog::Load() {
   if (auto refusal = cf::open_communication(state_.project.folder, cf::kEditorLockWait, loaded_)) return refusal;
   show_values(loaded_.values);
   shown_ = values();
@@ -286,7 +287,7 @@ std::optional<cf::Message> TFParGen::Load() {
   return std::nullopt;
 }
 
-int TFParGen::Open() {
+int CommunicationDialog::Open() {
   if (const auto refusal = Load()) {
     show_message(parentWidget(), state_, *refusal);
     return QDialog::Rejected;
@@ -294,7 +295,7 @@ int TFParGen::Open() {
   return exec();
 }
 
-void TFParGen::show_values(const cf::CommParams& p) {
+void CommunicationDialog::show_values(const cf::CommParams& p) {
   for (auto& [c, e] : edits_) {
     const QString text = qs(p[c]);
     // A longer text from a hand-edited file is kept as it is; only typing is limited.
@@ -306,7 +307,7 @@ void TFParGen::show_values(const cf::CommParams& p) {
   select_device_->setCurrentIndex(cf::device_variant_index(p[Comm::IOLink_SelectDevice]));
 }
 
-cf::CommParams TFParGen::values() const {
+cf::CommParams CommunicationDialog::values() const {
   cf::CommParams p;
   for (const auto& [c, e] : edits_) p[c] = e->text().toStdString();
   for (const auto& [c, b] : checks_) p[c] = std::string(1, b->isChecked() ? '1' : '0');
@@ -315,7 +316,7 @@ cf::CommParams TFParGen::values() const {
 }
 
 // The user's values stay in the dialog whenever they are not saved.
-void TFParGen::Btn_OKClick() {
+void CommunicationDialog::Btn_OKClick() {
   const cf::Outcome saved =
       cf::save_communication(state_.project.folder, values(), loaded_, cf::kEditorLockWait, prompts(this, state_));
   if (!show_outcome(this, state_, saved)) return;
@@ -323,22 +324,22 @@ void TFParGen::Btn_OKClick() {
   accept();
 }
 
-void TFParGen::cancel_by_user() {
+void CommunicationDialog::cancel_by_user() {
   if (values() != shown_ && !confirm_discard(this, state_)) return;
   reject();
 }
 
-void TFParGen::keyPressEvent(QKeyEvent* event) {
+void CommunicationDialog::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) return cancel_by_user();
   QDialog::keyPressEvent(event);
 }
 
-void TFParGen::closeEvent(QCloseEvent* event) {
+void CommunicationDialog::closeEvent(QCloseEvent* event) {
   if (isVisible() && values() != shown_ && !confirm_discard(this, state_)) return event->ignore();
   QDialog::closeEvent(event);
 }
 
-bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
+bool CommunicationDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     const auto it = dot_next_.find(watched);
     if (it != dot_next_.end() && static_cast<QKeyEvent*>(event)->text() == ".") {

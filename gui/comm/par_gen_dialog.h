@@ -33,10 +33,10 @@ class CollapsibleSection : public QWidget {
   QWidget* body_;
 };
 
-class TFParGen : public QDialog {
+class CommunicationDialog : public QDialog {
   Q_OBJECT
  public:
-  TFParGen(AppState& state, QWidget* parent);
+  CommunicationDialog(AppState& state, QWidget* parent);
 
   // Loads ParGen.xml of the active configuration and shows the dialog modally. A file
   // that is not well-formed is reported and the dialog does not open.

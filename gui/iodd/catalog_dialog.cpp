@@ -131,7 +131,7 @@ bool CatalogView::filterAcceptsRow(int source_row, const QModelIndex&) const {
   return e && search_.matches(*e);
 }
 
-TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+CatalogDialog::CatalogDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFIOLink_IODD_Catalog");
   resize(800, 400);
   QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
@@ -215,18 +215,18 @@ TFIOLink_IODD_Catalog::TFIOLink_IODD_Catalog(AppState& state, QWidget* parent) :
     // The selection follows the filter: a hidden row cannot be the one OK binds.
     select_first_usable();
   });
-  connect(Btn_OK, &QPushButton::clicked, this, &TFIOLink_IODD_Catalog::choose);
+  connect(Btn_OK, &QPushButton::clicked, this, &CatalogDialog::choose);
   // Typing narrows the list, Enter takes the row it leaves selected.
-  connect(filter_, &QLineEdit::returnPressed, this, &TFIOLink_IODD_Catalog::choose);
-  connect(ASG_IODD_Cat, &QTableView::doubleClicked, this, &TFIOLink_IODD_Catalog::choose);
+  connect(filter_, &QLineEdit::returnPressed, this, &CatalogDialog::choose);
+  connect(ASG_IODD_Cat, &QTableView::doubleClicked, this, &CatalogDialog::choose);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(Btn_Add_IODD, &QPushButton::clicked, this, &TFIOLink_IODD_Catalog::Btn_Add_IODDClick);
+  connect(Btn_Add_IODD, &QPushButton::clicked, this, &CatalogDialog::Btn_Add_IODDClick);
   Set_Lang();
 }
 
-TFIOLink_IODD_Catalog::~TFIOLink_IODD_Catalog() { stop_listing(); }
+CatalogDialog::~CatalogDialog() { stop_listing(); }
 
-void TFIOLink_IODD_Catalog::Set_Lang() {
+void CatalogDialog::Set_Lang() {
   using namespace cf::ui;
   setWindowTitle(state_.text(kCatalogTitle));
   L_SW_Desc->setText(state_.text(kCatalogDescription));
@@ -242,7 +242,7 @@ void TFIOLink_IODD_Catalog::Set_Lang() {
   model_->retranslate();
 }
 
-void TFIOLink_IODD_Catalog::showEvent(QShowEvent* event) {
+void CatalogDialog::showEvent(QShowEvent* event) {
   if (!order_) {
     order_ = cf::read_catalog_order(state_.paths);
     if (order_->column >= 0)
@@ -253,12 +253,12 @@ void TFIOLink_IODD_Catalog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void TFIOLink_IODD_Catalog::done(int result) {
+void CatalogDialog::done(int result) {
   stop_listing();
   QDialog::done(result);
 }
 
-void TFIOLink_IODD_Catalog::stop_listing() {
+void CatalogDialog::stop_listing() {
   if (cancel_) cancel_->store(true);
   if (worker_.joinable()) worker_.join();
   show_progress_.stop();
@@ -266,7 +266,7 @@ void TFIOLink_IODD_Catalog::stop_listing() {
   stop_->hide();
 }
 
-void TFIOLink_IODD_Catalog::Read_Catalog() {
+void CatalogDialog::Read_Catalog() {
   stop_listing();
   model_->clear();
   const int generation = ++generation_;
@@ -326,7 +326,7 @@ void TFIOLink_IODD_Catalog::Read_Catalog() {
 // The width the longest names of a column take, as the grid draws them: measured on the
 // longest few by length, since laying out every row's text of a plant's library costs
 // more than listing it.
-int TFIOLink_IODD_Catalog::widest_name(int column) const {
+int CatalogDialog::widest_name(int column) const {
   constexpr std::size_t kMeasured = 24;
   int widest = 0;
   for (int row : model_->longest_rows(column, kMeasured))
@@ -335,7 +335,7 @@ int TFIOLink_IODD_Catalog::widest_name(int column) const {
   return widest;
 }
 
-void TFIOLink_IODD_Catalog::take_listed() {
+void CatalogDialog::take_listed() {
   std::vector<cf::CatalogEntry> taken;
   std::size_t total = 0;
   {
@@ -352,20 +352,20 @@ void TFIOLink_IODD_Catalog::take_listed() {
 }
 
 // Without a selection, the first row shown that can be chosen (never a greyed one).
-void TFIOLink_IODD_Catalog::select_first_usable() {
+void CatalogDialog::select_first_usable() {
   if (!ASG_IODD_Cat->selectionModel()->selectedRows().isEmpty()) return;
   for (int r = 0; r < view_->rowCount(); ++r)
     if (view_->flags(view_->index(r, 0)) & Qt::ItemIsSelectable) return ASG_IODD_Cat->selectRow(r);
 }
 
-std::string TFIOLink_IODD_Catalog::selected_file() const {
+std::string CatalogDialog::selected_file() const {
   const QModelIndexList rows = ASG_IODD_Cat->selectionModel()->selectedRows();
   if (rows.isEmpty()) return {};
   const cf::CatalogEntry* e = model_->entry(view_->mapToSource(rows.front()).row());
   return e ? e->file : std::string();
 }
 
-bool TFIOLink_IODD_Catalog::select_file(const std::string& file) {
+bool CatalogDialog::select_file(const std::string& file) {
   for (int r = 0; r < model_->rowCount(); ++r) {
     if (model_->entry(r)->file != file) continue;
     const QModelIndex shown = view_->mapFromSource(model_->index(r, 0));
@@ -378,14 +378,14 @@ bool TFIOLink_IODD_Catalog::select_file(const std::string& file) {
 }
 
 // OK and a double click choose the selected row; without one the dialog stays open.
-void TFIOLink_IODD_Catalog::choose() {
+void CatalogDialog::choose() {
   if (selected_file().empty()) return;
   accept();
 }
 
 // A description or a vendor's package, asking before each file the catalog has
 // already; Cancel leaves everything out.
-void TFIOLink_IODD_Catalog::Btn_Add_IODDClick() {
+void CatalogDialog::Btn_Add_IODDClick() {
   const QString chosen =
       gui_hooks().open_file(this, state_.text(cf::ui::kCatalogAdd), "IODD File (*.xml);;IODD Package (*.zip)");
   if (!chosen.isEmpty()) {

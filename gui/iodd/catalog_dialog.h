@@ -67,11 +67,11 @@ class CatalogView : public QSortFilterProxyModel {
   cf::CatalogSearch search_{""};
 };
 
-class TFIOLink_IODD_Catalog : public QDialog {
+class CatalogDialog : public QDialog {
   Q_OBJECT
  public:
-  TFIOLink_IODD_Catalog(AppState& state, QWidget* parent);
-  ~TFIOLink_IODD_Catalog() override;
+  CatalogDialog(AppState& state, QWidget* parent);
+  ~CatalogDialog() override;
 
   void Set_Lang();
   void select_first_usable();

@@ -19,7 +19,7 @@ constexpr int kAddressHeight = 49;
 constexpr int kOptionsHeight = 72;
 constexpr int kButtonsHeight = 40;
 
-TFBoot::TFBoot(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
+UpdateDialog::UpdateDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFBoot");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
@@ -31,7 +31,7 @@ TFBoot::TFBoot(AppState& state, QWidget* parent) : QDialog(parent), state_(state
   Set_Lang();
 }
 
-QWidget* TFBoot::address_panel() {
+QWidget* UpdateDialog::address_panel() {
   auto* panel = new QWidget(this);
   panel->setFixedHeight(kAddressHeight);
   auto* row = new QHBoxLayout(panel);
@@ -54,7 +54,7 @@ QWidget* TFBoot::address_panel() {
   return panel;
 }
 
-QWidget* TFBoot::options_panel() {
+QWidget* UpdateDialog::options_panel() {
   auto* panel = new QWidget(this);
   panel->setFixedHeight(kOptionsHeight);
   auto* column = new QVBoxLayout(panel);
@@ -86,7 +86,7 @@ QWidget* TFBoot::options_panel() {
   return panel;
 }
 
-QWidget* TFBoot::button_panel() {
+QWidget* UpdateDialog::button_panel() {
   auto* panel = new QWidget(this);
   panel->setFixedHeight(kButtonsHeight);
   auto* row = new QHBoxLayout(panel);
@@ -100,12 +100,12 @@ QWidget* TFBoot::button_panel() {
   Btn_Cancel->setAutoDefault(false);
   row->addWidget(Btn_Update);
   row->addWidget(Btn_Cancel);
-  connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &TFBoot::reject);
+  connect(Btn_Update, &QPushButton::clicked, this, &UpdateDialog::Btn_UpdateClick);
+  connect(Btn_Cancel, &QPushButton::clicked, this, &UpdateDialog::reject);
   return panel;
 }
 
-void TFBoot::Set_Lang() {
+void UpdateDialog::Set_Lang() {
   setWindowTitle(state_.text(ui::kUpdateCaption));
   L_SW_Desc->setText(state_.text(ui::kUpdateDescription));
   L_IP_Address->setText(state_.text(ui::kUpdateIpAddress));
@@ -125,12 +125,12 @@ void TFBoot::Set_Lang() {
 }
 
 // The button says what it sends: the option chosen.
-void TFBoot::show_option() {
+void UpdateDialog::show_option() {
   Btn_Update->setText(qs(
       cf::format_text(state_.texts.get(ui::kUpdateExecuteOption), {CB_Update_Options->currentText().toStdString()})));
 }
 
-void TFBoot::FormShow() {
+void UpdateDialog::FormShow() {
   Set_Lang();
   L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
   L_Status->clear();
@@ -142,13 +142,13 @@ void TFBoot::FormShow() {
   E_IP[0]->setFocus();
 }
 
-int TFBoot::Open() {
+int UpdateDialog::Open() {
   FormShow();
   return exec();
 }
 
 // "." is never typed into an address box; in the first three it moves on to the next.
-bool TFBoot::eventFilter(QObject* watched, QEvent* event) {
+bool UpdateDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == ".") {
     for (std::size_t i = 0; i + 1 < E_IP.size(); ++i)
       if (watched == E_IP[i]) E_IP[i + 1]->setFocus(Qt::TabFocusReason);
@@ -157,7 +157,7 @@ bool TFBoot::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
-void TFBoot::set_busy(bool busy, const QString& status) {
+void UpdateDialog::set_busy(bool busy, const QString& status) {
   busy_ = busy;
   for (QWidget* p : panels_)
     for (QWidget* w : p->findChildren<QWidget*>())
@@ -165,7 +165,7 @@ void TFBoot::set_busy(bool busy, const QString& status) {
   L_Status->setText(status);
 }
 
-void TFBoot::Btn_UpdateClick() {
+void UpdateDialog::Btn_UpdateClick() {
   if (busy_) return;
   cf::UpdateJob job;
   for (std::size_t i = 0; i < E_IP.size(); ++i) job.ip[i] = E_IP[i]->text().toStdString();
@@ -213,11 +213,11 @@ void TFBoot::Btn_UpdateClick() {
     }).detach();
 }
 
-void TFBoot::reject() {
+void UpdateDialog::reject() {
   if (!busy_) QDialog::reject();
 }
 
-void TFBoot::closeEvent(QCloseEvent* event) {
+void UpdateDialog::closeEvent(QCloseEvent* event) {
   if (busy_)
     event->ignore();
   else

@@ -12,10 +12,10 @@
 #include "core/update/update_device.h"
 #include "gui/common/app_state.h"
 
-class TFBoot : public QDialog {
+class UpdateDialog : public QDialog {
   Q_OBJECT
  public:
-  TFBoot(AppState& state, QWidget* parent);
+  UpdateDialog(AppState& state, QWidget* parent);
 
   // FormShow, then the dialog modally.
   int Open();

@@ -32,23 +32,23 @@ class BootDialogTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFDireduraveeFirmWare> window_;
+  std::unique_ptr<MainWindow> window_;
   std::unique_ptr<EchoScript> script_;
   std::vector<std::pair<fs::path, fs::path>> started_;  // program, working folder
 
   fs::path program() const { return fs::path(dir_->path().toStdString()); }
   fs::path job() const { return program() / "Ethernet_Update.xml"; }
-  TFBoot* dialog() { return window_->bootDialog(); }
+  UpdateDialog* dialog() { return window_->bootDialog(); }
   // The dialog shown without a nested event loop, as Step 4 would show it.
-  TFBoot* open() {
-    TFBoot* d = dialog();
+  UpdateDialog* open() {
+    UpdateDialog* d = dialog();
     d->FormShow();
     d->show();
     d->activateWindow();
     if (!QTest::qWaitForWindowActive(d)) return nullptr;
     return d;
   }
-  void type_address(TFBoot* d, const QStringList& parts) {
+  void type_address(UpdateDialog* d, const QStringList& parts) {
     for (int i = 0; i < 4; ++i) d->E_IP[static_cast<std::size_t>(i)]->setText(parts[i]);
   }
   // The updater recorded, and running until `release` is set.
@@ -73,7 +73,7 @@ class BootDialogTest : public QObject {
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    window_ = std::make_unique<TFDireduraveeFirmWare>(program());
+    window_ = std::make_unique<MainWindow>(program());
     QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
     cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
     // Communication saved, as after Set Communication: Step 4 has nothing to warn of.
@@ -166,7 +166,7 @@ class BootDialogTest : public QObject {
   }
 
   void dotMovesToTheNextBoxAndIsNeverTyped() {
-    TFBoot* d = open();
+    UpdateDialog* d = open();
     QVERIFY(d);
     QCOMPARE(QApplication::focusWidget(), d->E_IP[0]);
     d->E_IP[1]->setFocus();
@@ -185,7 +185,7 @@ class BootDialogTest : public QObject {
   // A click into an octet selects it, so what is typed replaces it; an octet takes three
   // digits at most and nothing above 255, as typed.
   void anOctetTakesThreeDigitsUpTo255() {
-    TFBoot* d = open();
+    UpdateDialog* d = open();
     QVERIFY(d);
     QLineEdit* first = d->E_IP[0];
     first->setText("192");
@@ -209,7 +209,7 @@ class BootDialogTest : public QObject {
     for (const char* name : cf::kFirmwareFiles) fs::remove(window_->state().paths.master() / name);
     MessageRecorder messages;
     script({EchoScript::Answer, EchoScript::Answer});
-    TFBoot* d = open();
+    UpdateDialog* d = open();
     QVERIFY(d);
     type_address(d, {"127", "0", "0", "1"});
     d->CB_Update_Options->setCurrentIndex(1);  // firmware only
@@ -245,7 +245,7 @@ class BootDialogTest : public QObject {
     QString status;
     bool update_enabled = true;
     hold_updater_until(release);
-    TFBoot* d = open();
+    UpdateDialog* d = open();
     QVERIFY(d);
     type_address(d, {"127", "0", "0", " 1"});
     d->CB_Update_Options->setCurrentIndex(2);
@@ -304,7 +304,7 @@ class BootDialogTest : public QObject {
       locked_while_running = other.acquire(std::chrono::milliseconds(0)).has_value();
       return cf::StartOutcome{cf::StartResult::Ended, {}, 0, 0, nullptr};
     };
-    TFBoot* d = open();
+    UpdateDialog* d = open();
     QVERIFY(d);
     QVERIFY(!fs::exists(folder / "bin" / "bank2.bin"));
     type_address(d, {"127", "0", "0", "1"});
@@ -324,7 +324,7 @@ class BootDialogTest : public QObject {
     script({EchoScript::Answer, EchoScript::Answer, EchoScript::Answer, EchoScript::Answer});
     std::atomic<bool> release{false};
     hold_updater_until(release);
-    TFBoot* d = open();
+    UpdateDialog* d = open();
     QVERIFY(d);
     type_address(d, {"127", "0", "0", "1"});
     // As the window system queues a user's clicks: delivered whenever events are handled.
@@ -364,7 +364,7 @@ class BootDialogTest : public QObject {
         {{EchoScript::Fail}, {"127", "0", "0", "1"}, "Error!!! Check the Ip Address", cf::Severity::Error},
         {{EchoScript::Answer}, {"127", "0", "0", "300"}, "Error!!! Check the Ip Address", cf::Severity::Error},
     };
-    TFBoot* d = open();
+    UpdateDialog* d = open();
     QVERIFY(d);
     for (const Case& k : cases) {
       MessageRecorder messages;
@@ -387,7 +387,7 @@ class BootDialogTest : public QObject {
     MessageRecorder messages;
     script({EchoScript::Answer});
     gui_hooks().update.start = cf::UpdateServices{}.start;  // the real start, nothing there
-    TFBoot* d = open();
+    UpdateDialog* d = open();
     QVERIFY(d);
     type_address(d, {"127", "0", "0", "1"});
     QTest::mouseClick(d->Btn_Update, Qt::LeftButton);

@@ -55,7 +55,7 @@ class LiveDataTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFDireduraveeFirmWare> window_;
+  std::unique_ptr<MainWindow> window_;
   cf::LiveConfiguration live_;
 
   fs::path program() const { return fs::path(dir_->path().toStdString()); }
@@ -80,7 +80,7 @@ class LiveDataTest : public QObject {
                                                {"bind", "Plant", "1", "Demo-Devices-AH4-20261212-IODD1.1.xml"},
                                                {"bind", "Plant", "2", "Demo-Devices-PS200-20261212-IODD1.1.xml"}})
       QCOMPARE(cf::test::cli_in(program(), args).code, 0);
-    window_ = std::make_unique<TFDireduraveeFirmWare>(program());
+    window_ = std::make_unique<MainWindow>(program());
     cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
     QVERIFY(!cf::read_live_configuration(window_->state().paths, program() / "PROJECTS" / "Plant",
                                          cf::ByteOrder::HighFirst, 1s, live_));

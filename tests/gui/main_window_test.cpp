@@ -39,7 +39,7 @@ class MainWindowTest : public QObject {
 
   void firstStartShowsTheStepsAndClosingSavesSettings() {
     {
-      TFDireduraveeFirmWare w(program());
+      MainWindow w(program());
       for (const char* sub : {"MASTER", "PROJECTS", "LANGUAGE", "IODD_Catalog", "IOLink_StaDef"})
         QVERIFY2(fs::is_directory(program() / sub), sub);
       QCOMPARE(w.windowTitle(), QString("Korvex - Configurator CF52816 - IO-Link / Modbus TCP Slave "));
@@ -70,7 +70,7 @@ class MainWindowTest : public QObject {
 
   void stepsNeedAConfiguration() {
     MessageRecorder messages;
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     for (const char* step : {"Btn_Prm_Gen", "Btn_IOLink_Set_Access", "Btn_CreateBin"}) {
       click(w, step);
       QCOMPARE(messages.last(), QString("Error! Project not Valid"));
@@ -81,7 +81,7 @@ class MainWindowTest : public QObject {
 
   void newConfigurationRefusesThenCreates() {
     MessageRecorder messages;
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     when_modal([&](QDialog* d) {
       auto* edit = d->findChild<QLineEdit*>("E_New_Proj");
       QVERIFY(edit->text().isEmpty());
@@ -106,7 +106,7 @@ class MainWindowTest : public QObject {
 
   void openPreselectsTheActiveConfigurationIgnoringCase() {
     for (const char* n : {"Alpha", "beta", "Gamma"}) fs::create_directories(program() / "PROJECTS" / n);
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     w.state().project.name = "BETA";
     w.state().project.folder = program() / "PROJECTS" / "BETA";
     when_modal([&](QDialog* d) {
@@ -123,7 +123,7 @@ class MainWindowTest : public QObject {
   // A double click on a configuration opens it; the arrow keys choose as a click does.
   void openByDoubleClickOrByTheArrowKeys() {
     for (const char* n : {"Alpha", "Beta", "Gamma"}) fs::create_directories(program() / "PROJECTS" / n);
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     when_modal([&](QDialog* d) {
       auto* list = d->findChild<QListWidget*>("ListBox1");
       QListWidgetItem* gamma = list->findItems("Gamma", Qt::MatchExactly).at(0);
@@ -151,7 +151,7 @@ class MainWindowTest : public QObject {
 
   void openWithEmptyListLeavesNoConfiguration() {
     MessageRecorder messages;
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     when_modal([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton); });
     click(w, "Btn_Open");
     QVERIFY(!w.state().project.active());
@@ -164,7 +164,7 @@ class MainWindowTest : public QObject {
     fs::create_directories(program() / "PROJECTS" / "Kept");
     write(program() / "Diredurave.xml",
           "<Conf_Settings><lastproj><projectname>Kept</projectname></lastproj></Conf_Settings>");
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     QVERIFY(w.state().project.active());
     QCOMPARE(label(w, "L_Name_Conf_L2"), QString("Kept"));
   }
@@ -177,7 +177,7 @@ class MainWindowTest : public QObject {
           "<Conf_Settings><lastproj><projectname>Kept</projectname></lastproj>"
           "<lastipadd><ipaddress>192.168.2.205</ipaddress></lastipadd></Conf_Settings>");
     {
-      TFDireduraveeFirmWare w(program());
+      MainWindow w(program());
       cf::Conf_Settings elsewhere = cf::read_settings(program() / "Diredurave.xml");
       elsewhere.ipaddress = "127.0.0.7";
       QCOMPARE(cf::write_settings(program() / "Diredurave.xml", elsewhere), std::nullopt);
@@ -197,7 +197,7 @@ class MainWindowTest : public QObject {
           "</Conf_Settings>");
     MessageRecorder messages;
     {
-      TFDireduraveeFirmWare w(program());
+      MainWindow w(program());
       QVERIFY(!w.state().project.active());
       QVERIFY(w.Timer_Update().isActive());
       QCOMPARE(label(w, "L_Name_Conf"), QString("None Configuration Opened "));
@@ -212,7 +212,7 @@ class MainWindowTest : public QObject {
     write(program() / "LANGUAGE" / "Deutsch.lng", "STR0 = Anfang\nSTR15 = Neue Konfiguration\n");
     write(program() / "Diredurave.xml",
           "<Conf_Settings><lastlang><language>Deutsch</language></lastlang></Conf_Settings>");
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     QCOMPARE(label(w, "L_Begin"), QString("Anfang"));
     QCOMPARE(w.findChild<QPushButton*>("Btn_New")->text(), QString("Neue Konfiguration"));
     QCOMPARE(w.findChild<QPushButton*>("Btn_Open")->text(), QString("Open Configuration"));
@@ -221,7 +221,7 @@ class MainWindowTest : public QObject {
   void updateDeviceBuildsTheImages() {
     MessageRecorder messages;
     fs::create_directories(program() / "PROJECTS" / "Plant" / "bin");
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     cf::activate_configuration(w.state().paths, w.state().project, "Plant");
     when_modal([](QDialog* d) { d->reject(); });  // the update dialog that follows
     click(w, "Btn_CreateBin");
@@ -245,7 +245,7 @@ class MainWindowTest : public QObject {
     fs::create_directories(program() / "Diredurave.xml" / "in_the_way");  // a folder where the file goes
     MessageRecorder messages;
     {
-      TFDireduraveeFirmWare w(program());
+      MainWindow w(program());
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
       click(w, "Btn_Close");
@@ -257,7 +257,7 @@ class MainWindowTest : public QObject {
   void makerLinkOpensTheHomePage() {
     QUrl opened;
     gui_hooks().open_url = [&](const QUrl& u) { opened = u; };
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     QTest::mouseClick(w.findChild<QLabel*>("L_Korvex"), Qt::LeftButton);
     reset_gui_hooks();
     QCOMPARE(opened.path(), QString("/HOME/default.asp"));

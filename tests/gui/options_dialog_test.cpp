@@ -74,18 +74,18 @@ class OptionsDialogTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFDireduraveeFirmWare> window_;
+  std::unique_ptr<MainWindow> window_;
 
   fs::path program() const { return fs::path(dir_->path().toStdString()); }
   fs::path languages() const { return program() / "LANGUAGE"; }
-  TFSoftOptions* options() { return window_->optionsDialog(); }
+  OptionsDialog* options() { return window_->optionsDialog(); }
   void write(const fs::path& p, const std::string& text) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << text;
   }
-  void start() { window_ = std::make_unique<TFDireduraveeFirmWare>(program()); }
+  void start() { window_ = std::make_unique<MainWindow>(program()); }
   // Shown without a nested event loop, as the Options button shows it.
-  TFSoftOptions* open() {
+  OptionsDialog* open() {
     options()->FormShow();
     options()->show();
     return QTest::qWaitForWindowExposed(options()) ? options() : nullptr;
@@ -104,7 +104,7 @@ class OptionsDialogTest : public QObject {
   // Checks once through the Options dialog; the link or text it then shows.
   QString check_now(VersionServer& server) {
     gui_hooks().version_url = server.url();
-    TFSoftOptions* d = open();
+    OptionsDialog* d = open();
     d->PageControl->setCurrentIndex(1);
     d->CB_En_Con->setChecked(true);
     d->CB_Update->setChecked(true);
@@ -139,7 +139,7 @@ class OptionsDialogTest : public QObject {
       fs::create_directories(languages());
       for (int i = 0; i < k.files; ++i) write(languages() / ("Lang" + std::string(1, char('A' + i)) + ".lng"), "");
       start();
-      TFSoftOptions* d = open();
+      OptionsDialog* d = open();
       QVERIFY(d);
       QCOMPARE(d->PageControl->currentIndex(), 0);
       QCOMPARE(d->L_Page_Lang->text(), k.first_page_label);
@@ -169,7 +169,7 @@ class OptionsDialogTest : public QObject {
     copy_shipped_languages();
     write(languages() / "Klingon.lng", "STR0 = x\n");
     start();
-    TFSoftOptions* d = open();
+    OptionsDialog* d = open();
     QCOMPARE(visible_languages(), (QStringList{"Deutsch", "English", "Italiano", "Klingon"}));
     for (int k = 0; k < 4; ++k) QVERIFY(d->I_L[static_cast<std::size_t>(k)]->isVisibleTo(d));
     const QImage german = d->I_L[0]->pixmap().toImage();
@@ -197,7 +197,7 @@ class OptionsDialogTest : public QObject {
       questions << text;
       return answer;
     };
-    TFSoftOptions* d = open();
+    OptionsDialog* d = open();
     QTest::mouseClick(d->L_L[0], Qt::LeftButton);  // Deutsch, answered No
     QCOMPARE(questions, QStringList{"Do you want to change the Language from English to Deutsch?"});
     QCOMPARE(window_->findChild<QPushButton*>("Btn_New")->text(), QString("New Configuration"));
@@ -322,7 +322,7 @@ class OptionsDialogTest : public QObject {
 
   void checkBoxesEnableTheCheckAndOkSetsTheTimer() {
     start();
-    TFSoftOptions* d = open();
+    OptionsDialog* d = open();
     QVERIFY(!d->CB_En_Con->isChecked());
     QVERIFY(!d->CB_Update->isEnabled());
     QVERIFY(!d->Btn_Check_Update->isEnabled());
@@ -404,7 +404,7 @@ class OptionsDialogTest : public QObject {
       url = gone.url();
     }
     gui_hooks().version_url = url;
-    TFSoftOptions* d = open();
+    OptionsDialog* d = open();
     d->PageControl->setCurrentIndex(1);
     d->CB_En_Con->setChecked(true);
     d->CB_Update->setChecked(true);
@@ -443,7 +443,7 @@ class OptionsDialogTest : public QObject {
     start();
     QUrl opened;
     gui_hooks().open_url = [&](const QUrl& u) { opened = u; };
-    TFAbout* about = window_->aboutDialog();
+    AboutDialog* about = window_->aboutDialog();
     QCOMPARE(about->windowTitle(), QString("About..."));
     const std::pair<const char*, const char*> texts[] = {
         {"Label1", "Software Diredurave "},

@@ -25,31 +25,31 @@ class ParGenDialogTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFDireduraveeFirmWare> window_;
+  std::unique_ptr<MainWindow> window_;
 
   fs::path program() const { return fs::path(dir_->path().toStdString()); }
   fs::path file() const { return program() / "PROJECTS" / "Plant" / "ParGen.xml"; }
-  TFParGen* dialog() { return window_->parGenDialog(); }
+  CommunicationDialog* dialog() { return window_->parGenDialog(); }
   void write_file(const std::string& text) { std::ofstream(file(), std::ios::binary) << text; }
   std::string read_file() {
     std::ifstream in(file(), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
   // Loads and shows the dialog without a nested event loop.
-  TFParGen* open() {
-    TFParGen* d = dialog();
+  CommunicationDialog* open() {
+    CommunicationDialog* d = dialog();
     if (d->Load()) return nullptr;
     d->show();
     d->activateWindow();  // key focus needs the active window, also on a display without a window manager
     if (!QTest::qWaitForWindowActive(d)) return nullptr;
     return d;
   }
-  void click_ok(TFParGen* d) { QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton); }
+  void click_ok(CommunicationDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("Btn_OK"), Qt::LeftButton); }
 
  private slots:
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
-    window_ = std::make_unique<TFDireduraveeFirmWare>(program());
+    window_ = std::make_unique<MainWindow>(program());
     QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
     cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
   }
@@ -64,7 +64,7 @@ class ParGenDialogTest : public QObject {
     messages.answer = QMessageBox::Yes;  // Cancel after an edit asks; the edit is discarded
     bool seen = false;
     when_modal([&](QDialog* d) {
-      auto* p = qobject_cast<TFParGen*>(d);
+      auto* p = qobject_cast<CommunicationDialog*>(d);
       QVERIFY(p);
       seen = true;
       QCOMPARE(clipped_widgets(*d), QStringList());
@@ -98,7 +98,7 @@ class ParGenDialogTest : public QObject {
         "<Modbus_TCP_Slave_SM3>128</Modbus_TCP_Slave_SM3><Modbus_TCP_Slave_IP4>77</Modbus_TCP_Slave_IP4>"
         "<IOLink_SelectDevice>GW52816-A1-8A</IOLink_SelectDevice><Eth_Conn_DHCP_Cable>1</Eth_Conn_DHCP_Cable>"
         "<WebServer_Username>admin</WebServer_Username></Par_Gen>");
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_SM3)->text(), QString("128"));
     QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_SM4)->text(), QString("0"));
@@ -115,7 +115,7 @@ class ParGenDialogTest : public QObject {
     write_file("<Par_Gen><Eth_Conn_Device_Name>" + name +
                "</Eth_Conn_Device_Name>"
                "<WebServer_Username>administrator</WebServer_Username></Par_Gen>");
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     QCOMPARE(d->edit(Comm::Eth_Conn_Device_Name)->text(), QString::fromStdString(name));
     click_ok(d);
@@ -131,7 +131,7 @@ class ParGenDialogTest : public QObject {
 
   void aFileChangedElsewhereIsOnlyOverwrittenWhenTheUserSaysSo() {
     write_file("<Par_Gen><Modbus_TCP_Slave_Port>502</Modbus_TCP_Slave_Port></Par_Gen>");
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     d->edit(Comm::Modbus_TCP_Slave_Port)->setText("1502");
     const std::string elsewhere = "<Par_Gen><Modbus_TCP_Slave_Port>2502</Modbus_TCP_Slave_Port></Par_Gen>";
@@ -195,7 +195,7 @@ class ParGenDialogTest : public QObject {
     for (const Case& c : cases) {
       fs::remove(file());
       MessageRecorder messages;
-      TFParGen* d = open();
+      CommunicationDialog* d = open();
       QVERIFY(d);
       for (const auto& [field, text] : c.edits) d->edit(field)->setText(text);
       for (Comm box : c.ticked) d->check(box)->setChecked(true);
@@ -220,7 +220,7 @@ class ParGenDialogTest : public QObject {
   }
 
   void dotMovesAlongTheChainsAndStopsAtTheEnds() {
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     auto type_dot = [](QLineEdit* e) {
       e->setFocus();
@@ -258,7 +258,7 @@ class ParGenDialogTest : public QObject {
   // Typed as a user types an address: each '.' moves on and what follows replaces the
   // next octet instead of being appended to it.
   void typingAWholeAddressReplacesEachOctet() {
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     QLineEdit* first = d->edit(Comm::Modbus_TCP_Slave_IP1);
     first->setFocus(Qt::TabFocusReason);
@@ -275,7 +275,7 @@ class ParGenDialogTest : public QObject {
   }
 
   void cableDhcpTogglesTheAddressOctetsAndGatewayBox() {
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     auto address_enabled = [d](bool expected) {
       for (int i = int(Comm::Modbus_TCP_Slave_IP1); i <= int(Comm::Modbus_TCP_Slave_GAT4); ++i)
@@ -298,7 +298,7 @@ class ParGenDialogTest : public QObject {
     write_file(original);
     MessageRecorder messages;
     messages.answer = QMessageBox::Yes;  // discard the edit
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     d->edit(Comm::Modbus_TCP_Slave_Port)->setText("7");
     QTest::mouseClick(d->findChild<QPushButton*>("Btn_Cancel"), Qt::LeftButton);
@@ -312,7 +312,7 @@ class ParGenDialogTest : public QObject {
   // Cancel, Escape and the close box ask before edits are thrown away; unedited, nothing.
   void cancelAsksBeforeDiscardingEdits() {
     MessageRecorder messages;
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     QTest::mouseClick(d->findChild<QPushButton*>("Btn_Cancel"), Qt::LeftButton);
     QVERIFY(messages.shown.empty());
@@ -338,7 +338,7 @@ class ParGenDialogTest : public QObject {
   // The password can be shown and hidden again; an eighth character is refused with the
   // limit said, not dropped silently.
   void passwordCanBeShownAndItsLimitIsSaid() {
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     QLineEdit* pass = d->edit(Comm::WebServer_Password);
     auto* show = d->findChild<QAction*>("A_ShowPassword");
@@ -386,7 +386,7 @@ class ParGenDialogTest : public QObject {
   }
 
   void wheelScrollsTheGroup() {
-    TFParGen* d = open();
+    CommunicationDialog* d = open();
     QVERIFY(d);
     d->resize(460, 300);
     QApplication::processEvents();

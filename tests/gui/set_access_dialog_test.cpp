@@ -58,26 +58,26 @@ class SetAccessDialogTest : public QObject {
 
  private:
   std::unique_ptr<QTemporaryDir> dir_;
-  std::unique_ptr<TFDireduraveeFirmWare> window_;
+  std::unique_ptr<MainWindow> window_;
 
   fs::path program() const { return fs::path(dir_->path().toStdString()); }
   fs::path conf() const { return program() / "PROJECTS" / "Plant"; }
   fs::path set_access_file() const { return conf() / "IOLink_SetAccess.xml"; }
-  TFIO_Link_Set_Access* editor() { return window_->setAccessDialog(); }
-  TFIOLink_IODD_Catalog* catalog() { return window_->catalogDialog(); }
+  ChannelEditorDialog* editor() { return window_->setAccessDialog(); }
+  CatalogDialog* catalog() { return window_->catalogDialog(); }
   QTableView* ports() { return editor()->port_list(); }
   QModelIndex cell(int row, int column) { return ports()->model()->index(row, column); }
   void click(QWidget* d, const char* name) { QTest::mouseClick(d->findChild<QPushButton*>(name), Qt::LeftButton); }
 
   // Opens the editor without a nested event loop.
-  TFIO_Link_Set_Access* open() {
+  ChannelEditorDialog* open() {
     if (!editor()->Load()) return nullptr;
     editor()->show();
     return QTest::qWaitForWindowExposed(editor()) ? editor() : nullptr;
   }
   // The editor with the PS200 bound to port 1, that port shown.
-  TFIO_Link_Set_Access* open_with_ps200() {
-    TFIO_Link_Set_Access* d = open();
+  ChannelEditorDialog* open_with_ps200() {
+    ChannelEditorDialog* d = open();
     if (!d) return nullptr;
     bind(0, kPs200);
     set_mode(0, "IO-Link");
@@ -87,7 +87,7 @@ class SetAccessDialogTest : public QObject {
   // The next catalog shown picks `file` (or nothing with an empty name) and answers `ok`.
   void pick_in_catalog(const std::string& file, bool ok = true) {
     when_modal([this, file, ok](QDialog* d) {
-      auto* c = qobject_cast<TFIOLink_IODD_Catalog*>(d);
+      auto* c = qobject_cast<CatalogDialog*>(d);
       if (!c) return d->reject();
       if (!QTest::qWaitFor([c] { return !c->listing(); }, 5000)) return d->reject();
       for (int r = 0; r < c->model()->rowCount(); ++r)
@@ -116,7 +116,7 @@ class SetAccessDialogTest : public QObject {
   void init() {
     dir_ = std::make_unique<QTemporaryDir>();
     cf::test::copy_shipped(program(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
-    window_ = std::make_unique<TFDireduraveeFirmWare>(program());
+    window_ = std::make_unique<MainWindow>(program());
     QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
     cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
   }
@@ -280,7 +280,7 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(header->sortIndicatorSection(), 2);
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
     {  // and in the next run
-      TFIOLink_IODD_Catalog next(window_->state(), nullptr);
+      CatalogDialog next(window_->state(), nullptr);
       next.show();
       QTRY_VERIFY(!next.listing());
       QCOMPARE(next.grid()->model()->index(0, 2).data().toString(), descending.front());
@@ -387,7 +387,7 @@ class SetAccessDialogTest : public QObject {
   }
 
   void theIdentityTabShowsTheDevicePictures() {
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     bind(1, kPs200);
     ports()->selectRow(1);
@@ -414,9 +414,9 @@ class SetAccessDialogTest : public QObject {
   }
 
   // Four ports (two class B), PS200 on port 1 and AH4 on port 3, both IO-Link.
-  TFIO_Link_Set_Access* open_two_bound_of_four() {
+  ChannelEditorDialog* open_two_bound_of_four() {
     write(conf() / "ParGen.xml", "<Par_Gen><IOLink_SelectDevice>GW52816-A1-2A-2B</IOLink_SelectDevice></Par_Gen>");
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     if (!d) return nullptr;
     bind(0, kPs200);
     bind(2, kAh4);
@@ -425,7 +425,7 @@ class SetAccessDialogTest : public QObject {
     return d;
   }
   // A pin's place and inversion in the I/O options of a port (row 0 pin 2, row 1 pin 4).
-  void set_pin(TFIO_Link_Set_Access* d, int port, int row, const char* position, const char* bit) {
+  void set_pin(ChannelEditorDialog* d, int port, int row, const char* position, const char* bit) {
     ports()->selectRow(port);
     d->show_channel(port);
     QAbstractItemModel* io = d->io_options()->model();
@@ -434,14 +434,14 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(io->setData(io->index(row, 4), Qt::Checked, Qt::CheckStateRole));
   }
   // Port 4 a digital input with its pin 4 options set.
-  void set_port4_digital_input(TFIO_Link_Set_Access* d) {
+  void set_port4_digital_input(ChannelEditorDialog* d) {
     set_mode(3, "DIn");
     set_pin(d, 3, 1, "40", "3");
   }
 
   void bindShowsTheDeviceAndClassBPortsCannotReadPin2() {
     write(conf() / "ParGen.xml", "<Par_Gen><IOLink_SelectDevice>GW52816-A1-2A-2B</IOLink_SelectDevice></Par_Gen>");
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     QCOMPARE(ports()->model()->rowCount(), 4);
     QCOMPARE(d->pages()->currentIndex(), 0);
@@ -466,7 +466,7 @@ class SetAccessDialogTest : public QObject {
 
   // A digital input's I/O options take a place for pin 4; every page pictured.
   void digitalInputPinOptionsAndEveryPage() {
-    TFIO_Link_Set_Access* d = open_two_bound_of_four();
+    ChannelEditorDialog* d = open_two_bound_of_four();
     QVERIFY(d);
     set_mode(3, "DIn");
     ports()->selectRow(3);
@@ -496,7 +496,7 @@ class SetAccessDialogTest : public QObject {
   // Disable, as unbind on the command line does; OK then saves.
   void deleteAsksAndDisablesThePort() {
     MessageRecorder messages;
-    TFIO_Link_Set_Access* d = open_two_bound_of_four();
+    ChannelEditorDialog* d = open_two_bound_of_four();
     QVERIFY(d);
     ports()->selectRow(2);
     for (auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
@@ -520,7 +520,7 @@ class SetAccessDialogTest : public QObject {
   // for the same actions.
   void okWritesWhatTheCommandLineWritesForTheSameActions() {
     MessageRecorder messages;
-    TFIO_Link_Set_Access* d = open_two_bound_of_four();
+    ChannelEditorDialog* d = open_two_bound_of_four();
     QVERIFY(d);
     QVERIFY(
         ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
@@ -549,8 +549,8 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(saved, expected);
   }
   // AH4 on port 1, PS200 (two process data variants) on port 2, shown.
-  TFIO_Link_Set_Access* open_ah4_and_ps200() {
-    TFIO_Link_Set_Access* d = open();
+  ChannelEditorDialog* open_ah4_and_ps200() {
+    ChannelEditorDialog* d = open();
     if (!d) return nullptr;
     bind(0, kAh4);
     bind(1, kPs200);
@@ -565,7 +565,7 @@ class SetAccessDialogTest : public QObject {
   // A double click on the device's cells opens the catalog; on the mode or time-out it
   // only edits them.
   void doubleClickBindsOnlyFromTheDeviceColumns() {
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     QTableView* ports = d->port_list();
     int clicks = 0;
@@ -598,7 +598,7 @@ class SetAccessDialogTest : public QObject {
   // Cancel asks before edits are thrown away, and only when there are any.
   void cancelAsksBeforeDiscardingEdits() {
     MessageRecorder messages;
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     click(d, "Btn_Cancel");
     QVERIFY(messages.shown.empty());
@@ -622,7 +622,7 @@ class SetAccessDialogTest : public QObject {
   // OK with items sharing bits: one question listing them; No goes back to the editor.
   void okAsksAboutOverlapsAndNoGoesBack() {
     MessageRecorder messages;
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     bind(0, kAh4);
     set_mode(0, "IO-Link");
@@ -649,7 +649,7 @@ class SetAccessDialogTest : public QObject {
   }
 
   void processDataGridShowsTheVariantAndEditsPlaces() {
-    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    ChannelEditorDialog* d = open_ah4_and_ps200();
     QVERIFY(d);
     QCOMPARE(d->condition()->count(), 2);
     QVERIFY(d->condition()->isVisibleTo(d));
@@ -664,7 +664,7 @@ class SetAccessDialogTest : public QObject {
   }
 
   void eventsGridEditsEnableAndTimeOut() {
-    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    ChannelEditorDialog* d = open_ah4_and_ps200();
     QVERIFY(d);
     QAbstractItemModel* ev = d->events()->model();
     QVERIFY(ev->setData(ev->index(0, 0), Qt::Checked, Qt::CheckStateRole));
@@ -678,7 +678,7 @@ class SetAccessDialogTest : public QObject {
 
   // A port without a device: one empty, read-only row in each grid.
   void aPortWithoutDeviceShowsOneEmptyRowPerGrid() {
-    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    ChannelEditorDialog* d = open_ah4_and_ps200();
     QVERIFY(d);
     QAbstractItemModel* in = d->process_data_grid(true)->model();
     d->show_channel(2);
@@ -692,7 +692,7 @@ class SetAccessDialogTest : public QObject {
   // click on an item shows its channel, page and row.
   void aVariantChangeShowsInTheDataMap() {
     MessageRecorder messages;
-    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    ChannelEditorDialog* d = open_ah4_and_ps200();
     QVERIFY(d);
     QAbstractItemModel* in = d->process_data_grid(true)->model();
     d->pages()->setCurrentIndex(6);
@@ -730,7 +730,7 @@ class SetAccessDialogTest : public QObject {
   // Ctrl+wheel zooms the map (a plain wheel scrolls the page); a bit is still found where
   // it is drawn, and every row is labelled with its first byte.
   void theDataMapZoomsWithCtrlAndTheWheel() {
-    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    ChannelEditorDialog* d = open_ah4_and_ps200();
     QVERIFY(d);
     d->pages()->setCurrentIndex(6);
     DataMapView* map = d->data_map();
@@ -798,7 +798,7 @@ class SetAccessDialogTest : public QObject {
   // puts port 2 after port 1 again and says which ports it placed and what moved.
   void placeAutomaticallyAfterAHandMadeChange() {
     MessageRecorder messages;
-    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    ChannelEditorDialog* d = open_ah4_and_ps200();
     QVERIFY(d);
     QAbstractItemModel* in = d->process_data_grid(true)->model();
     const QString placed = in->data(in->index(2, 7)).toString();
@@ -829,7 +829,7 @@ class SetAccessDialogTest : public QObject {
   // The register map of what is shown, before OK.
   void exportRegisterMapWritesWhatIsShown() {
     MessageRecorder messages;
-    TFIO_Link_Set_Access* d = open_ah4_and_ps200();
+    ChannelEditorDialog* d = open_ah4_and_ps200();
     QVERIFY(d);
     d->condition()->setCurrentIndex(1);
     emit d->condition()->activated(1);
@@ -890,7 +890,7 @@ class SetAccessDialogTest : public QObject {
   }
 
   void variablesGridEditsCellsAndAlternatesColours() {
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     bind(0, kPs200);
     d->show_channel(0);
@@ -929,7 +929,7 @@ class SetAccessDialogTest : public QObject {
   // Time takes digits only; Start Bit and Read Start Bit are chosen from 0 to 7. Typed as
   // a user types, into the editor the grid opens on the cell.
   void variableTimeAndBitsHaveValidatingEditors() {
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     bind(0, kPs200);
     d->show_channel(0);
@@ -961,7 +961,7 @@ class SetAccessDialogTest : public QObject {
   }
 
   void enterJumpAndAutoSizeFollowTheSettings() {
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     bind(0, kPs200);
     d->show_channel(0);
@@ -1016,7 +1016,7 @@ class SetAccessDialogTest : public QObject {
   }
 
   void okAfterEditsWritesWhatTheCoreWritesForTheSameEdits() {
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     bind(0, kPs200);
     set_mode(0, "IO-Link");
@@ -1063,7 +1063,7 @@ class SetAccessDialogTest : public QObject {
   // A typed number the gateway cannot hold is refused in the cell, said in a box once the
   // cell's editor has closed, and the item keeps what it had.
   void aValueOutsideItsRangeIsRefusedInTheCell() {
-    TFIO_Link_Set_Access* d = open_with_ps200();
+    ChannelEditorDialog* d = open_with_ps200();
     QVERIFY(d);
     MessageRecorder messages;
     QAbstractItemModel* vars = d->variables()->model();
@@ -1087,7 +1087,7 @@ class SetAccessDialogTest : public QObject {
   // The Unit column takes a code or a symbol as the command line does, shows the symbol,
   // and refuses a symbol of several units with their codes.
   void theUnitColumnTakesACodeOrASymbol() {
-    TFIO_Link_Set_Access* d = open_with_ps200();
+    ChannelEditorDialog* d = open_with_ps200();
     QVERIFY(d);
     MessageRecorder messages;
     QAbstractItemModel* in = d->process_data_grid(true)->model();
@@ -1116,7 +1116,7 @@ class SetAccessDialogTest : public QObject {
     std::string language = "Deutsch";
     window_->state().texts.select_language(program() / "LANGUAGE", language);
     window_->Change_Language();
-    TFIO_Link_Set_Access* d = open_with_ps200();
+    ChannelEditorDialog* d = open_with_ps200();
     QVERIFY(d);
     const int mode = static_cast<int>(PortColumn::Mode);
     QCOMPARE(cell(0, static_cast<int>(PortColumn::Channel)).data().toString(), QString("Kanal #01"));
@@ -1197,7 +1197,7 @@ class SetAccessDialogTest : public QObject {
     // The same in the editor, on the same device variant (its ports).
     run({"set", "Plant", "Modbus_TCP_Slave_IP=192.168.2.20"}, "Saved in ");
     MessageRecorder messages;  // the items the variant moved are told
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     bind(0, kAh4);
     set_mode(0, "IO-Link");
@@ -1260,7 +1260,7 @@ class SetAccessDialogTest : public QObject {
     using K = cf::test::EditStep::Kind;
     MessageRecorder messages;
     messages.answer = QMessageBox::Ok;  // Delete IODD asks
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     const std::map<std::string, int> pd_columns = {{"gradient", 5}, {"offset", 6}, {"position", 7}, {"bit", 8}};
     for (const cf::test::EditStep& s : cf::test::edit_steps()) {
@@ -1329,7 +1329,7 @@ class SetAccessDialogTest : public QObject {
       QCOMPARE(set.Save_Configuration(), std::nullopt);
     }
     MessageRecorder messages;
-    TFIO_Link_Set_Access* d = open();
+    ChannelEditorDialog* d = open();
     QVERIFY(d);
     QCOMPARE(d->channels()->channel(1).Pin4Mode, cf::PortMode::Disable);
     ports()->selectRow(1);

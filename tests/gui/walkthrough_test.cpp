@@ -41,7 +41,7 @@ class WalkthroughTest : public QObject {
 
   void fromANewConfigurationToTheUpdateDialog() {
     MessageRecorder messages;
-    TFDireduraveeFirmWare w(program());
+    MainWindow w(program());
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     picture(&w, "walkthrough_1_main_window");
@@ -62,10 +62,10 @@ class WalkthroughTest : public QObject {
     QVERIFY(fs::exists(program() / "PROJECTS" / "Line 1" / "ParGen.xml"));
 
     when_modal([&](QDialog* d) {
-      auto* editor = qobject_cast<TFIO_Link_Set_Access*>(d);
+      auto* editor = qobject_cast<ChannelEditorDialog*>(d);
       if (!editor) return d->reject();
       when_modal([](QDialog* c) {
-        auto* catalog = qobject_cast<TFIOLink_IODD_Catalog*>(c);
+        auto* catalog = qobject_cast<CatalogDialog*>(c);
         if (!catalog || !QTest::qWaitFor([catalog] { return !catalog->listing(); }, 5000)) return c->reject();
         if (!catalog->select_file("Demo-Devices-PS200-20261212-IODD1.1.xml")) return c->reject();
         picture(c, "walkthrough_4_catalog");
