@@ -19,7 +19,7 @@ void BM_FullDecodeOfTheEight(benchmark::State& state) {
   Setup& s = eight_largest_folder();
   for (auto _ : state)
     for (const fs::path& f : s.files) {
-      cf::TIODD iodd;
+      cf::Iodd iodd;
       iodd.StandardDef_Path = s.paths.iolink_stadef();
       benchmark::DoNotOptimize(iodd.Decode_IODD(f, false));
     }

@@ -48,7 +48,7 @@ void decode_all(benchmark::State& state, bool simple, const char* language = "")
   const fs::path standard = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
   for (auto _ : state) {
     for (const fs::path& f : files()) {
-      cf::TIODD iodd;
+      cf::Iodd iodd;
       iodd.StandardDef_Path = standard;
       benchmark::DoNotOptimize(iodd.Decode_IODD(f, simple));
     }
@@ -63,7 +63,7 @@ void decode_generated(benchmark::State& state, int variables, int times) {
   const fs::path standard = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
   for (auto _ : state) {
     for (int k = 0; k < times; ++k) {
-      cf::TIODD iodd;
+      cf::Iodd iodd;
       iodd.StandardDef_Path = standard;
       benchmark::DoNotOptimize(iodd.Decode_IODD_Buffer(text, "generated.xml", false));
       for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.Var_List)

@@ -6,10 +6,10 @@ namespace {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-void describe_type(const TIODD& iodd, const TDataType* type, bool std_scope, const std::string& indent,
+void describe_type(const Iodd& iodd, const IoddDataType* type, bool std_scope, const std::string& indent,
                    std::ostream& out) {
   if (!type || type->IsSimpleDataType || !type->ComplexDataType) return;
-  const TComplexDataType& c = *type->ComplexDataType;
+  const IoddComplexType& c = *type->ComplexDataType;
   for (const auto& element : c.ArrayElement)
     out << indent << "elements 1.." << c.Count << ": " << element->Get_ActualSimpleDataType(iodd, std_scope) << ' '
         << element->Get_Length(iodd, std_scope) << " bits\n";
@@ -20,7 +20,7 @@ void describe_type(const TIODD& iodd, const TDataType* type, bool std_scope, con
         << " bits\n";
 }
 
-void describe_variable(const TIODD& iodd, const TVariable& shown, const TVariable& v, bool std_scope,
+void describe_variable(const Iodd& iodd, const IoddVariable& shown, const IoddVariable& v, bool std_scope,
                        std::ostream& out) {
   out << "  index " << v.Index << ' ' << v.Id << ' ' << quoted(iodd.GetDesc_Shown(std_scope, v.Name)) << ": "
       << v.Get_DataType(iodd, std_scope);
@@ -33,7 +33,7 @@ void describe_variable(const TIODD& iodd, const TVariable& shown, const TVariabl
   describe_type(iodd, v.resolved_type(iodd, std_scope), std_scope, "      ", out);
 }
 
-void describe_in_out(const TIODD& iodd, const char* side, const TProcessDataInOut& pd, std::ostream& out) {
+void describe_in_out(const Iodd& iodd, const char* side, const ProcessDataSide& pd, std::ostream& out) {
   out << "    " << side << ' ' << pd.Id << ' ' << quoted(iodd.GetDesc_Shown(false, pd.Name)) << ": "
       << pd.Get_DataTypeStr(iodd) << ", " << pd.BitLength << " bits\n";
   describe_type(iodd, pd.resolved_type(iodd), false, "      ", out);
@@ -41,8 +41,8 @@ void describe_in_out(const TIODD& iodd, const char* side, const TProcessDataInOu
 
 }  // namespace
 
-void describe_iodd(const TIODD& iodd, std::ostream& out) {
-  const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+void describe_iodd(const Iodd& iodd, std::ostream& out) {
+  const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
   auto text = [&](std::string_view t) { return iodd.GetDesc_Shown(false, t); };
   out << "File: " << iodd.IODD_FileName().string() << '\n';
   out << "IODD revision: " << (iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") << ", document version "
@@ -54,15 +54,15 @@ void describe_iodd(const TIODD& iodd, std::ostream& out) {
   for (const auto& v : id.DeviceVariant_List)
     out << "Variant " << v->ProductId << ": " << text(v->Name) << " - " << text(v->Description) << '\n';
 
-  const TPhysicalLayer& p = iodd.PhysicalLayer;
+  const IoddPhysicalLayer& p = iodd.PhysicalLayer;
   out << "Physical layer: bit rate " << p.BitRate << " (code " << p.Get_BitRate() << "), min cycle time "
       << p.Get_MinCycleTime() << " us, SIO " << (p.SIOSupported ? "True" : "False") << ", M-sequence capability "
       << p.MSequenceCapability << '\n';
 
-  const TDeviceFunction& f = iodd.ProfileBody.DeviceFunction;
+  const IoddDeviceFunction& f = iodd.ProfileBody.DeviceFunction;
   out << "Variables:\n";
   for (const auto& ref : f.VariableCollection.StdVar_List) {
-    if (const TVariable* std_var = ref->Get_Index_Var_Ref(iodd))
+    if (const IoddVariable* std_var = ref->Get_Index_Var_Ref(iodd))
       describe_variable(iodd, *ref, *std_var, true, out);
     else
       out << "  " << ref->Id << ": not in the standard definitions\n";
@@ -81,7 +81,7 @@ void describe_iodd(const TIODD& iodd, std::ostream& out) {
   }
 
   out << "Events:\n";
-  for (const TEventData* e : f.EventCollection.StdEventRef_List)
+  for (const IoddEvent* e : f.EventCollection.StdEventRef_List)
     out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(iodd.GetDesc_Shown(true, e->Name))
         << " [standard]\n";
   for (const auto& e : f.EventCollection.Event_List)

@@ -7,6 +7,6 @@ namespace cf {
 
 // The decoded description for a person: identity, physical layer, variables,
 // process data and events, with texts resolved.
-void describe_iodd(const TIODD& iodd, std::ostream& out);
+void describe_iodd(const Iodd& iodd, std::ostream& out);
 
 }  // namespace cf

@@ -9,8 +9,8 @@
 #include "core/iodd/iodd_model.h"
 
 // What the catalog lists of a description.
-std::vector<std::string> identity(const cf::TIODD& iodd) {
-  const cf::TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+std::vector<std::string> identity(const cf::Iodd& iodd) {
+  const cf::IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
   std::vector<std::string> row{std::string(std::string_view(id.VendorId)), std::string(std::string_view(id.DeviceId)),
                                iodd.GetDesc_Shown(false, id.VendorName), iodd.GetDesc_Shown(false, id.DeviceName),
                                std::string(std::string_view(id.VendorLogo))};
@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // read the file, they read the same identity.
   std::optional<std::vector<std::string>> listed;
   for (bool simple : {true, false}) {
-    cf::TIODD iodd;
+    cf::Iodd iodd;
     iodd.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
-    const cf::LoadStatus r = iodd.Decode_IODD_Buffer(bytes, "fuzz.xml", simple, cf::TIODD::Parse::WithoutFunction);
+    const cf::LoadStatus r = iodd.Decode_IODD_Buffer(bytes, "fuzz.xml", simple, cf::Iodd::Parse::WithoutFunction);
     if (!r && r.reason.empty()) __builtin_trap();  // every failure says why
     if (r && simple) listed = identity(iodd);
     if (r && !simple && listed && *listed != identity(iodd)) __builtin_trap();
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)iodd.GetDesc_ExtTextCol(false, v->Name);
     }
     for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.StdVar_List)
-      if (const cf::TVariable* s = v->Get_Index_Var_Ref(iodd)) (void)s->Get_Length(iodd, true);
+      if (const cf::IoddVariable* s = v->Get_Index_Var_Ref(iodd)) (void)s->Get_Length(iodd, true);
     for (const auto& pd : iodd.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List)
       if (pd->ProcessDataIn) (void)pd->ProcessDataIn->Get_DataTypeStr(iodd);
     (void)iodd.PhysicalLayer.Get_BitRate();

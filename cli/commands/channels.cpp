@@ -181,7 +181,7 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
         << ", \"pin4_bit\": " << json_number_or_text(p.Pin4_Bit) << ", \"pin4_invert\": " << yes(p.Pin4_Inv)
         << ", \"pin4_mnemonic\": " << json_string(p.Pin4_Mne) << ", \"timeout\": " << json_number_or_text(p.TimeOut)
         << "}";
-  const TIODD* d = set.iodd(ch);
+  const Iodd* d = set.iodd(ch);
   std::vector<std::string> variants;
   if (d) {
     const std::vector<std::string> entries = condition_entries(*d);

@@ -26,10 +26,10 @@ std::optional<Message> read_single_description(const AppPaths& paths, const fs::
   if (const LoadStatus read = read_whole_file(source, data, size); !read)
     return error_message(ui::kCatalogCopyFailed, {name, read.description()});
   const std::string bytes(data.get(), size);
-  TIODD iodd;
+  Iodd iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
   std::vector<std::string> pictures;
-  if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(bytes, source, true, TIODD::Parse::Whole, &pictures); !decoded)
+  if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(bytes, source, true, Iodd::Parse::Whole, &pictures); !decoded)
     return error_message(ui::kCatalogCopyFailed, {name, decoded.what()});
   out.descriptions.push_back({name, bytes});
   // Only files themselves travel with it: a link would copy whatever it points to.

@@ -323,7 +323,7 @@ ChannelEdit set_port_mode(ChannelSet& set, int port, const std::string& mode, co
 
 ChannelEdit choose_variant(ChannelSet& set, int port, int index) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
-  const TIODD* d = set.iodd(port);
+  const Iodd* d = set.iodd(port);
   const std::vector<std::string> entries = d ? condition_entries(*d) : std::vector<std::string>{};
   if (entries.empty()) return refused(error_message(ui::kNoVariantChoice, {std::int64_t{port + 1}}));
   if (index < 0 || index >= static_cast<int>(entries.size())) {

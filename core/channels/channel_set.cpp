@@ -57,22 +57,22 @@ std::vector<Message> ChannelSet::device_messages() const {
   return messages;
 }
 
-std::unique_ptr<TIODD> ChannelSet::decode(int c, const fs::path& file, std::optional<Message>& problem,
-                                          std::optional<std::string_view> bytes, const fs::path& language_folder,
-                                          std::vector<std::string>* pictures) const {
-  auto d = std::make_unique<TIODD>();
+std::unique_ptr<Iodd> ChannelSet::decode(int c, const fs::path& file, std::optional<Message>& problem,
+                                         std::optional<std::string_view> bytes, const fs::path& language_folder,
+                                         std::vector<std::string>* pictures) const {
+  auto d = std::make_unique<Iodd>();
   d->StandardDef_Path = paths_.iolink_stadef();
   d->Language_Folder = language_folder;
   const LoadStatus decoded =
-      bytes ? d->Decode_IODD_Buffer(*bytes, file, false, TIODD::Parse::Whole, pictures) : d->Decode_IODD(file, false);
+      bytes ? d->Decode_IODD_Buffer(*bytes, file, false, Iodd::Parse::Whole, pictures) : d->Decode_IODD(file, false);
   if (decoded) return d;
   const std::string reason = decoded.is_missing() ? decoded.description() : decoded.what();
   problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason});
   return nullptr;
 }
 
-const TProcessData* ChannelSet::selected_process_data(int c) const {
-  const TIODD* d = iodd(c);
+const IoddProcessData* ChannelSet::selected_process_data(int c) const {
+  const Iodd* d = iodd(c);
   if (!d) return nullptr;
   const auto& list = d->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
   const int k = channel(c).ProcDataCondition;

@@ -31,7 +31,7 @@ constexpr int kMaxDataPosition = static_cast<int>(kLastDataByte);
 // One port as the editor holds it: what is stored for it and the device bound to it.
 struct Port {
   Channel channel;
-  std::unique_ptr<TIODD> device;  // none: no device, or its description cannot be read
+  std::unique_ptr<Iodd> device;  // none: no device, or its description cannot be read
   // The 1244 when the stored description cannot be read; such a port keeps its stored
   // items exactly as read until it is bound again or unbound.
   std::optional<Message> problem;
@@ -108,11 +108,10 @@ class ChannelSet {
   void Create_List_Variables(int c);
   int Create_List_ProcessDataIn(int c, int add_Data);
   int Create_List_ProcessDataOut(int c, int add_Data);
-  int Insert_ProcessData(int c, const TProcessDataInOut& aProccData, bool ProcessDataIN, const TIODD& iodd,
-                         int add_Data);
+  int Insert_ProcessData(int c, const ProcessDataSide& aProccData, bool ProcessDataIN, const Iodd& iodd, int add_Data);
   int Create_List_Event(int c, int add_Data);
 
-  const TIODD* iodd(int c) const { return ports_[static_cast<std::size_t>(c)].device.get(); }
+  const Iodd* iodd(int c) const { return ports_[static_cast<std::size_t>(c)].device.get(); }
   const std::filesystem::path& configuration_folder() const { return folder_; }
   std::filesystem::path iodd_folder() const { return folder_ / "IODD"; }
   // A file of the IODD folder as the next save leaves it (a picture to show, say): bound
@@ -120,7 +119,7 @@ class ChannelSet {
   std::optional<std::string> iodd_file(const std::string& name) const;
   std::filesystem::path file() const { return AppPaths::set_access_file(folder_); }
   // The process data entry in use, or none.
-  const TProcessData* selected_process_data(int c) const;
+  const IoddProcessData* selected_process_data(int c) const;
 
  private:
   LoadStatus create_channels();
@@ -131,10 +130,10 @@ class ChannelSet {
   // The description at `file`, or from `bytes` read already under that name (then the
   // pictures it names go to `pictures` when given).
   // `language_folder`: where its language files are, when not beside `file` yet.
-  std::unique_ptr<TIODD> decode(int c, const std::filesystem::path& file, std::optional<Message>& problem,
-                                std::optional<std::string_view> bytes = std::nullopt,
-                                const std::filesystem::path& language_folder = {},
-                                std::vector<std::string>* pictures = nullptr) const;
+  std::unique_ptr<Iodd> decode(int c, const std::filesystem::path& file, std::optional<Message>& problem,
+                               std::optional<std::string_view> bytes = std::nullopt,
+                               const std::filesystem::path& language_folder = {},
+                               std::vector<std::string>* pictures = nullptr) const;
   void place_new_device(int c);
   void forget_kept_items(int c);
   std::string channel_file_text() const;

@@ -28,7 +28,7 @@ PortRow port_row(const ChannelSet& set, int c, bool names, bool primary) {
   r.file = ch.IODD_File;
   r.timeout = ch.TimeOut;
   r.problem = set.device_problem(c);
-  if (const TIODD* d = set.iodd(c); d && names) {
+  if (const Iodd* d = set.iodd(c); d && names) {
     const auto text = [&](XmlText t) { return primary ? d->GetDesc_ExtTextCol(false, t) : d->GetDesc_Shown(false, t); };
     r.vendor = text(d->ProfileBody.DeviceIdentity.VendorName);
     r.device = text(d->ProfileBody.DeviceIdentity.DeviceName);
@@ -133,8 +133,8 @@ bool edit_io_option(ChannelSet& set, int c, int row, IoColumn column, const std:
   }
 }
 
-IdentityView identity_view(const TIODD& d) {
-  const TDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
+IdentityView identity_view(const Iodd& d) {
+  const IoddDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
   auto text = [&](XmlText t) { return d.GetDesc_Shown(false, t); };
   IdentityView v;
   v.values = {std::string(id.VendorId), text(id.VendorName), std::string(id.DeviceId), text(id.VendorText),
@@ -148,8 +148,8 @@ IdentityView identity_view(const TIODD& d) {
   return v;
 }
 
-std::array<std::string, 4> transport_view(const TIODD& d) {
-  const TPhysicalLayer& p = d.PhysicalLayer;
+std::array<std::string, 4> transport_view(const Iodd& d) {
+  const IoddPhysicalLayer& p = d.PhysicalLayer;
   return {std::string(p.BitRate), std::string(p.MinCycleTime), p.SIOSupported ? "True" : "False",
           std::string(p.MSequenceCapability)};
 }

@@ -65,8 +65,8 @@ struct IdentityView {
   std::string device_symbol;  // of the first variant that names one
   std::string vendor_logo;
 };
-IdentityView identity_view(const TIODD& d);
+IdentityView identity_view(const Iodd& d);
 // The transport tab: bit rate, minimum cycle time, "True"/"False" for SIO, M-sequence capability.
-std::array<std::string, 4> transport_view(const TIODD& d);
+std::array<std::string, 4> transport_view(const Iodd& d);
 
 }  // namespace cf

@@ -60,11 +60,11 @@ Scaling scaling_of(const Ref& r) {
   return s;
 }
 
-Scaling variable_scaling(const TIODD& d, bool in) {
+Scaling variable_scaling(const Iodd& d, bool in) {
   const char* target = in ? kPdInput : kPdOutput;
   for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List)
-    for (const TMenuRef& ref : menu->MenuVariableRef_List)
-      if (const auto* v = std::get_if<TMenuVariableRef>(&ref))
+    for (const MenuRef& ref : menu->MenuVariableRef_List)
+      if (const auto* v = std::get_if<MenuVariableRef>(&ref))
         if (v->VariableId == target && (!v->Gradient.empty() || !v->Offset.empty() || !v->UnitCode.empty()))
           return scaling_of(*v);
   return {};
@@ -72,24 +72,24 @@ Scaling variable_scaling(const TIODD& d, bool in) {
 
 // The first record item reference with a gradient or an offset, for every subindex of
 // the process data variable: one pass over the menus for a whole record.
-std::unordered_map<std::int64_t, Scaling> record_item_scalings(const TIODD& d, bool in) {
+std::unordered_map<std::int64_t, Scaling> record_item_scalings(const Iodd& d, bool in) {
   const char* target = in ? kPdInput : kPdOutput;
   std::unordered_map<std::int64_t, Scaling> found;
   for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List)
-    for (const TMenuRef& ref : menu->MenuVariableRef_List)
-      if (const auto* r = std::get_if<TMenuRecordItemRef>(&ref))
+    for (const MenuRef& ref : menu->MenuVariableRef_List)
+      if (const auto* r = std::get_if<MenuRecordItemRef>(&ref))
         if (r->VariableId == target && (!r->Gradient.empty() || !r->Offset.empty()))
           if (const auto sub = parse_int64(trim(r->SubIndex))) found.emplace(*sub, scaling_of(*r));
   return found;
 }
 
-const TComplexDataType* complex_of(const TDataType* t) {
+const IoddComplexType* complex_of(const IoddDataType* t) {
   return t && !t->IsSimpleDataType ? t->ComplexDataType.get() : nullptr;
 }
 
 // How many items variable_items gives: the variable, then its array elements or record items.
-std::size_t variable_item_count(const TVariable& V, bool VarRef, const TIODD& d) {
-  const TComplexDataType* cx = complex_of(V.resolved_type(d, VarRef));
+std::size_t variable_item_count(const IoddVariable& V, bool VarRef, const Iodd& d) {
+  const IoddComplexType* cx = complex_of(V.resolved_type(d, VarRef));
   if (!cx) return 1;
   if (cx->ActualComplexDataType == acdtArrayT && cx->ArrayElement.size() == 1)
     return 1 + static_cast<std::size_t>(std::clamp(cx->Count, 0, kMaxVariableElements));
@@ -98,7 +98,7 @@ std::size_t variable_item_count(const TVariable& V, bool VarRef, const TIODD& d)
 }
 
 // The items of one variable, with the name and type texts of own variables.
-void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector<VariableItem>& out) {
+void variable_items(const IoddVariable& V, bool VarRef, const Iodd& d, std::vector<VariableItem>& out) {
   const bool own = !VarRef;
   const std::string name = own ? d.GetDesc_ExtTextCol(false, V.Name) : std::string();
   const std::string shown = own ? d.GetDesc_Shown(false, V.Name) : std::string();
@@ -107,7 +107,7 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
   head.Dimension = V.Get_Length(d, VarRef);
   head.Access = V.Get_AccessRights();
   head.total_bit_length = head.Dimension;
-  const TComplexDataType* cx = complex_of(V.resolved_type(d, VarRef));
+  const IoddComplexType* cx = complex_of(V.resolved_type(d, VarRef));
   const bool array = cx && cx->ActualComplexDataType == acdtArrayT;
   const bool record = cx && cx->ActualComplexDataType == acdtRecordT;
   head.subindexAccessSupported = "0";
@@ -137,7 +137,7 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
   };
   if (array && cx->ArrayElement.size() == 1) {
     // Array elements are addressed by subindex 1 ... count.
-    const TSimpleDataType& element = *cx->ArrayElement.front();
+    const IoddSimpleType& element = *cx->ArrayElement.front();
     const std::int32_t count = std::min(cx->Count, kMaxVariableElements);
     for (std::int32_t i = 1; i <= count; ++i) {
       VariableItem v = item(std::to_string(i), simple_length(element), "0");
@@ -163,7 +163,7 @@ void variable_items(const TVariable& V, bool VarRef, const TIODD& d, std::vector
 }
 
 // The item of a process data side of a simple type, placed at P.
-ProcessDataItem simple_process_data_item(const TProcessDataInOut& pd, const TSimpleDataType& type, const TIODD& d,
+ProcessDataItem simple_process_data_item(const ProcessDataSide& pd, const IoddSimpleType& type, const Iodd& d,
                                          std::int64_t P) {
   ProcessDataItem v;
   v.variableId = std::string(pd.Id);
@@ -178,10 +178,10 @@ ProcessDataItem simple_process_data_item(const TProcessDataInOut& pd, const TSim
 
 // Array elements numbered 1 ... count from P: booleans packed eight to a byte, others
 // one after the other; `end` receives the first byte after them.
-void array_process_data_items(const TProcessDataInOut& pd, const TComplexDataType& cx, bool in, const TIODD& d,
+void array_process_data_items(const ProcessDataSide& pd, const IoddComplexType& cx, bool in, const Iodd& d,
                               std::int64_t P, std::int64_t& end, ProcDataList& items) {
   if (cx.ArrayElement.size() != 1) return;
-  const TSimpleDataType& element = *cx.ArrayElement.front();
+  const IoddSimpleType& element = *cx.ArrayElement.front();
   const Scaling s = variable_scaling(d, in);
   const bool packed = element.ActualSimpleDataType == asdtBooleanT;
   const std::string length = simple_length(element);
@@ -215,7 +215,7 @@ void array_process_data_items(const TProcessDataInOut& pd, const TComplexDataTyp
 
 // Record items from P: consecutive booleans share a byte, everything else starts on a
 // new byte; `end` receives the first byte after them.
-void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataType& cx, bool in, const TIODD& d,
+void record_process_data_items(const ProcessDataSide& pd, const IoddComplexType& cx, bool in, const Iodd& d,
                                std::int64_t P, std::int64_t& end, ProcDataList& items) {
   std::int64_t C = P;
   std::int64_t L = 0;
@@ -261,27 +261,26 @@ void record_process_data_items(const TProcessDataInOut& pd, const TComplexDataTy
 }  // namespace
 
 // Standard variable references first, then the device's own variables.
-std::vector<VariableItem> all_variable_items(const TIODD& d) {
+std::vector<VariableItem> all_variable_items(const Iodd& d) {
   std::vector<VariableItem> items;
-  const TVariableCollection& vars = d.ProfileBody.DeviceFunction.VariableCollection;
+  const IoddVariables& vars = d.ProfileBody.DeviceFunction.VariableCollection;
   // Counted first: a device of a hundred thousand variables holds its items once, not
   // twice while a vector grows.
   std::size_t count = 0;
   for (const auto& ref : vars.StdVar_List)
-    if (const TVariable* std_var = ref->Get_Index_Var_Ref(d)) count += variable_item_count(*std_var, true, d);
+    if (const IoddVariable* std_var = ref->Get_Index_Var_Ref(d)) count += variable_item_count(*std_var, true, d);
   for (const auto& v : vars.Var_List) count += variable_item_count(*v, false, d);
   items.reserve(count);
   for (const auto& ref : vars.StdVar_List)
-    if (const TVariable* std_var = ref->Get_Index_Var_Ref(d)) variable_items(*std_var, true, d, items);
+    if (const IoddVariable* std_var = ref->Get_Index_Var_Ref(d)) variable_items(*std_var, true, d, items);
   for (const auto& v : vars.Var_List) variable_items(*v, false, d, items);
   return items;
 }
 
-ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIODD& d, std::int64_t P,
-                                std::int64_t& end) {
+ProcDataList process_data_items(const ProcessDataSide& pd, bool in, const Iodd& d, std::int64_t P, std::int64_t& end) {
   ProcDataList items;
   end = P;
-  const TDataType* t = pd.resolved_type(d);
+  const IoddDataType* t = pd.resolved_type(d);
   if (!t) return items;
   if (t->IsSimpleDataType) {
     if (!t->SimpleDataType) return items;
@@ -289,31 +288,31 @@ ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIOD
     end = P + bytes_of_text(items.back().BitLength, 1);
     return items;
   }
-  const TComplexDataType* cx = t->ComplexDataType.get();
+  const IoddComplexType* cx = t->ComplexDataType.get();
   if (!cx) return items;
   if (cx->ActualComplexDataType == acdtArrayT) array_process_data_items(pd, *cx, in, d, P, end, items);
   if (cx->ActualComplexDataType == acdtRecordT) record_process_data_items(pd, *cx, in, d, P, end, items);
   return items;
 }
 
-ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, bool in) {
+ProcDataList describe_process_data(const Iodd& d, const ProcessDataSide& pd, bool in) {
   std::int64_t end = 0;
   return process_data_items(pd, in, d, 0, end);
 }
 
-const TSimpleDataType* simple_type_at(const TIODD& d, const TDataType* type, std::int32_t subindex, bool standard) {
+const IoddSimpleType* simple_type_at(const Iodd& d, const IoddDataType* type, std::int32_t subindex, bool standard) {
   if (type && type->IsSimpleDataType && type->SimpleDataType) return &*type->SimpleDataType;
-  const TComplexDataType* cx = type ? type->ComplexDataType.get() : nullptr;
+  const IoddComplexType* cx = type ? type->ComplexDataType.get() : nullptr;
   if (!cx) return nullptr;
-  const TSimpleDataType* simple = nullptr;
+  const IoddSimpleType* simple = nullptr;
   if (cx->ActualComplexDataType == acdtArrayT && !cx->ArrayElement.empty()) simple = cx->ArrayElement.front().get();
-  for (const TRecordItem& ri : cx->RecordItems)
+  for (const IoddRecordItem& ri : cx->RecordItems)
     if (ri.SubIndex == subindex && ri.SimpleTD) simple = ri.SimpleTD->resolved(d, standard);
   return simple;
 }
 
-std::optional<RawRange> process_data_range(const TIODD& d, const TProcessDataInOut& pd, std::string_view subindex) {
-  const TSimpleDataType* simple = simple_type_at(d, pd.resolved_type(d), parse_int32(subindex).value_or(0), false);
+std::optional<RawRange> process_data_range(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex) {
+  const IoddSimpleType* simple = simple_type_at(d, pd.resolved_type(d), parse_int32(subindex).value_or(0), false);
   if (!simple) return std::nullopt;
   std::optional<RawRange> range;
   const auto take = [&](double low, double high) {
@@ -321,11 +320,11 @@ std::optional<RawRange> process_data_range(const TIODD& d, const TProcessDataInO
     range->low = std::min(range->low, low);
     range->high = std::max(range->high, high);
   };
-  for (const TValueItem& item : simple->SingleValueRange) {
-    if (const auto* i = std::get_if<TIntegerValueRangeT>(&item))
+  for (const ValueItem& item : simple->SingleValueRange) {
+    if (const auto* i = std::get_if<IntegerValueRange>(&item))
       i->ValueType ? take(i->Value, i->Value)
                    : take(static_cast<double>(i->LowerValue), static_cast<double>(i->UpperValue));
-    else if (const auto* f = std::get_if<TFloat32ValueRangeT>(&item))
+    else if (const auto* f = std::get_if<FloatValueRange>(&item))
       f->ValueType ? take(f->Value, f->Value) : take(f->LowerValue, f->UpperValue);
   }
   return range;

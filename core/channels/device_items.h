@@ -20,25 +20,24 @@ std::int64_t bytes_of_text(std::string_view bits, std::int64_t fallback);
 int clamp_int(std::int64_t v);
 
 // Standard variable references first, then the device's own variables.
-std::vector<VariableItem> all_variable_items(const TIODD& d);
+std::vector<VariableItem> all_variable_items(const Iodd& d);
 
 // The items of one ProcessDataIn/Out placed from byte P; `end` receives the first byte
 // after them.
-ProcDataList process_data_items(const TProcessDataInOut& pd, bool in, const TIODD& d, std::int64_t P,
-                                std::int64_t& end);
+ProcDataList process_data_items(const ProcessDataSide& pd, bool in, const Iodd& d, std::int64_t P, std::int64_t& end);
 
 // The same placed from 0: what the process data grids list.
-ProcDataList describe_process_data(const TIODD& d, const TProcessDataInOut& pd, bool in);
+ProcDataList describe_process_data(const Iodd& d, const ProcessDataSide& pd, bool in);
 
 // The simple type of an item of `type`: the type itself, its array's element, or the
 // record item `subindex` (references resolved in the scope); none when there is none.
-const TSimpleDataType* simple_type_at(const TIODD& d, const TDataType* type, std::int32_t subindex, bool standard);
+const IoddSimpleType* simple_type_at(const Iodd& d, const IoddDataType* type, std::int32_t subindex, bool standard);
 
 // The lowest and highest raw value the description allows an item of a process data
 // side (its value ranges and single values together); nothing when it names none.
 struct RawRange {
   double low = 0, high = 0;
 };
-std::optional<RawRange> process_data_range(const TIODD& d, const TProcessDataInOut& pd, std::string_view subindex);
+std::optional<RawRange> process_data_range(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex);
 
 }  // namespace cf

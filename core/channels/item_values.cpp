@@ -39,7 +39,7 @@ std::int64_t signed_high(int bits) {
 
 }  // namespace
 
-std::optional<TypeRange> simple_value_problem(const TSimpleDataType& t, const std::string& value) {
+std::optional<TypeRange> simple_value_problem(const IoddSimpleType& t, const std::string& value) {
   const SimpleTypeInfo& info = simple_type(t.ActualSimpleDataType);
   std::int64_t low = kImageValueLow;
   std::int64_t high = kImageValueHigh;
@@ -75,25 +75,25 @@ std::optional<TypeRange> simple_value_problem(const TSimpleDataType& t, const st
 std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const VariableItem& item,
                                               const std::string& value) {
   const int c = ci + 1;
-  const TIODD* d = set.iodd(ci);
+  const Iodd* d = set.iodd(ci);
   if (!d) return channel_message(ui::kChannelNotFound, c);
-  const TVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.Get_Variables(item.Index, item.SubIndex, *d);
+  const IoddVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.Get_Variables(item.Index, item.SubIndex, *d);
   if (!v) return channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex);
   const bool standard = v->VarType == vtStdVarRef;
   if (standard) {
     // The value must fit the last definition of this Id, while Get_Index_Var_Ref takes
     // the first; the standard definitions list each Id once, so the two agree on them.
-    const TVariable* last = nullptr;
+    const IoddVariable* last = nullptr;
     for (const auto& s : d->SD_VariableCollection().Var_List)
       if (s->Id == v->Id) last = s.get();
     if (!last) return channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex);
     v = last;
   }
   // A type the description does not resolve still has to be a number the image carries.
-  static const TSimpleDataType kUntyped;
-  const TSimpleDataType* simple = &kUntyped;
-  const TDataType* type = v->resolved_type(*d, standard);
-  const TComplexDataType* cx = type && !type->IsSimpleDataType ? type->ComplexDataType.get() : nullptr;
+  static const IoddSimpleType kUntyped;
+  const IoddSimpleType* simple = &kUntyped;
+  const IoddDataType* type = v->resolved_type(*d, standard);
+  const IoddComplexType* cx = type && !type->IsSimpleDataType ? type->ComplexDataType.get() : nullptr;
   if (type && type->IsSimpleDataType && type->SimpleDataType) simple = &*type->SimpleDataType;
   const auto sub = parse_int64(item.SubIndex);
   if (cx && cx->ActualComplexDataType == acdtArrayT) {
@@ -105,10 +105,10 @@ std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, con
   } else if (cx && cx->ActualComplexDataType == acdtRecordT) {
     if (cx->RecordItems.empty()) return channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex);
     const auto found = std::find_if(cx->RecordItems.begin(), cx->RecordItems.end(),
-                                    [&](const TRecordItem& ri) { return sub && ri.SubIndex == *sub; });
+                                    [&](const IoddRecordItem& ri) { return sub && ri.SubIndex == *sub; });
     if (found == cx->RecordItems.end())
       return channel_message(ui::kVariableSubIndexNotFound, c, item.Index, item.SubIndex);
-    if (const TSimpleDataType* t = found->SimpleTD ? found->SimpleTD->resolved(*d, standard) : nullptr) simple = t;
+    if (const IoddSimpleType* t = found->SimpleTD ? found->SimpleTD->resolved(*d, standard) : nullptr) simple = t;
   }
   const auto problem = simple_value_problem(*simple, value);
   if (!problem) return std::nullopt;

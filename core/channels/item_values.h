@@ -29,7 +29,7 @@ struct TypeRange {
   std::string type;
   std::string takes;
 };
-std::optional<TypeRange> simple_value_problem(const TSimpleDataType& t, const std::string& value);
+std::optional<TypeRange> simple_value_problem(const IoddSimpleType& t, const std::string& value);
 
 // A stored value outside its row on a disabled item: a warning that names the error.
 Message disabled_item_warning(Message problem);

@@ -44,7 +44,7 @@ void ChannelSet::first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) c
 
 void ChannelSet::Create_List_Variables(int c) {
   Channel& ch = channel(c);
-  const TIODD* d = iodd(c);
+  const Iodd* d = iodd(c);
   if (!d) return;
   std::vector<VariableItem> items = all_variable_items(*d);
   if (ch.Var_List.empty())
@@ -53,7 +53,7 @@ void ChannelSet::Create_List_Variables(int c) {
     ch.Var_List.insert(ch.Var_List.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
-int ChannelSet::Insert_ProcessData(int c, const TProcessDataInOut& aProccData, bool ProcessDataIN, const TIODD& d,
+int ChannelSet::Insert_ProcessData(int c, const ProcessDataSide& aProccData, bool ProcessDataIN, const Iodd& d,
                                    int add_Data) {
   std::int64_t end = add_Data;
   ProcDataList items = process_data_items(aProccData, ProcessDataIN, d, add_Data, end);
@@ -66,24 +66,24 @@ int ChannelSet::Insert_ProcessData(int c, const TProcessDataInOut& aProccData, b
 }
 
 int ChannelSet::Create_List_ProcessDataIn(int c, int add_Data) {
-  const TProcessData* pd = selected_process_data(c);
+  const IoddProcessData* pd = selected_process_data(c);
   if (!pd || !pd->ProcessDataIn) return add_Data;
   return Insert_ProcessData(c, *pd->ProcessDataIn, true, *iodd(c), add_Data);
 }
 
 int ChannelSet::Create_List_ProcessDataOut(int c, int add_Data) {
-  const TProcessData* pd = selected_process_data(c);
+  const IoddProcessData* pd = selected_process_data(c);
   if (!pd || !pd->ProcessDataOut) return add_Data;
   return Insert_ProcessData(c, *pd->ProcessDataOut, false, *iodd(c), add_Data);
 }
 
 int ChannelSet::Create_List_Event(int c, int add_Data) {
   Channel& ch = channel(c);
-  const TIODD* d = iodd(c);
+  const Iodd* d = iodd(c);
   if (!d) return add_Data;
   std::int64_t P = add_Data;
   int b = 0;
-  auto insert = [&](const TEventData& e, bool standard) {
+  auto insert = [&](const IoddEvent& e, bool standard) {
     EventItem v;
     v.RealCode = e.Code;
     v.Code_ = std::to_string(e.Code);
@@ -99,8 +99,8 @@ int ChannelSet::Create_List_Event(int c, int add_Data) {
       ++P;
     }
   };
-  const TEventCollection& events = d->ProfileBody.DeviceFunction.EventCollection;
-  for (const TEventData* e : events.StdEventRef_List)
+  const IoddEvents& events = d->ProfileBody.DeviceFunction.EventCollection;
+  for (const IoddEvent* e : events.StdEventRef_List)
     if (e) insert(*e, true);
   for (const auto& e : events.Event_List)
     if (e) insert(*e, false);

@@ -8,13 +8,13 @@ namespace {
 
 // The name the description gives the condition's value among the variable's single
 // values (of the record item or array element the subindex names); empty without one.
-std::string value_name(const TIODD& d, const TVariable& v, bool standard, const TCondition& cond) {
-  const TSimpleDataType* simple = simple_type_at(d, v.resolved_type(d, standard), cond.SubIndex, standard);
+std::string value_name(const Iodd& d, const IoddVariable& v, bool standard, const IoddCondition& cond) {
+  const IoddSimpleType* simple = simple_type_at(d, v.resolved_type(d, standard), cond.SubIndex, standard);
   if (!simple) return {};
-  for (const TValueItem& item : simple->SingleValueRange) {
-    if (const auto* i = std::get_if<TIntegerValueRangeT>(&item); i && i->ValueType && i->Value == cond.Value)
+  for (const ValueItem& item : simple->SingleValueRange) {
+    if (const auto* i = std::get_if<IntegerValueRange>(&item); i && i->ValueType && i->Value == cond.Value)
       return d.GetDesc_ExtTextCol(standard, i->Name);
-    if (const auto* b = std::get_if<TBooleanValueT>(&item); b && b->Value == (cond.Value != 0))
+    if (const auto* b = std::get_if<BooleanValue>(&item); b && b->Value == (cond.Value != 0))
       return d.GetDesc_ExtTextCol(standard, b->Name);
   }
   return {};
@@ -22,13 +22,13 @@ std::string value_name(const TIODD& d, const TVariable& v, bool standard, const 
 
 }  // namespace
 
-std::vector<std::string> condition_entries(const TIODD& d) {
+std::vector<std::string> condition_entries(const Iodd& d) {
   std::vector<std::string> entries;
   const auto& list = d.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
   if (list.size() < 2) return entries;
-  const TVariableCollection& vars = d.ProfileBody.DeviceFunction.VariableCollection;
+  const IoddVariables& vars = d.ProfileBody.DeviceFunction.VariableCollection;
   for (const auto& pd : list) {
-    const TCondition* cond = pd->Condition.get();
+    const IoddCondition* cond = pd->Condition.get();
     if (!cond) {
       entries.push_back(std::string(pd->Id));
       continue;
@@ -36,13 +36,13 @@ std::vector<std::string> condition_entries(const TIODD& d) {
     const std::string sub = std::to_string(cond->SubIndex);
     const std::string value = std::to_string(cond->Value);
     // Standard variable references first, then the device's own variables, by Id.
-    const TVariable* v = vars.Get_Variables_IDs(cond->VariableId);
+    const IoddVariable* v = vars.Get_Variables_IDs(cond->VariableId);
     if (!v) {
       entries.push_back(std::string(cond->VariableId) + " " + sub + " " + value);
       continue;
     }
     const bool standard = v->VarType == vtStdVarRef;
-    const TVariable* named = standard ? v->Get_Index_Var_Ref(d) : v;
+    const IoddVariable* named = standard ? v->Get_Index_Var_Ref(d) : v;
     const std::string name = named ? d.GetDesc_ExtTextCol(standard, named->Name) : std::string(cond->VariableId);
     // The value's own name beside the number, where the description gives one.
     const std::string said = named ? value_name(d, *named, standard, *cond) : std::string();
@@ -54,8 +54,8 @@ std::vector<std::string> condition_entries(const TIODD& d) {
 
 namespace {
 
-const TProcessDataInOut* side(const ChannelSet& set, int c, bool in) {
-  const TProcessData* pd = set.selected_process_data(c);
+const ProcessDataSide* side(const ChannelSet& set, int c, bool in) {
+  const IoddProcessData* pd = set.selected_process_data(c);
   if (!pd) return nullptr;
   return in ? pd->ProcessDataIn.get() : pd->ProcessDataOut.get();
 }
@@ -66,12 +66,12 @@ bool has_process_data_side(const ChannelSet& set, int c, bool in) { return side(
 
 std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool in) {
   std::vector<ProcessDataRow> rows;
-  const TIODD* d = set.iodd(c);
-  const TProcessDataInOut* s = side(set, c, in);
+  const Iodd* d = set.iodd(c);
+  const ProcessDataSide* s = side(set, c, in);
   if (!d || !s) return rows;
   const Channel& ch = set.channel(c);
   const ProcDataList described = describe_process_data(*d, *s, in);
-  const TDataType* type = s->resolved_type(*d);
+  const IoddDataType* type = s->resolved_type(*d);
   // Array elements are looked up by their place in the list, as the editor always has.
   const bool array = type && !type->IsSimpleDataType && type->ComplexDataType &&
                      type->ComplexDataType->ActualComplexDataType == acdtArrayT;

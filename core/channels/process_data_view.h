@@ -10,7 +10,7 @@ namespace cf {
 
 // The condition selector: nothing with fewer than two process data entries (the panel
 // is hidden); otherwise one text per entry, in order.
-std::vector<std::string> condition_entries(const TIODD& d);
+std::vector<std::string> condition_entries(const Iodd& d);
 
 // The rows of one side of the selected entry: Id, SubIndex, Name, Type, Length, then
 // the item's gradient, offset, position and start bit as stored. Empty when the entry

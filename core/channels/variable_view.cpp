@@ -80,15 +80,15 @@ void VariableRows::reset(const ChannelSet& set, int c) {
   texts_.clear();
   iodd_ = set.iodd(c);
   if (!iodd_) return;
-  const TIODD& d = *iodd_;
-  const TVariableCollection& vars = d.ProfileBody.DeviceFunction.VariableCollection;
+  const Iodd& d = *iodd_;
+  const IoddVariables& vars = d.ProfileBody.DeviceFunction.VariableCollection;
   int group = 0;
   // The same walk as the items are built with: standard references first, then own variables.
-  auto add = [&](const TVariable& v, const TVariable* reference, bool standard) {
+  auto add = [&](const IoddVariable& v, const IoddVariable* reference, bool standard) {
     Row head{&v, reference, standard, Part::Head, nullptr, nullptr, group};
     rows_.push_back(head);
-    const TDataType* t = v.resolved_type(d, standard);
-    const TComplexDataType* cx = t && !t->IsSimpleDataType ? t->ComplexDataType.get() : nullptr;
+    const IoddDataType* t = v.resolved_type(d, standard);
+    const IoddComplexType* cx = t && !t->IsSimpleDataType ? t->ComplexDataType.get() : nullptr;
     if (cx && cx->ActualComplexDataType == acdtArrayT && cx->ArrayElement.size() == 1) {
       const std::int32_t count = std::min<std::int32_t>(cx->Count, 255);
       for (std::int32_t i = 0; i < count; ++i) {
@@ -108,7 +108,7 @@ void VariableRows::reset(const ChannelSet& set, int c) {
     ++group;
   };
   for (const auto& ref : vars.StdVar_List)
-    if (const TVariable* s = ref->Get_Index_Var_Ref(d)) add(*s, ref.get(), true);
+    if (const IoddVariable* s = ref->Get_Index_Var_Ref(d)) add(*s, ref.get(), true);
   for (const auto& v : vars.Var_List) add(*v, nullptr, false);
   // A channel whose items were built otherwise shows its items without texts.
   if (rows_.size() != set.channel(c).Var_List.size()) rows_.assign(set.channel(c).Var_List.size(), Row{});
@@ -121,8 +121,8 @@ const VariableTexts& VariableRows::texts(std::size_t row) const {
   t.emplace();
   const Row& r = rows_[row];
   if (!iodd_ || !r.variable) return *t;
-  const TIODD& d = *iodd_;
-  const TVariable& v = *r.variable;
+  const Iodd& d = *iodd_;
+  const IoddVariable& v = *r.variable;
   t->id = std::string(v.Id);
   switch (r.part) {
     case Part::Head:
@@ -139,7 +139,7 @@ const VariableTexts& VariableRows::texts(std::size_t row) const {
     case Part::RecordItem:
       t->name = d.GetDesc_Shown(r.standard, r.item->Name);
       t->type = r.item->SimpleTD ? r.item->SimpleTD->Get_ActualSimpleDataType(d, r.standard) : std::string();
-      for (const TRecordItemInfo& info : v.RecordItemInfoList)
+      for (const RecordItemInfo& info : v.RecordItemInfoList)
         if (info.Subindex == r.item->SubIndex) t->default_value = std::string(info.DefaultValue);
       t->description = d.GetDesc_Shown(r.standard, r.item->Description);
       break;

@@ -47,15 +47,15 @@ class VariableRows {
  private:
   enum class Part { Head, Element, RecordItem };
   struct Row {
-    const TVariable* variable = nullptr;   // the variable the texts come from
-    const TVariable* reference = nullptr;  // the standard variable reference, for its default
+    const IoddVariable* variable = nullptr;   // the variable the texts come from
+    const IoddVariable* reference = nullptr;  // the standard variable reference, for its default
     bool standard = false;
     Part part = Part::Head;
-    const TSimpleDataType* element = nullptr;
-    const TRecordItem* item = nullptr;
+    const IoddSimpleType* element = nullptr;
+    const IoddRecordItem* item = nullptr;
     int group = 0;
   };
-  const TIODD* iodd_ = nullptr;
+  const Iodd* iodd_ = nullptr;
   std::vector<Row> rows_;
   mutable std::vector<std::optional<VariableTexts>> texts_;
 };

@@ -59,8 +59,8 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
       }
       if (const auto bits = parse_int64(trim(p.BitLength)); bits && *bits > 0) r.bit_length = *bits;
       r.access = m.area == DataArea::Input ? "ro" : "wo";
-      const TProcessData* entry = set.selected_process_data(m.channel);
-      const TProcessDataInOut* side =
+      const IoddProcessData* entry = set.selected_process_data(m.channel);
+      const ProcessDataSide* side =
           entry ? (m.area == DataArea::Input ? entry->ProcessDataIn : entry->ProcessDataOut).get() : nullptr;
       if (side && set.iodd(m.channel)) r.range = process_data_range(*set.iodd(m.channel), *side, p.SubIndex);
       break;

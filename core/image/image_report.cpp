@@ -236,13 +236,13 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
     if (decoded) *decoded = d;
     return r;  // no configured port
   }
-  constexpr std::size_t kHeader = TIO_Link_Channel_Header::kSize;
+  constexpr std::size_t kHeader = ChannelHeader::kSize;
   if (image.size() < kHeader) {
     r.problems.push_back("bank 2 has " + dec(image.size()) + " bytes, less than one channel header (56)");
     return r;
   }
   // The headers come first; the first one's parameter table follows the last header.
-  const TIO_Link_Channel_Header first = TIO_Link_Channel_Header::read(image.data());
+  const ChannelHeader first = ChannelHeader::read(image.data());
   const std::uint64_t tables = first.param_address;
   std::size_t n = 0;
   if (tables < kBank2Address + kHeader || (tables - kBank2Address) % kHeader != 0 ||
@@ -258,7 +258,7 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
   const std::size_t headers_end = n * kHeader;
   std::vector<bool> seen(IOLinkTables::kSlots + 1);
   for (std::size_t k = 0; k < n; ++k) {
-    const TIO_Link_Channel_Header h = TIO_Link_Channel_Header::read(image.data() + k * kHeader);
+    const ChannelHeader h = ChannelHeader::read(image.data() + k * kHeader);
     const bool valid_channel = h.channel >= 1 && h.channel <= IOLinkTables::kSlots;
     const std::string p =
         valid_channel ? "channel " + dec(static_cast<std::uint64_t>(h.channel)) : "header " + dec(k + 1);
@@ -272,7 +272,7 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
     const int header = static_cast<int>(k);
     rd.at_record(header, "header", 0);
     record_fields(rd, p + ", header", h);
-    TIO_Link_List_Param_ProcessData t;
+    ChannelTables t;
     read_table(rd, header, "parameters", p + ", parameter", h.param_address, h.param_count, headers_end, t.List_Param);
     read_table(rd, header, "process_data_in", p + ", process data in", h.pd_in_address, h.pd_in_count, headers_end,
                t.List_ProDataIn);

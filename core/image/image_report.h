@@ -34,8 +34,8 @@ struct ImageReport {
 
 // Bank 2 decoded into the builder's records, in header order.
 struct DecodedBank2 {
-  std::vector<TIO_Link_Channel_Header> headers;
-  std::vector<TIO_Link_List_Param_ProcessData> tables;  // parallel; empty for non-IO-Link ports
+  std::vector<ChannelHeader> headers;
+  std::vector<ChannelTables> tables;  // parallel; empty for non-IO-Link ports
 };
 
 ImageReport inspect_bank1(std::span<const std::uint8_t> image);

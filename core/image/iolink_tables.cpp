@@ -45,8 +45,8 @@ bool parameter_written(pugi::xml_node v) {
   return access == "READ WRITE" || access == "WRITE ONLY";
 }
 
-TIO_Link_Parameter parameter(pugi::xml_node v) {
-  TIO_Link_Parameter p;
+ParameterRecord parameter(pugi::xml_node v) {
+  ParameterRecord p;
   p.index = static_cast<std::uint16_t>(stored_number(v, xml::kIndex));
   p.subindex = static_cast<std::uint8_t>(stored_number(v, xml::kSubIndex));
   p.options = static_cast<std::uint8_t>(
@@ -66,8 +66,8 @@ TIO_Link_Parameter parameter(pugi::xml_node v) {
   return p;
 }
 
-TIO_Link_Process_Data process_data(pugi::xml_node r) {
-  TIO_Link_Process_Data p;
+ProcessDataRecord process_data(pugi::xml_node r) {
+  ProcessDataRecord p;
   if (const pugi::xml_attribute g = r.attribute(xml::kGradient)) {
     // Read as the channel editor checks it: a point or a comma.
     const auto v = parse_decimal(g.value());
@@ -82,8 +82,8 @@ TIO_Link_Process_Data process_data(pugi::xml_node r) {
   return p;
 }
 
-TIO_Link_Event event(pugi::xml_node e) {
-  TIO_Link_Event ev;
+EventRecord event(pugi::xml_node e) {
+  EventRecord ev;
   ev.time = static_cast<std::uint32_t>(stored_number(e, xml::kTimeOut));
   ev.code = static_cast<std::uint16_t>(stored_number(e, xml::kCode));
   ev.position = static_cast<std::uint16_t>(stored_number(e, xml::kPosition));
@@ -181,24 +181,20 @@ Record read_record(const std::uint8_t* at) {
 
 }  // namespace
 
-void TIO_Link_Channel_Header::write(std::uint8_t* at) const { write_record(*this, at); }
-TIO_Link_Channel_Header TIO_Link_Channel_Header::read(const std::uint8_t* at) {
-  return read_record<TIO_Link_Channel_Header>(at);
-}
-void TIO_Link_Parameter::write(std::uint8_t* at) const { write_record(*this, at); }
-TIO_Link_Parameter TIO_Link_Parameter::read(const std::uint8_t* at) { return read_record<TIO_Link_Parameter>(at); }
-void TIO_Link_Process_Data::write(std::uint8_t* at) const { write_record(*this, at); }
-TIO_Link_Process_Data TIO_Link_Process_Data::read(const std::uint8_t* at) {
-  return read_record<TIO_Link_Process_Data>(at);
-}
-void TIO_Link_Event::write(std::uint8_t* at) const { write_record(*this, at); }
-TIO_Link_Event TIO_Link_Event::read(const std::uint8_t* at) { return read_record<TIO_Link_Event>(at); }
+void ChannelHeader::write(std::uint8_t* at) const { write_record(*this, at); }
+ChannelHeader ChannelHeader::read(const std::uint8_t* at) { return read_record<ChannelHeader>(at); }
+void ParameterRecord::write(std::uint8_t* at) const { write_record(*this, at); }
+ParameterRecord ParameterRecord::read(const std::uint8_t* at) { return read_record<ParameterRecord>(at); }
+void ProcessDataRecord::write(std::uint8_t* at) const { write_record(*this, at); }
+ProcessDataRecord ProcessDataRecord::read(const std::uint8_t* at) { return read_record<ProcessDataRecord>(at); }
+void EventRecord::write(std::uint8_t* at) const { write_record(*this, at); }
+EventRecord EventRecord::read(const std::uint8_t* at) { return read_record<EventRecord>(at); }
 
 void IOLinkTables::reset() {
   for (int i = 0; i < kSlots; ++i) {
-    headers[i] = TIO_Link_Channel_Header{};
+    headers[i] = ChannelHeader{};
     headers[i].channel = 0;
-    tables[i] = TIO_Link_List_Param_ProcessData{};
+    tables[i] = ChannelTables{};
   }
 }
 
@@ -212,8 +208,8 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
 
   for (int slot = 0; slot < static_cast<int>(stored.channels.size()); ++slot) {
     const StoredChannel& element = stored.channels[static_cast<std::size_t>(slot)];
-    TIO_Link_Channel_Header& h = headers[slot];
-    TIO_Link_List_Param_ProcessData& t = tables[slot];
+    ChannelHeader& h = headers[slot];
+    ChannelTables& t = tables[slot];
     const pugi::xml_node f = element.file;
     if (!f) continue;
     const std::string name = f.attribute(xml::kFileName).value();
@@ -249,7 +245,7 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     // A stored name must never lead outside the configuration's IODD folder.
     const fs::path iodd_file = configuration / "IODD" / utf8_path(name);
     if (!is_plain_name(name) || !fs::is_regular_file(iodd_file, ec)) continue;
-    TIODD iodd;
+    Iodd iodd;
     iodd.StandardDef_Path = paths.iolink_stadef();
     const LoadStatus decoded = iodd.decode_physical_layer(iodd_file);
     if (!decoded) return error_message(ui::kIoddUnreadable, {std::int64_t{slot + 1}, name, decoded.what()});
@@ -272,7 +268,7 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
       t.List_Param.push_back(parameter(v));
     });
     if (const pugi::xml_node pd = element.process_data) {
-      const auto add = [&](pugi::xml_node r, std::vector<TIO_Link_Process_Data>& list) {
+      const auto add = [&](pugi::xml_node r, std::vector<ProcessDataRecord>& list) {
         const std::string what = std::string("PD_Record ") + r.attribute(xml::kVariableId).value() + "/" +
                                  r.attribute(xml::kSubIndex).value();
         guard.number(r, xml::kPosition, StoredField::DataPosition, what);
@@ -312,34 +308,34 @@ std::size_t IOLinkTables::image_size() const {
   for (int i = 0; i < kSlots; ++i) {
     if (headers[i].channel <= 0) continue;
     const auto& t = tables[i];
-    size += TIO_Link_Channel_Header::kSize + TIO_Link_Parameter::kSize * t.List_Param.size() +
-            TIO_Link_Process_Data::kSize * (t.List_ProDataIn.size() + t.List_ProDataOut.size()) +
-            TIO_Link_Event::kSize * t.List_Events.size();
+    size += ChannelHeader::kSize + ParameterRecord::kSize * t.List_Param.size() +
+            ProcessDataRecord::kSize * (t.List_ProDataIn.size() + t.List_ProDataOut.size()) +
+            EventRecord::kSize * t.List_Events.size();
   }
   return size;
 }
 
 std::size_t IOLinkTables::layout(std::uint32_t base, std::size_t start, std::vector<std::uint8_t>& image,
                                  std::uint32_t& channels) const {
-  TIO_Link_Channel_Header h[kSlots];
+  ChannelHeader h[kSlots];
   std::uint32_t n = 0;
   for (int i = 0; i < kSlots; ++i) {
     h[i] = headers[i];
     if (h[i].channel > 0) ++n;
   }
   // Address pass: the real record counts, not the one-byte counts of the header.
-  std::uint32_t a = base + static_cast<std::uint32_t>(TIO_Link_Channel_Header::kSize * n);
+  std::uint32_t a = base + static_cast<std::uint32_t>(ChannelHeader::kSize * n);
   for (int i = 0; i < kSlots; ++i) {
     if (h[i].channel <= 0) continue;
     const auto& t = tables[i];
     h[i].param_address = a;
-    a += static_cast<std::uint32_t>(TIO_Link_Parameter::kSize * t.List_Param.size());
+    a += static_cast<std::uint32_t>(ParameterRecord::kSize * t.List_Param.size());
     h[i].pd_in_address = a;
-    a += static_cast<std::uint32_t>(TIO_Link_Process_Data::kSize * t.List_ProDataIn.size());
+    a += static_cast<std::uint32_t>(ProcessDataRecord::kSize * t.List_ProDataIn.size());
     h[i].pd_out_address = a;
-    a += static_cast<std::uint32_t>(TIO_Link_Process_Data::kSize * t.List_ProDataOut.size());
+    a += static_cast<std::uint32_t>(ProcessDataRecord::kSize * t.List_ProDataOut.size());
     h[i].event_address = a;
-    a += static_cast<std::uint32_t>(TIO_Link_Event::kSize * t.List_Events.size());
+    a += static_cast<std::uint32_t>(EventRecord::kSize * t.List_Events.size());
   }
   const std::size_t end = start + image_size();
   if (image.size() < end) image.resize(end);
@@ -347,26 +343,26 @@ std::size_t IOLinkTables::layout(std::uint32_t base, std::size_t start, std::vec
   for (int i = 0; i < kSlots; ++i) {
     if (h[i].channel <= 0) continue;
     h[i].write(&image[p]);
-    p += TIO_Link_Channel_Header::kSize;
+    p += ChannelHeader::kSize;
   }
   for (int i = 0; i < kSlots; ++i) {
     if (h[i].channel <= 0) continue;  // image_size() counts active slots only
     const auto& t = tables[i];
     for (const auto& r : t.List_Param) {
       r.write(&image[p]);
-      p += TIO_Link_Parameter::kSize;
+      p += ParameterRecord::kSize;
     }
     for (const auto& r : t.List_ProDataIn) {
       r.write(&image[p]);
-      p += TIO_Link_Process_Data::kSize;
+      p += ProcessDataRecord::kSize;
     }
     for (const auto& r : t.List_ProDataOut) {
       r.write(&image[p]);
-      p += TIO_Link_Process_Data::kSize;
+      p += ProcessDataRecord::kSize;
     }
     for (const auto& r : t.List_Events) {
       r.write(&image[p]);
-      p += TIO_Link_Event::kSize;
+      p += EventRecord::kSize;
     }
   }
   channels = n;

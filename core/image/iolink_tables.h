@@ -17,7 +17,7 @@ enum class FieldShow { Decimal, Hex, PortMode };
 // Every record lists its fields once, in `fields`: byte offset, width, member, name and
 // how it reads. Writing, reading back and the image report all walk that one list.
 
-struct TIO_Link_Channel_Header {
+struct ChannelHeader {
   static constexpr std::size_t kSize = 56;
   std::uint8_t bit_rate = 0;
   std::uint8_t param_count = 0;
@@ -66,11 +66,11 @@ struct TIO_Link_Channel_Header {
     v(0x2F, 1, r.pin4_inverted, "Pin 4 inverted", FieldShow::Decimal);
   }
   void write(std::uint8_t* at) const;
-  static TIO_Link_Channel_Header read(const std::uint8_t* at);  // kSize bytes
-  bool operator==(const TIO_Link_Channel_Header&) const = default;
+  static ChannelHeader read(const std::uint8_t* at);  // kSize bytes
+  bool operator==(const ChannelHeader&) const = default;
 };
 
-struct TIO_Link_Parameter {
+struct ParameterRecord {
   static constexpr std::size_t kSize = 36;
   std::uint16_t index = 0;
   std::uint8_t subindex = 0;
@@ -107,11 +107,11 @@ struct TIO_Link_Parameter {
     v(0x20, 4, r.bit_offset, "Bit offset", FieldShow::Decimal);
   }
   void write(std::uint8_t* at) const;
-  static TIO_Link_Parameter read(const std::uint8_t* at);  // kSize bytes
-  bool operator==(const TIO_Link_Parameter&) const = default;
+  static ParameterRecord read(const std::uint8_t* at);  // kSize bytes
+  bool operator==(const ParameterRecord&) const = default;
 };
 
-struct TIO_Link_Process_Data {
+struct ProcessDataRecord {
   static constexpr std::size_t kSize = 24;
   float gradient = 0;
   std::uint16_t unit_code = 0;
@@ -132,11 +132,11 @@ struct TIO_Link_Process_Data {
     v(0x16, 2, r.Bit, "Bit", FieldShow::Decimal);
   }
   void write(std::uint8_t* at) const;
-  static TIO_Link_Process_Data read(const std::uint8_t* at);  // kSize bytes
-  bool operator==(const TIO_Link_Process_Data&) const = default;
+  static ProcessDataRecord read(const std::uint8_t* at);  // kSize bytes
+  bool operator==(const ProcessDataRecord&) const = default;
 };
 
-struct TIO_Link_Event {
+struct EventRecord {
   static constexpr std::size_t kSize = 12;
   std::uint32_t time = 0;
   std::uint16_t code = 0;
@@ -151,17 +151,17 @@ struct TIO_Link_Event {
     v(0x08, 1, r.bit_address, "Bit", FieldShow::Decimal);
   }
   void write(std::uint8_t* at) const;
-  static TIO_Link_Event read(const std::uint8_t* at);  // kSize bytes
-  bool operator==(const TIO_Link_Event&) const = default;
+  static EventRecord read(const std::uint8_t* at);  // kSize bytes
+  bool operator==(const EventRecord&) const = default;
 };
 
-struct TIO_Link_List_Param_ProcessData {
-  std::vector<TIO_Link_Parameter> List_Param;
-  std::vector<TIO_Link_Process_Data> List_ProDataIn;
-  std::vector<TIO_Link_Process_Data> List_ProDataOut;
-  std::vector<TIO_Link_Event> List_Events;
+struct ChannelTables {
+  std::vector<ParameterRecord> List_Param;
+  std::vector<ProcessDataRecord> List_ProDataIn;
+  std::vector<ProcessDataRecord> List_ProDataOut;
+  std::vector<EventRecord> List_Events;
 
-  bool operator==(const TIO_Link_List_Param_ProcessData&) const = default;
+  bool operator==(const ChannelTables&) const = default;
 };
 
 class IOLinkTables {
@@ -181,12 +181,12 @@ class IOLinkTables {
   // The size the layout will have: the headers and tables of the active slots.
   std::size_t image_size() const;
 
-  const TIO_Link_Channel_Header& header(int slot) const { return headers[slot]; }
-  const TIO_Link_List_Param_ProcessData& table(int slot) const { return tables[slot]; }
+  const ChannelHeader& header(int slot) const { return headers[slot]; }
+  const ChannelTables& table(int slot) const { return tables[slot]; }
 
  private:
-  TIO_Link_Channel_Header headers[kSlots];
-  TIO_Link_List_Param_ProcessData tables[kSlots];
+  ChannelHeader headers[kSlots];
+  ChannelTables tables[kSlots];
 };
 
 }  // namespace cf

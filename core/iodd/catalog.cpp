@@ -231,14 +231,14 @@ CatalogEntry read_entry(const AppPaths& paths, std::shared_ptr<const fs::path> f
   e.file = std::move(name);
   e.folder = std::move(folder);
   const fs::path file = e.path();
-  TIODD iodd;
+  Iodd iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
   const LoadStatus decoded = iodd.Decode_IODD(file, true);
   if (!decoded) {
     e.problem = decoded.description();
     return e;
   }
-  const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+  const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
   e.vendor = iodd.GetDesc_Shown(false, id.VendorName);
   e.device = iodd.GetDesc_Shown(false, id.DeviceName);
   e.vendor_id = id_number(id.VendorId);

@@ -14,7 +14,7 @@ namespace cf::iodd_xml {
 
 namespace {
 
-bool simple_kind(const UpperKey& name, TActualSimpleDataType& kind) {
+bool simple_kind(const UpperKey& name, SimpleTypeKind& kind) {
   static const auto upper = [] {
     std::vector<UpperKey> keys;
     for (const SimpleTypeInfo& t : kSimpleTypes) keys.emplace_back(t.name);
@@ -33,7 +33,7 @@ std::int32_t octets_to_bits(std::int32_t octets) {
   return bits > INT32_MAX ? INT32_MAX : bits < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(bits);
 }
 
-void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
+void Read_SingleValueRange(pugi::xml_node XmlSVR, IoddSimpleType& app_SDT) {
   const UpperKey name = upper_name(XmlSVR);
   const bool single = name == "SINGLEVALUE";
   if (!single && name != "VALUERANGE") return;
@@ -42,7 +42,7 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
   switch (simple_type(app_SDT.ActualSimpleDataType).rule) {
     case ValueRule::Boolean:
       if (single) {
-        auto& v = std::get<TBooleanValueT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TBooleanValueT>));
+        auto& v = std::get<BooleanValue>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<BooleanValue>));
         v.Value = boolean(XmlSVR, "value");
         v.Name = item_name;
       }
@@ -50,7 +50,7 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
     case ValueRule::Unsigned:
     case ValueRule::Signed: {
       auto& v =
-          std::get<TIntegerValueRangeT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TIntegerValueRangeT>));
+          std::get<IntegerValueRange>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<IntegerValueRange>));
       v.ValueType = single;
       if (single) {
         v.Value = integer(XmlSVR, "value", 0);
@@ -62,8 +62,7 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
       break;
     }
     case ValueRule::Float: {
-      auto& v =
-          std::get<TFloat32ValueRangeT>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<TFloat32ValueRangeT>));
+      auto& v = std::get<FloatValueRange>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<FloatValueRange>));
       v.ValueType = single;
       if (single) {
         v.Value = float32(XmlSVR, "value");
@@ -79,7 +78,7 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, TSimpleDataType& app_SDT) {
   }
 }
 
-void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, TSimpleDataType& app_SDT) {
+void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, IoddSimpleType& app_SDT) {
   const char *id = nullptr, *bit_length = nullptr, *fixed_length = nullptr, *encoding = nullptr;
   read_attrs(main_xml, {AttrField{"id", &id}, AttrField{"bitLength", &bit_length},
                         AttrField{"fixedLength", &fixed_length}, AttrField{"encoding", &encoding}});
@@ -97,9 +96,9 @@ void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, TS
 }
 
 // A simple type from a SimpleDatatype element; none when its type is not simple.
-bool read_simple_element(pugi::xml_node simple, std::optional<TSimpleDataType>& into) {
+bool read_simple_element(pugi::xml_node simple, std::optional<IoddSimpleType>& into) {
   const UpperKey type = xsi_type(simple);
-  TActualSimpleDataType kind;
+  SimpleTypeKind kind;
   if (!simple_kind(type, kind)) return false;
   Decode_SimpleDataType(simple, type, into.emplace());
   return true;
@@ -109,7 +108,7 @@ bool read_simple_element(pugi::xml_node simple, std::optional<TSimpleDataType>& 
 // count would only exhaust memory further on.
 constexpr std::size_t kMaxRecordItems = 255;
 
-void read_record_items(pugi::xml_node record, TComplexDataType& c) {
+void read_record_items(pugi::xml_node record, IoddComplexType& c) {
   c.RecordItems.clear();
   std::size_t items = 0;
   for_each_element(record, [&](pugi::xml_node x) { items += named(x, "RecordItem") ? 1 : 0; });
@@ -118,7 +117,7 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
                       {}};
   c.RecordItems.reserve(items);
   for_each_element(record, [&](pugi::xml_node x) {
-    TRecordItem item;
+    IoddRecordItem item;
     const char *subindex = nullptr, *bit_offset = nullptr;
     read_attrs(x, {AttrField{"subindex", &subindex}, AttrField{"bitOffset", &bit_offset}});
     item.SubIndex = int_or(subindex, 1);
@@ -154,7 +153,7 @@ void read_record_items(pugi::xml_node record, TComplexDataType& c) {
 }  // namespace
 
 // True when XmlDT defines a type (now in App_DT); a reference still fills App_DT.
-bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
+bool Read_DataType(pugi::xml_node XmlDT, IoddDataType& App_DT) {
   const UpperKey element = upper_name(XmlDT);
   if (element == "DATATYPEREF") {
     App_DT.IsDataTypeRef = true;
@@ -165,7 +164,7 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
   App_DT.IsDataTypeRef = false;
   App_DT.Ref_DataTypeId = {};
   const UpperKey type = xsi_type(XmlDT);
-  TActualSimpleDataType kind;
+  SimpleTypeKind kind;
   if (simple_kind(type, kind)) {
     App_DT.IsSimpleDataType = true;
     App_DT.ComplexDataType.reset();
@@ -174,8 +173,8 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
   }
   App_DT.IsSimpleDataType = false;
   App_DT.SimpleDataType.reset();
-  App_DT.ComplexDataType = std::make_unique_for_overwrite<TComplexDataType>();
-  TComplexDataType& c = *App_DT.ComplexDataType;
+  App_DT.ComplexDataType = std::make_unique_for_overwrite<IoddComplexType>();
+  IoddComplexType& c = *App_DT.ComplexDataType;
   c.Id = text_or(XmlDT, "id");
   if (const pugi::xml_attribute sub = attribute(XmlDT, "subindexAccessSupported")) {
     c.SubIndexAccessSupPresent = true;
@@ -187,8 +186,8 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
     if (XmlDT.first_child()) {
       c.ArrayElement.clear();
       if (const pugi::xml_node simple = child(XmlDT, "SimpleDatatype"))
-        if (std::optional<TSimpleDataType> array_element; read_simple_element(simple, array_element))
-          c.ArrayElement.push_back(std::make_unique<TSimpleDataType>(std::move(*array_element)));
+        if (std::optional<IoddSimpleType> array_element; read_simple_element(simple, array_element))
+          c.ArrayElement.push_back(std::make_unique<IoddSimpleType>(std::move(*array_element)));
     }
   } else if (type == "RECORDT") {
     c.ActualComplexDataType = acdtRecordT;
@@ -198,10 +197,10 @@ bool Read_DataType(pugi::xml_node XmlDT, TDataType& App_DT) {
   return true;
 }
 
-void read_datatype_collection(pugi::xml_node collection, TDataTypeCollection& into) {
+void read_datatype_collection(pugi::xml_node collection, IoddDataTypes& into) {
   into.ListDataType.reserve(into.ListDataType.size() + children(collection));
   for_each_element(collection, [&](pugi::xml_node x) {
-    auto t = std::make_unique_for_overwrite<TDataType>();
+    auto t = std::make_unique_for_overwrite<IoddDataType>();
     if (Read_DataType(x, *t)) into.ListDataType.push_back(std::move(t));
   });
 }

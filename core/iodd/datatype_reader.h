@@ -7,8 +7,8 @@
 namespace cf::iodd_xml {
 
 // True when `element` defines a type (now in `type`); a reference still fills `type`.
-bool Read_DataType(pugi::xml_node element, TDataType& type);
+bool Read_DataType(pugi::xml_node element, IoddDataType& type);
 // Every type of a DatatypeCollection, appended.
-void read_datatype_collection(pugi::xml_node collection, TDataTypeCollection& into);
+void read_datatype_collection(pugi::xml_node collection, IoddDataTypes& into);
 
 }  // namespace cf::iodd_xml

@@ -5,19 +5,19 @@
 
 namespace cf {
 
-const char* simple_type_name(TActualSimpleDataType t) { return simple_type(t).name; }
+const char* simple_type_name(SimpleTypeKind t) { return simple_type(t).name; }
 
-const char* complex_type_name(TActualComplexDataType t) {
+const char* complex_type_name(ComplexTypeKind t) {
   static constexpr const char* names[] = {"None", "ArrayT", "RecordT"};
   return names[t];
 }
 
-const char* access_rights_text(TAccessRights a) {
+const char* access_rights_text(AccessRight a) {
   static constexpr const char* names[] = {"Read Only", "Read Write", "Write Only"};
   return names[a];
 }
 
-std::string simple_length(const TSimpleDataType& t) {
+std::string simple_length(const IoddSimpleType& t) {
   switch (simple_type(t.ActualSimpleDataType).length) {
     case TypeLength::OneBit:
       return "1";
@@ -35,29 +35,29 @@ std::string simple_length(const TSimpleDataType& t) {
   return {};
 }
 
-const TSimpleDataType* TSimpleDataType::resolved(const TIODD& aIODD, bool VarRef) const {
+const IoddSimpleType* IoddSimpleType::resolved(const Iodd& aIODD, bool VarRef) const {
   if (!IsSimpleDataRef) return this;
-  const TDataType* found = aIODD.scope(VarRef).find(DataTypeId);
+  const IoddDataType* found = aIODD.scope(VarRef).find(DataTypeId);
   if (!found || !found->IsSimpleDataType || !found->SimpleDataType) return nullptr;
   return &*found->SimpleDataType;
 }
 
-std::string TSimpleDataType::Get_ActualSimpleDataType(const TIODD& aIODD, bool VarRef) const {
-  const TSimpleDataType* t = resolved(aIODD, VarRef);
+std::string IoddSimpleType::Get_ActualSimpleDataType(const Iodd& aIODD, bool VarRef) const {
+  const IoddSimpleType* t = resolved(aIODD, VarRef);
   return t ? simple_type_name(t->ActualSimpleDataType) : std::string();
 }
 
-std::string TSimpleDataType::Get_Length(const TIODD& aIODD, bool VarRef) const {
-  const TSimpleDataType* t = resolved(aIODD, VarRef);
+std::string IoddSimpleType::Get_Length(const Iodd& aIODD, bool VarRef) const {
+  const IoddSimpleType* t = resolved(aIODD, VarRef);
   return t ? simple_length(*t) : std::string();
 }
 
-XmlText TDataType::id() const {
+XmlText IoddDataType::id() const {
   if (IsSimpleDataType) return SimpleDataType ? SimpleDataType->Id : XmlText();
   return ComplexDataType ? ComplexDataType->Id : XmlText();
 }
 
-int TDataTypeCollection::GetDTIndex(XmlText id) const {
+int IoddDataTypes::GetDTIndex(XmlText id) const {
   if (indexed_ > ListDataType.size()) {
     index_.clear();
     indexed_ = 0;
@@ -68,18 +68,18 @@ int TDataTypeCollection::GetDTIndex(XmlText id) const {
   return it == index_.end() ? -1 : it->second;
 }
 
-void TDataTypeCollection::clear() {
+void IoddDataTypes::clear() {
   ListDataType.clear();
   index_.clear();
   indexed_ = 0;
 }
 
-const TDataType* TDataTypeCollection::find(XmlText id) const {
+const IoddDataType* IoddDataTypes::find(XmlText id) const {
   const int i = GetDTIndex(id);
   return i < 0 ? nullptr : ListDataType[static_cast<std::size_t>(i)].get();
 }
 
-const TDataType* TVariable::resolved_type(const TIODD& aIODD, bool VarRef) const {
+const IoddDataType* IoddVariable::resolved_type(const Iodd& aIODD, bool VarRef) const {
   if (!DataType) return nullptr;
   if (DataType->IsDataTypeRef) return aIODD.scope(VarRef).find(DataType->Ref_DataTypeId);
   return &*DataType;
@@ -87,7 +87,7 @@ const TDataType* TVariable::resolved_type(const TIODD& aIODD, bool VarRef) const
 
 namespace {
 
-std::string type_name(const TDataType* t, const TIODD& aIODD, bool VarRef) {
+std::string type_name(const IoddDataType* t, const Iodd& aIODD, bool VarRef) {
   if (!t) return {};
   if (t->IsSimpleDataType) return t->SimpleDataType ? t->SimpleDataType->Get_ActualSimpleDataType(aIODD, VarRef) : "";
   return t->ComplexDataType ? t->ComplexDataType->Get_ActualComplexDataType() : "";
@@ -95,12 +95,12 @@ std::string type_name(const TDataType* t, const TIODD& aIODD, bool VarRef) {
 
 }  // namespace
 
-std::string TVariable::Get_DataType(const TIODD& aIODD, bool VarRef) const {
+std::string IoddVariable::Get_DataType(const Iodd& aIODD, bool VarRef) const {
   return type_name(resolved_type(aIODD, VarRef), aIODD, VarRef);
 }
 
-std::string TVariable::Get_Length(const TIODD& aIODD, bool VarRef) const {
-  const TDataType* t = resolved_type(aIODD, VarRef);
+std::string IoddVariable::Get_Length(const Iodd& aIODD, bool VarRef) const {
+  const IoddDataType* t = resolved_type(aIODD, VarRef);
   if (!t) return {};
   if (t->IsSimpleDataType) return t->SimpleDataType ? simple_length(*t->SimpleDataType) : "";
   if (t->ComplexDataType && t->ComplexDataType->ActualComplexDataType == acdtRecordT)
@@ -108,26 +108,26 @@ std::string TVariable::Get_Length(const TIODD& aIODD, bool VarRef) const {
   return {};
 }
 
-std::string TVariable::Get_SubIndAccSup(const TIODD& aIODD, bool VarRef) const {
-  const TDataType* t = resolved_type(aIODD, VarRef);
+std::string IoddVariable::Get_SubIndAccSup(const Iodd& aIODD, bool VarRef) const {
+  const IoddDataType* t = resolved_type(aIODD, VarRef);
   if (!t || t->IsSimpleDataType || !t->ComplexDataType) return "False";
-  const TComplexDataType& c = *t->ComplexDataType;
+  const IoddComplexType& c = *t->ComplexDataType;
   return c.SubIndexAccessSupPresent && c.SubIndexAccessSup ? "True" : "False";
 }
 
-const TVariable* TVariable::Get_Index_Var_Ref(const TIODD& aIODD) const {
+const IoddVariable* IoddVariable::Get_Index_Var_Ref(const Iodd& aIODD) const {
   if (VarType != vtStdVarRef) return nullptr;
   for (const auto& v : aIODD.SD_VariableCollection().Var_List)
     if (v->Id == Id) return v.get();
   return nullptr;
 }
 
-const TVariable* TVariableCollection::Get_Variables(std::string_view Index, std::string_view /*SubIndex*/,
-                                                    const TIODD& IODD) const {
+const IoddVariable* IoddVariables::Get_Variables(std::string_view Index, std::string_view /*SubIndex*/,
+                                                 const Iodd& IODD) const {
   const auto parsed = parse_int32(Index);
   const std::int32_t index = parsed ? *parsed : -1;
   for (const auto& ref : StdVar_List) {
-    const TVariable* std_var = ref->Get_Index_Var_Ref(IODD);
+    const IoddVariable* std_var = ref->Get_Index_Var_Ref(IODD);
     if (std_var && std_var->Index == index) return ref.get();
   }
   for (const auto& v : Var_List)
@@ -135,7 +135,7 @@ const TVariable* TVariableCollection::Get_Variables(std::string_view Index, std:
   return nullptr;
 }
 
-const TVariable* TVariableCollection::Get_Variables_IDs(std::string_view VarIDs) const {
+const IoddVariable* IoddVariables::Get_Variables_IDs(std::string_view VarIDs) const {
   for (const auto& v : StdVar_List)
     if (v->Id == VarIDs) return v.get();
   for (const auto& v : Var_List)
@@ -143,29 +143,29 @@ const TVariable* TVariableCollection::Get_Variables_IDs(std::string_view VarIDs)
   return nullptr;
 }
 
-const TDataType* TProcessDataInOut::GetDataType(const TIODD& aIODD) const {
+const IoddDataType* ProcessDataSide::GetDataType(const Iodd& aIODD) const {
   return aIODD.scope(false).find(DataType->Ref_DataTypeId);
 }
 
-const TDataType* TProcessDataInOut::resolved_type(const TIODD& aIODD) const {
+const IoddDataType* ProcessDataSide::resolved_type(const Iodd& aIODD) const {
   return DataType->IsDataTypeRef ? GetDataType(aIODD) : DataType.get();
 }
 
-std::string TProcessDataInOut::Get_DataTypeStr(const TIODD& aIODD) const {
+std::string ProcessDataSide::Get_DataTypeStr(const Iodd& aIODD) const {
   return type_name(resolved_type(aIODD), aIODD, false);
 }
 
-std::size_t TExtTextCol::CaseInsensitiveHash::operator()(std::string_view s) const {
+std::size_t IoddTexts::CaseInsensitiveHash::operator()(std::string_view s) const {
   std::size_t h = 1469598103934665603ULL;
   for (char c : s) h = (h ^ static_cast<unsigned char>(upper_ascii(c))) * 1099511628211ULL;
   return h;
 }
 
-bool TExtTextCol::CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
+bool IoddTexts::CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
   return equals_ignore_case(a, b);
 }
 
-int TExtTextCol::Find_ID(std::string_view ID) const {
+int IoddTexts::Find_ID(std::string_view ID) const {
   // A few lookups (the catalog reads two names per file) are cheaper as a scan than
   // hashing thousands of ids; after that the index pays for itself.
   if (indexed_ == 0 && ++scans_ <= kScansBeforeIndex) {
@@ -179,7 +179,7 @@ int TExtTextCol::Find_ID(std::string_view ID) const {
   return it == index_.end() ? -1 : it->second;
 }
 
-void TExtTextCol::build_index() const {
+void IoddTexts::build_index() const {
   // Built once and extended when texts were appended since; the ids it holds point
   // into the loaded file, like the list itself.
   if (indexed_ > List_Ids.size()) {
@@ -190,7 +190,7 @@ void TExtTextCol::build_index() const {
   for (; indexed_ < List_Ids.size(); ++indexed_) index_.emplace(List_Ids[indexed_], static_cast<int>(indexed_));
 }
 
-bool TExtTextCol::Get_Value_From_ID(std::string_view ID, std::string& Value) const {
+bool IoddTexts::Get_Value_From_ID(std::string_view ID, std::string& Value) const {
   const int i = Find_ID(ID);
   if (i < 0 || static_cast<std::size_t>(i) >= PriLang_Values.size()) {
     Value.clear();
@@ -200,11 +200,11 @@ bool TExtTextCol::Get_Value_From_ID(std::string_view ID, std::string& Value) con
   return true;
 }
 
-bool TExtTextCol::Get_Shown_From_ID(std::string_view ID, std::string& Value) const {
+bool IoddTexts::Get_Shown_From_ID(std::string_view ID, std::string& Value) const {
   return (Shown && Shown->Get_Value_From_ID(ID, Value)) || Get_Value_From_ID(ID, Value);
 }
 
-void TExtTextCol::Erase_All() {
+void IoddTexts::Erase_All() {
   List_Ids.clear();
   PriLang_Values.clear();
   Shown.reset();
@@ -214,7 +214,7 @@ void TExtTextCol::Erase_All() {
   scans_ = 0;
 }
 
-std::int32_t TPhysicalLayer::Get_BitRate() const {
+std::int32_t IoddPhysicalLayer::Get_BitRate() const {
   const std::string t = upper(trim(BitRate));
   const std::size_t com = t.find("COM");
   if (com == std::string::npos) return 0;
@@ -222,7 +222,7 @@ std::int32_t TPhysicalLayer::Get_BitRate() const {
   return v ? *v : 0;
 }
 
-std::int32_t TPhysicalLayer::Get_MinCycleTime() const {
+std::int32_t IoddPhysicalLayer::Get_MinCycleTime() const {
   const auto v = parse_int32(MinCycleTime);
   return v ? *v : 0;
 }
@@ -234,22 +234,22 @@ const std::shared_ptr<const StandardDefinitions>& no_standard_definitions() {
 }
 }  // namespace
 
-TIODD::TIODD() : Shown_Language(shown_device_language()), sd_(no_standard_definitions()) {}
-TIODD::~TIODD() = default;
+Iodd::Iodd() : Shown_Language(shown_device_language()), sd_(no_standard_definitions()) {}
+Iodd::~Iodd() = default;
 
-const TEventData* TIODD::Get_Event_SD(std::int32_t Code) const {
+const IoddEvent* Iodd::Get_Event_SD(std::int32_t Code) const {
   for (const auto& e : SD_EventCollection().Event_List)
     if (e->Code == Code) return e.get();
   return nullptr;
 }
 
-std::string TIODD::GetDesc_ExtTextCol(bool StdDef, std::string_view Text) const {
+std::string Iodd::GetDesc_ExtTextCol(bool StdDef, std::string_view Text) const {
   std::string value;
   if ((StdDef ? SD_ExtTextCol() : ExtTextCol).Get_Value_From_ID(Text, value)) return value;
   return std::string(Text);
 }
 
-std::string TIODD::GetDesc_Shown(bool StdDef, std::string_view Text) const {
+std::string Iodd::GetDesc_Shown(bool StdDef, std::string_view Text) const {
   std::string value;
   if ((StdDef ? SD_ExtTextCol() : ExtTextCol).Get_Shown_From_ID(Text, value)) return value;
   return std::string(Text);

@@ -15,13 +15,13 @@
 
 namespace cf {
 
-// Texts of the model point into the decoded file, which the TIODD (or the shared
+// Texts of the model point into the decoded file, which the Iodd (or the shared
 // standard definitions) keeps: valid as long as the object that holds them.
 using XmlText = std::string_view;
 
-enum TProfileRevision { prPR10, prPR11 };
-enum TAccessRights { arRO, arRW, arWO };
-enum TActualSimpleDataType {
+enum IoddRevision { prPR10, prPR11 };
+enum AccessRight { arRO, arRW, arWO };
+enum SimpleTypeKind {
   asdtNONE,
   asdtBooleanT,
   asdtUIntegerT,
@@ -32,16 +32,16 @@ enum TActualSimpleDataType {
   asdtTimeT,
   asdtTimeSpanT
 };
-enum TActualComplexDataType { acdtNONE, acdtArrayT, acdtRecordT };
-enum TVariableType { vtVariable, vtStdVarRef };
+enum ComplexTypeKind { acdtNONE, acdtArrayT, acdtRecordT };
+enum VariableKind { vtVariable, vtStdVarRef };
 
-// The simple data types, one entry each, in the order of TActualSimpleDataType: the
+// The simple data types, one entry each, in the order of SimpleTypeKind: the
 // name the description and the grids use, where its length comes from, and the rule its
 // values follow. The reader, the model and the configuration check all walk this table.
 enum class TypeLength { None, OneBit, BitLength, Bits32, FixedLength, Bits64 };
 enum class ValueRule { Any, Boolean, Unsigned, Signed, Float };
 struct SimpleTypeInfo {
-  TActualSimpleDataType kind;
+  SimpleTypeKind kind;
   const char* name;
   TypeLength length;
   ValueRule rule;  // Any: not checked; the others also read SingleValue / ValueRange
@@ -63,98 +63,98 @@ constexpr bool simple_types_in_order() {
   return std::size(kSimpleTypes) == asdtTimeSpanT + 1;
 }
 static_assert(simple_types_in_order(), "kSimpleTypes must follow TActualSimpleDataType");
-constexpr const SimpleTypeInfo& simple_type(TActualSimpleDataType t) { return kSimpleTypes[t]; }
+constexpr const SimpleTypeInfo& simple_type(SimpleTypeKind t) { return kSimpleTypes[t]; }
 
-const char* simple_type_name(TActualSimpleDataType t);
-const char* complex_type_name(TActualComplexDataType t);
-const char* access_rights_text(TAccessRights a);
+const char* simple_type_name(SimpleTypeKind t);
+const char* complex_type_name(ComplexTypeKind t);
+const char* access_rights_text(AccessRight a);
 
-class TIODD;
-struct TDataType;
+class Iodd;
+struct IoddDataType;
 
 // Value items below simple types.
-struct TBooleanValueT {
+struct BooleanValue {
   bool Value = false;
   XmlText Name;
 };
-struct TIntegerValueRangeT {
+struct IntegerValueRange {
   bool ValueType = false;  // false: range, true: single value
   std::int32_t Value = 0;
   std::int64_t LowerValue = 0;
   std::int64_t UpperValue = 0;
   XmlText Name;
 };
-struct TFloat32ValueRangeT {
+struct FloatValueRange {
   bool ValueType = false;
   float Value = 0;
   float LowerValue = 0;
   float UpperValue = 0;
   XmlText Name;
 };
-using TValueItem = std::variant<TBooleanValueT, TIntegerValueRangeT, TFloat32ValueRangeT>;
+using ValueItem = std::variant<BooleanValue, IntegerValueRange, FloatValueRange>;
 
-struct TSimpleDataType {
+struct IoddSimpleType {
   bool IsSimpleDataRef = false;  // a record item whose type is given by reference
   XmlText DataTypeId;            // the referred type when IsSimpleDataRef
-  TActualSimpleDataType ActualSimpleDataType = asdtNONE;
+  SimpleTypeKind ActualSimpleDataType = asdtNONE;
   XmlText Id;
   std::int32_t BitLength = 0;
   std::int32_t FixedLength = 0;  // StringT / OctetStringT length in bits
   XmlText Encodig;
-  std::vector<TValueItem> SingleValueRange;
+  std::vector<ValueItem> SingleValueRange;
 
   // Type name and length in bits, the reference resolved in the scope (VarRef: standard definitions).
-  std::string Get_ActualSimpleDataType(const TIODD& aIODD, bool VarRef) const;
-  std::string Get_Length(const TIODD& aIODD, bool VarRef) const;
+  std::string Get_ActualSimpleDataType(const Iodd& aIODD, bool VarRef) const;
+  std::string Get_Length(const Iodd& aIODD, bool VarRef) const;
   // The simple type this one stands for: itself, or the resolved reference (none when unresolvable).
-  const TSimpleDataType* resolved(const TIODD& aIODD, bool VarRef) const;
+  const IoddSimpleType* resolved(const Iodd& aIODD, bool VarRef) const;
 };
 
 // The length rule of a simple type's own fields, in bits as decimal text.
-std::string simple_length(const TSimpleDataType& t);
+std::string simple_length(const IoddSimpleType& t);
 
-struct TRecordItem {
+struct IoddRecordItem {
   std::int32_t SubIndex = 1;
   std::int32_t BitOffset = 0;
-  TAccessRights AccessRightRestriction = arRW;  // never set by the reader
+  AccessRight AccessRightRestriction = arRW;  // never set by the reader
   bool AccessRightResPresent = false;
   XmlText Name;
   XmlText Description;
-  std::optional<TSimpleDataType> SimpleTD;
+  std::optional<IoddSimpleType> SimpleTD;
 
   std::string GetAccessRightRestrictionStr() const { return access_rights_text(AccessRightRestriction); }
 };
 
-struct TComplexDataType {
-  TActualComplexDataType ActualComplexDataType = acdtNONE;
+struct IoddComplexType {
+  ComplexTypeKind ActualComplexDataType = acdtNONE;
   XmlText Id;
   bool SubIndexAccessSupPresent = false;
   bool SubIndexAccessSup = false;
   std::int32_t Count = 0;
   std::int32_t BitLength = 0;
   // The element type of an ArrayT (at most one) and the items of a RecordT, in document order.
-  std::vector<std::unique_ptr<TSimpleDataType>> ArrayElement;
-  std::vector<TRecordItem> RecordItems;  // by value: a description holds thousands
+  std::vector<std::unique_ptr<IoddSimpleType>> ArrayElement;
+  std::vector<IoddRecordItem> RecordItems;  // by value: a description holds thousands
 
   std::string Get_ActualComplexDataType() const { return complex_type_name(ActualComplexDataType); }
 };
 
-struct TDataType {
+struct IoddDataType {
   bool IsSimpleDataType = true;
   bool IsDataTypeRef = false;
   XmlText Ref_DataTypeId;
-  std::optional<TSimpleDataType> SimpleDataType;
-  std::unique_ptr<TComplexDataType> ComplexDataType;
+  std::optional<IoddSimpleType> SimpleDataType;
+  std::unique_ptr<IoddComplexType> ComplexDataType;
 
   XmlText id() const;
 };
 
-struct TDataTypeCollection {
-  std::vector<std::unique_ptr<TDataType>> ListDataType;
+struct IoddDataTypes {
+  std::vector<std::unique_ptr<IoddDataType>> ListDataType;
 
   // Position of the first type with that id; -1 when absent.
   int GetDTIndex(XmlText id) const;
-  const TDataType* find(XmlText id) const;
+  const IoddDataType* find(XmlText id) const;
   void clear();
 
  private:
@@ -164,121 +164,121 @@ struct TDataTypeCollection {
   mutable std::size_t indexed_ = 0;
 };
 
-struct TRecordItemInfo {
+struct RecordItemInfo {
   std::int32_t Subindex = 0;
   XmlText DefaultValue;
   bool ModifiesOtherVariables = false;
   bool ExcludedFromDataStorage = false;
 };
 
-struct TVariable {
-  TVariableType VarType = vtVariable;
+struct IoddVariable {
+  VariableKind VarType = vtVariable;
   XmlText Id;
-  TAccessRights AccessRights = arRW;
+  AccessRight AccessRights = arRW;
   bool Dynamic_V = false;
   bool ModifiesOtherVariables = false;
   bool ExcludedFromDataStorage = false;
   std::int32_t Index = 1;
   XmlText DefaultValue;
-  std::optional<TDataType> DataType;
-  std::vector<TRecordItemInfo> RecordItemInfoList;
+  std::optional<IoddDataType> DataType;
+  std::vector<RecordItemInfo> RecordItemInfoList;
   XmlText Name;
   XmlText Description;
   std::int32_t FixedLengthRestriction = 0;
-  std::vector<TValueItem> SingleValueRangeList;   // not filled by the reader
+  std::vector<ValueItem> SingleValueRangeList;    // not filled by the reader
   std::vector<std::string> StdRecordItemRefList;  // not filled by the reader
 
   // The variable's type with a reference resolved in the scope; none when unresolvable.
-  const TDataType* resolved_type(const TIODD& aIODD, bool VarRef) const;
-  std::string Get_DataType(const TIODD& aIODD, bool VarRef) const;
-  std::string Get_Length(const TIODD& aIODD, bool VarRef) const;
-  std::string Get_SubIndAccSup(const TIODD& aIODD, bool VarRef) const;
+  const IoddDataType* resolved_type(const Iodd& aIODD, bool VarRef) const;
+  std::string Get_DataType(const Iodd& aIODD, bool VarRef) const;
+  std::string Get_Length(const Iodd& aIODD, bool VarRef) const;
+  std::string Get_SubIndAccSup(const Iodd& aIODD, bool VarRef) const;
   std::string Get_AccessRights() const { return access_rights_text(AccessRights); }
   // For a standard variable reference: the standard variable of the same Id.
-  const TVariable* Get_Index_Var_Ref(const TIODD& aIODD) const;
+  const IoddVariable* Get_Index_Var_Ref(const Iodd& aIODD) const;
 };
 
-struct TVariableCollection {
-  std::vector<std::unique_ptr<TVariable>> Var_List;
-  std::vector<std::unique_ptr<TVariable>> StdVar_List;
+struct IoddVariables {
+  std::vector<std::unique_ptr<IoddVariable>> Var_List;
+  std::vector<std::unique_ptr<IoddVariable>> StdVar_List;
 
   // By index (decimal text): standard references first (the reference is returned), then own variables.
-  const TVariable* Get_Variables(std::string_view Index, std::string_view SubIndex, const TIODD& IODD) const;
-  const TVariable* Get_Variables_IDs(std::string_view VarIDs) const;
+  const IoddVariable* Get_Variables(std::string_view Index, std::string_view SubIndex, const Iodd& IODD) const;
+  const IoddVariable* Get_Variables_IDs(std::string_view VarIDs) const;
 };
 
-struct TCondition {
+struct IoddCondition {
   XmlText VariableId;
   std::int32_t SubIndex = 0;
   std::int32_t Value = 0;
 };
 
-struct TProcessDataInOut {
+struct ProcessDataSide {
   XmlText Id;
   std::int32_t BitLength = 0;
   XmlText Name;
-  std::unique_ptr<TDataType> DataType = std::make_unique<TDataType>();
+  std::unique_ptr<IoddDataType> DataType = std::make_unique<IoddDataType>();
 
-  const TDataType* GetDataType(const TIODD& aIODD) const;
-  std::string Get_DataTypeStr(const TIODD& aIODD) const;
+  const IoddDataType* GetDataType(const Iodd& aIODD) const;
+  std::string Get_DataTypeStr(const Iodd& aIODD) const;
   // The data type with a reference resolved in the device's collection.
-  const TDataType* resolved_type(const TIODD& aIODD) const;
+  const IoddDataType* resolved_type(const Iodd& aIODD) const;
 };
 
-struct TProcessData {
+struct IoddProcessData {
   XmlText Id;
-  std::unique_ptr<TCondition> Condition;
-  std::unique_ptr<TProcessDataInOut> ProcessDataIn;
-  std::unique_ptr<TProcessDataInOut> ProcessDataOut;
+  std::unique_ptr<IoddCondition> Condition;
+  std::unique_ptr<ProcessDataSide> ProcessDataIn;
+  std::unique_ptr<ProcessDataSide> ProcessDataOut;
 };
 
-struct TProcessDataCollection {
-  std::vector<std::unique_ptr<TProcessData>> ProcessData_List;
+struct IoddProcessDataCollection {
+  std::vector<std::unique_ptr<IoddProcessData>> ProcessData_List;
 };
 
-struct TEventData {
+struct IoddEvent {
   std::int32_t Code = -1;
   XmlText EventType;
   XmlText Name;
   XmlText Description;
 };
 
-struct TEventCollection {
+struct IoddEvents {
   // Standard events a device refers to: the objects of the standard definitions, not owned here.
-  std::vector<const TEventData*> StdEventRef_List;
-  std::vector<std::unique_ptr<TEventData>> Event_List;
+  std::vector<const IoddEvent*> StdEventRef_List;
+  std::vector<std::unique_ptr<IoddEvent>> Event_List;
 };
 
-struct TMenuVariableRef {
+struct MenuVariableRef {
   XmlText VariableId, Gradient, Offset, UnitCode, AccessRightRestriction, DisplayFormat;
 };
-struct TMenuRecordItemRef {
+struct MenuRecordItemRef {
   XmlText VariableId, SubIndex, Gradient, Offset, UnitCode, AccessRightRestriction, DisplayFormat;
 };
-using TMenuRef = std::variant<TMenuVariableRef, TMenuRecordItemRef>;
+using MenuRef = std::variant<MenuVariableRef, MenuRecordItemRef>;
 
-struct TMenu {
+struct IoddMenu {
   XmlText Id;
   XmlText Name;
-  std::vector<TMenuRef> MenuVariableRef_List;
+  std::vector<MenuRef> MenuVariableRef_List;
 };
 
-struct TMenuCollection {
-  std::vector<std::unique_ptr<TMenu>> Menu_List;
+struct IoddMenus {
+  std::vector<std::unique_ptr<IoddMenu>> Menu_List;
 };
 
-struct TUserInterface {
-  TMenuCollection MenuCollection;
+struct IoddUserInterface {
+  IoddMenus MenuCollection;
 };
 
-class TExtTextCol {
+class IoddTexts {
  public:
   XmlText Lang_Code_Primary;
   std::vector<XmlText> List_Ids;
   std::vector<XmlText> PriLang_Values;
   // The texts of the language shown to the user where the description has them (its own
   // Language block, then a language file beside it); looked up before the primary ones.
-  std::unique_ptr<TExtTextCol> Shown;
+  std::unique_ptr<IoddTexts> Shown;
   std::shared_ptr<const void> Shown_Source;  // the language file those texts point into
 
   // Position of the id, letter case ignored; -1 when absent.
@@ -305,7 +305,7 @@ class TExtTextCol {
   static constexpr std::size_t kScansBeforeIndex = 16;
 };
 
-struct TPhysicalLayer {
+struct IoddPhysicalLayer {
   XmlText BitRate;
   XmlText MinCycleTime;
   bool SIOSupported = false;
@@ -317,26 +317,26 @@ struct TPhysicalLayer {
   std::int32_t Get_MinCycleTime() const;
 };
 
-struct TDocumentInfo {
+struct IoddDocumentInfo {
   XmlText Version, ReleaseDate, Copyright;
 };
 
-struct TProfileHeader {
+struct IoddProfileHeader {
   XmlText ProfileIdentification;
-  TProfileRevision ProfileRevision = prPR10;
+  IoddRevision ProfileRevision = prPR10;
   XmlText ProfileName, ProfileSource, ProfileClassID, ISO15745Part, ISO15745Edition, ProfileTechnology;
 };
 
-struct TDeviceVariant {
+struct IoddDeviceVariant {
   XmlText ProductId, DeviceSymbol, DeviceIcon, Name, Description;
 };
 
-struct TDeviceIdentity {
+struct IoddDeviceIdentity {
   XmlText VendorId, VendorName, DeviceId, VendorText, VendorUrl, VendorLogo, DeviceName, DeviceFamily;
-  std::vector<std::unique_ptr<TDeviceVariant>> DeviceVariant_List;
+  std::vector<std::unique_ptr<IoddDeviceVariant>> DeviceVariant_List;
 };
 
-struct TFeatures {
+struct IoddFeatures {
   bool BlockParameter = false;
   bool DataStorage = false;
   bool SAL_LocalUserInterface = false;
@@ -345,35 +345,35 @@ struct TFeatures {
   bool SAL_LocalParameterization = false;
 };
 
-struct TDeviceFunction {
-  TFeatures Features;
-  TDataTypeCollection DataTypeCollection;
-  TVariableCollection VariableCollection;
-  TProcessDataCollection ProcessDataCollection;
-  TEventCollection EventCollection;
-  TUserInterface UserInterface;
+struct IoddDeviceFunction {
+  IoddFeatures Features;
+  IoddDataTypes DataTypeCollection;
+  IoddVariables VariableCollection;
+  IoddProcessDataCollection ProcessDataCollection;
+  IoddEvents EventCollection;
+  IoddUserInterface UserInterface;
 };
 
-struct TProfileBody {
-  TDeviceIdentity DeviceIdentity;
-  TDeviceFunction DeviceFunction;
+struct IoddProfileBody {
+  IoddDeviceIdentity DeviceIdentity;
+  IoddDeviceFunction DeviceFunction;
 };
 
 // The IO-Link standard definitions, loaded once per file and shared read-only.
 struct StandardDefinitions {
   std::shared_ptr<const void> Xml2;  // the loaded file: the texts below point into it
-  TExtTextCol ExtTextCol;
-  TDataTypeCollection DataTypeCollection;
-  TVariableCollection VariableCollection;
-  TEventCollection EventCollection;
+  IoddTexts ExtTextCol;
+  IoddDataTypes DataTypeCollection;
+  IoddVariables VariableCollection;
+  IoddEvents EventCollection;
 };
 
-class TIODD {
+class Iodd {
  public:
-  TIODD();
-  ~TIODD();
-  TIODD(const TIODD&) = delete;
-  TIODD& operator=(const TIODD&) = delete;
+  Iodd();
+  ~Iodd();
+  Iodd(const Iodd&) = delete;
+  Iodd& operator=(const Iodd&) = delete;
 
   // Folder of the standard definitions files.
   std::filesystem::path StandardDef_Path;
@@ -403,18 +403,18 @@ class TIODD {
 
   const std::filesystem::path& IODD_FileName() const { return file_; }
 
-  TDocumentInfo DocumentInfo;
-  TProfileHeader ProfileHeader;
-  TProfileBody ProfileBody;
-  TExtTextCol ExtTextCol;
-  TPhysicalLayer PhysicalLayer;
+  IoddDocumentInfo DocumentInfo;
+  IoddProfileHeader ProfileHeader;
+  IoddProfileBody ProfileBody;
+  IoddTexts ExtTextCol;
+  IoddPhysicalLayer PhysicalLayer;
 
-  const TExtTextCol& SD_ExtTextCol() const { return sd_->ExtTextCol; }
-  const TDataTypeCollection& SD_DataTypeCollection() const { return sd_->DataTypeCollection; }
-  const TVariableCollection& SD_VariableCollection() const { return sd_->VariableCollection; }
-  const TEventCollection& SD_EventCollection() const { return sd_->EventCollection; }
+  const IoddTexts& SD_ExtTextCol() const { return sd_->ExtTextCol; }
+  const IoddDataTypes& SD_DataTypeCollection() const { return sd_->DataTypeCollection; }
+  const IoddVariables& SD_VariableCollection() const { return sd_->VariableCollection; }
+  const IoddEvents& SD_EventCollection() const { return sd_->EventCollection; }
 
-  const TEventData* Get_Event_SD(std::int32_t Code) const;
+  const IoddEvent* Get_Event_SD(std::int32_t Code) const;
   // The text of a text id: from the standard definitions when StdDef, else from the
   // description; the id itself when not found.
   std::string GetDesc_ExtTextCol(bool StdDef, std::string_view Text) const;
@@ -422,7 +422,7 @@ class TIODD {
   std::string GetDesc_Shown(bool StdDef, std::string_view Text) const;
 
   // The data type collection a reference is resolved in.
-  const TDataTypeCollection& scope(bool VarRef) const {
+  const IoddDataTypes& scope(bool VarRef) const {
     return VarRef ? SD_DataTypeCollection() : ProfileBody.DeviceFunction.DataTypeCollection;
   }
 

@@ -36,10 +36,10 @@ using namespace iodd_xml;
 namespace {
 
 // Own variables and standard variable references; anything else is rejected.
-void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
+void Read_Variable(pugi::xml_node x, IoddVariables& into) {
   const UpperKey name = upper_name(x);
   if (name == "VARIABLE") {
-    auto v = std::make_unique_for_overwrite<TVariable>();
+    auto v = std::make_unique_for_overwrite<IoddVariable>();
     v->VarType = vtVariable;
     const char *id = nullptr, *access = nullptr, *dynamic = nullptr, *modifies = nullptr, *excluded = nullptr,
                *index = nullptr, *default_value = nullptr;
@@ -61,7 +61,7 @@ void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
         read_attrs(c, {AttrField{"subindex", &subindex}, AttrField{"defaultValue", &info_default},
                        AttrField{"modifiesOtherVariables", &info_modifies},
                        AttrField{"excludedFromDataStorage", &info_excluded}});
-        TRecordItemInfo& r = v->RecordItemInfoList.emplace_back();
+        RecordItemInfo& r = v->RecordItemInfoList.emplace_back();
         r.Subindex = int_or(subindex, 0);
         r.DefaultValue = text_of(info_default);
         r.ModifiesOtherVariables = is_true(info_modifies);
@@ -86,7 +86,7 @@ void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
     }
     into.Var_List.push_back(std::move(v));
   } else if (name == "STDVARIABLEREF") {
-    auto v = std::make_unique_for_overwrite<TVariable>();
+    auto v = std::make_unique_for_overwrite<IoddVariable>();
     v->VarType = vtStdVarRef;
     const char *id = nullptr, *default_value = nullptr, *fixed = nullptr, *excluded = nullptr;
     read_attrs(x, {AttrField{"id", &id}, AttrField{"defaultValue", &default_value},
@@ -101,10 +101,10 @@ void Read_Variable(pugi::xml_node x, TVariableCollection& into) {
 
 std::int32_t event_code(pugi::xml_node x) { return integer(x, "code", -1); }
 
-void read_own_event(pugi::xml_node x, TEventCollection& into) {
+void read_own_event(pugi::xml_node x, IoddEvents& into) {
   const std::int32_t code = event_code(x);
   if (code < 0) return;
-  auto e = std::make_unique_for_overwrite<TEventData>();
+  auto e = std::make_unique_for_overwrite<IoddEvent>();
   e->Code = code;
   guarded(x, "type", e->EventType);
   child_text_id_optional(x, "Name", e->Name);
@@ -164,13 +164,13 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
 
 }  // namespace
 
-// Fills a TIODD; the section readers carry the names the rest of the system knows them by.
+// Fills a Iodd; the section readers carry the names the rest of the system knows them by.
 class IoddReader {
  public:
-  explicit IoddReader(TIODD& iodd) : m_(iodd) {}
+  explicit IoddReader(Iodd& iodd) : m_(iodd) {}
 
   // The description keeps the file its texts point into.
-  static void keep_source(TIODD& iodd, std::shared_ptr<const void> source) { iodd.Xml1 = std::move(source); }
+  static void keep_source(Iodd& iodd, std::shared_ptr<const void> source) { iodd.Xml1 = std::move(source); }
 
   void decode(pugi::xml_node root, bool simple) {
     // The revision (header and document version) is cheap and the catalog shows it; the
@@ -210,7 +210,7 @@ class IoddReader {
   void Read_ProfileHeader(pugi::xml_node root) {
     const pugi::xml_node h = child(root, "ProfileHeader");
     if (!h) return;
-    TProfileHeader& p = m_.ProfileHeader;
+    IoddProfileHeader& p = m_.ProfileHeader;
     auto text = [](pugi::xml_node parent, const char* name, XmlText& field) {
       if (const pugi::xml_node c = child(parent, name)) field = c.child_value();
     };
@@ -241,7 +241,7 @@ class IoddReader {
     if (simple) return;
     const pugi::xml_node function = child(body, "DeviceFunction");
     if (!function) return;
-    TDeviceFunction& f = m_.ProfileBody.DeviceFunction;
+    IoddDeviceFunction& f = m_.ProfileBody.DeviceFunction;
     Read_ProfileBody_DeviceFunction_Features(function);
     if (const pugi::xml_node types = child(function, "DatatypeCollection"))
       read_datatype_collection(types, f.DataTypeCollection);
@@ -261,7 +261,7 @@ class IoddReader {
   }
 
   void Read_ProfileBody_DeviceIdentity(pugi::xml_node x) {
-    TDeviceIdentity& d = m_.ProfileBody.DeviceIdentity;
+    IoddDeviceIdentity& d = m_.ProfileBody.DeviceIdentity;
     guarded(x, "vendorId", d.VendorId);
     guarded(x, "vendorName", d.VendorName);
     guarded(x, "deviceId", d.DeviceId);
@@ -273,7 +273,7 @@ class IoddReader {
     if (const pugi::xml_node variants = child(x, "DeviceVariantCollection"))
       for_each_element(variants, [&](pugi::xml_node v) {
         if (!named(v, "DeviceVariant")) return;
-        auto dv = std::make_unique_for_overwrite<TDeviceVariant>();
+        auto dv = std::make_unique_for_overwrite<IoddDeviceVariant>();
         guarded(v, "productId", dv->ProductId);
         guarded(v, "deviceSymbol", dv->DeviceSymbol);
         guarded(v, "deviceIcon", dv->DeviceIcon);
@@ -291,7 +291,7 @@ class IoddReader {
   void Read_ProfileBody_DeviceFunction_Features(pugi::xml_node function) {
     const pugi::xml_node x = child(function, "Features");
     if (!x) return;
-    TFeatures& f = m_.ProfileBody.DeviceFunction.Features;
+    IoddFeatures& f = m_.ProfileBody.DeviceFunction.Features;
     f.BlockParameter = boolean(x, "blockParameter");
     f.DataStorage = boolean(x, "dataStorage");
     if (const pugi::xml_node locks = child(x, "SupportedAccessLocks")) {
@@ -302,8 +302,8 @@ class IoddReader {
     }
   }
 
-  static std::unique_ptr<TProcessDataInOut> read_in_out(pugi::xml_node x) {
-    auto io = std::make_unique_for_overwrite<TProcessDataInOut>();
+  static std::unique_ptr<ProcessDataSide> read_in_out(pugi::xml_node x) {
+    auto io = std::make_unique_for_overwrite<ProcessDataSide>();
     guarded(x, "id", io->Id);
     if (attribute(x, "bitLength")) io->BitLength = integer(x, "bitLength", 0);
     child_text_id_optional(x, "Name", io->Name);
@@ -313,10 +313,10 @@ class IoddReader {
   }
 
   void Read_ProcessData(pugi::xml_node x) {
-    auto pd = std::make_unique_for_overwrite<TProcessData>();
+    auto pd = std::make_unique_for_overwrite<IoddProcessData>();
     pd->Id = text_or(x, "id");
     if (const pugi::xml_node c = child(x, "Condition")) {
-      pd->Condition = std::make_unique_for_overwrite<TCondition>();
+      pd->Condition = std::make_unique_for_overwrite<IoddCondition>();
       guarded(c, "variableId", pd->Condition->VariableId);
       pd->Condition->SubIndex = integer(c, "subindex", 0);
       pd->Condition->Value = integer(c, "value", 0);
@@ -327,12 +327,12 @@ class IoddReader {
   }
 
   void Read_Event(pugi::xml_node x) {
-    TEventCollection& events = m_.ProfileBody.DeviceFunction.EventCollection;
+    IoddEvents& events = m_.ProfileBody.DeviceFunction.EventCollection;
     const UpperKey name = upper_name(x);
     if (name == "EVENT") {
       read_own_event(x, events);
     } else if (name == "STDEVENTREF") {
-      if (const TEventData* std_event = m_.Get_Event_SD(event_code(x))) events.StdEventRef_List.push_back(std_event);
+      if (const IoddEvent* std_event = m_.Get_Event_SD(event_code(x))) events.StdEventRef_List.push_back(std_event);
     }
   }
 
@@ -353,19 +353,19 @@ class IoddReader {
   }
 
   void Read_Menu(pugi::xml_node x) {
-    auto menu = std::make_unique_for_overwrite<TMenu>();
+    auto menu = std::make_unique_for_overwrite<IoddMenu>();
     menu->Id = text_or(x, "id");
     menu->MenuVariableRef_List.reserve(children(x));
     for_each_element(x, [&](pugi::xml_node c) {
       if (named(c, "Name")) {
         guarded(c, "textId", menu->Name);
       } else if (named(c, "VariableRef")) {
-        TMenuVariableRef& r =
-            std::get<TMenuVariableRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuVariableRef>));
+        MenuVariableRef& r =
+            std::get<MenuVariableRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<MenuVariableRef>));
         read_ref_attributes(c, r, nullptr);
       } else if (named(c, "RecordItemRef")) {
-        TMenuRecordItemRef& r = std::get<TMenuRecordItemRef>(
-            menu->MenuVariableRef_List.emplace_back(std::in_place_type<TMenuRecordItemRef>));
+        MenuRecordItemRef& r =
+            std::get<MenuRecordItemRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<MenuRecordItemRef>));
         read_ref_attributes(c, r, &r.SubIndex);
       }
     });
@@ -375,7 +375,7 @@ class IoddReader {
   // The text ids the identity names (the vendor name is looked up like one): all the
   // simple decode keeps of a text collection that may hold thousands.
   std::vector<XmlText> identity_texts() const {
-    const TDeviceIdentity& d = m_.ProfileBody.DeviceIdentity;
+    const IoddDeviceIdentity& d = m_.ProfileBody.DeviceIdentity;
     std::vector<XmlText> ids{d.VendorName, d.VendorText, d.VendorUrl, d.DeviceName, d.DeviceFamily};
     for (const auto& v : d.DeviceVariant_List) {
       ids.push_back(v->Name);
@@ -395,12 +395,12 @@ class IoddReader {
   // the description, then its language file. A language file that cannot be read
   // leaves the primary texts shown.
   void Read_ShownLanguage(pugi::xml_node texts, TextFilter wanted) {
-    TExtTextCol& col = m_.ExtTextCol;
+    IoddTexts& col = m_.ExtTextCol;
     col.Shown.reset();
     col.Shown_Source.reset();
     const std::string& code = m_.Shown_Language;
     if (code.empty() || same_language(col.Lang_Code_Primary, code)) return;
-    auto shown = std::make_unique<TExtTextCol>();
+    auto shown = std::make_unique<IoddTexts>();
     // A text without its id or value ends the block; what was read before it stays (the
     // primary texts decide whether the description is read at all).
     const auto take = [&](pugi::xml_node parent) {
@@ -443,7 +443,7 @@ class IoddReader {
       n = child(n, step);
       if (!n) throw DecodeError{std::string("the required element ") + step + " is missing", {}};
     }
-    TPhysicalLayer& p = m_.PhysicalLayer;
+    IoddPhysicalLayer& p = m_.PhysicalLayer;
     guarded(n, "bitrate", p.BitRate);
     guarded(n, "baudrate", p.BitRate);
     guarded(n, "minCycleTime", p.MinCycleTime);
@@ -455,7 +455,7 @@ class IoddReader {
     guarded(n, "mSequenceCapability", p.MSequenceCapability);
   }
 
-  TIODD& m_;
+  Iodd& m_;
 };
 
 namespace {
@@ -463,7 +463,7 @@ namespace {
 enum class DecodeDepth { Full, Simple, PhysicalLayer };
 
 // Decodes a parsed description into `iodd`; the model keeps the source its texts point into.
-LoadStatus decode_source(TIODD& iodd, const fs::path& file, const std::shared_ptr<XmlSource>& source,
+LoadStatus decode_source(Iodd& iodd, const fs::path& file, const std::shared_ptr<XmlSource>& source,
                          DecodeDepth depth) {
   IoddReader::keep_source(iodd, source);
   LoadStatus result = LoadStatus::success(file);
@@ -501,7 +501,7 @@ LeftOut left_out_at(DecodeDepth depth) {
   return {};
 }
 
-LoadStatus decode_file(TIODD& iodd, const fs::path& file, fs::path& kept_name, DecodeDepth depth) {
+LoadStatus decode_file(Iodd& iodd, const fs::path& file, fs::path& kept_name, DecodeDepth depth) {
   LoadStatus loaded;
   const auto source = load_document(file, loaded, left_out_at(depth));
   if (loaded.is_missing()) return loaded;  // the object stays as it was
@@ -512,16 +512,16 @@ LoadStatus decode_file(TIODD& iodd, const fs::path& file, fs::path& kept_name, D
 
 }  // namespace
 
-LoadStatus TIODD::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode) {
+LoadStatus Iodd::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode) {
   return decode_file(*this, IODD_FileName, file_, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
 }
 
-LoadStatus TIODD::decode_physical_layer(const fs::path& file) {
+LoadStatus Iodd::decode_physical_layer(const fs::path& file) {
   return decode_file(*this, file, file_, DecodeDepth::PhysicalLayer);
 }
 
-LoadStatus TIODD::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode, Parse parse,
-                                     std::vector<std::string>* pictures) {
+LoadStatus Iodd::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode, Parse parse,
+                                    std::vector<std::string>* pictures) {
   auto source = std::make_shared<XmlSource>();
   const auto fill = [&](XmlSource& into, std::size_t& size) {
     into.bytes = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);

@@ -163,7 +163,7 @@ std::optional<Message> read_entries(zip_t* z, const std::string& package, const 
     if (!doc.load_buffer(bytes.data(), bytes.size())) continue;
     const std::string_view root = first_element(doc).name();
     if (root != "IODevice" && !root.ends_with(":IODevice")) continue;
-    TIODD iodd;
+    Iodd iodd;
     iodd.StandardDef_Path = standard_definitions;
     // A description names its device; a bare IODevice (a language file, say) does not.
     if (!iodd.Decode_IODD_Buffer(bytes, utf8_path(file), true) || iodd.ProfileBody.DeviceIdentity.VendorId.empty())

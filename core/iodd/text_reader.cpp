@@ -8,7 +8,7 @@
 
 namespace cf::iodd_xml {
 
-void read_texts(pugi::xml_node language, TExtTextCol& into, bool only_text_elements, TextFilter wanted) {
+void read_texts(pugi::xml_node language, IoddTexts& into, bool only_text_elements, TextFilter wanted) {
   if (!wanted) {
     const std::size_t count = into.List_Ids.size() + children(language);
     into.List_Ids.reserve(count);
@@ -26,7 +26,7 @@ void read_texts(pugi::xml_node language, TExtTextCol& into, bool only_text_eleme
   });
 }
 
-void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool only_text_elements, TextFilter wanted) {
+void read_text_collection(pugi::xml_node collection, IoddTexts& into, bool only_text_elements, TextFilter wanted) {
   const pugi::xml_node primary = child(collection, "PrimaryLanguage");
   if (!primary) return;
   into.Lang_Code_Primary = required(primary, "xml:lang");

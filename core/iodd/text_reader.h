@@ -37,9 +37,9 @@ using TextFilter = const TextIds*;
 
 // Appends the texts of one language block. Every text is checked for its id and value,
 // kept or not.
-void read_texts(pugi::xml_node language, TExtTextCol& into, bool only_text_elements, TextFilter wanted = nullptr);
+void read_texts(pugi::xml_node language, IoddTexts& into, bool only_text_elements, TextFilter wanted = nullptr);
 // The primary language block of an ExternalTextCollection, in place of what `into` held.
-void read_text_collection(pugi::xml_node collection, TExtTextCol& into, bool only_text_elements,
+void read_text_collection(pugi::xml_node collection, IoddTexts& into, bool only_text_elements,
                           TextFilter wanted = nullptr);
 
 }  // namespace cf::iodd_xml

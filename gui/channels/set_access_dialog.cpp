@@ -434,7 +434,7 @@ void ChannelEditorDialog::show_channel(int c) {
   events_model_->show_channel(set_.get(), c);
   variables_model_->show_channel(set_.get(), c);
   // A device that cannot be read shows nothing: its stored items are kept, not edited.
-  const cf::TIODD* d = set_->iodd(c);
+  const cf::Iodd* d = set_->iodd(c);
   const cf::IdentityView identity = d ? cf::identity_view(*d) : cf::IdentityView{};
   for (std::size_t k = 0; k < identity_values_.size(); ++k) identity_values_[k]->setText(qs(identity.values[k]));
   variants_model_->set_variants(identity.variants);
@@ -459,7 +459,7 @@ void ChannelEditorDialog::show_picture(QLabel* label, const std::string& file, Q
 }
 
 void ChannelEditorDialog::show_process_data(int c) {
-  const cf::TIODD* d = set_->iodd(c);
+  const cf::Iodd* d = set_->iodd(c);
   const std::vector<std::string> entries = d ? cf::condition_entries(*d) : std::vector<std::string>{};
   condition_->clear();
   if (entries.empty()) {

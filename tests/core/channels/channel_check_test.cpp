@@ -381,15 +381,15 @@ TEST(Check, DataAreaOverflow) {
 }
 
 TEST(Check, SimpleTypes) {
-  auto type = [](TActualSimpleDataType k, int bits) {
-    TSimpleDataType t;
+  auto type = [](SimpleTypeKind k, int bits) {
+    IoddSimpleType t;
     t.ActualSimpleDataType = k;
     t.BitLength = bits;
     return t;
   };
   // What each type takes, within what the image carries: the value as a 32-bit whole number.
   struct Case {
-    TSimpleDataType t;
+    IoddSimpleType t;
     const char* value;
     const char* takes;  // empty: taken
   };

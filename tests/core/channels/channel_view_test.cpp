@@ -123,7 +123,7 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
 }
 
 TEST(ChannelView, IdentityAndTransport) {
-  TIODD d;
+  Iodd d;
   d.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
   ASSERT_TRUE(
       d.Decode_IODD(std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml",

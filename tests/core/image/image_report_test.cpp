@@ -67,7 +67,7 @@ TEST(Inspect, EveryImageOfTheRealDevicesReadsBackAsBuilt) {
     ASSERT_EQ(decoded.headers.size(), 4u);
     for (std::size_t k = 0; k < decoded.headers.size(); ++k) {
       const int slot = decoded.headers[k].channel - 1;
-      TIO_Link_Channel_Header h = expected.header(slot);
+      ChannelHeader h = expected.header(slot);
       h.param_address = decoded.headers[k].param_address;  // laid out by the build
       h.pd_in_address = decoded.headers[k].pd_in_address;
       h.pd_out_address = decoded.headers[k].pd_out_address;

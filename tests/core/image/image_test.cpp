@@ -377,7 +377,7 @@ TEST(Bank2, ASecondReadLeavesNothingOfTheFirstInAnInactiveSlot) {
   std::uint32_t channels = 0;
   const std::size_t end = tables.layout(kBank2Address, 0, image, channels);
   EXPECT_EQ(channels, 1u);
-  EXPECT_EQ(end, TIO_Link_Channel_Header::kSize);
+  EXPECT_EQ(end, ChannelHeader::kSize);
   EXPECT_EQ(image.size(), tables.image_size());
   EXPECT_EQ(image, c.build().images.bank2);
 }

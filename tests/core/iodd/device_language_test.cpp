@@ -85,7 +85,7 @@ TEST(DeviceLanguage, ShownTextsComeFromTheBlockThenTheLanguageFileThenThePrimary
         language_file(root, "<Text id=\"T_Name\" value=\"from the file\"/><Text id=\"T_In\" value=\"Füllstand\"/>"));
     const auto decoded = [&](const std::string& code) {
       ShownLanguage shown(code);
-      auto d = std::make_unique<TIODD>();
+      auto d = std::make_unique<Iodd>();
       EXPECT_TRUE(d->Decode_IODD(file, false)) << code;
       return d;
     };
@@ -113,7 +113,7 @@ TEST(DeviceLanguage, ABrokenLanguageFileOrBlockLeavesThePrimaryTexts) {
   write_text(file, text);
   for (const char* broken : {"<IODevice><ExternalTextCollection>", "", "not xml at all"}) {
     write_text(dir / "Dev-de.xml", broken);
-    TIODD d;
+    Iodd d;
     ASSERT_TRUE(d.Decode_IODD(file, false)) << broken;
     EXPECT_EQ(d.GetDesc_Shown(false, "T_Name"), "Test device") << broken;
   }
@@ -167,7 +167,7 @@ TEST(DeviceLanguage, AChangedLanguageFileAloneIsReadAgain) {
 // A real description with a German block: its variable and process data names.
 TEST(DeviceLanguage, ARealDescriptionShowsItsGermanNames) {
   ShownLanguage shown("de");
-  TIODD d;
+  Iodd d;
   d.StandardDef_Path = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
   ASSERT_TRUE(d.Decode_IODD(fs::path(CF_TEST_IODD_DIR) / "Turck-TTMx-LIUPN-20140728-IODD1.1.xml", false));
   EXPECT_EQ(d.GetDesc_Shown(false, "T_unit"), "Einheit");

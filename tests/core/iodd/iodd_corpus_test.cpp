@@ -32,7 +32,7 @@ TEST(IoddCorpus, EveryFileDecodesAtBothDepths) {
   ASSERT_GE(files.size(), 30u);
   for (const fs::path& f : files) {
     for (bool simple : {true, false}) {
-      TIODD iodd;
+      Iodd iodd;
       iodd.StandardDef_Path = kStandard;
       const LoadStatus r = iodd.Decode_IODD(f, simple);
       EXPECT_TRUE(r.ok()) << r.what();
@@ -49,10 +49,10 @@ TEST(IoddCorpus, EveryDeviceAndVariantHasAName) {
   for (const fs::path& f : corpus()) {
     SCOPED_TRACE(f.filename().string());
     for (bool simple : {true, false}) {
-      TIODD iodd;
+      Iodd iodd;
       iodd.StandardDef_Path = kStandard;
       ASSERT_TRUE(iodd.Decode_IODD(f, simple).ok());
-      const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+      const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
       EXPECT_NE(iodd.GetDesc_ExtTextCol(false, id.DeviceName), "");
       for (const auto& v : id.DeviceVariant_List) {
         EXPECT_NE(iodd.GetDesc_ExtTextCol(false, v->Name), "") << v->ProductId;
@@ -61,10 +61,10 @@ TEST(IoddCorpus, EveryDeviceAndVariantHasAName) {
     }
   }
   EXPECT_GE(old_revision, 8);
-  TIODD vdm28;
+  Iodd vdm28;
   vdm28.StandardDef_Path = kStandard;
   ASSERT_TRUE(vdm28.Decode_IODD(kCorpus / "Pepperl-Fuchs-VDM28-8-L-20171215-IODD1.0.1.xml", true).ok());
-  const TDeviceIdentity& id = vdm28.ProfileBody.DeviceIdentity;
+  const IoddDeviceIdentity& id = vdm28.ProfileBody.DeviceIdentity;
   EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceName), "VDM28-8-L-IO/73c/136");
   EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceVariant_List.at(1)->Name), "VDM28-8-L-IO/73c/110/122");
   EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceVariant_List.at(1)->Description), "Distance Sensor");
@@ -77,8 +77,8 @@ TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
   std::vector<fs::path> files = corpus();
   for (const char* demo : {"Demo-Devices-AH4-20261212-IODD1.1.xml", "Demo-Devices-PS200-20261212-IODD1.1.xml"})
     files.push_back(fs::path(CF_DATA_DIR) / "IODD_Catalog" / demo);
-  const auto row = [](const TIODD& d) {
-    const TDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
+  const auto row = [](const Iodd& d) {
+    const IoddDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
     std::vector<std::string> r{
         std::string(d.DocumentInfo.Version),         std::to_string(d.ProfileHeader.ProfileRevision),
         std::string(std::string_view(id.VendorId)),  std::string(std::string_view(id.DeviceId)),
@@ -94,12 +94,12 @@ TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
     set_shown_device_language(language);
     for (const fs::path& f : files) {
       SCOPED_TRACE(f.filename().string() + " " + language);
-      TIODD simple, full, simple_from_memory;
+      Iodd simple, full, simple_from_memory;
       simple.StandardDef_Path = full.StandardDef_Path = simple_from_memory.StandardDef_Path = kStandard;
       ASSERT_TRUE(simple.Decode_IODD(f, true).ok());
       ASSERT_TRUE(full.Decode_IODD(f, false).ok());
       ASSERT_TRUE(
-          simple_from_memory.Decode_IODD_Buffer(test::read_text(f), f, true, TIODD::Parse::WithoutFunction).ok());
+          simple_from_memory.Decode_IODD_Buffer(test::read_text(f), f, true, Iodd::Parse::WithoutFunction).ok());
       EXPECT_EQ(row(simple), row(full));
       EXPECT_EQ(row(simple_from_memory), row(full));
       EXPECT_TRUE(simple.ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
@@ -122,8 +122,8 @@ TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
                                 broken_at("</DeviceIdentity>", "</DeviceIdentit>"),
                                 broken_at("</DeviceFunction>", "</DeviceFunction></DeviceFunction>")};
   for (const std::string& text : faults) {
-    TIODD simple, full;
-    const LoadStatus a = simple.Decode_IODD_Buffer(text, "f.xml", true, TIODD::Parse::WithoutFunction);
+    Iodd simple, full;
+    const LoadStatus a = simple.Decode_IODD_Buffer(text, "f.xml", true, Iodd::Parse::WithoutFunction);
     const LoadStatus b = full.Decode_IODD_Buffer(text, "f.xml", false);
     ASSERT_TRUE(a.is_malformed());
     EXPECT_EQ(a.what(), b.what());
@@ -132,14 +132,14 @@ TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
   const std::string doubtful[] = {broken_at("<ProfileBody>", "<!-- <DeviceFunction> --><ProfileBody>"),
                                   broken_at("</ProfileHeader>", "</ProfileHeader><!-- </DeviceFunction> -->")};
   for (const std::string& text : doubtful) {
-    TIODD simple;
-    ASSERT_TRUE(simple.Decode_IODD_Buffer(text, "f.xml", true, TIODD::Parse::WithoutFunction).ok());
+    Iodd simple;
+    ASSERT_TRUE(simple.Decode_IODD_Buffer(text, "f.xml", true, Iodd::Parse::WithoutFunction).ok());
     EXPECT_EQ(simple.ProfileBody.DeviceIdentity.VendorName, "ifm electronic gmbh");
   }
   const std::string inside = broken_at("</VariableCollection>", "</VariableCollectio>");
-  TIODD added, listed;
+  Iodd added, listed;
   EXPECT_TRUE(added.Decode_IODD_Buffer(inside, "f.xml", true).is_malformed());
-  EXPECT_TRUE(listed.Decode_IODD_Buffer(inside, "f.xml", true, TIODD::Parse::WithoutFunction).ok());
+  EXPECT_TRUE(listed.Decode_IODD_Buffer(inside, "f.xml", true, Iodd::Parse::WithoutFunction).ok());
 }
 
 // The images' depth leaves the device's function and the texts out of the parse: it reads
@@ -148,7 +148,7 @@ TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
 TEST(IoddCorpus, TheImagesDepthReadsThePhysicalLayerOfTheFullDecode) {
   for (const fs::path& f : corpus()) {
     SCOPED_TRACE(f.filename().string());
-    TIODD layer, full;
+    Iodd layer, full;
     layer.StandardDef_Path = full.StandardDef_Path = kStandard;
     ASSERT_TRUE(layer.decode_physical_layer(f).ok());
     ASSERT_TRUE(full.Decode_IODD(f, false).ok());
@@ -170,7 +170,7 @@ TEST(IoddCorpus, TheImagesDepthReadsThePhysicalLayerOfTheFullDecode) {
                                 broken_at("<ProfileHeader>", "<ProfileHeader><ExternalTextCollection>")};
   for (const std::string& text : faults) {
     test::write_text(dir / "f.xml", text);
-    TIODD layer, full;
+    Iodd layer, full;
     const LoadStatus a = layer.decode_physical_layer(dir / "f.xml");
     const LoadStatus b = full.Decode_IODD(dir / "f.xml", false);
     ASSERT_TRUE(a.is_malformed());
@@ -181,7 +181,7 @@ TEST(IoddCorpus, TheImagesDepthReadsThePhysicalLayerOfTheFullDecode) {
 
 TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
   for (const fs::path& f : corpus()) {
-    TIODD from_file, from_memory;
+    Iodd from_file, from_memory;
     from_file.StandardDef_Path = from_memory.StandardDef_Path = kStandard;
     ASSERT_TRUE(from_file.Decode_IODD(f, false).ok()) << f;
     const std::string bytes = test::read_text(f);
@@ -194,7 +194,7 @@ TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
               b.DeviceFunction.ProcessDataCollection.ProcessData_List.size());
     EXPECT_EQ(from_file.PhysicalLayer.Get_MinCycleTime(), from_memory.PhysicalLayer.Get_MinCycleTime()) << f;
   }
-  TIODD broken;
+  Iodd broken;
   const LoadStatus status = broken.Decode_IODD_Buffer("<IODevice><ProfileBody>", "mem.xml", true);
   EXPECT_TRUE(status.is_malformed());
   EXPECT_EQ(status.file, "mem.xml");
@@ -225,10 +225,10 @@ TEST(IoddCorpus, FactsReadByHand) {
   };
   for (const Fact& f : facts) {
     SCOPED_TRACE(f.file);
-    TIODD iodd;
+    Iodd iodd;
     iodd.StandardDef_Path = kStandard;
     ASSERT_TRUE(iodd.Decode_IODD(kCorpus / f.file, false).ok());
-    const TDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
+    const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
     EXPECT_EQ(iodd.GetDesc_ExtTextCol(false, id.VendorName), f.vendor);
     EXPECT_EQ(iodd.GetDesc_ExtTextCol(false, id.DeviceName), f.device_name);
     if (*f.device_id) EXPECT_EQ(id.DeviceId, f.device_id);
@@ -250,12 +250,12 @@ TEST(IoddCorpus, FactsReadByHand) {
 }
 
 TEST(IoddCorpus, VariablesAndStandardReferences) {
-  TIODD iodd;
+  Iodd iodd;
   iodd.StandardDef_Path = kStandard;
   ASSERT_TRUE(iodd.Decode_IODD(kCorpus / "ifm-SD1540-20200506-IODD1.1.xml", false).ok());
-  const TVariableCollection& vars = iodd.ProfileBody.DeviceFunction.VariableCollection;
+  const IoddVariables& vars = iodd.ProfileBody.DeviceFunction.VariableCollection;
   // <Variable id="V_FunctionTag" index="25" accessRights="rw" defaultValue="***"> StringT fixedLength 32
-  const TVariable* tag = vars.Get_Variables_IDs("V_FunctionTag");
+  const IoddVariable* tag = vars.Get_Variables_IDs("V_FunctionTag");
   ASSERT_TRUE(tag);
   EXPECT_EQ(tag->Index, 25);
   EXPECT_EQ(tag->DefaultValue, "***");
@@ -264,16 +264,16 @@ TEST(IoddCorpus, VariablesAndStandardReferences) {
   EXPECT_EQ(tag->Get_AccessRights(), "Read Write");
   // <StdEventRef code="35841"/>: the standard event object itself.
   const auto& refs = iodd.ProfileBody.DeviceFunction.EventCollection.StdEventRef_List;
-  const auto it = std::find_if(refs.begin(), refs.end(), [](const TEventData* e) { return e->Code == 35841; });
+  const auto it = std::find_if(refs.begin(), refs.end(), [](const IoddEvent* e) { return e->Code == 35841; });
   ASSERT_NE(it, refs.end());
   EXPECT_EQ(*it, iodd.Get_Event_SD(35841));
   EXPECT_EQ((*it)->EventType, "Warning");
 
   // Siemens 3UG4841: V_DS67 index 67, RecordT 48 bits, subindexAccessSupported false.
-  TIODD siemens;
+  Iodd siemens;
   siemens.StandardDef_Path = kStandard;
   ASSERT_TRUE(siemens.Decode_IODD(kCorpus / "Siemens-SIRIUS-3UG4841-20160602-IODD1.1.xml", false).ok());
-  const TVariable* ds67 = siemens.ProfileBody.DeviceFunction.VariableCollection.Get_Variables("67", "", siemens);
+  const IoddVariable* ds67 = siemens.ProfileBody.DeviceFunction.VariableCollection.Get_Variables("67", "", siemens);
   ASSERT_TRUE(ds67);
   EXPECT_EQ(ds67->Id, "V_DS67");
   EXPECT_EQ(ds67->Get_DataType(siemens, false), "RecordT");
@@ -287,7 +287,7 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
     SCOPED_TRACE(name);
     // Decode a minimal description against each set: the standard file and ours.
     auto load = [&](const fs::path& folder) {
-      auto iodd = std::make_unique<TIODD>();
+      auto iodd = std::make_unique<Iodd>();
       iodd->StandardDef_Path = folder;
       return iodd;
     };
@@ -318,8 +318,8 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
       EXPECT_EQ(ov[i]->Get_DataType(*ours, true), rv[i]->Get_DataType(*real, true));
       EXPECT_EQ(ov[i]->Get_Length(*ours, true), rv[i]->Get_Length(*real, true));
       EXPECT_EQ(ov[i]->Get_SubIndAccSup(*ours, true), rv[i]->Get_SubIndAccSup(*real, true));
-      const TDataType* rt = rv[i]->resolved_type(*real, true);
-      const TDataType* ot = ov[i]->resolved_type(*ours, true);
+      const IoddDataType* rt = rv[i]->resolved_type(*real, true);
+      const IoddDataType* ot = ov[i]->resolved_type(*ours, true);
       ASSERT_EQ(rt == nullptr, ot == nullptr);
       if (rt && !rt->IsSimpleDataType) {
         const auto& ri = rt->ComplexDataType->RecordItems;

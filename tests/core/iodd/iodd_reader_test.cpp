@@ -41,11 +41,11 @@ struct Fixture {
     write_text(dir / "std" / "IODD-StandardDefinitions1.0.1.xml", standard_file("hot 1.0.1"));
   }
   // Decodes `body` (the children of IODevice) written to a file.
-  std::unique_ptr<TIODD> decode(const std::string& body, bool simple = false, LoadStatus* result = nullptr,
-                                const std::string& root = "IODevice") {
+  std::unique_ptr<Iodd> decode(const std::string& body, bool simple = false, LoadStatus* result = nullptr,
+                               const std::string& root = "IODevice") {
     write_text(dir / "device.xml",
                "<" + root + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + body + "</" + root + ">");
-    auto iodd = std::make_unique<TIODD>();
+    auto iodd = std::make_unique<Iodd>();
     iodd->StandardDef_Path = dir / "std";
     const LoadStatus r = iodd->Decode_IODD(dir / "device.xml", simple);
     if (result)
@@ -54,7 +54,7 @@ struct Fixture {
       EXPECT_TRUE(r.ok()) << r.what();
     return iodd;
   }
-  std::unique_ptr<TIODD> decode_function(const std::string& function, const std::string& revision = "1.1") {
+  std::unique_ptr<Iodd> decode_function(const std::string& function, const std::string& revision = "1.1") {
     return decode("<ProfileHeader><ProfileRevision>" + revision +
                   "</ProfileRevision></ProfileHeader><ProfileBody>"
                   "<DeviceFunction>" +
@@ -62,7 +62,7 @@ struct Fixture {
   }
 };
 
-const TDeviceFunction& function(const TIODD& i) { return i.ProfileBody.DeviceFunction; }
+const IoddDeviceFunction& function(const Iodd& i) { return i.ProfileBody.DeviceFunction; }
 
 }  // namespace
 
@@ -113,7 +113,7 @@ TEST(IoddReader, MissingStandardDefinitionsLeaveThemEmpty) {
       "<VariableCollection><StdVariableRef id=\"V_Cmd\"/></VariableCollection>"
       "<EventCollection><StdEventRef code=\"16912\"/></EventCollection>");
   EXPECT_TRUE(function(*iodd).EventCollection.StdEventRef_List.empty());
-  const TVariable& ref = *function(*iodd).VariableCollection.StdVar_List.at(0);
+  const IoddVariable& ref = *function(*iodd).VariableCollection.StdVar_List.at(0);
   EXPECT_EQ(ref.Get_Index_Var_Ref(*iodd), nullptr);
   EXPECT_EQ(iodd->GetDesc_ExtTextCol(true, "STD_TN_Hot"), "STD_TN_Hot");
 }
@@ -180,44 +180,44 @@ TEST(IoddReader, DataTypesAndValueRanges) {
       "</Datatype>"
       "<Datatype id=\"D_Odd\" xsi:type=\"ProcessDataInUnionT\" subindexAccessSupported=\"false\"/>"
       "<DatatypeRef datatypeId=\"D_U\"/></DatatypeCollection>");
-  const TDataTypeCollection& types = function(*iodd).DataTypeCollection;
+  const IoddDataTypes& types = function(*iodd).DataTypeCollection;
   ASSERT_EQ(types.ListDataType.size(), 9u);  // the reference is not a definition
 
-  const TSimpleDataType& str = *types.find("D_Str")->SimpleDataType;
+  const IoddSimpleType& str = *types.find("D_Str")->SimpleDataType;
   EXPECT_EQ(str.FixedLength, 128);
   EXPECT_EQ(str.Encodig, "UTF-8");
   EXPECT_TRUE(str.SingleValueRange.empty());
   EXPECT_EQ(types.find("D_NoLen")->SimpleDataType->FixedLength, 0);
 
-  const TSimpleDataType& u = *types.find("D_U")->SimpleDataType;
+  const IoddSimpleType& u = *types.find("D_U")->SimpleDataType;
   EXPECT_EQ(u.ActualSimpleDataType, asdtUIntegerT);
   ASSERT_EQ(u.SingleValueRange.size(), 2u);
-  EXPECT_EQ(std::get<TIntegerValueRangeT>(u.SingleValueRange[0]).Value, 0);  // beyond 32 bits signed
-  EXPECT_EQ(std::get<TIntegerValueRangeT>(u.SingleValueRange[0]).Name, "TN_big");
-  EXPECT_EQ(std::get<TIntegerValueRangeT>(u.SingleValueRange[1]).UpperValue, 4294967295LL);
-  EXPECT_FALSE(std::get<TIntegerValueRangeT>(u.SingleValueRange[1]).ValueType);
+  EXPECT_EQ(std::get<IntegerValueRange>(u.SingleValueRange[0]).Value, 0);  // beyond 32 bits signed
+  EXPECT_EQ(std::get<IntegerValueRange>(u.SingleValueRange[0]).Name, "TN_big");
+  EXPECT_EQ(std::get<IntegerValueRange>(u.SingleValueRange[1]).UpperValue, 4294967295LL);
+  EXPECT_FALSE(std::get<IntegerValueRange>(u.SingleValueRange[1]).ValueType);
 
   const auto& b = types.find("D_B")->SimpleDataType->SingleValueRange;
   ASSERT_EQ(b.size(), 2u);  // the range adds nothing to a boolean
-  EXPECT_TRUE(std::get<TBooleanValueT>(b[0]).Value);
-  EXPECT_FALSE(std::get<TBooleanValueT>(b[1]).Value);
+  EXPECT_TRUE(std::get<BooleanValue>(b[0]).Value);
+  EXPECT_FALSE(std::get<BooleanValue>(b[1]).Value);
 
   const auto& fl = types.find("D_F")->SimpleDataType->SingleValueRange;
-  EXPECT_FLOAT_EQ(std::get<TFloat32ValueRangeT>(fl[0]).Value, 1.5f);
-  EXPECT_FLOAT_EQ(std::get<TFloat32ValueRangeT>(fl[1]).LowerValue, -2.25f);
-  EXPECT_FLOAT_EQ(std::get<TFloat32ValueRangeT>(fl[1]).UpperValue, 0.0f);
+  EXPECT_FLOAT_EQ(std::get<FloatValueRange>(fl[0]).Value, 1.5f);
+  EXPECT_FLOAT_EQ(std::get<FloatValueRange>(fl[1]).LowerValue, -2.25f);
+  EXPECT_FLOAT_EQ(std::get<FloatValueRange>(fl[1]).UpperValue, 0.0f);
 
-  const TComplexDataType& arr = *types.find("D_Arr")->ComplexDataType;
+  const IoddComplexType& arr = *types.find("D_Arr")->ComplexDataType;
   EXPECT_EQ(arr.Count, 4);
   ASSERT_EQ(arr.ArrayElement.size(), 1u);
   EXPECT_EQ(arr.ArrayElement[0]->ActualSimpleDataType, asdtUIntegerT);
   EXPECT_TRUE(arr.SubIndexAccessSup);
-  const TComplexDataType& arr_ref = *types.find("D_ArrRef")->ComplexDataType;
+  const IoddComplexType& arr_ref = *types.find("D_ArrRef")->ComplexDataType;
   EXPECT_TRUE(arr_ref.ArrayElement.empty());
   EXPECT_TRUE(arr_ref.SubIndexAccessSupPresent);
   EXPECT_FALSE(arr_ref.SubIndexAccessSup);
 
-  const TComplexDataType& rec = *types.find("D_Rec")->ComplexDataType;
+  const IoddComplexType& rec = *types.find("D_Rec")->ComplexDataType;
   EXPECT_EQ(rec.BitLength, 48);
   ASSERT_EQ(rec.RecordItems.size(), 3u);
   EXPECT_EQ(rec.RecordItems[0].SubIndex, 1);
@@ -229,7 +229,7 @@ TEST(IoddReader, DataTypesAndValueRanges) {
   EXPECT_EQ(rec.RecordItems[2].BitOffset, 0);
   EXPECT_EQ(rec.RecordItems[2].SimpleTD->Get_Length(*iodd, false), "64");
 
-  const TDataType& odd = *types.find("D_Odd");
+  const IoddDataType& odd = *types.find("D_Odd");
   EXPECT_FALSE(odd.IsSimpleDataType);
   EXPECT_EQ(odd.ComplexDataType->ActualComplexDataType, acdtNONE);
   EXPECT_TRUE(odd.ComplexDataType->SubIndexAccessSupPresent);
@@ -260,7 +260,7 @@ TEST(IoddReader, LengthsTypeNamesAndUnresolvableReferences) {
                         {"V_Time", "TimeT", "", "False"},    {"V_Span", "TimeSpanT", "64", "False"},
                         {"V_Str", "StringT", "80", "False"}, {"V_Lost", "", "", "False"}};
   for (const Case& c : cases) {
-    const TVariable* v = function(*iodd).VariableCollection.Get_Variables_IDs(c.id);
+    const IoddVariable* v = function(*iodd).VariableCollection.Get_Variables_IDs(c.id);
     ASSERT_TRUE(v) << c.id;
     EXPECT_EQ(v->Get_DataType(*iodd, false), c.type) << c.id;
     EXPECT_EQ(v->Get_Length(*iodd, false), c.length) << c.id;
@@ -284,7 +284,7 @@ TEST(IoddReader, ProcessDataEventsMenusAndFeatures) {
       "<RecordItemRef variableId=\"V_ProcessDataInput\" subindex=\"3\" gradient=\"0.01\" unitCode=\"1137\"/>"
       "<MenuRef menuId=\"M2\"/><VariableRef variableId=\"V_ProcessDataInput\" offset=\"-10\"/></Menu>"
       "</MenuCollection></UserInterface>");
-  const TDeviceFunction& fn = function(*iodd);
+  const IoddDeviceFunction& fn = function(*iodd);
   EXPECT_FALSE(fn.Features.BlockParameter);
   EXPECT_TRUE(fn.Features.DataStorage);
   EXPECT_TRUE(fn.Features.SAL_Parameter);
@@ -305,15 +305,15 @@ TEST(IoddReader, ProcessDataEventsMenusAndFeatures) {
   EXPECT_EQ(events.Event_List[1]->Code, 6145);
   ASSERT_EQ(events.StdEventRef_List.size(), 1u);
 
-  const TMenu& menu = *fn.UserInterface.MenuCollection.Menu_List.at(0);
+  const IoddMenu& menu = *fn.UserInterface.MenuCollection.Menu_List.at(0);
   EXPECT_EQ(menu.Name, "TN_m");
   ASSERT_EQ(menu.MenuVariableRef_List.size(), 2u);
-  const auto& item = std::get<TMenuRecordItemRef>(menu.MenuVariableRef_List[0]);
+  const auto& item = std::get<MenuRecordItemRef>(menu.MenuVariableRef_List[0]);
   EXPECT_EQ(item.SubIndex, "3");
   EXPECT_EQ(item.Gradient, "0.01");
   EXPECT_EQ(item.Offset, "");
   EXPECT_EQ(item.UnitCode, "1137");
-  EXPECT_EQ(std::get<TMenuVariableRef>(menu.MenuVariableRef_List[1]).Offset, "-10");
+  EXPECT_EQ(std::get<MenuVariableRef>(menu.MenuVariableRef_List[1]).Offset, "-10");
 }
 
 TEST(IoddReader, IdentityTextsAndSimpleDecode) {
@@ -369,7 +369,7 @@ TEST(IoddReader, BitRateCodes) {
     int code;
   };
   for (const Case& c : {Case{" com2 ", 2}, Case{"COM1", 1}, Case{"38400", 0}, Case{"COMx", 0}, Case{"", 0}}) {
-    TPhysicalLayer p;
+    IoddPhysicalLayer p;
     p.BitRate = c.text;
     EXPECT_EQ(p.Get_BitRate(), c.code) << c.text;
   }
@@ -415,13 +415,13 @@ TEST(IoddReader, ErrorsNameTheFileAndKeepWhatWasRead) {
   }
 
   write_text(f.dir / "broken.xml", "<IODevice><ProfileBody></IODevice>");
-  TIODD broken;
+  Iodd broken;
   const LoadStatus r = broken.Decode_IODD(f.dir / "broken.xml", true);
   EXPECT_TRUE(r.is_malformed());
   EXPECT_NE(r.what().find("broken.xml: "), std::string::npos) << r.what();
   EXPECT_GT(r.offset, 0);  // where the parser stopped
 
-  TIODD missing;
+  Iodd missing;
   EXPECT_TRUE(missing.Decode_IODD(f.dir / "nothing.xml", false).is_missing());
   EXPECT_TRUE(missing.IODD_FileName().empty());
 
