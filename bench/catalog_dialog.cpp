@@ -30,7 +30,7 @@ AppState& app_state() {
 void fill(CatalogDialog& dialog) {
   QEventLoop loop;
   QObject::connect(&dialog, &CatalogDialog::listingFinished, &loop, &QEventLoop::quit);
-  dialog.Read_Catalog();
+  dialog.read_catalog();
   loop.exec();
 }
 

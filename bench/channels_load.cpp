@@ -21,7 +21,7 @@ void BM_FullDecodeOfTheEight(benchmark::State& state) {
     for (const fs::path& f : s.files) {
       cf::Iodd iodd;
       iodd.StandardDef_Path = s.paths.iolink_stadef();
-      benchmark::DoNotOptimize(iodd.Decode_IODD(f, false));
+      benchmark::DoNotOptimize(iodd.read_description(f, false));
     }
 }
 

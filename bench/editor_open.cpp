@@ -86,11 +86,11 @@ void BM_BuildItemsOfTheTwoLargest(benchmark::State& state) {
   set.open();
   for (auto _ : state) {
     for (int c : {0, 1}) {
-      set.channel(c).Clear_Items();
-      set.Create_List_Variables(c);
-      set.Create_List_ProcessDataIn(c, 0);
-      set.Create_List_ProcessDataOut(c, 0);
-      set.Create_List_Event(c, 0);
+      set.channel(c).clear_items();
+      set.make_variable_items(c);
+      set.make_process_data_in_items(c, 0);
+      set.make_process_data_out_items(c, 0);
+      set.make_event_items(c, 0);
     }
     benchmark::DoNotOptimize(set.channel(1).Var_List.size());
   }

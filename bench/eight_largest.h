@@ -35,7 +35,7 @@ inline std::vector<std::filesystem::path> bind_eight_largest(const AppPaths& pat
     set.bind_io_link(c, f.filename().string());
     copies.push_back(conf / "IODD" / f.filename());
   }
-  set.Save_Configuration();
+  set.save_channel_file();
   return copies;
 }
 

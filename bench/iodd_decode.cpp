@@ -50,7 +50,7 @@ void decode_all(benchmark::State& state, bool simple, const char* language = "")
     for (const fs::path& f : files()) {
       cf::Iodd iodd;
       iodd.StandardDef_Path = standard;
-      benchmark::DoNotOptimize(iodd.Decode_IODD(f, simple));
+      benchmark::DoNotOptimize(iodd.read_description(f, simple));
     }
   }
   cf::set_shown_device_language("");
@@ -65,9 +65,9 @@ void decode_generated(benchmark::State& state, int variables, int times) {
     for (int k = 0; k < times; ++k) {
       cf::Iodd iodd;
       iodd.StandardDef_Path = standard;
-      benchmark::DoNotOptimize(iodd.Decode_IODD_Buffer(text, "generated.xml", false));
+      benchmark::DoNotOptimize(iodd.read_bytes(text, "generated.xml", false));
       for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.Var_List)
-        benchmark::DoNotOptimize(v->Get_Length(iodd, false));
+        benchmark::DoNotOptimize(v->bit_length_text(iodd, false));
     }
   }
 }

@@ -11,22 +11,22 @@ void describe_type(const Iodd& iodd, const IoddDataType* type, bool std_scope, c
   if (!type || type->IsSimpleDataType || !type->ComplexDataType) return;
   const IoddComplexType& c = *type->ComplexDataType;
   for (const auto& element : c.ArrayElement)
-    out << indent << "elements 1.." << c.Count << ": " << element->Get_ActualSimpleDataType(iodd, std_scope) << ' '
-        << element->Get_Length(iodd, std_scope) << " bits\n";
+    out << indent << "elements 1.." << c.Count << ": " << element->simple_type_text(iodd, std_scope) << ' '
+        << element->bit_length_text(iodd, std_scope) << " bits\n";
   for (const auto& item : c.RecordItems)
     out << indent << "item " << item.SubIndex << " at bit " << item.BitOffset << ": "
-        << quoted(iodd.GetDesc_Shown(std_scope, item.Name)) << ' '
-        << item.SimpleTD->Get_ActualSimpleDataType(iodd, std_scope) << ' ' << item.SimpleTD->Get_Length(iodd, std_scope)
+        << quoted(iodd.shown_description_text(std_scope, item.Name)) << ' '
+        << item.SimpleTD->simple_type_text(iodd, std_scope) << ' ' << item.SimpleTD->bit_length_text(iodd, std_scope)
         << " bits\n";
 }
 
 void describe_variable(const Iodd& iodd, const IoddVariable& shown, const IoddVariable& v, bool std_scope,
                        std::ostream& out) {
-  out << "  index " << v.Index << ' ' << v.Id << ' ' << quoted(iodd.GetDesc_Shown(std_scope, v.Name)) << ": "
-      << v.Get_DataType(iodd, std_scope);
-  const std::string length = v.Get_Length(iodd, std_scope);
+  out << "  index " << v.Index << ' ' << v.Id << ' ' << quoted(iodd.shown_description_text(std_scope, v.Name)) << ": "
+      << v.data_type_name(iodd, std_scope);
+  const std::string length = v.bit_length_text(iodd, std_scope);
   if (!length.empty()) out << ' ' << length << " bits";
-  out << ", " << v.Get_AccessRights() << ", subindex access " << v.Get_SubIndAccSup(iodd, std_scope);
+  out << ", " << v.access_rights_name() << ", subindex access " << v.subindex_access_text(iodd, std_scope);
   if (!shown.DefaultValue.empty()) out << ", default " << shown.DefaultValue;
   if (std_scope) out << " [standard]";
   out << '\n';
@@ -34,8 +34,8 @@ void describe_variable(const Iodd& iodd, const IoddVariable& shown, const IoddVa
 }
 
 void describe_in_out(const Iodd& iodd, const char* side, const ProcessDataSide& pd, std::ostream& out) {
-  out << "    " << side << ' ' << pd.Id << ' ' << quoted(iodd.GetDesc_Shown(false, pd.Name)) << ": "
-      << pd.Get_DataTypeStr(iodd) << ", " << pd.BitLength << " bits\n";
+  out << "    " << side << ' ' << pd.Id << ' ' << quoted(iodd.shown_description_text(false, pd.Name)) << ": "
+      << pd.type_name_of(iodd) << ", " << pd.BitLength << " bits\n";
   describe_type(iodd, pd.resolved_type(iodd), false, "      ", out);
 }
 
@@ -43,8 +43,8 @@ void describe_in_out(const Iodd& iodd, const char* side, const ProcessDataSide& 
 
 void describe_iodd(const Iodd& iodd, std::ostream& out) {
   const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
-  auto text = [&](std::string_view t) { return iodd.GetDesc_Shown(false, t); };
-  out << "File: " << iodd.IODD_FileName().string() << '\n';
+  auto text = [&](std::string_view t) { return iodd.shown_description_text(false, t); };
+  out << "File: " << iodd.description_file().string() << '\n';
   out << "IODD revision: " << (iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") << ", document version "
       << iodd.DocumentInfo.Version << '\n';
   out << "Vendor: " << text(id.VendorName) << " (vendor id " << id.VendorId << ")\n";
@@ -55,14 +55,14 @@ void describe_iodd(const Iodd& iodd, std::ostream& out) {
     out << "Variant " << v->ProductId << ": " << text(v->Name) << " - " << text(v->Description) << '\n';
 
   const IoddPhysicalLayer& p = iodd.PhysicalLayer;
-  out << "Physical layer: bit rate " << p.BitRate << " (code " << p.Get_BitRate() << "), min cycle time "
-      << p.Get_MinCycleTime() << " us, SIO " << (p.SIOSupported ? "True" : "False") << ", M-sequence capability "
+  out << "Physical layer: bit rate " << p.BitRate << " (code " << p.bit_rate_code() << "), min cycle time "
+      << p.min_cycle_time_us() << " us, SIO " << (p.SIOSupported ? "True" : "False") << ", M-sequence capability "
       << p.MSequenceCapability << '\n';
 
   const IoddDeviceFunction& f = iodd.ProfileBody.DeviceFunction;
   out << "Variables:\n";
   for (const auto& ref : f.VariableCollection.StdVar_List) {
-    if (const IoddVariable* std_var = ref->Get_Index_Var_Ref(iodd))
+    if (const IoddVariable* std_var = ref->referenced_standard_variable(iodd))
       describe_variable(iodd, *ref, *std_var, true, out);
     else
       out << "  " << ref->Id << ": not in the standard definitions\n";
@@ -82,7 +82,7 @@ void describe_iodd(const Iodd& iodd, std::ostream& out) {
 
   out << "Events:\n";
   for (const IoddEvent* e : f.EventCollection.StdEventRef_List)
-    out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(iodd.GetDesc_Shown(true, e->Name))
+    out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(iodd.shown_description_text(true, e->Name))
         << " [standard]\n";
   for (const auto& e : f.EventCollection.Event_List)
     out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(text(e->Name)) << '\n';

@@ -12,7 +12,8 @@
 std::vector<std::string> identity(const cf::Iodd& iodd) {
   const cf::IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
   std::vector<std::string> row{std::string(std::string_view(id.VendorId)), std::string(std::string_view(id.DeviceId)),
-                               iodd.GetDesc_Shown(false, id.VendorName), iodd.GetDesc_Shown(false, id.DeviceName),
+                               iodd.shown_description_text(false, id.VendorName),
+                               iodd.shown_description_text(false, id.DeviceName),
                                std::string(std::string_view(id.VendorLogo))};
   for (const auto& v : id.DeviceVariant_List) row.emplace_back(std::string_view(v->ProductId));
   return row;
@@ -26,21 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (bool simple : {true, false}) {
     cf::Iodd iodd;
     iodd.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
-    const cf::LoadStatus r = iodd.Decode_IODD_Buffer(bytes, "fuzz.xml", simple, cf::Iodd::Parse::WithoutFunction);
+    const cf::LoadStatus r = iodd.read_bytes(bytes, "fuzz.xml", simple, cf::Iodd::Parse::WithoutFunction);
     if (!r && r.reason.empty()) __builtin_trap();  // every failure says why
     if (r && simple) listed = identity(iodd);
     if (r && !simple && listed && *listed != identity(iodd)) __builtin_trap();
     // Touch what the callers use, so lifetime faults show up here.
     for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.Var_List) {
-      (void)v->Get_DataType(iodd, false);
-      (void)v->Get_Length(iodd, false);
-      (void)iodd.GetDesc_ExtTextCol(false, v->Name);
+      (void)v->data_type_name(iodd, false);
+      (void)v->bit_length_text(iodd, false);
+      (void)iodd.description_text(false, v->Name);
     }
     for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.StdVar_List)
-      if (const cf::IoddVariable* s = v->Get_Index_Var_Ref(iodd)) (void)s->Get_Length(iodd, true);
+      if (const cf::IoddVariable* s = v->referenced_standard_variable(iodd)) (void)s->bit_length_text(iodd, true);
     for (const auto& pd : iodd.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List)
-      if (pd->ProcessDataIn) (void)pd->ProcessDataIn->Get_DataTypeStr(iodd);
-    (void)iodd.PhysicalLayer.Get_BitRate();
+      if (pd->ProcessDataIn) (void)pd->ProcessDataIn->type_name_of(iodd);
+    (void)iodd.PhysicalLayer.bit_rate_code();
   }
   return 0;
 }

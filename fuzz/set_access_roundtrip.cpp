@@ -26,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path file = cf::AppPaths::set_access_file(program.conf);
   if (!cf::write_file_atomic(file, std::string_view(reinterpret_cast<const char*>(data), size))) {
     cf::ChannelSet first(program.paths, program.conf);
-    if (!first.open()) return 0;               // not well-formed: refused, never saved
-    if (first.Save_Configuration()) return 0;  // a value XML cannot carry: refused, file kept
+    if (!first.open()) return 0;              // not well-formed: refused, never saved
+    if (first.save_channel_file()) return 0;  // a value XML cannot carry: refused, file kept
     const std::string once = saved(file);
     cf::ChannelSet second(program.paths, program.conf);
     if (!second.open()) __builtin_trap();  // what we wrote must open
-    if (second.Save_Configuration()) __builtin_trap();
+    if (second.save_channel_file()) __builtin_trap();
     if (saved(file) != once) __builtin_trap();
   }
   return 0;

@@ -29,7 +29,7 @@ std::optional<Message> read_single_description(const AppPaths& paths, const fs::
   Iodd iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
   std::vector<std::string> pictures;
-  if (const LoadStatus decoded = iodd.Decode_IODD_Buffer(bytes, source, true, Iodd::Parse::Whole, &pictures); !decoded)
+  if (const LoadStatus decoded = iodd.read_bytes(bytes, source, true, Iodd::Parse::Whole, &pictures); !decoded)
     return error_message(ui::kCatalogCopyFailed, {name, decoded.what()});
   out.descriptions.push_back({name, bytes});
   // Only files themselves travel with it: a link would copy whatever it points to.

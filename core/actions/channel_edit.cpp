@@ -24,7 +24,7 @@ namespace {
 // The check of OK: warnings told, the error returned. An offset stored rounded was said
 // at the bind and stays in check's report: not told again at every save.
 std::optional<Message> run_check(const ChannelSet& set, const Prompts& prompts) {
-  for (const Message& m : Check_Configuration(set)) {
+  for (const Message& m : check_channels_of(set)) {
     if (m.severity == Severity::Error) return m;
     if (m.index != ui::kOffsetRounded) prompts.tell(m);
   }
@@ -91,7 +91,7 @@ std::optional<Message> read_channels(const AppPaths& paths, const fs::path& conf
 }
 
 std::vector<Message> check_channels(const ChannelSet& set) {
-  std::vector<Message> messages = Check_Configuration(set);
+  std::vector<Message> messages = check_channels_of(set);
   if (has_error(messages)) return messages;
   for (Message& m : ok_warnings(set)) messages.push_back(std::move(m));
   return messages;
@@ -119,7 +119,7 @@ Outcome save_channels(ChannelSet& set, std::chrono::milliseconds wait, const Pro
     if (file_bytes(set.file()) == asked_about) break;
     lock.release();
   }
-  if (auto failure = set.Save_Configuration()) return Outcome::refused(*failure);
+  if (auto failure = set.save_channel_file()) return Outcome::refused(*failure);
   return Outcome::done();
 }
 
@@ -369,7 +369,7 @@ ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std
     ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
   }
   Channel& ch = set.channel(port);
-  const int k = ch.PD_Get_Index(in, ref.id, ref.subindex);
+  const int k = ch.pd_item_index(in, ref.id, ref.subindex);
   if (k < 0 || !ch.pd_list(in))
     return refused(error_message(ui::kNoProcessDataItem, {std::int64_t{port + 1}, side, item}));
   ProcessDataItem& record = (*ch.pd_list(in))[static_cast<std::size_t>(k)];
@@ -493,7 +493,7 @@ ChannelEdit edit_channels(const AppPaths& paths, const fs::path& configuration, 
   if (!edited) return edited;
   if (auto error = run_check(*set, prompts)) return refused(*error);
   tell_ok_warnings(*set, prompts, false);
-  if (auto failure = set->Save_Configuration()) return refused(*failure);
+  if (auto failure = set->save_channel_file()) return refused(*failure);
   return edited;
 }
 

@@ -8,7 +8,7 @@
 
 namespace cf {
 
-int Conv_Version(std::string_view ver) {
+int version_number(std::string_view ver) {
   const std::size_t blank = ver.find(' ');
   const std::string t = trim(blank == std::string_view::npos ? ver : ver.substr(blank + 1));
   if (t.size() < 5) return -1;
@@ -31,8 +31,8 @@ bool reply_names_newer_version(std::string_view reply) {
   std::string r = trim(reply);
   std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
   if (r.empty() || r == "VER. 0.000") return false;
-  const int local = Conv_Version(ProductIdentity::software_version);
-  const int remote = Conv_Version(r);
+  const int local = version_number(ProductIdentity::software_version);
+  const int remote = version_number(r);
   return local != -1 && remote != -1 && remote > local;
 }
 

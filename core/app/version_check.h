@@ -9,7 +9,7 @@ namespace cf {
 
 // "1.016" -> 1016, "VER. 1.020" -> 1020: the text after the first blank, its first,
 // third, fourth and fifth characters as a decimal number; -1 when that is not one.
-int Conv_Version(std::string_view ver);
+int version_number(std::string_view ver);
 
 // Replies longer than this are not a version number.
 inline constexpr std::size_t kVersionReplyLimit = 256;

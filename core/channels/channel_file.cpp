@@ -279,7 +279,7 @@ void apply_stored_pd(pugi::xml_node record, ProcessDataItem& item) {
 
 void read_pins(pugi::xml_node f, Channel& ch) { read_settings(f, kPinAttributes, ch); }
 
-// Stored variables find their items by (Index, SubIndex), the first match as Get_Index does.
+// Stored variables find their items by (Index, SubIndex), the first match as item_index does.
 void apply_stored_variables(pugi::xml_node variables, Channel& ch) {
   std::unordered_map<std::string, std::size_t> by_key;
   by_key.reserve(ch.Var_List.size());
@@ -299,7 +299,7 @@ void apply_stored_variables(pugi::xml_node variables, Channel& ch) {
 void apply_stored_events(pugi::xml_node events, Channel& ch) {
   for_each_element(events, [&](pugi::xml_node e) {
     const auto code = parse_int32(attr_or(e, xml::kCode, ""));
-    const int k = ch.Event_Get_Index(code ? *code : -1);
+    const int k = ch.event_index(code ? *code : -1);
     if (k < 0) return;
     read_settings(e, kEventAttributes, ch.Event_List[static_cast<std::size_t>(k)]);
   });

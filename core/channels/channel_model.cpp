@@ -3,11 +3,11 @@
 namespace cf {
 
 const VariableItem* Channel::find_var(std::string_view index, std::string_view subindex) const {
-  const int i = Get_Index(index, subindex);
+  const int i = item_index(index, subindex);
   return i < 0 ? nullptr : &Var_List[static_cast<std::size_t>(i)];
 }
 
-int Channel::Get_Index(std::string_view index, std::string_view subindex) const {
+int Channel::item_index(std::string_view index, std::string_view subindex) const {
   for (std::size_t i = 0; i < Var_List.size(); ++i)
     if (Var_List[i].Index == index && Var_List[i].SubIndex == subindex) return static_cast<int>(i);
   return -1;
@@ -23,17 +23,17 @@ Field field_or(const Item* item, Field Item::*field, Default fallback) {
 
 }  // namespace
 
-bool Channel::Get_Enable(std::string_view i, std::string_view s) const {
+bool Channel::variable_enabled(std::string_view i, std::string_view s) const {
   return field_or(find_var(i, s), &VariableItem::Enable, false);
 }
-std::string Channel::Get_Value(std::string_view i, std::string_view s) const {
+std::string Channel::variable_value(std::string_view i, std::string_view s) const {
   return field_or(find_var(i, s), &VariableItem::Value, "");
 }
-std::string Channel::Get_Position(std::string_view i, std::string_view s) const {
+std::string Channel::variable_position_of(std::string_view i, std::string_view s) const {
   return field_or(find_var(i, s), &VariableItem::Position, "");
 }
 
-int Channel::PD_Get_Index(bool PdIn, std::string_view id, std::string_view subindex) const {
+int Channel::pd_item_index(bool PdIn, std::string_view id, std::string_view subindex) const {
   const auto& list = pd_list(PdIn);
   if (!list) return -1;
   for (std::size_t i = 0; i < list->size(); ++i)
@@ -42,14 +42,14 @@ int Channel::PD_Get_Index(bool PdIn, std::string_view id, std::string_view subin
 }
 
 const ProcessDataItem* Channel::find_pd(bool PdIn, std::string_view id, std::string_view subindex) const {
-  const int i = PD_Get_Index(PdIn, id, subindex);
+  const int i = pd_item_index(PdIn, id, subindex);
   return i < 0 ? nullptr : &(*pd_list(PdIn))[static_cast<std::size_t>(i)];
 }
 
-std::string Channel::PD_Get_Gradient(bool PdIn, std::string_view id, std::string_view s) const {
+std::string Channel::pd_gradient(bool PdIn, std::string_view id, std::string_view s) const {
   return field_or(find_pd(PdIn, id, s), &ProcessDataItem::gradient, "1");
 }
-std::string Channel::PD_Get_Position(bool PdIn, std::string_view id, std::string_view s) const {
+std::string Channel::pd_position(bool PdIn, std::string_view id, std::string_view s) const {
   return field_or(find_pd(PdIn, id, s), &ProcessDataItem::position, "");
 }
 const ProcessDataItem* Channel::pd_at(bool PdIn, int list_position) const {
@@ -57,27 +57,27 @@ const ProcessDataItem* Channel::pd_at(bool PdIn, int list_position) const {
   if (!list || list_position < 0 || static_cast<std::size_t>(list_position) >= list->size()) return nullptr;
   return &(*list)[static_cast<std::size_t>(list_position)];
 }
-std::string Channel::PD_Get_Position_Arr(bool PdIn, int list_position) const {
+std::string Channel::pd_position_at(bool PdIn, int list_position) const {
   return field_or(pd_at(PdIn, list_position), &ProcessDataItem::position, "");
 }
-std::string Channel::PD_Get_Bit_Arr(bool PdIn, int list_position) const {
+std::string Channel::pd_bit_at(bool PdIn, int list_position) const {
   return field_or(pd_at(PdIn, list_position), &ProcessDataItem::bit, "");
 }
 
-int Channel::Event_Get_Index(std::int32_t code) const {
+int Channel::event_index(std::int32_t code) const {
   for (std::size_t i = 0; i < Event_List.size(); ++i)
     if (Event_List[i].RealCode == code) return static_cast<int>(i);
   return -1;
 }
 
-void Channel::ProcessData_Erase() {
+void Channel::erase_process_data() {
   ProcDataIn_List.reset();
   ProcDataOut_List.reset();
 }
 
-void Channel::Clear_Items() {
+void Channel::clear_items() {
   Var_List.clear();
-  ProcessData_Erase();
+  erase_process_data();
   Event_List.clear();
 }
 

@@ -103,24 +103,24 @@ class Channel {
   std::vector<EventItem> Event_List;
 
   // Variable items by (Index, SubIndex), compared as exact texts; the first match.
-  int Get_Index(std::string_view index, std::string_view subindex) const;
-  bool Get_Enable(std::string_view index, std::string_view subindex) const;
-  std::string Get_Value(std::string_view index, std::string_view subindex) const;
-  std::string Get_Position(std::string_view index, std::string_view subindex) const;
+  int item_index(std::string_view index, std::string_view subindex) const;
+  bool variable_enabled(std::string_view index, std::string_view subindex) const;
+  std::string variable_value(std::string_view index, std::string_view subindex) const;
+  std::string variable_position_of(std::string_view index, std::string_view subindex) const;
 
   // Process data items by (variable id, SubIndex) in the in (PdIn) or out list.
-  int PD_Get_Index(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
-  std::string PD_Get_Gradient(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
-  std::string PD_Get_Position(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
-  std::string PD_Get_Position_Arr(bool PdIn, int list_position) const;
-  std::string PD_Get_Bit_Arr(bool PdIn, int list_position) const;
+  int pd_item_index(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  std::string pd_gradient(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  std::string pd_position(bool PdIn, std::string_view variable_id, std::string_view subindex) const;
+  std::string pd_position_at(bool PdIn, int list_position) const;
+  std::string pd_bit_at(bool PdIn, int list_position) const;
 
-  int Event_Get_Index(std::int32_t code) const;
+  int event_index(std::int32_t code) const;
 
   // Frees every process data item and leaves both lists absent.
-  void ProcessData_Erase();
+  void erase_process_data();
   // Frees every variable, process data and event item.
-  void Clear_Items();
+  void clear_items();
 
   const std::optional<ProcDataList>& pd_list(bool PdIn) const { return PdIn ? ProcDataIn_List : ProcDataOut_List; }
   std::optional<ProcDataList>& pd_list(bool PdIn) { return PdIn ? ProcDataIn_List : ProcDataOut_List; }

@@ -46,7 +46,7 @@ bool ChannelSet::changed_on_disk() const { return file_bytes(file()) != opened_b
 
 LoadStatus ChannelSet::open() {
   par_gen_status_ = create_channels();
-  Load_Configuration();
+  load_configuration();
   return file_status_;
 }
 
@@ -64,7 +64,7 @@ std::unique_ptr<Iodd> ChannelSet::decode(int c, const fs::path& file, std::optio
   d->StandardDef_Path = paths_.iolink_stadef();
   d->Language_Folder = language_folder;
   const LoadStatus decoded =
-      bytes ? d->Decode_IODD_Buffer(*bytes, file, false, Iodd::Parse::Whole, pictures) : d->Decode_IODD(file, false);
+      bytes ? d->read_bytes(*bytes, file, false, Iodd::Parse::Whole, pictures) : d->read_description(file, false);
   if (decoded) return d;
   const std::string reason = decoded.is_missing() ? decoded.description() : decoded.what();
   problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason});
@@ -137,7 +137,7 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   Channel& ch = channel(c);
   forget_kept_items(c);
   ports_[static_cast<std::size_t>(c)].device = std::move(d);
-  ch.Clear_Items();
+  ch.clear_items();
   ch.IODD_File = catalog_file_name;
   place_new_device(c);
   return std::nullopt;
@@ -149,7 +149,7 @@ void ChannelSet::remove_device(int c) {
   forget_kept_items(c);
   Channel& ch = channel(c);
   ch.IODD_File.clear();
-  ch.Clear_Items();
+  ch.clear_items();
 }
 
 void ChannelSet::forget_kept_items(int c) {
@@ -182,9 +182,9 @@ bool ChannelSet::select_variant(int c, int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= variants.size()) return false;
   Channel& ch = channel(c);
   ch.ProcDataCondition = index;
-  ch.ProcessData_Erase();
-  Create_List_ProcessDataIn(c, 0);
-  Create_List_ProcessDataOut(c, 0);
+  ch.erase_process_data();
+  make_process_data_in_items(c, 0);
+  make_process_data_out_items(c, 0);
   return true;
 }
 
@@ -194,7 +194,7 @@ constexpr const char* kItemElements[] = {xml::kVariables, xml::kProcessData, xml
 
 }  // namespace
 
-void ChannelSet::Load_Configuration() {
+void ChannelSet::load_configuration() {
   ChannelFile stored;
   read_channel_file(file(), static_cast<std::size_t>(Num_Channels), stored);
   file_status_ = stored.status;
@@ -245,12 +245,12 @@ bool ChannelSet::load_device(int c, int& counter, int& s_in, int& s_out) {
   auto d = decode(c, iodd_folder() / utf8_path(name), problem);
   if (!d) return false;
   ports_[static_cast<std::size_t>(c)].device = std::move(d);
-  Create_List_Variables(c);
+  make_variable_items(c);
   s_in = counter;
-  counter = Create_List_ProcessDataIn(c, counter);
+  counter = make_process_data_in_items(c, counter);
   s_out = counter;
-  counter = Create_List_ProcessDataOut(c, counter);
-  counter = Create_List_Event(c, counter);
+  counter = make_process_data_out_items(c, counter);
+  counter = make_event_items(c, counter);
   return true;
 }
 
@@ -261,9 +261,9 @@ void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, i
   Channel& ch = channel(c);
   const auto condition = parse_int32(pd.child(xml::kProcessDataCondition).child_value());
   ch.ProcDataCondition = condition ? *condition : 0;
-  ch.ProcessData_Erase();
-  Create_List_ProcessDataIn(c, s_in);
-  counter = Create_List_ProcessDataOut(c, s_out);
+  ch.erase_process_data();
+  make_process_data_in_items(c, s_in);
+  counter = make_process_data_out_items(c, s_out);
   std::size_t n = 0;
   for_each_element(pd.child(xml::kProcessDataIn), [&](pugi::xml_node r) {
     // Extra in records have no item to go to.
@@ -271,7 +271,7 @@ void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, i
     ++n;
   });
   for_each_element(pd.child(xml::kProcessDataOut), [&](pugi::xml_node r) {
-    const int k = ch.PD_Get_Index(false, stored_text(r, xml::kVariableId, ""), stored_text(r, xml::kSubIndex, ""));
+    const int k = ch.pd_item_index(false, stored_text(r, xml::kVariableId, ""), stored_text(r, xml::kSubIndex, ""));
     if (k >= 0) apply_stored_pd(r, (*ch.ProcDataOut_List)[static_cast<std::size_t>(k)]);
   });
 }
@@ -313,7 +313,7 @@ std::optional<Message> ChannelSet::write_pending_copies() {
   return std::nullopt;
 }
 
-std::optional<Message> ChannelSet::Save_Configuration() {
+std::optional<Message> ChannelSet::save_channel_file() {
   if (auto failure = write_pending_copies()) return failure;
   std::string written;
   if (auto failure = save_xml_text(channel_file_text(), file(), &written)) return failure;

@@ -53,7 +53,7 @@ class ChannelSet {
   const Channel& channel(int c) const { return ports_[static_cast<std::size_t>(c)].channel; }
 
   // Opening the editor: ports from ParGen.xml (8 class A ports when it is missing or
-  // cannot be read), then Load_Configuration. The status of IOLink_SetAccess.xml: a
+  // cannot be read), then load_configuration. The status of IOLink_SetAccess.xml: a
   // malformed file must not be overwritten unasked.
   LoadStatus open();
   // How ParGen.xml read: a command that would save over wrong ports refuses on it.
@@ -98,18 +98,18 @@ class ChannelSet {
   // Writes the descriptions bound since the last save (with their pictures) into the
   // IODD folder, then IOLink_SetAccess.xml; the refusal when it cannot be written. The
   // items carry their name and type texts from the moment they are made.
-  std::optional<Message> Save_Configuration();
-  // The file as Save_Configuration would write it now: compared with an earlier call to
+  std::optional<Message> save_channel_file();
+  // The file as save_channel_file would write it now: compared with an earlier call to
   // tell whether anything was edited.
   std::string contents() const;
 
   // The placement steps, usable on their own.
   void first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) const;
-  void Create_List_Variables(int c);
-  int Create_List_ProcessDataIn(int c, int add_Data);
-  int Create_List_ProcessDataOut(int c, int add_Data);
-  int Insert_ProcessData(int c, const ProcessDataSide& aProccData, bool ProcessDataIN, const Iodd& iodd, int add_Data);
-  int Create_List_Event(int c, int add_Data);
+  void make_variable_items(int c);
+  int make_process_data_in_items(int c, int add_Data);
+  int make_process_data_out_items(int c, int add_Data);
+  int insert_process_data(int c, const ProcessDataSide& aProccData, bool ProcessDataIN, const Iodd& iodd, int add_Data);
+  int make_event_items(int c, int add_Data);
 
   const Iodd* iodd(int c) const { return ports_[static_cast<std::size_t>(c)].device.get(); }
   const std::filesystem::path& configuration_folder() const { return folder_; }
@@ -123,7 +123,7 @@ class ChannelSet {
 
  private:
   LoadStatus create_channels();
-  void Load_Configuration();
+  void load_configuration();
   void load_channel(int c, const StoredChannel& stored, int& counter);
   bool load_device(int c, int& counter, int& s_in, int& s_out);
   void apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter);

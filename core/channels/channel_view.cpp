@@ -29,7 +29,9 @@ PortRow port_row(const ChannelSet& set, int c, bool names, bool primary) {
   r.timeout = ch.TimeOut;
   r.problem = set.device_problem(c);
   if (const Iodd* d = set.iodd(c); d && names) {
-    const auto text = [&](XmlText t) { return primary ? d->GetDesc_ExtTextCol(false, t) : d->GetDesc_Shown(false, t); };
+    const auto text = [&](XmlText t) {
+      return primary ? d->description_text(false, t) : d->shown_description_text(false, t);
+    };
     r.vendor = text(d->ProfileBody.DeviceIdentity.VendorName);
     r.device = text(d->ProfileBody.DeviceIdentity.DeviceName);
   }
@@ -135,7 +137,7 @@ bool edit_io_option(ChannelSet& set, int c, int row, IoColumn column, const std:
 
 IdentityView identity_view(const Iodd& d) {
   const IoddDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
-  auto text = [&](XmlText t) { return d.GetDesc_Shown(false, t); };
+  auto text = [&](XmlText t) { return d.shown_description_text(false, t); };
   IdentityView v;
   v.values = {std::string(id.VendorId), text(id.VendorName), std::string(id.DeviceId), text(id.VendorText),
               text(id.VendorUrl),       text(id.DeviceName), text(id.DeviceFamily)};

@@ -100,12 +100,12 @@ std::size_t variable_item_count(const IoddVariable& V, bool VarRef, const Iodd& 
 // The items of one variable, with the name and type texts of own variables.
 void variable_items(const IoddVariable& V, bool VarRef, const Iodd& d, std::vector<VariableItem>& out) {
   const bool own = !VarRef;
-  const std::string name = own ? d.GetDesc_ExtTextCol(false, V.Name) : std::string();
-  const std::string shown = own ? d.GetDesc_Shown(false, V.Name) : std::string();
+  const std::string name = own ? d.description_text(false, V.Name) : std::string();
+  const std::string shown = own ? d.shown_description_text(false, V.Name) : std::string();
   VariableItem head;
   head.Index = std::to_string(V.Index);
-  head.Dimension = V.Get_Length(d, VarRef);
-  head.Access = V.Get_AccessRights();
+  head.Dimension = V.bit_length_text(d, VarRef);
+  head.Access = V.access_rights_name();
   head.total_bit_length = head.Dimension;
   const IoddComplexType* cx = complex_of(V.resolved_type(d, VarRef));
   const bool array = cx && cx->ActualComplexDataType == acdtArrayT;
@@ -119,7 +119,7 @@ void variable_items(const IoddVariable& V, bool VarRef, const Iodd& d, std::vect
   if (own) {
     head.Name = name;
     head.Shown_Name = shown;
-    head.VarType = V.Get_DataType(d, VarRef);
+    head.VarType = V.data_type_name(d, VarRef);
   }
   out.push_back(head);
 
@@ -151,11 +151,11 @@ void variable_items(const IoddVariable& V, bool VarRef, const Iodd& d, std::vect
   } else if (record) {
     for (const auto& ri : cx->RecordItems) {
       VariableItem v =
-          item(std::to_string(ri.SubIndex), ri.SimpleTD->Get_Length(d, VarRef), std::to_string(ri.BitOffset));
+          item(std::to_string(ri.SubIndex), ri.SimpleTD->bit_length_text(d, VarRef), std::to_string(ri.BitOffset));
       if (own) {
-        v.Name = d.GetDesc_ExtTextCol(false, ri.Name);
-        v.Shown_Name = d.GetDesc_Shown(false, ri.Name);
-        v.VarType = ri.SimpleTD->Get_ActualSimpleDataType(d, VarRef);
+        v.Name = d.description_text(false, ri.Name);
+        v.Shown_Name = d.shown_description_text(false, ri.Name);
+        v.VarType = ri.SimpleTD->simple_type_text(d, VarRef);
       }
       out.push_back(std::move(v));
     }
@@ -170,9 +170,9 @@ ProcessDataItem simple_process_data_item(const ProcessDataSide& pd, const IoddSi
   const bool boolean = type.ActualSimpleDataType == asdtBooleanT;
   v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
   v.position = std::to_string(P);
-  v.Name = d.GetDesc_ExtTextCol(false, pd.Name);
-  v.Shown_Name = d.GetDesc_Shown(false, pd.Name);
-  v.VarType = pd.Get_DataTypeStr(d);
+  v.Name = d.description_text(false, pd.Name);
+  v.Shown_Name = d.shown_description_text(false, pd.Name);
+  v.VarType = pd.type_name_of(d);
   return v;
 }
 
@@ -185,8 +185,8 @@ void array_process_data_items(const ProcessDataSide& pd, const IoddComplexType& 
   const Scaling s = variable_scaling(d, in);
   const bool packed = element.ActualSimpleDataType == asdtBooleanT;
   const std::string length = simple_length(element);
-  const std::string name = d.GetDesc_ExtTextCol(false, pd.Name);
-  const std::string shown = d.GetDesc_Shown(false, pd.Name);
+  const std::string name = d.description_text(false, pd.Name);
+  const std::string shown = d.shown_description_text(false, pd.Name);
   const std::int32_t count = std::clamp(cx.Count, 0, kMaxProcessDataElements);
   std::int64_t cursor = P;
   for (std::int32_t k = 1; k <= count; ++k) {
@@ -223,8 +223,8 @@ void record_process_data_items(const ProcessDataSide& pd, const IoddComplexType&
   std::string T;
   const auto scalings = record_item_scalings(d, in);
   for (const auto& ri : cx.RecordItems) {
-    const std::string type = ri.SimpleTD->Get_ActualSimpleDataType(d, false);
-    std::string length = ri.SimpleTD->Get_Length(d, false);
+    const std::string type = ri.SimpleTD->simple_type_text(d, false);
+    std::string length = ri.SimpleTD->bit_length_text(d, false);
     if (type == "BooleanT" && length.empty()) length = "1";
     if (type == T && type == "BooleanT") {
       if (++b == 8) {
@@ -248,8 +248,8 @@ void record_process_data_items(const ProcessDataSide& pd, const IoddComplexType&
     v.unitCode = s.unit;
     v.position = std::to_string(C);
     v.bit = std::to_string(b);
-    v.Name = d.GetDesc_ExtTextCol(false, ri.Name);
-    v.Shown_Name = d.GetDesc_Shown(false, ri.Name);
+    v.Name = d.description_text(false, ri.Name);
+    v.Shown_Name = d.shown_description_text(false, ri.Name);
     v.VarType = type;
     items.push_back(std::move(v));
     L = bytes_of_text(length, 1);
@@ -268,11 +268,12 @@ std::vector<VariableItem> all_variable_items(const Iodd& d) {
   // twice while a vector grows.
   std::size_t count = 0;
   for (const auto& ref : vars.StdVar_List)
-    if (const IoddVariable* std_var = ref->Get_Index_Var_Ref(d)) count += variable_item_count(*std_var, true, d);
+    if (const IoddVariable* std_var = ref->referenced_standard_variable(d))
+      count += variable_item_count(*std_var, true, d);
   for (const auto& v : vars.Var_List) count += variable_item_count(*v, false, d);
   items.reserve(count);
   for (const auto& ref : vars.StdVar_List)
-    if (const IoddVariable* std_var = ref->Get_Index_Var_Ref(d)) variable_items(*std_var, true, d, items);
+    if (const IoddVariable* std_var = ref->referenced_standard_variable(d)) variable_items(*std_var, true, d, items);
   for (const auto& v : vars.Var_List) variable_items(*v, false, d, items);
   return items;
 }

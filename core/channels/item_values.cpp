@@ -77,14 +77,14 @@ std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, con
   const int c = ci + 1;
   const Iodd* d = set.iodd(ci);
   if (!d) return channel_message(ui::kChannelNotFound, c);
-  const IoddVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.Get_Variables(item.Index, item.SubIndex, *d);
+  const IoddVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.variable_at(item.Index, item.SubIndex, *d);
   if (!v) return channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex);
   const bool standard = v->VarType == vtStdVarRef;
   if (standard) {
-    // The value must fit the last definition of this Id, while Get_Index_Var_Ref takes
+    // The value must fit the last definition of this Id, while referenced_standard_variable takes
     // the first; the standard definitions list each Id once, so the two agree on them.
     const IoddVariable* last = nullptr;
-    for (const auto& s : d->SD_VariableCollection().Var_List)
+    for (const auto& s : d->standard_variables().Var_List)
       if (s->Id == v->Id) last = s.get();
     if (!last) return channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex);
     v = last;

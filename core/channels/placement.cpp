@@ -42,7 +42,7 @@ void ChannelSet::first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) c
   Num_Out = clamp_int(out);
 }
 
-void ChannelSet::Create_List_Variables(int c) {
+void ChannelSet::make_variable_items(int c) {
   Channel& ch = channel(c);
   const Iodd* d = iodd(c);
   if (!d) return;
@@ -53,8 +53,8 @@ void ChannelSet::Create_List_Variables(int c) {
     ch.Var_List.insert(ch.Var_List.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
-int ChannelSet::Insert_ProcessData(int c, const ProcessDataSide& aProccData, bool ProcessDataIN, const Iodd& d,
-                                   int add_Data) {
+int ChannelSet::insert_process_data(int c, const ProcessDataSide& aProccData, bool ProcessDataIN, const Iodd& d,
+                                    int add_Data) {
   std::int64_t end = add_Data;
   ProcDataList items = process_data_items(aProccData, ProcessDataIN, d, add_Data, end);
   auto& list = channel(c).pd_list(ProcessDataIN);
@@ -65,19 +65,19 @@ int ChannelSet::Insert_ProcessData(int c, const ProcessDataSide& aProccData, boo
   return clamp_int(end);
 }
 
-int ChannelSet::Create_List_ProcessDataIn(int c, int add_Data) {
+int ChannelSet::make_process_data_in_items(int c, int add_Data) {
   const IoddProcessData* pd = selected_process_data(c);
   if (!pd || !pd->ProcessDataIn) return add_Data;
-  return Insert_ProcessData(c, *pd->ProcessDataIn, true, *iodd(c), add_Data);
+  return insert_process_data(c, *pd->ProcessDataIn, true, *iodd(c), add_Data);
 }
 
-int ChannelSet::Create_List_ProcessDataOut(int c, int add_Data) {
+int ChannelSet::make_process_data_out_items(int c, int add_Data) {
   const IoddProcessData* pd = selected_process_data(c);
   if (!pd || !pd->ProcessDataOut) return add_Data;
-  return Insert_ProcessData(c, *pd->ProcessDataOut, false, *iodd(c), add_Data);
+  return insert_process_data(c, *pd->ProcessDataOut, false, *iodd(c), add_Data);
 }
 
-int ChannelSet::Create_List_Event(int c, int add_Data) {
+int ChannelSet::make_event_items(int c, int add_Data) {
   Channel& ch = channel(c);
   const Iodd* d = iodd(c);
   if (!d) return add_Data;
@@ -87,9 +87,9 @@ int ChannelSet::Create_List_Event(int c, int add_Data) {
     EventItem v;
     v.RealCode = e.Code;
     v.Code_ = std::to_string(e.Code);
-    v.Name = d->GetDesc_ExtTextCol(standard, e.Name);
-    v.Shown_Name = d->GetDesc_Shown(standard, e.Name);
-    v.Description = d->GetDesc_ExtTextCol(standard, e.Description);
+    v.Name = d->description_text(standard, e.Name);
+    v.Shown_Name = d->shown_description_text(standard, e.Name);
+    v.Description = d->description_text(standard, e.Description);
     v.EventType = std::string(e.EventType);
     v.Position = std::to_string(P);
     v.Bit = std::to_string(b);
@@ -113,14 +113,14 @@ void ChannelSet::place_new_device(int c) {
   int in = 0;
   int out = 0;
   first_free_addresses(c, in, out);
-  Create_List_Variables(c);
+  make_variable_items(c);
   const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
   if (ch.ProcDataCondition < 0 || static_cast<std::size_t>(ch.ProcDataCondition) >= variants.size())
     ch.ProcDataCondition = 0;
-  in = Create_List_ProcessDataIn(c, in);
-  Create_List_ProcessDataOut(c, out);
+  in = make_process_data_in_items(c, in);
+  make_process_data_out_items(c, out);
   place_pins(ch, in);
-  Create_List_Event(c, in + 1);
+  make_event_items(c, in + 1);
 }
 
 ChannelSet::Placed ChannelSet::place_automatically(int c) {
@@ -130,9 +130,9 @@ ChannelSet::Placed ChannelSet::place_automatically(int c) {
   // The user's scaling and event settings stay; only the places are worked out again.
   const std::optional<ProcDataList> old_in = ch.ProcDataIn_List, old_out = ch.ProcDataOut_List;
   first_free_addresses(c, placed.input, placed.output);
-  ch.ProcessData_Erase();
-  const int in = Create_List_ProcessDataIn(c, placed.input);
-  placed.output_end = Create_List_ProcessDataOut(c, placed.output);
+  ch.erase_process_data();
+  const int in = make_process_data_in_items(c, placed.input);
+  placed.output_end = make_process_data_out_items(c, placed.output);
   for (bool side : {true, false}) {
     const std::optional<ProcDataList>& old = side ? old_in : old_out;
     auto& list = ch.pd_list(side);

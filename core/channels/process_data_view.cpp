@@ -13,9 +13,9 @@ std::string value_name(const Iodd& d, const IoddVariable& v, bool standard, cons
   if (!simple) return {};
   for (const ValueItem& item : simple->SingleValueRange) {
     if (const auto* i = std::get_if<IntegerValueRange>(&item); i && i->ValueType && i->Value == cond.Value)
-      return d.GetDesc_ExtTextCol(standard, i->Name);
+      return d.description_text(standard, i->Name);
     if (const auto* b = std::get_if<BooleanValue>(&item); b && b->Value == (cond.Value != 0))
-      return d.GetDesc_ExtTextCol(standard, b->Name);
+      return d.description_text(standard, b->Name);
   }
   return {};
 }
@@ -36,14 +36,14 @@ std::vector<std::string> condition_entries(const Iodd& d) {
     const std::string sub = std::to_string(cond->SubIndex);
     const std::string value = std::to_string(cond->Value);
     // Standard variable references first, then the device's own variables, by Id.
-    const IoddVariable* v = vars.Get_Variables_IDs(cond->VariableId);
+    const IoddVariable* v = vars.variable_with_id(cond->VariableId);
     if (!v) {
       entries.push_back(std::string(cond->VariableId) + " " + sub + " " + value);
       continue;
     }
     const bool standard = v->VarType == vtStdVarRef;
-    const IoddVariable* named = standard ? v->Get_Index_Var_Ref(d) : v;
-    const std::string name = named ? d.GetDesc_ExtTextCol(standard, named->Name) : std::string(cond->VariableId);
+    const IoddVariable* named = standard ? v->referenced_standard_variable(d) : v;
+    const std::string name = named ? d.description_text(standard, named->Name) : std::string(cond->VariableId);
     // The value's own name beside the number, where the description gives one.
     const std::string said = named ? value_name(d, *named, standard, *cond) : std::string();
     entries.push_back("Var Name : " + name + ", SubIndex : " + sub + ", Value : " + value +
@@ -89,14 +89,14 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
     const ProcessDataItem* item = nullptr;
     if (list && k < list->size() && (*list)[k].variableId == r.id && (*list)[k].SubIndex == r.subindex)
       item = &(*list)[k];
-    else if (const int found = ch.PD_Get_Index(in, r.id, r.subindex); found >= 0)
+    else if (const int found = ch.pd_item_index(in, r.id, r.subindex); found >= 0)
       item = &(*list)[static_cast<std::size_t>(found)];
     r.gradient = item ? item->gradient : "1";
     r.offset = item ? item->offset : "0";
     r.unit = item ? item->unitCode : "-1";
     if (array) {
-      r.position = ch.PD_Get_Position_Arr(in, static_cast<int>(k));
-      r.bit = ch.PD_Get_Bit_Arr(in, static_cast<int>(k));
+      r.position = ch.pd_position_at(in, static_cast<int>(k));
+      r.bit = ch.pd_bit_at(in, static_cast<int>(k));
     } else {
       r.position = item ? item->position : std::string();
       r.bit = item ? item->bit : std::string();
@@ -110,7 +110,7 @@ bool edit_process_data(ChannelSet& set, int c, bool in, const std::string& id, c
                        PdColumn column, const std::string& value) {
   Channel& ch = set.channel(c);
   auto& list = ch.pd_list(in);
-  const int k = ch.PD_Get_Index(in, id, subindex);
+  const int k = ch.pd_item_index(in, id, subindex);
   if (!list || k < 0) return false;
   ProcessDataItem& p = (*list)[static_cast<std::size_t>(k)];
   switch (column) {

@@ -51,7 +51,7 @@ void set_variable_text(VariableItem& v, VarText which, const std::string& value)
 
 VariableItem* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex) {
   Channel& ch = set.channel(c);
-  const int k = ch.Get_Index(index, subindex);
+  const int k = ch.item_index(index, subindex);
   return k < 0 ? nullptr : &ch.Var_List[static_cast<std::size_t>(k)];
 }
 
@@ -71,7 +71,7 @@ std::string& event_text(EventItem& e, EventText which) {
 
 EventItem* event_item(ChannelSet& set, int c, std::int32_t code) {
   Channel& ch = set.channel(c);
-  const int k = ch.Event_Get_Index(code);
+  const int k = ch.event_index(code);
   return k < 0 ? nullptr : &ch.Event_List[static_cast<std::size_t>(k)];
 }
 
@@ -108,7 +108,7 @@ void VariableRows::reset(const ChannelSet& set, int c) {
     ++group;
   };
   for (const auto& ref : vars.StdVar_List)
-    if (const IoddVariable* s = ref->Get_Index_Var_Ref(d)) add(*s, ref.get(), true);
+    if (const IoddVariable* s = ref->referenced_standard_variable(d)) add(*s, ref.get(), true);
   for (const auto& v : vars.Var_List) add(*v, nullptr, false);
   // A channel whose items were built otherwise shows its items without texts.
   if (rows_.size() != set.channel(c).Var_List.size()) rows_.assign(set.channel(c).Var_List.size(), Row{});
@@ -126,22 +126,22 @@ const VariableTexts& VariableRows::texts(std::size_t row) const {
   t->id = std::string(v.Id);
   switch (r.part) {
     case Part::Head:
-      t->name = d.GetDesc_Shown(r.standard, v.Name);
-      t->type = v.Get_DataType(d, r.standard);
+      t->name = d.shown_description_text(r.standard, v.Name);
+      t->type = v.data_type_name(d, r.standard);
       t->default_value = std::string(r.reference ? r.reference->DefaultValue : v.DefaultValue);
-      t->description = d.GetDesc_Shown(r.standard, v.Description);
+      t->description = d.shown_description_text(r.standard, v.Description);
       break;
     case Part::Element:
-      t->name = d.GetDesc_Shown(r.standard, v.Name);
+      t->name = d.shown_description_text(r.standard, v.Name);
       t->type = simple_type_name(r.element->ActualSimpleDataType);
-      t->description = d.GetDesc_Shown(r.standard, v.Description);
+      t->description = d.shown_description_text(r.standard, v.Description);
       break;
     case Part::RecordItem:
-      t->name = d.GetDesc_Shown(r.standard, r.item->Name);
-      t->type = r.item->SimpleTD ? r.item->SimpleTD->Get_ActualSimpleDataType(d, r.standard) : std::string();
+      t->name = d.shown_description_text(r.standard, r.item->Name);
+      t->type = r.item->SimpleTD ? r.item->SimpleTD->simple_type_text(d, r.standard) : std::string();
       for (const RecordItemInfo& info : v.RecordItemInfoList)
         if (info.Subindex == r.item->SubIndex) t->default_value = std::string(info.DefaultValue);
-      t->description = d.GetDesc_Shown(r.standard, r.item->Description);
+      t->description = d.shown_description_text(r.standard, r.item->Description);
       break;
   }
   return *t;

@@ -249,8 +249,8 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     iodd.StandardDef_Path = paths.iolink_stadef();
     const LoadStatus decoded = iodd.decode_physical_layer(iodd_file);
     if (!decoded) return error_message(ui::kIoddUnreadable, {std::int64_t{slot + 1}, name, decoded.what()});
-    h.bit_rate = static_cast<std::uint8_t>(iodd.PhysicalLayer.Get_BitRate());
-    h.min_cycle_time = static_cast<std::uint32_t>(iodd.PhysicalLayer.Get_MinCycleTime());
+    h.bit_rate = static_cast<std::uint8_t>(iodd.PhysicalLayer.bit_rate_code());
+    h.min_cycle_time = static_cast<std::uint32_t>(iodd.PhysicalLayer.min_cycle_time_us());
 
     Guard guard(slot + 1);
     guard.number(f, xml::kTimeOut, StoredField::ChannelTimeOut, "IODD_File");

@@ -233,14 +233,14 @@ CatalogEntry read_entry(const AppPaths& paths, std::shared_ptr<const fs::path> f
   const fs::path file = e.path();
   Iodd iodd;
   iodd.StandardDef_Path = paths.iolink_stadef();
-  const LoadStatus decoded = iodd.Decode_IODD(file, true);
+  const LoadStatus decoded = iodd.read_description(file, true);
   if (!decoded) {
     e.problem = decoded.description();
     return e;
   }
   const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
-  e.vendor = iodd.GetDesc_Shown(false, id.VendorName);
-  e.device = iodd.GetDesc_Shown(false, id.DeviceName);
+  e.vendor = iodd.shown_description_text(false, id.VendorName);
+  e.device = iodd.shown_description_text(false, id.DeviceName);
   e.vendor_id = id_number(id.VendorId);
   e.device_id = id_number(id.DeviceId);
   for (const auto& v : id.DeviceVariant_List)

@@ -33,7 +33,7 @@ std::int32_t octets_to_bits(std::int32_t octets) {
   return bits > INT32_MAX ? INT32_MAX : bits < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(bits);
 }
 
-void Read_SingleValueRange(pugi::xml_node XmlSVR, IoddSimpleType& app_SDT) {
+void read_single_values(pugi::xml_node XmlSVR, IoddSimpleType& app_SDT) {
   const UpperKey name = upper_name(XmlSVR);
   const bool single = name == "SINGLEVALUE";
   if (!single && name != "VALUERANGE") return;
@@ -78,7 +78,7 @@ void Read_SingleValueRange(pugi::xml_node XmlSVR, IoddSimpleType& app_SDT) {
   }
 }
 
-void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, IoddSimpleType& app_SDT) {
+void decode_simple_type(pugi::xml_node main_xml, const UpperKey& DataType, IoddSimpleType& app_SDT) {
   const char *id = nullptr, *bit_length = nullptr, *fixed_length = nullptr, *encoding = nullptr;
   read_attrs(main_xml, {AttrField{"id", &id}, AttrField{"bitLength", &bit_length},
                         AttrField{"fixedLength", &fixed_length}, AttrField{"encoding", &encoding}});
@@ -91,7 +91,7 @@ void Decode_SimpleDataType(pugi::xml_node main_xml, const UpperKey& DataType, Io
   app_SDT.SingleValueRange.clear();
   if (info.rule != ValueRule::Any && main_xml.first_child()) {
     app_SDT.SingleValueRange.reserve(children(main_xml));
-    for_each_element(main_xml, [&](pugi::xml_node c) { Read_SingleValueRange(c, app_SDT); });
+    for_each_element(main_xml, [&](pugi::xml_node c) { read_single_values(c, app_SDT); });
   }
 }
 
@@ -100,7 +100,7 @@ bool read_simple_element(pugi::xml_node simple, std::optional<IoddSimpleType>& i
   const UpperKey type = xsi_type(simple);
   SimpleTypeKind kind;
   if (!simple_kind(type, kind)) return false;
-  Decode_SimpleDataType(simple, type, into.emplace());
+  decode_simple_type(simple, type, into.emplace());
   return true;
 }
 
@@ -153,7 +153,7 @@ void read_record_items(pugi::xml_node record, IoddComplexType& c) {
 }  // namespace
 
 // True when XmlDT defines a type (now in App_DT); a reference still fills App_DT.
-bool Read_DataType(pugi::xml_node XmlDT, IoddDataType& App_DT) {
+bool read_data_type(pugi::xml_node XmlDT, IoddDataType& App_DT) {
   const UpperKey element = upper_name(XmlDT);
   if (element == "DATATYPEREF") {
     App_DT.IsDataTypeRef = true;
@@ -168,7 +168,7 @@ bool Read_DataType(pugi::xml_node XmlDT, IoddDataType& App_DT) {
   if (simple_kind(type, kind)) {
     App_DT.IsSimpleDataType = true;
     App_DT.ComplexDataType.reset();
-    Decode_SimpleDataType(XmlDT, type, App_DT.SimpleDataType.emplace());
+    decode_simple_type(XmlDT, type, App_DT.SimpleDataType.emplace());
     return true;
   }
   App_DT.IsSimpleDataType = false;
@@ -201,7 +201,7 @@ void read_datatype_collection(pugi::xml_node collection, IoddDataTypes& into) {
   into.ListDataType.reserve(into.ListDataType.size() + children(collection));
   for_each_element(collection, [&](pugi::xml_node x) {
     auto t = std::make_unique_for_overwrite<IoddDataType>();
-    if (Read_DataType(x, *t)) into.ListDataType.push_back(std::move(t));
+    if (read_data_type(x, *t)) into.ListDataType.push_back(std::move(t));
   });
 }
 

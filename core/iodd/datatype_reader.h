@@ -7,7 +7,7 @@
 namespace cf::iodd_xml {
 
 // True when `element` defines a type (now in `type`); a reference still fills `type`.
-bool Read_DataType(pugi::xml_node element, IoddDataType& type);
+bool read_data_type(pugi::xml_node element, IoddDataType& type);
 // Every type of a DatatypeCollection, appended.
 void read_datatype_collection(pugi::xml_node collection, IoddDataTypes& into);
 

@@ -42,12 +42,12 @@ const IoddSimpleType* IoddSimpleType::resolved(const Iodd& aIODD, bool VarRef) c
   return &*found->SimpleDataType;
 }
 
-std::string IoddSimpleType::Get_ActualSimpleDataType(const Iodd& aIODD, bool VarRef) const {
+std::string IoddSimpleType::simple_type_text(const Iodd& aIODD, bool VarRef) const {
   const IoddSimpleType* t = resolved(aIODD, VarRef);
   return t ? simple_type_name(t->ActualSimpleDataType) : std::string();
 }
 
-std::string IoddSimpleType::Get_Length(const Iodd& aIODD, bool VarRef) const {
+std::string IoddSimpleType::bit_length_text(const Iodd& aIODD, bool VarRef) const {
   const IoddSimpleType* t = resolved(aIODD, VarRef);
   return t ? simple_length(*t) : std::string();
 }
@@ -89,17 +89,17 @@ namespace {
 
 std::string type_name(const IoddDataType* t, const Iodd& aIODD, bool VarRef) {
   if (!t) return {};
-  if (t->IsSimpleDataType) return t->SimpleDataType ? t->SimpleDataType->Get_ActualSimpleDataType(aIODD, VarRef) : "";
-  return t->ComplexDataType ? t->ComplexDataType->Get_ActualComplexDataType() : "";
+  if (t->IsSimpleDataType) return t->SimpleDataType ? t->SimpleDataType->simple_type_text(aIODD, VarRef) : "";
+  return t->ComplexDataType ? t->ComplexDataType->complex_type_name_text() : "";
 }
 
 }  // namespace
 
-std::string IoddVariable::Get_DataType(const Iodd& aIODD, bool VarRef) const {
+std::string IoddVariable::data_type_name(const Iodd& aIODD, bool VarRef) const {
   return type_name(resolved_type(aIODD, VarRef), aIODD, VarRef);
 }
 
-std::string IoddVariable::Get_Length(const Iodd& aIODD, bool VarRef) const {
+std::string IoddVariable::bit_length_text(const Iodd& aIODD, bool VarRef) const {
   const IoddDataType* t = resolved_type(aIODD, VarRef);
   if (!t) return {};
   if (t->IsSimpleDataType) return t->SimpleDataType ? simple_length(*t->SimpleDataType) : "";
@@ -108,26 +108,26 @@ std::string IoddVariable::Get_Length(const Iodd& aIODD, bool VarRef) const {
   return {};
 }
 
-std::string IoddVariable::Get_SubIndAccSup(const Iodd& aIODD, bool VarRef) const {
+std::string IoddVariable::subindex_access_text(const Iodd& aIODD, bool VarRef) const {
   const IoddDataType* t = resolved_type(aIODD, VarRef);
   if (!t || t->IsSimpleDataType || !t->ComplexDataType) return "False";
   const IoddComplexType& c = *t->ComplexDataType;
   return c.SubIndexAccessSupPresent && c.SubIndexAccessSup ? "True" : "False";
 }
 
-const IoddVariable* IoddVariable::Get_Index_Var_Ref(const Iodd& aIODD) const {
+const IoddVariable* IoddVariable::referenced_standard_variable(const Iodd& aIODD) const {
   if (VarType != vtStdVarRef) return nullptr;
-  for (const auto& v : aIODD.SD_VariableCollection().Var_List)
+  for (const auto& v : aIODD.standard_variables().Var_List)
     if (v->Id == Id) return v.get();
   return nullptr;
 }
 
-const IoddVariable* IoddVariables::Get_Variables(std::string_view Index, std::string_view /*SubIndex*/,
-                                                 const Iodd& IODD) const {
+const IoddVariable* IoddVariables::variable_at(std::string_view Index, std::string_view /*SubIndex*/,
+                                               const Iodd& IODD) const {
   const auto parsed = parse_int32(Index);
   const std::int32_t index = parsed ? *parsed : -1;
   for (const auto& ref : StdVar_List) {
-    const IoddVariable* std_var = ref->Get_Index_Var_Ref(IODD);
+    const IoddVariable* std_var = ref->referenced_standard_variable(IODD);
     if (std_var && std_var->Index == index) return ref.get();
   }
   for (const auto& v : Var_List)
@@ -135,7 +135,7 @@ const IoddVariable* IoddVariables::Get_Variables(std::string_view Index, std::st
   return nullptr;
 }
 
-const IoddVariable* IoddVariables::Get_Variables_IDs(std::string_view VarIDs) const {
+const IoddVariable* IoddVariables::variable_with_id(std::string_view VarIDs) const {
   for (const auto& v : StdVar_List)
     if (v->Id == VarIDs) return v.get();
   for (const auto& v : Var_List)
@@ -151,7 +151,7 @@ const IoddDataType* ProcessDataSide::resolved_type(const Iodd& aIODD) const {
   return DataType->IsDataTypeRef ? GetDataType(aIODD) : DataType.get();
 }
 
-std::string ProcessDataSide::Get_DataTypeStr(const Iodd& aIODD) const {
+std::string ProcessDataSide::type_name_of(const Iodd& aIODD) const {
   return type_name(resolved_type(aIODD), aIODD, false);
 }
 
@@ -165,7 +165,7 @@ bool IoddTexts::CaseInsensitiveEqual::operator()(std::string_view a, std::string
   return equals_ignore_case(a, b);
 }
 
-int IoddTexts::Find_ID(std::string_view ID) const {
+int IoddTexts::find_id(std::string_view ID) const {
   // A few lookups (the catalog reads two names per file) are cheaper as a scan than
   // hashing thousands of ids; after that the index pays for itself.
   if (indexed_ == 0 && ++scans_ <= kScansBeforeIndex) {
@@ -190,8 +190,8 @@ void IoddTexts::build_index() const {
   for (; indexed_ < List_Ids.size(); ++indexed_) index_.emplace(List_Ids[indexed_], static_cast<int>(indexed_));
 }
 
-bool IoddTexts::Get_Value_From_ID(std::string_view ID, std::string& Value) const {
-  const int i = Find_ID(ID);
+bool IoddTexts::primary_text(std::string_view ID, std::string& Value) const {
+  const int i = find_id(ID);
   if (i < 0 || static_cast<std::size_t>(i) >= PriLang_Values.size()) {
     Value.clear();
     return false;
@@ -200,11 +200,11 @@ bool IoddTexts::Get_Value_From_ID(std::string_view ID, std::string& Value) const
   return true;
 }
 
-bool IoddTexts::Get_Shown_From_ID(std::string_view ID, std::string& Value) const {
-  return (Shown && Shown->Get_Value_From_ID(ID, Value)) || Get_Value_From_ID(ID, Value);
+bool IoddTexts::shown_text(std::string_view ID, std::string& Value) const {
+  return (Shown && Shown->primary_text(ID, Value)) || primary_text(ID, Value);
 }
 
-void IoddTexts::Erase_All() {
+void IoddTexts::clear_texts() {
   List_Ids.clear();
   PriLang_Values.clear();
   Shown.reset();
@@ -214,7 +214,7 @@ void IoddTexts::Erase_All() {
   scans_ = 0;
 }
 
-std::int32_t IoddPhysicalLayer::Get_BitRate() const {
+std::int32_t IoddPhysicalLayer::bit_rate_code() const {
   const std::string t = upper(trim(BitRate));
   const std::size_t com = t.find("COM");
   if (com == std::string::npos) return 0;
@@ -222,7 +222,7 @@ std::int32_t IoddPhysicalLayer::Get_BitRate() const {
   return v ? *v : 0;
 }
 
-std::int32_t IoddPhysicalLayer::Get_MinCycleTime() const {
+std::int32_t IoddPhysicalLayer::min_cycle_time_us() const {
   const auto v = parse_int32(MinCycleTime);
   return v ? *v : 0;
 }
@@ -234,24 +234,24 @@ const std::shared_ptr<const StandardDefinitions>& no_standard_definitions() {
 }
 }  // namespace
 
-Iodd::Iodd() : Shown_Language(shown_device_language()), sd_(no_standard_definitions()) {}
+Iodd::Iodd() : shown_language_code(shown_device_language()), sd_(no_standard_definitions()) {}
 Iodd::~Iodd() = default;
 
-const IoddEvent* Iodd::Get_Event_SD(std::int32_t Code) const {
-  for (const auto& e : SD_EventCollection().Event_List)
+const IoddEvent* Iodd::standard_event(std::int32_t Code) const {
+  for (const auto& e : standard_events().Event_List)
     if (e->Code == Code) return e.get();
   return nullptr;
 }
 
-std::string Iodd::GetDesc_ExtTextCol(bool StdDef, std::string_view Text) const {
+std::string Iodd::description_text(bool StdDef, std::string_view Text) const {
   std::string value;
-  if ((StdDef ? SD_ExtTextCol() : ExtTextCol).Get_Value_From_ID(Text, value)) return value;
+  if ((StdDef ? standard_texts() : ExtTextCol).primary_text(Text, value)) return value;
   return std::string(Text);
 }
 
-std::string Iodd::GetDesc_Shown(bool StdDef, std::string_view Text) const {
+std::string Iodd::shown_description_text(bool StdDef, std::string_view Text) const {
   std::string value;
-  if ((StdDef ? SD_ExtTextCol() : ExtTextCol).Get_Shown_From_ID(Text, value)) return value;
+  if ((StdDef ? standard_texts() : ExtTextCol).shown_text(Text, value)) return value;
   return std::string(Text);
 }
 

@@ -62,7 +62,7 @@ constexpr bool simple_types_in_order() {
     if (kSimpleTypes[k].kind != k) return false;
   return std::size(kSimpleTypes) == asdtTimeSpanT + 1;
 }
-static_assert(simple_types_in_order(), "kSimpleTypes must follow TActualSimpleDataType");
+static_assert(simple_types_in_order(), "kSimpleTypes must follow SimpleTypeKind");
 constexpr const SimpleTypeInfo& simple_type(SimpleTypeKind t) { return kSimpleTypes[t]; }
 
 const char* simple_type_name(SimpleTypeKind t);
@@ -104,8 +104,8 @@ struct IoddSimpleType {
   std::vector<ValueItem> SingleValueRange;
 
   // Type name and length in bits, the reference resolved in the scope (VarRef: standard definitions).
-  std::string Get_ActualSimpleDataType(const Iodd& aIODD, bool VarRef) const;
-  std::string Get_Length(const Iodd& aIODD, bool VarRef) const;
+  std::string simple_type_text(const Iodd& aIODD, bool VarRef) const;
+  std::string bit_length_text(const Iodd& aIODD, bool VarRef) const;
   // The simple type this one stands for: itself, or the resolved reference (none when unresolvable).
   const IoddSimpleType* resolved(const Iodd& aIODD, bool VarRef) const;
 };
@@ -136,7 +136,7 @@ struct IoddComplexType {
   std::vector<std::unique_ptr<IoddSimpleType>> ArrayElement;
   std::vector<IoddRecordItem> RecordItems;  // by value: a description holds thousands
 
-  std::string Get_ActualComplexDataType() const { return complex_type_name(ActualComplexDataType); }
+  std::string complex_type_name_text() const { return complex_type_name(ActualComplexDataType); }
 };
 
 struct IoddDataType {
@@ -190,12 +190,12 @@ struct IoddVariable {
 
   // The variable's type with a reference resolved in the scope; none when unresolvable.
   const IoddDataType* resolved_type(const Iodd& aIODD, bool VarRef) const;
-  std::string Get_DataType(const Iodd& aIODD, bool VarRef) const;
-  std::string Get_Length(const Iodd& aIODD, bool VarRef) const;
-  std::string Get_SubIndAccSup(const Iodd& aIODD, bool VarRef) const;
-  std::string Get_AccessRights() const { return access_rights_text(AccessRights); }
+  std::string data_type_name(const Iodd& aIODD, bool VarRef) const;
+  std::string bit_length_text(const Iodd& aIODD, bool VarRef) const;
+  std::string subindex_access_text(const Iodd& aIODD, bool VarRef) const;
+  std::string access_rights_name() const { return access_rights_text(AccessRights); }
   // For a standard variable reference: the standard variable of the same Id.
-  const IoddVariable* Get_Index_Var_Ref(const Iodd& aIODD) const;
+  const IoddVariable* referenced_standard_variable(const Iodd& aIODD) const;
 };
 
 struct IoddVariables {
@@ -203,8 +203,8 @@ struct IoddVariables {
   std::vector<std::unique_ptr<IoddVariable>> StdVar_List;
 
   // By index (decimal text): standard references first (the reference is returned), then own variables.
-  const IoddVariable* Get_Variables(std::string_view Index, std::string_view SubIndex, const Iodd& IODD) const;
-  const IoddVariable* Get_Variables_IDs(std::string_view VarIDs) const;
+  const IoddVariable* variable_at(std::string_view Index, std::string_view SubIndex, const Iodd& IODD) const;
+  const IoddVariable* variable_with_id(std::string_view VarIDs) const;
 };
 
 struct IoddCondition {
@@ -220,7 +220,7 @@ struct ProcessDataSide {
   std::unique_ptr<IoddDataType> DataType = std::make_unique<IoddDataType>();
 
   const IoddDataType* GetDataType(const Iodd& aIODD) const;
-  std::string Get_DataTypeStr(const Iodd& aIODD) const;
+  std::string type_name_of(const Iodd& aIODD) const;
   // The data type with a reference resolved in the device's collection.
   const IoddDataType* resolved_type(const Iodd& aIODD) const;
 };
@@ -282,13 +282,13 @@ class IoddTexts {
   std::shared_ptr<const void> Shown_Source;  // the language file those texts point into
 
   // Position of the id, letter case ignored; -1 when absent.
-  int Find_ID(std::string_view ID) const;
+  int find_id(std::string_view ID) const;
   // Builds the lookup now (a collection shared between threads is never changed later).
   void build_index() const;
-  bool Get_Value_From_ID(std::string_view ID, std::string& Value) const;
+  bool primary_text(std::string_view ID, std::string& Value) const;
   // The text in the shown language where there is one, else in the primary language.
-  bool Get_Shown_From_ID(std::string_view ID, std::string& Value) const;
-  void Erase_All();
+  bool shown_text(std::string_view ID, std::string& Value) const;
+  void clear_texts();
 
  private:
   // Letter case ignored, without copying the ids.
@@ -312,9 +312,9 @@ struct IoddPhysicalLayer {
   XmlText MSequenceCapability;
 
   // 1, 2, 3 for COM1..COM3; 0 when there is none.
-  std::int32_t Get_BitRate() const;
+  std::int32_t bit_rate_code() const;
   // Microseconds; 0 when empty or not a number.
-  std::int32_t Get_MinCycleTime() const;
+  std::int32_t min_cycle_time_us() const;
 };
 
 struct IoddDocumentInfo {
@@ -379,7 +379,7 @@ class Iodd {
   std::filesystem::path StandardDef_Path;
   // The language texts are shown in ("de"; from shown_device_language() when made);
   // empty: the primary language only. What is stored always takes the primary texts.
-  std::string Shown_Language;
+  std::string shown_language_code;
   // Where the description's language files lie; empty: beside the description.
   std::filesystem::path Language_Folder;
 
@@ -387,7 +387,7 @@ class Iodd {
   // texts it names only. A missing file leaves the object untouched; a file that is not
   // well-formed or lacks a required part is malformed (the status names the file at
   // fault, which may be the standard definitions), keeping what was read.
-  LoadStatus Decode_IODD(const std::filesystem::path& IODD_FileName, bool Simple_Decode);
+  LoadStatus read_description(const std::filesystem::path& description_file, bool Simple_Decode);
   // Only its header and physical layer, which is all the images take of a device; the
   // rest of the file is not looked at (the full decode checked it when it was bound).
   LoadStatus decode_physical_layer(const std::filesystem::path& file);
@@ -398,10 +398,10 @@ class Iodd {
   // `pictures`, when given, receives the pictures the description names, read from the
   // same parse (a whole one), so that no second parse is needed for them.
   enum class Parse { Whole, WithoutFunction };
-  LoadStatus Decode_IODD_Buffer(std::string_view bytes, const std::filesystem::path& name, bool Simple_Decode,
-                                Parse parse = Parse::Whole, std::vector<std::string>* pictures = nullptr);
+  LoadStatus read_bytes(std::string_view bytes, const std::filesystem::path& name, bool Simple_Decode,
+                        Parse parse = Parse::Whole, std::vector<std::string>* pictures = nullptr);
 
-  const std::filesystem::path& IODD_FileName() const { return file_; }
+  const std::filesystem::path& description_file() const { return file_; }
 
   IoddDocumentInfo DocumentInfo;
   IoddProfileHeader ProfileHeader;
@@ -409,21 +409,21 @@ class Iodd {
   IoddTexts ExtTextCol;
   IoddPhysicalLayer PhysicalLayer;
 
-  const IoddTexts& SD_ExtTextCol() const { return sd_->ExtTextCol; }
-  const IoddDataTypes& SD_DataTypeCollection() const { return sd_->DataTypeCollection; }
-  const IoddVariables& SD_VariableCollection() const { return sd_->VariableCollection; }
-  const IoddEvents& SD_EventCollection() const { return sd_->EventCollection; }
+  const IoddTexts& standard_texts() const { return sd_->ExtTextCol; }
+  const IoddDataTypes& standard_data_types() const { return sd_->DataTypeCollection; }
+  const IoddVariables& standard_variables() const { return sd_->VariableCollection; }
+  const IoddEvents& standard_events() const { return sd_->EventCollection; }
 
-  const IoddEvent* Get_Event_SD(std::int32_t Code) const;
+  const IoddEvent* standard_event(std::int32_t Code) const;
   // The text of a text id: from the standard definitions when StdDef, else from the
   // description; the id itself when not found.
-  std::string GetDesc_ExtTextCol(bool StdDef, std::string_view Text) const;
+  std::string description_text(bool StdDef, std::string_view Text) const;
   // The same as the user reads it: in the shown language where the description has it.
-  std::string GetDesc_Shown(bool StdDef, std::string_view Text) const;
+  std::string shown_description_text(bool StdDef, std::string_view Text) const;
 
   // The data type collection a reference is resolved in.
   const IoddDataTypes& scope(bool VarRef) const {
-    return VarRef ? SD_DataTypeCollection() : ProfileBody.DeviceFunction.DataTypeCollection;
+    return VarRef ? standard_data_types() : ProfileBody.DeviceFunction.DataTypeCollection;
   }
 
  private:

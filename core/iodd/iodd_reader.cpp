@@ -36,7 +36,7 @@ using namespace iodd_xml;
 namespace {
 
 // Own variables and standard variable references; anything else is rejected.
-void Read_Variable(pugi::xml_node x, IoddVariables& into) {
+void read_variable(pugi::xml_node x, IoddVariables& into) {
   const UpperKey name = upper_name(x);
   if (name == "VARIABLE") {
     auto v = std::make_unique_for_overwrite<IoddVariable>();
@@ -79,10 +79,10 @@ void Read_Variable(pugi::xml_node x, IoddVariables& into) {
     if (name_node) v->Name = required(name_node, "textId");
     if (description) v->Description = required(description, "textId");
     if (datatype) {
-      Read_DataType(datatype, v->DataType.emplace());
+      read_data_type(datatype, v->DataType.emplace());
     }
     if (datatype_ref) {
-      Read_DataType(datatype_ref, v->DataType.emplace());
+      read_data_type(datatype_ref, v->DataType.emplace());
     }
     into.Var_List.push_back(std::move(v));
   } else if (name == "STDVARIABLEREF") {
@@ -145,7 +145,7 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
     if (const pugi::xml_node types = child(root, "DatatypeCollection"))
       read_datatype_collection(types, sd->DataTypeCollection);
     if (const pugi::xml_node vars = child(root, "VariableCollection"))
-      for_each_element(vars, [&](pugi::xml_node x) { Read_Variable(x, sd->VariableCollection); });
+      for_each_element(vars, [&](pugi::xml_node x) { read_variable(x, sd->VariableCollection); });
     if (const pugi::xml_node events = child(root, "EventCollection"))
       for_each_element(events, [&](pugi::xml_node x) {
         if (upper_name(x) == "EVENT") read_own_event(x, sd->EventCollection);
@@ -175,27 +175,27 @@ class IoddReader {
   void decode(pugi::xml_node root, bool simple) {
     // The revision (header and document version) is cheap and the catalog shows it; the
     // simple decode takes it as found, without refusing a file over it.
-    Read_DocumentInfo(root, simple);
-    Read_ProfileHeader(root);
-    if (!simple) Read_StandardDef();
-    Read_ProfileBody(root, simple);
+    read_document_info(root, simple);
+    read_profile_header(root);
+    if (!simple) read_standard_definitions();
+    read_profile_body(root, simple);
     if (simple) {
       const TextIds wanted(identity_texts());
-      Read_ExternalTextCollection(root, &wanted);
+      read_text_collection_of(root, &wanted);
     } else {
-      Read_ExternalTextCollection(root, nullptr);
+      read_text_collection_of(root, nullptr);
     }
-    if (!simple) Read_CommNetworkProfile(root);
+    if (!simple) read_physical_layer(root);
   }
 
   // What the images take of a device: its physical layer.
   void decode_physical_layer(pugi::xml_node root) {
-    Read_ProfileHeader(root);
-    Read_CommNetworkProfile(root);
+    read_profile_header(root);
+    read_physical_layer(root);
   }
 
  private:
-  void Read_DocumentInfo(pugi::xml_node root, bool simple) {
+  void read_document_info(pugi::xml_node root, bool simple) {
     const pugi::xml_node info = child(root, "DocumentInfo");
     if (!info) return;
     if (simple) {
@@ -207,7 +207,7 @@ class IoddReader {
     m_.DocumentInfo.Copyright = required(info, "copyright");
   }
 
-  void Read_ProfileHeader(pugi::xml_node root) {
+  void read_profile_header(pugi::xml_node root) {
     const pugi::xml_node h = child(root, "ProfileHeader");
     if (!h) return;
     IoddProfileHeader& p = m_.ProfileHeader;
@@ -227,40 +227,40 @@ class IoddReader {
     }
   }
 
-  void Read_StandardDef() {
+  void read_standard_definitions() {
     const char* name = m_.ProfileHeader.ProfileRevision == prPR11 ? "IODD-StandardDefinitions1.1.xml"
                                                                   : "IODD-StandardDefinitions1.0.1.xml";
     // Without the file the description keeps its empty standard collections.
     if (auto sd = load_standard_definitions(m_.StandardDef_Path / name)) m_.sd_ = std::move(sd);
   }
 
-  void Read_ProfileBody(pugi::xml_node root, bool simple) {
+  void read_profile_body(pugi::xml_node root, bool simple) {
     const pugi::xml_node body = child(root, "ProfileBody");
     if (!body) return;
-    if (const pugi::xml_node identity = child(body, "DeviceIdentity")) Read_ProfileBody_DeviceIdentity(identity);
+    if (const pugi::xml_node identity = child(body, "DeviceIdentity")) read_device_identity(identity);
     if (simple) return;
     const pugi::xml_node function = child(body, "DeviceFunction");
     if (!function) return;
     IoddDeviceFunction& f = m_.ProfileBody.DeviceFunction;
-    Read_ProfileBody_DeviceFunction_Features(function);
+    read_features(function);
     if (const pugi::xml_node types = child(function, "DatatypeCollection"))
       read_datatype_collection(types, f.DataTypeCollection);
     if (const pugi::xml_node vars = child(function, "VariableCollection")) {
       f.VariableCollection.Var_List.reserve(children(vars));
-      for_each_element(vars, [&](pugi::xml_node x) { Read_Variable(x, f.VariableCollection); });
+      for_each_element(vars, [&](pugi::xml_node x) { read_variable(x, f.VariableCollection); });
     }
     if (const pugi::xml_node pds = child(function, "ProcessDataCollection"))
-      for_each_element(pds, [&](pugi::xml_node x) { Read_ProcessData(x); });
+      for_each_element(pds, [&](pugi::xml_node x) { read_process_data(x); });
     if (const pugi::xml_node events = child(function, "EventCollection"))
-      for_each_element(events, [&](pugi::xml_node x) { Read_Event(x); });
+      for_each_element(events, [&](pugi::xml_node x) { read_event(x); });
     if (const pugi::xml_node ui = child(function, "UserInterface"))
       if (const pugi::xml_node menus = child(ui, "MenuCollection")) {
         f.UserInterface.MenuCollection.Menu_List.reserve(children(menus));
-        for_each_element(menus, [&](pugi::xml_node x) { Read_Menu(x); });
+        for_each_element(menus, [&](pugi::xml_node x) { read_menu(x); });
       }
   }
 
-  void Read_ProfileBody_DeviceIdentity(pugi::xml_node x) {
+  void read_device_identity(pugi::xml_node x) {
     IoddDeviceIdentity& d = m_.ProfileBody.DeviceIdentity;
     guarded(x, "vendorId", d.VendorId);
     guarded(x, "vendorName", d.VendorName);
@@ -288,7 +288,7 @@ class IoddReader {
     if (d.DeviceName.empty() && !d.DeviceVariant_List.empty()) d.DeviceName = d.DeviceVariant_List.front()->Name;
   }
 
-  void Read_ProfileBody_DeviceFunction_Features(pugi::xml_node function) {
+  void read_features(pugi::xml_node function) {
     const pugi::xml_node x = child(function, "Features");
     if (!x) return;
     IoddFeatures& f = m_.ProfileBody.DeviceFunction.Features;
@@ -307,12 +307,12 @@ class IoddReader {
     guarded(x, "id", io->Id);
     if (attribute(x, "bitLength")) io->BitLength = integer(x, "bitLength", 0);
     child_text_id_optional(x, "Name", io->Name);
-    if (const pugi::xml_node dt = child(x, "Datatype")) Read_DataType(dt, *io->DataType);
-    if (const pugi::xml_node ref = child(x, "DatatypeRef")) Read_DataType(ref, *io->DataType);
+    if (const pugi::xml_node dt = child(x, "Datatype")) read_data_type(dt, *io->DataType);
+    if (const pugi::xml_node ref = child(x, "DatatypeRef")) read_data_type(ref, *io->DataType);
     return io;
   }
 
-  void Read_ProcessData(pugi::xml_node x) {
+  void read_process_data(pugi::xml_node x) {
     auto pd = std::make_unique_for_overwrite<IoddProcessData>();
     pd->Id = text_or(x, "id");
     if (const pugi::xml_node c = child(x, "Condition")) {
@@ -326,13 +326,13 @@ class IoddReader {
     m_.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List.push_back(std::move(pd));
   }
 
-  void Read_Event(pugi::xml_node x) {
+  void read_event(pugi::xml_node x) {
     IoddEvents& events = m_.ProfileBody.DeviceFunction.EventCollection;
     const UpperKey name = upper_name(x);
     if (name == "EVENT") {
       read_own_event(x, events);
     } else if (name == "STDEVENTREF") {
-      if (const IoddEvent* std_event = m_.Get_Event_SD(event_code(x))) events.StdEventRef_List.push_back(std_event);
+      if (const IoddEvent* std_event = m_.standard_event(event_code(x))) events.StdEventRef_List.push_back(std_event);
     }
   }
 
@@ -352,7 +352,7 @@ class IoddReader {
     if (subindex) *subindex = text_of(sub);
   }
 
-  void Read_Menu(pugi::xml_node x) {
+  void read_menu(pugi::xml_node x) {
     auto menu = std::make_unique_for_overwrite<IoddMenu>();
     menu->Id = text_or(x, "id");
     menu->MenuVariableRef_List.reserve(children(x));
@@ -385,20 +385,20 @@ class IoddReader {
     return ids;
   }
 
-  void Read_ExternalTextCollection(pugi::xml_node root, TextFilter wanted) {
+  void read_text_collection_of(pugi::xml_node root, TextFilter wanted) {
     const pugi::xml_node texts = child(root, "ExternalTextCollection");
     if (texts) read_text_collection(texts, m_.ExtTextCol, false, wanted);
-    Read_ShownLanguage(texts, wanted);
+    read_shown_language(texts, wanted);
   }
 
   // The texts of the user's language, read only for that language: a Language block of
   // the description, then its language file. A language file that cannot be read
   // leaves the primary texts shown.
-  void Read_ShownLanguage(pugi::xml_node texts, TextFilter wanted) {
+  void read_shown_language(pugi::xml_node texts, TextFilter wanted) {
     IoddTexts& col = m_.ExtTextCol;
     col.Shown.reset();
     col.Shown_Source.reset();
-    const std::string& code = m_.Shown_Language;
+    const std::string& code = m_.shown_language_code;
     if (code.empty() || same_language(col.Lang_Code_Primary, code)) return;
     auto shown = std::make_unique<IoddTexts>();
     // A text without its id or value ends the block; what was read before it stays (the
@@ -437,7 +437,7 @@ class IoddReader {
     if (!shown->List_Ids.empty()) col.Shown = std::move(shown);
   }
 
-  void Read_CommNetworkProfile(pugi::xml_node root) {
+  void read_physical_layer(pugi::xml_node root) {
     pugi::xml_node n = root;
     for (const char* step : {"CommNetworkProfile", "TransportLayers", "PhysicalLayer"}) {
       n = child(n, step);
@@ -512,16 +512,16 @@ LoadStatus decode_file(Iodd& iodd, const fs::path& file, fs::path& kept_name, De
 
 }  // namespace
 
-LoadStatus Iodd::Decode_IODD(const fs::path& IODD_FileName, bool Simple_Decode) {
-  return decode_file(*this, IODD_FileName, file_, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
+LoadStatus Iodd::read_description(const fs::path& description_file, bool Simple_Decode) {
+  return decode_file(*this, description_file, file_, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
 }
 
 LoadStatus Iodd::decode_physical_layer(const fs::path& file) {
   return decode_file(*this, file, file_, DecodeDepth::PhysicalLayer);
 }
 
-LoadStatus Iodd::Decode_IODD_Buffer(std::string_view bytes, const fs::path& name, bool Simple_Decode, Parse parse,
-                                    std::vector<std::string>* pictures) {
+LoadStatus Iodd::read_bytes(std::string_view bytes, const fs::path& name, bool Simple_Decode, Parse parse,
+                            std::vector<std::string>* pictures) {
   auto source = std::make_shared<XmlSource>();
   const auto fill = [&](XmlSource& into, std::size_t& size) {
     into.bytes = std::make_unique_for_overwrite<char[]>(bytes.size() + 1);

@@ -166,8 +166,7 @@ std::optional<Message> read_entries(zip_t* z, const std::string& package, const 
     Iodd iodd;
     iodd.StandardDef_Path = standard_definitions;
     // A description names its device; a bare IODevice (a language file, say) does not.
-    if (!iodd.Decode_IODD_Buffer(bytes, utf8_path(file), true) || iodd.ProfileBody.DeviceIdentity.VendorId.empty())
-      continue;
+    if (!iodd.read_bytes(bytes, utf8_path(file), true) || iodd.ProfileBody.DeviceIdentity.VendorId.empty()) continue;
     for (const std::string& picture : referenced_pictures(doc)) wanted.insert(picture);
     out.descriptions.push_back({file, std::move(bytes)});
   }

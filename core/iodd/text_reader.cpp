@@ -30,7 +30,7 @@ void read_text_collection(pugi::xml_node collection, IoddTexts& into, bool only_
   const pugi::xml_node primary = child(collection, "PrimaryLanguage");
   if (!primary) return;
   into.Lang_Code_Primary = required(primary, "xml:lang");
-  into.Erase_All();
+  into.clear_texts();
   read_texts(primary, into, only_text_elements, wanted);
 }
 

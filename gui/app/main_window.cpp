@@ -36,7 +36,7 @@ MainWindow::MainWindow(const cf::AppPaths& paths, QWidget* parent) : QWidget(par
   set_access_ = new ChannelEditorDialog(state_, catalog_, this);
   boot_ = new UpdateDialog(state_, this);
   options_ = new OptionsDialog(
-      state_, [this] { Change_Language(); }, this);
+      state_, [this] { change_language_to(); }, this);
   about_ = new AboutDialog(this);
   live_ = new LiveDataWindow(state_, this);
 }
@@ -51,7 +51,7 @@ QPushButton* MainWindow::step_button(const char* name, int left, int top) {
   auto* b = new QPushButton(this);
   b->setObjectName(name);
   b->setGeometry(left, top, 170, 36);
-  connect(b, &QPushButton::clicked, this, &MainWindow::Btn_Click);
+  connect(b, &QPushButton::clicked, this, &MainWindow::button_clicked);
   return b;
 }
 
@@ -100,7 +100,7 @@ void MainWindow::create_title_band() {
     b->setGeometry(left, 8, 50, 50);
     b->setIcon(style()->standardIcon(icon));
     b->setIconSize(QSize(32, 32));
-    connect(b, &QToolButton::clicked, this, &MainWindow::Btn_Click);
+    connect(b, &QToolButton::clicked, this, &MainWindow::button_clicked);
     return b;
   };
   Btn_Info = tool("Btn_Info", 516, QStyle::SP_MessageBoxInformation);
@@ -140,7 +140,7 @@ void MainWindow::create_steps() {
   link->setStyleSheet("color: grey;");
   link->setCursor(Qt::PointingHandCursor);
   link->setText(QString::fromUtf8(cf::MakerWeb::display_name));
-  connect(link, &ClickableLabel::clicked, this, &MainWindow::L_KorvexClick);
+  connect(link, &ClickableLabel::clicked, this, &MainWindow::maker_link_clicked);
   L_Korvex = link;
 
   auto* shape1 = new QFrame(this);
@@ -156,19 +156,19 @@ void MainWindow::start() {
   state_.settings = cf::read_settings(state_.paths.settings_file());
   state_.saved_settings = state_.settings;
   timer_update_.setInterval(60000);
-  connect(&timer_update_, &QTimer::timeout, this, &MainWindow::Timer_UpdateTimer);
+  connect(&timer_update_, &QTimer::timeout, this, &MainWindow::timer_fired);
   version_check_ = new VersionCheck(this);
   connect(version_check_, &VersionCheck::finished, this, &MainWindow::version_checked);
-  Update_Timer();
+  restart_timer();
   setWindowTitle(QString::fromUtf8(cf::ProductIdentity::window_title));
   L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
   L_SW_Desc->setText(QString::fromUtf8(cf::ProductIdentity::description));
   cf::change_language(state_.paths, state_.texts, state_.settings.language);
   (void)cf::open_configuration(state_.paths, state_.settings.projectname, state_.project);  // remembered even when gone
-  Set_Lang();
+  show_texts();
 }
 
-void MainWindow::Update_Timer() {
+void MainWindow::restart_timer() {
   if (cf::timer_update_enabled(state_.settings))
     timer_update_.start();
   else
@@ -176,7 +176,7 @@ void MainWindow::Update_Timer() {
 }
 
 // The first check a minute after the timer is enabled, then every two hours.
-void MainWindow::Timer_UpdateTimer() {
+void MainWindow::timer_fired() {
   timer_update_.stop();
   version_check_->start();
 }
@@ -190,10 +190,10 @@ void MainWindow::version_checked(bool newer) {
     LL_Update->hide();
   }
   timer_update_.setInterval(7200000);
-  Update_Timer();  // unless the options turned the check off meanwhile
+  restart_timer();  // unless the options turned the check off meanwhile
 }
 
-void MainWindow::Set_Lang() {
+void MainWindow::show_texts() {
   L_Begin->setText(state_.text(cf::ui::kBegin));
   for (int i = 0; i < cf::ui::kStepLabels.count; ++i) L_Step[i]->setText(state_.text(cf::ui::kStepLabels[i]));
   Btn_Info->setToolTip(state_.text(cf::ui::kInfoHint));
@@ -230,19 +230,19 @@ void MainWindow::place_update_link() {
   LL_Update->move(std::max(140, Btn_Info->x() - 8 - LL_Update->width()), 19);
 }
 
-void MainWindow::Change_Language() {
-  Set_Lang();
-  new_project_->Set_Lang();
-  open_conf_->Set_Lang();
-  par_gen_->Set_Lang();
-  catalog_->Set_Lang();
-  set_access_->Set_Lang();
-  boot_->Set_Lang();
-  options_->Set_Lang();
+void MainWindow::change_language_to() {
+  show_texts();
+  new_project_->show_texts();
+  open_conf_->show_texts();
+  par_gen_->show_texts();
+  catalog_->show_texts();
+  set_access_->show_texts();
+  boot_->show_texts();
+  options_->show_texts();
   live_->apply_texts();
 }
 
-void MainWindow::Save_Setting() {
+void MainWindow::save_settings() {
   state_.settings.projectname = state_.project.name;
   // Another program (the command line) may have saved settings since: they stay.
   if (const auto failure =
@@ -251,48 +251,48 @@ void MainWindow::Save_Setting() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  Save_Setting();  // FormClose: on every close, whichever way
+  save_settings();  // FormClose: on every close, whichever way
   QWidget::closeEvent(event);
 }
 
-void MainWindow::Btn_Click() {
+void MainWindow::button_clicked() {
   QObject* sender = this->sender();
-  if (sender == Btn_New) return Create_New_Project();
-  if (sender == Btn_Open) return Open_Project();
+  if (sender == Btn_New) return create_new_configuration();
+  if (sender == Btn_Open) return open_project();
   if (sender == Btn_Close) {
     close();
     return;
   }
-  if (sender == Btn_Info) return Show_Info();
-  if (sender == Btn_Opz) return Show_Options();
+  if (sender == Btn_Info) return show_info();
+  if (sender == Btn_Opz) return show_options();
   if (!state_.project.active()) {
     show_message(this, state_, cf::error_message(cf::ui::kProjectNotValid));
     return;
   }
-  if (sender == Btn_Prm_Gen) return Show_Set_Communication();
-  if (sender == Btn_IOLink_Set_Access) return Show_IOLink_Set_Access();
-  if (sender == Btn_CreateBin) return Update_Device();
+  if (sender == Btn_Prm_Gen) return show_communication();
+  if (sender == Btn_IOLink_Set_Access) return show_channel_editor();
+  if (sender == Btn_CreateBin) return update_device_clicked();
   if (sender == live_data_button) return show_live_data();
 }
 
-void MainWindow::Create_New_Project() {
-  if (new_project_->exec() == QDialog::Accepted) Set_Lang();
+void MainWindow::create_new_configuration() {
+  if (new_project_->exec() == QDialog::Accepted) show_texts();
 }
 
-void MainWindow::Open_Project() {
+void MainWindow::open_project() {
   if (open_conf_->exec() != QDialog::Accepted) return;
   // None is active when it is gone; a name Windows could not use is said.
-  const auto said = cf::open_configuration(state_.paths, open_conf_->Name_Conf(), state_.project);
-  Set_Lang();
+  const auto said = cf::open_configuration(state_.paths, open_conf_->configuration_name(), state_.project);
+  show_texts();
   if (said && said->severity == cf::Severity::Warning) show_message(this, state_, *said);
 }
 
-void MainWindow::Show_Set_Communication() { par_gen_->Open(); }
+void MainWindow::show_communication() { par_gen_->Open(); }
 
 // Step 4: the images are built and written, then handed to the gateway from the update
 // dialog. A refused build or a file that cannot be written is reported, and nothing is
 // handed on.
-void MainWindow::Update_Device() {
+void MainWindow::update_device_clicked() {
   // Said before the images are built: the network values they will carry.
   if (const auto notice = cf::unsaved_communication(state_.project.folder)) show_message(this, state_, *notice);
   const cf::BuildResult built = cf::build_configuration(state_.paths, state_.project.folder, cf::kEditorLockWait);
@@ -303,18 +303,18 @@ void MainWindow::Update_Device() {
   boot_->Open();
 }
 
-void MainWindow::Show_IOLink_Set_Access() { set_access_->Open(); }
+void MainWindow::show_channel_editor() { set_access_->Open(); }
 
-void MainWindow::Show_Info() { about_->exec(); }
+void MainWindow::show_info() { about_->exec(); }
 
 // Not modal: the engineer keeps it open beside the other steps.
 void MainWindow::show_live_data() { live_->open_for_configuration(); }
 
 // After OK the timer follows the two internet flags and the settings are saved.
-void MainWindow::Show_Options() {
+void MainWindow::show_options() {
   if (options_->Open() != QDialog::Accepted) return;
-  Update_Timer();
-  Save_Setting();
+  restart_timer();
+  save_settings();
 }
 
-void MainWindow::L_KorvexClick() { gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page()))); }
+void MainWindow::maker_link_clicked() { gui_hooks().open_url(QUrl(QString::fromStdString(cf::MakerWeb::home_page()))); }

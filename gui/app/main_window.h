@@ -30,12 +30,12 @@ class MainWindow : public QWidget {
   ~MainWindow() override;
 
   AppState& state() { return state_; }
-  QTimer& Timer_Update() { return timer_update_; }
+  QTimer& update_timer() { return timer_update_; }
 
-  void Set_Lang();
+  void show_texts();
   // Re-applies the texts of every dialog after a language change.
-  void Change_Language();
-  void Save_Setting();
+  void change_language_to();
+  void save_settings();
 
   NewConfigurationDialog* newProjectDialog() const { return new_project_; }
   OpenConfigurationDialog* openConfDialog() const { return open_conf_; }
@@ -46,10 +46,10 @@ class MainWindow : public QWidget {
   OptionsDialog* optionsDialog() const { return options_; }
   AboutDialog* aboutDialog() const { return about_; }
   LiveDataWindow* live_data_window() const { return live_; }
-  void Timer_UpdateTimer();
+  void timer_fired();
 
  public slots:
-  void Btn_Click();
+  void button_clicked();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -59,16 +59,16 @@ class MainWindow : public QWidget {
   void create_title_band();
   void create_steps();
   void start();
-  void Create_New_Project();
-  void Open_Project();
-  void Update_Device();
-  void Show_Set_Communication();
-  void Show_IOLink_Set_Access();
-  void Show_Info();
-  void Show_Options();
+  void create_new_configuration();
+  void open_project();
+  void update_device_clicked();
+  void show_communication();
+  void show_channel_editor();
+  void show_info();
+  void show_options();
   void show_live_data();
-  void L_KorvexClick();
-  void Update_Timer();
+  void maker_link_clicked();
+  void restart_timer();
   void version_checked(bool newer);
   void place_update_link();
 

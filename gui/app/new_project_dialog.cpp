@@ -23,13 +23,13 @@ NewConfigurationDialog::NewConfigurationDialog(AppState& state, QWidget* parent)
   layout->addLayout(body);
   add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
 
-  connect(Btn_OK, &QPushButton::clicked, this, &NewConfigurationDialog::Btn_OKClick);
+  connect(Btn_OK, &QPushButton::clicked, this, &NewConfigurationDialog::accept_clicked);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(e_new_proj_, &QLineEdit::returnPressed, this, &NewConfigurationDialog::Btn_OKClick);
-  Set_Lang();
+  connect(e_new_proj_, &QLineEdit::returnPressed, this, &NewConfigurationDialog::accept_clicked);
+  show_texts();
 }
 
-void NewConfigurationDialog::Set_Lang() {
+void NewConfigurationDialog::show_texts() {
   setWindowTitle(state_.text(cf::ui::kNewProjectTitle));
   L_SW_Desc->setText(state_.text(cf::ui::kNewProjectDescription));
   Label1->setText(state_.text(cf::ui::kNewProjectNameCaption));
@@ -46,7 +46,7 @@ void NewConfigurationDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-void NewConfigurationDialog::Btn_OKClick() {
+void NewConfigurationDialog::accept_clicked() {
   const std::string name = e_new_proj_->text().toStdString();
   if (const auto refusal = cf::new_configuration(state_.paths, name, state_.project)) {
     show_message(this, state_, *refusal);

@@ -11,11 +11,11 @@ class NewConfigurationDialog : public QDialog {
   Q_OBJECT
  public:
   NewConfigurationDialog(AppState& state, QWidget* parent);
-  void Set_Lang();
+  void show_texts();
   QLineEdit* E_New_Proj() const { return e_new_proj_; }
 
  public slots:
-  void Btn_OKClick();
+  void accept_clicked();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -30,10 +30,10 @@ OpenConfigurationDialog::OpenConfigurationDialog(AppState& state, QWidget* paren
   connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
   connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  Set_Lang();
+  show_texts();
 }
 
-void OpenConfigurationDialog::Set_Lang() {
+void OpenConfigurationDialog::show_texts() {
   setWindowTitle(state_.text(cf::ui::kOpenConfTitle));
   L_SW_Desc->setText(state_.text(cf::ui::kOpenConfDescription));
   Label1->setText(state_.text(cf::ui::kOpenConfListCaption));
@@ -44,10 +44,10 @@ void OpenConfigurationDialog::Set_Lang() {
   Btn_Cancel->setToolTip(state_.text(cf::ui::kOpenConfCancelHint));
 }
 
-void OpenConfigurationDialog::Load_Existing_Configuration() { names_ = cf::list_configurations(state_.paths); }
+void OpenConfigurationDialog::load_existing_configuration() { names_ = cf::list_configurations(state_.paths); }
 
 void OpenConfigurationDialog::showEvent(QShowEvent* event) {
-  Load_Existing_Configuration();
+  load_existing_configuration();
   list_->clear();
   for (const std::string& n : names_) list_->addItem(qs(n));
   name_conf_.clear();

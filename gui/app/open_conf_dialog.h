@@ -13,15 +13,15 @@ class OpenConfigurationDialog : public QDialog {
   Q_OBJECT
  public:
   OpenConfigurationDialog(AppState& state, QWidget* parent);
-  void Set_Lang();
-  const std::string& Name_Conf() const { return name_conf_; }
+  void show_texts();
+  const std::string& configuration_name() const { return name_conf_; }
   QListWidget* ListBox1() const { return list_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  void Load_Existing_Configuration();
+  void load_existing_configuration();
 
   AppState& state_;
   std::vector<std::string> names_;

@@ -33,7 +33,7 @@ OptionsDialog::OptionsDialog(AppState& state, std::function<void()> change_langu
   pages->addWidget(PageControl);
   layout->addLayout(pages);
   add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
-  connect(Btn_OK, &QPushButton::clicked, this, &OptionsDialog::Btn_OKClick);
+  connect(Btn_OK, &QPushButton::clicked, this, &OptionsDialog::accept_clicked);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
   setFixedSize(509, 373);
 
@@ -44,7 +44,7 @@ OptionsDialog::OptionsDialog(AppState& state, std::function<void()> change_langu
                                    : state_.text(ui::kOptionsNoUpdate));
     LL_Check_Update->show();
   });
-  Set_Lang();
+  show_texts();
 }
 
 // Six slots in two columns: a 48 x 48 flag and the language's name beside it.
@@ -80,11 +80,11 @@ QWidget* OptionsDialog::language_page() {
   Btn_Next->setGeometry(368, 202, 100, 26);
   connect(Btn_Prev, &QPushButton::clicked, this, [this] {
     if (show_page_ - 1 > 0) --show_page_;
-    Update_Lang_Page(show_page_);
+    show_language_page(show_page_);
   });
   connect(Btn_Next, &QPushButton::clicked, this, [this] {
     if (page_count() >= show_page_ + 1) ++show_page_;
-    Update_Lang_Page(show_page_);
+    show_language_page(show_page_);
   });
   return page;
 }
@@ -104,8 +104,8 @@ QWidget* OptionsDialog::connection_page() {
   LL_Check_Update->setObjectName("LL_Check_Update");
   LL_Check_Update->setTextFormat(Qt::RichText);
   connect(LL_Check_Update, &QLabel::linkActivated, this, [](const QString& link) { gui_hooks().open_url(QUrl(link)); });
-  for (QCheckBox* c : {CB_En_Con, CB_Update}) connect(c, &QCheckBox::toggled, this, &OptionsDialog::Update_CheckBox);
-  connect(Btn_Check_Update, &QPushButton::clicked, this, &OptionsDialog::Btn_Check_UpdateClick);
+  for (QCheckBox* c : {CB_En_Con, CB_Update}) connect(c, &QCheckBox::toggled, this, &OptionsDialog::update_check_boxes);
+  connect(Btn_Check_Update, &QPushButton::clicked, this, &OptionsDialog::check_update_clicked);
   column->addWidget(CB_En_Con);
   column->addWidget(CB_Update);
   column->addSpacing(12);
@@ -130,7 +130,7 @@ QWidget* OptionsDialog::settings_page() {
   return page;
 }
 
-void OptionsDialog::Set_Lang() {
+void OptionsDialog::show_texts() {
   setWindowTitle(state_.text(ui::kOptionsCaption));
   L_SW_Desc->setText(state_.text(ui::kOptionsDescription));
   for (int k = 0; k < PageControl->count(); ++k) PageControl->setTabText(k, state_.text(kPages[k].text));
@@ -149,12 +149,12 @@ void OptionsDialog::Set_Lang() {
 
 void OptionsDialog::FormShow() {
   language_in_use_ = qs(state_.settings.language);
-  Create_Lang_List();
+  make_language_list();
   CB_En_Con->setChecked(state_.settings.enable_internet);
   CB_Update->setChecked(state_.settings.enable_update);
   CB_Soft_Set_Jump_Table->setChecked(state_.settings.enable_jump_field_tables);
   CB_DoubleClick_Auto_Size->setChecked(state_.settings.double_click_auto_size);
-  Update_CheckBox();
+  update_check_boxes();
   LL_Check_Update->hide();
   PageControl->setCurrentIndex(0);
 }
@@ -164,10 +164,10 @@ int OptionsDialog::Open() {
   return exec();
 }
 
-void OptionsDialog::Create_Lang_List() {
+void OptionsDialog::make_language_list() {
   languages_ = cf::language_files(state_.paths.language());
   show_page_ = 1;
-  Update_Lang_Page(1);
+  show_language_page(1);
 }
 
 int OptionsDialog::page_count() const { return static_cast<int>((languages_.size() + 5) / 6); }
@@ -177,7 +177,7 @@ void OptionsDialog::show_page_label() {
                        QString::number(page_count()));
 }
 
-void OptionsDialog::Update_Lang_Page(int page) {
+void OptionsDialog::show_language_page(int page) {
   L_Sel_Lang->setText(state_.text(ui::kOptionsSelectedLanguage) + language_in_use_);
   show_page_label();
   Btn_Prev->setVisible(page != 1);
@@ -216,20 +216,20 @@ void OptionsDialog::LangClick(int slot) {
   cf::change_language(state_.paths, state_.texts, name);
   language_in_use_ = qs(name);
   change_language_();
-  Update_Lang_Page(show_page_);
+  show_language_page(show_page_);
 }
 
-void OptionsDialog::Update_CheckBox() {
+void OptionsDialog::update_check_boxes() {
   CB_Update->setEnabled(CB_En_Con->isChecked());
   Btn_Check_Update->setEnabled(CB_Update->isEnabled() && CB_Update->isChecked());
 }
 
-void OptionsDialog::Btn_Check_UpdateClick() {
+void OptionsDialog::check_update_clicked() {
   LL_Check_Update->hide();
   version_check_->start();
 }
 
-void OptionsDialog::Btn_OKClick() {
+void OptionsDialog::accept_clicked() {
   state_.settings.language = language_in_use_.toStdString();
   state_.settings.enable_internet = CB_En_Con->isChecked();
   state_.settings.enable_update = CB_Update->isChecked();

@@ -22,14 +22,14 @@ class OptionsDialog : public QDialog {
   // FormShow, then the dialog modally; Accepted after OK.
   int Open();
   void FormShow();
-  void Set_Lang();
-  void Create_Lang_List();
-  void Update_Lang_Page(int page);
+  void show_texts();
+  void make_language_list();
+  void show_language_page(int page);
   void LangClick(int slot);
-  void Update_CheckBox();
+  void update_check_boxes();
 
   const QString& Language_In_Use() const { return language_in_use_; }
-  int Show_Page() const { return show_page_; }
+  int show_page_of() const { return show_page_; }
   int page_count() const;
 
   static constexpr int kSlots = 6;
@@ -50,8 +50,8 @@ class OptionsDialog : public QDialog {
   QPushButton* Btn_Cancel = nullptr;
 
  public slots:
-  void Btn_OKClick();
-  void Btn_Check_UpdateClick();
+  void accept_clicked();
+  void check_update_clicked();
 
  private:
   QWidget* language_page();

@@ -93,12 +93,12 @@ ChannelEditorDialog::ChannelEditorDialog(AppState& state, CatalogDialog* catalog
   band->insertSpacing(3, 12);
   band->insertWidget(4, Btn_Export_Map);
 
-  connect(Btn_OK, &QPushButton::clicked, this, &ChannelEditorDialog::Btn_OKClick);
+  connect(Btn_OK, &QPushButton::clicked, this, &ChannelEditorDialog::accept_clicked);
   connect(Btn_Cancel, &QPushButton::clicked, this, &ChannelEditorDialog::cancel_by_user);
-  connect(Btn_Insert_IODD, &QPushButton::clicked, this, &ChannelEditorDialog::Insert_IODD_File);
-  connect(Btn_Delete_IODD, &QPushButton::clicked, this, &ChannelEditorDialog::Btn_Delete_IODDClick);
-  connect(Btn_Export_Map, &QPushButton::clicked, this, &ChannelEditorDialog::Export_Register_Map);
-  Set_Lang();
+  connect(Btn_Insert_IODD, &QPushButton::clicked, this, &ChannelEditorDialog::insert_description);
+  connect(Btn_Delete_IODD, &QPushButton::clicked, this, &ChannelEditorDialog::delete_description_clicked);
+  connect(Btn_Export_Map, &QPushButton::clicked, this, &ChannelEditorDialog::export_register_map_clicked);
+  show_texts();
 }
 
 // Hidden while the channel set still lives: hiding asks the grids for their rows.
@@ -332,7 +332,7 @@ QWidget* ChannelEditorDialog::build_transport_page() {
   return page;
 }
 
-void ChannelEditorDialog::Set_Lang() {
+void ChannelEditorDialog::show_texts() {
   using namespace cf::ui;
   setWindowTitle(state_.text(kSetAccessTitle));
   L_SW_Desc->setText(state_.text(kSetAccessDescription));
@@ -505,7 +505,7 @@ void ChannelEditorDialog::after_edit(const cf::ChannelEdit& e, int c) {
   if (const auto moved = cf::moves_message(e)) show_message(this, state_, *moved);
 }
 
-void ChannelEditorDialog::Insert_IODD_File() {
+void ChannelEditorDialog::insert_description() {
   const int c = selected_channel();
   if (c >= 0) bind_to(c);
 }
@@ -523,7 +523,7 @@ void ChannelEditorDialog::bind_to(int c) {
 }
 
 // What the editor shows now, also before OK, as CSV (either separator) or a printable page.
-void ChannelEditorDialog::Export_Register_Map() {
+void ChannelEditorDialog::export_register_map_clicked() {
   if (!set_) return;
   // The kinds the file dialog offers, in the order of their texts.
   struct Kind {
@@ -553,7 +553,7 @@ void ChannelEditorDialog::Export_Register_Map() {
     show_message(this, state_, *failure);
 }
 
-void ChannelEditorDialog::Btn_Delete_IODDClick() {
+void ChannelEditorDialog::delete_description_clicked() {
   const int c = selected_channel();
   if (!set_ || c < 0 || cf::trim(set_->channel(c).IODD_File).empty()) return;
   const cf::Message question{cf::ui::kRemoveDeviceQuestion, {}, cf::Severity::Question};
@@ -562,7 +562,7 @@ void ChannelEditorDialog::Btn_Delete_IODDClick() {
   after_edit(cf::unbind_device(*set_, c), c);
 }
 
-void ChannelEditorDialog::Btn_OKClick() {
+void ChannelEditorDialog::accept_clicked() {
   if (!set_) return;
   // Warnings one by one, then the error that stops the check; the user's edits stay in
   // the dialog whenever they are not saved.

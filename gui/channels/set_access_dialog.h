@@ -34,7 +34,7 @@ class ChannelEditorDialog : public QDialog {
   // Loads without showing: ports, channels, stored items, the problems reported.
   // False when the configuration could not be locked for reading (reported).
   bool Load();
-  void Set_Lang();
+  void show_texts();
 
   cf::ChannelSet* channels() const { return set_.get(); }
   int selected_channel() const;
@@ -53,12 +53,12 @@ class ChannelEditorDialog : public QDialog {
   void show_page(Page page) { PageControl->setCurrentIndex(static_cast<int>(page)); }
 
  public slots:
-  void Btn_OKClick();
+  void accept_clicked();
   // Cancel, Escape and the close box: the edits are discarded, asked first when there are any.
   void cancel_by_user();
-  void Insert_IODD_File();
-  void Btn_Delete_IODDClick();
-  void Export_Register_Map();
+  void insert_description();
+  void delete_description_clicked();
+  void export_register_map_clicked();
   void show_channel(int c);
   void fit_port_columns();
 

@@ -125,7 +125,7 @@ QCheckBox* CommunicationDialog::captioned_check(Comm c, const char* name, int te
 }
 
 QFormLayout* CommunicationDialog::add_section(QWidget* group, const char* name, const char* number, int title) {
-  // Titled in Set_Lang, like every other text: a language chosen later reaches them too.
+  // Titled in show_texts, like every other text: a language chosen later reaches them too.
   auto* s = new CollapsibleSection(QString(number) + state_.text(title), group);
   s->setObjectName(name);
   section_titles_.push_back({s, QString(number), title});
@@ -159,16 +159,16 @@ CommunicationDialog::CommunicationDialog(AppState& state, QWidget* parent) : QDi
   for (QWidget* w : group->findChildren<QWidget*>()) w->installEventFilter(this);
 
   add_button_band(this, outer, &Btn_OK, &Btn_Cancel);
-  connect(Btn_OK, &QPushButton::clicked, this, &CommunicationDialog::Btn_OKClick);
+  connect(Btn_OK, &QPushButton::clicked, this, &CommunicationDialog::accept_clicked);
   connect(Btn_Cancel, &QPushButton::clicked, this, &CommunicationDialog::cancel_by_user);
-  connect(checks_.at(Comm::Eth_Conn_DHCP_Cable), &QCheckBox::clicked, this, &CommunicationDialog::Move_GroupBoxs);
-  connect(checks_.at(Comm::Eth_Conn_DHCP_WiFi), &QCheckBox::clicked, this, &CommunicationDialog::Move_GroupBoxs);
+  connect(checks_.at(Comm::Eth_Conn_DHCP_Cable), &QCheckBox::clicked, this, &CommunicationDialog::place_group_boxes);
+  connect(checks_.at(Comm::Eth_Conn_DHCP_WiFi), &QCheckBox::clicked, this, &CommunicationDialog::place_group_boxes);
 
   resize(460, 700);
   setMinimumWidth(460);
   setMaximumWidth(460);
-  Move_GroupBoxs();
-  Set_Lang();
+  place_group_boxes();
+  show_texts();
 }
 
 void CommunicationDialog::build_ethernet_section(QWidget* group) {
@@ -253,7 +253,7 @@ void CommunicationDialog::link_octet_chains() {
           i < static_cast<int>(last) ? edits_.at(static_cast<Comm>(i + 1)) : nullptr;
 }
 
-void CommunicationDialog::Set_Lang() {
+void CommunicationDialog::show_texts() {
   setWindowTitle(state_.text(cf::ui::kParGenTitle));
   L_SW_Desc->setText(state_.text(cf::ui::kParGenDescription));
   Btn_OK->setText(state_.text(cf::ui::kParGenOk));
@@ -271,7 +271,7 @@ void CommunicationDialog::Set_Lang() {
   show_password_->setToolTip(state_.text(show_password_->isChecked() ? cf::ui::kHidePassword : cf::ui::kShowPassword));
 }
 
-void CommunicationDialog::Move_GroupBoxs() {
+void CommunicationDialog::place_group_boxes() {
   checks_.at(Comm::Eth_Conn_DHCP_WiFi)->setEnabled(false);
   const bool fixed_address = !checks_.at(Comm::Eth_Conn_DHCP_Cable)->isChecked();
   for (int i = static_cast<int>(Comm::Modbus_TCP_Slave_IP1); i <= static_cast<int>(Comm::Modbus_TCP_Slave_GAT4); ++i)
@@ -283,7 +283,7 @@ std::optional<cf::Message> CommunicationDialog::Load() {
   if (auto refusal = cf::open_communication(state_.project.folder, cf::kEditorLockWait, loaded_)) return refusal;
   show_values(loaded_.values);
   shown_ = values();
-  Move_GroupBoxs();
+  place_group_boxes();
   return std::nullopt;
 }
 
@@ -316,7 +316,7 @@ cf::CommParams CommunicationDialog::values() const {
 }
 
 // The user's values stay in the dialog whenever they are not saved.
-void CommunicationDialog::Btn_OKClick() {
+void CommunicationDialog::accept_clicked() {
   const cf::Outcome saved =
       cf::save_communication(state_.project.folder, values(), loaded_, cf::kEditorLockWait, prompts(this, state_));
   if (!show_outcome(this, state_, saved)) return;

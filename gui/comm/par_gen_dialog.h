@@ -43,14 +43,14 @@ class CommunicationDialog : public QDialog {
   int Open();
   // Fills the controls from the file; the refusal when it cannot be parsed.
   std::optional<cf::Message> Load();
-  void Set_Lang();
+  void show_texts();
 
   QLineEdit* edit(cf::Comm c) const { return edits_.at(c); }
   QCheckBox* check(cf::Comm c) const { return checks_.at(c); }
   QComboBox* CB_IOLink_SelectDevice() const { return select_device_; }
 
  public slots:
-  void Btn_OKClick();
+  void accept_clicked();
   // Cancel, Escape and the close box: the values are discarded, asked first when edited.
   void cancel_by_user();
 
@@ -60,7 +60,7 @@ class CommunicationDialog : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void Move_GroupBoxs();
+  void place_group_boxes();
   cf::CommParams values() const;
   void show_values(const cf::CommParams& p);
   QLineEdit* add_edit(cf::Comm c, const char* name, QWidget* parent);

@@ -220,13 +220,13 @@ CatalogDialog::CatalogDialog(AppState& state, QWidget* parent) : QDialog(parent)
   connect(filter_, &QLineEdit::returnPressed, this, &CatalogDialog::choose);
   connect(ASG_IODD_Cat, &QTableView::doubleClicked, this, &CatalogDialog::choose);
   connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(Btn_Add_IODD, &QPushButton::clicked, this, &CatalogDialog::Btn_Add_IODDClick);
-  Set_Lang();
+  connect(Btn_Add_IODD, &QPushButton::clicked, this, &CatalogDialog::add_description_clicked);
+  show_texts();
 }
 
 CatalogDialog::~CatalogDialog() { stop_listing(); }
 
-void CatalogDialog::Set_Lang() {
+void CatalogDialog::show_texts() {
   using namespace cf::ui;
   setWindowTitle(state_.text(kCatalogTitle));
   L_SW_Desc->setText(state_.text(kCatalogDescription));
@@ -249,7 +249,7 @@ void CatalogDialog::showEvent(QShowEvent* event) {
       ASG_IODD_Cat->sortByColumn(order_->column, order_->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
   }
   filter_->setFocus();  // typing narrows the list at once
-  Read_Catalog();
+  read_catalog();
   QDialog::showEvent(event);
 }
 
@@ -266,7 +266,7 @@ void CatalogDialog::stop_listing() {
   stop_->hide();
 }
 
-void CatalogDialog::Read_Catalog() {
+void CatalogDialog::read_catalog() {
   stop_listing();
   model_->clear();
   const int generation = ++generation_;
@@ -385,7 +385,7 @@ void CatalogDialog::choose() {
 
 // A description or a vendor's package, asking before each file the catalog has
 // already; Cancel leaves everything out.
-void CatalogDialog::Btn_Add_IODDClick() {
+void CatalogDialog::add_description_clicked() {
   const QString chosen =
       gui_hooks().open_file(this, state_.text(cf::ui::kCatalogAdd), "IODD File (*.xml);;IODD Package (*.zip)");
   if (!chosen.isEmpty()) {
@@ -402,5 +402,5 @@ void CatalogDialog::Btn_Add_IODDClick() {
       filter_->clear();  // the added file is shown, whatever was filtered before
     }
   }
-  Read_Catalog();  // after every outcome: the list shows what the folder holds
+  read_catalog();  // after every outcome: the list shows what the folder holds
 }

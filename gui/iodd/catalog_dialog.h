@@ -73,12 +73,12 @@ class CatalogDialog : public QDialog {
   CatalogDialog(AppState& state, QWidget* parent);
   ~CatalogDialog() override;
 
-  void Set_Lang();
+  void show_texts();
   void select_first_usable();
   // The file name of the selected row: empty when no row or an empty row is selected.
   std::string selected_file() const;
   // Lists the folder again (in the background); rows appear as they are read.
-  void Read_Catalog();
+  void read_catalog();
   bool listing() const { return worker_.joinable() && !finished_; }
   CatalogModel* model() const { return model_; }
   CatalogView* view() const { return view_; }
@@ -91,7 +91,7 @@ class CatalogDialog : public QDialog {
   void listingFinished();
 
  public slots:
-  void Btn_Add_IODDClick();
+  void add_description_clicked();
 
  protected:
   void showEvent(QShowEvent* event) override;

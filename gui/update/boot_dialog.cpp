@@ -28,7 +28,7 @@ UpdateDialog::UpdateDialog(AppState& state, QWidget* parent) : QDialog(parent), 
   panels_ = {address_panel(), options_panel(), button_panel()};
   for (QWidget* p : panels_) layout->addWidget(p);
   setFixedSize(449, 69 + kAddressHeight + kOptionsHeight + kButtonsHeight);
-  Set_Lang();
+  show_texts();
 }
 
 QWidget* UpdateDialog::address_panel() {
@@ -100,12 +100,12 @@ QWidget* UpdateDialog::button_panel() {
   Btn_Cancel->setAutoDefault(false);
   row->addWidget(Btn_Update);
   row->addWidget(Btn_Cancel);
-  connect(Btn_Update, &QPushButton::clicked, this, &UpdateDialog::Btn_UpdateClick);
+  connect(Btn_Update, &QPushButton::clicked, this, &UpdateDialog::update_clicked);
   connect(Btn_Cancel, &QPushButton::clicked, this, &UpdateDialog::reject);
   return panel;
 }
 
-void UpdateDialog::Set_Lang() {
+void UpdateDialog::show_texts() {
   setWindowTitle(state_.text(ui::kUpdateCaption));
   L_SW_Desc->setText(state_.text(ui::kUpdateDescription));
   L_IP_Address->setText(state_.text(ui::kUpdateIpAddress));
@@ -131,7 +131,7 @@ void UpdateDialog::show_option() {
 }
 
 void UpdateDialog::FormShow() {
-  Set_Lang();
+  show_texts();
   L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
   L_Status->clear();
   // This configuration's gateway: the address it was last updated at, or its own.
@@ -165,7 +165,7 @@ void UpdateDialog::set_busy(bool busy, const QString& status) {
   L_Status->setText(status);
 }
 
-void UpdateDialog::Btn_UpdateClick() {
+void UpdateDialog::update_clicked() {
   if (busy_) return;
   cf::UpdateJob job;
   for (std::size_t i = 0; i < E_IP.size(); ++i) job.ip[i] = E_IP[i]->text().toStdString();

@@ -20,7 +20,7 @@ class UpdateDialog : public QDialog {
   // FormShow, then the dialog modally.
   int Open();
   void FormShow();
-  void Set_Lang();
+  void show_texts();
 
   std::array<QLineEdit*, 4> E_IP{};
   QComboBox* CB_Update_Options = nullptr;
@@ -33,7 +33,7 @@ class UpdateDialog : public QDialog {
   bool busy() const { return busy_; }
 
  public slots:
-  void Btn_UpdateClick();
+  void update_clicked();
   void reject() override;
 
  protected:

@@ -55,7 +55,7 @@ class MainWindowTest : public QObject {
       QCOMPARE(w.findChild<QToolButton*>("Btn_Close")->toolTip(), QString("Close Configurator"));
       QCOMPARE(label(w, "L_Name_Conf"), QString("None Configuration Opened "));
       QCOMPARE(label(w, "L_Name_Conf_L2"), QString("Use Step1 to open or create new configuration"));
-      QVERIFY(!w.Timer_Update().isActive());
+      QVERIFY(!w.update_timer().isActive());
       w.show();
       QVERIFY(QTest::qWaitForWindowExposed(&w));
       QCOMPARE(clipped_widgets(w), QStringList());
@@ -199,7 +199,7 @@ class MainWindowTest : public QObject {
     {
       MainWindow w(program());
       QVERIFY(!w.state().project.active());
-      QVERIFY(w.Timer_Update().isActive());
+      QVERIFY(w.update_timer().isActive());
       QCOMPARE(label(w, "L_Name_Conf"), QString("None Configuration Opened "));
       click(w, "Btn_Prm_Gen");
       QCOMPARE(messages.last(), QString("Error! Project not Valid"));

@@ -291,12 +291,12 @@ class OptionsDialogTest : public QObject {
       if (!fs::exists(program() / "PROJECTS" / "Plant"))
         QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
       cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
-      window_->Set_Lang();
+      window_->show_texts();
       window_->bootDialog()->FormShow();
       options()->FormShow();
       QVERIFY(!window_->parGenDialog()->Load());
       QVERIFY(window_->setAccessDialog()->Load());
-      window_->catalogDialog()->Read_Catalog();
+      window_->catalogDialog()->read_catalog();
       const std::pair<QWidget*, const char*> dialogs[] = {
           {window_.get(), "main_window"},        {window_->newProjectDialog(), "new"},
           {window_->openConfDialog(), "open"},   {window_->parGenDialog(), "par_gen"},
@@ -348,12 +348,12 @@ class OptionsDialogTest : public QObject {
       QTest::mouseClick(window_->findChild<QToolButton*>("Btn_Opz"), Qt::LeftButton);
     };
     ok_with(true, true);
-    QVERIFY(window_->Timer_Update().isActive());
-    QCOMPARE(window_->Timer_Update().interval(), 60000);
+    QVERIFY(window_->update_timer().isActive());
+    QCOMPARE(window_->update_timer().interval(), 60000);
     const cf::Conf_Settings saved = cf::read_settings(program() / "Diredurave.xml");
     QVERIFY(saved.enable_internet && saved.enable_update && saved.enable_jump_field_tables);
     ok_with(false, true);
-    QVERIFY(!window_->Timer_Update().isActive());
+    QVERIFY(!window_->update_timer().isActive());
     QVERIFY(window_->state().settings.enable_update);
   }
 
@@ -423,19 +423,19 @@ class OptionsDialogTest : public QObject {
     window_->state().settings.enable_internet = window_->state().settings.enable_update = true;
     auto* link = window_->findChild<QLabel*>("LL_Update");
     window_->show();
-    window_->Timer_UpdateTimer();
-    QVERIFY(!window_->Timer_Update().isActive());  // off while it asks
+    window_->timer_fired();
+    QVERIFY(!window_->update_timer().isActive());  // off while it asks
     QVERIFY(QTest::qWaitFor([&] { return link->isVisible(); }, 5000));
     QVERIFY(link->text().contains("New Version Available. Click Here for more Details"));
-    QCOMPARE(window_->Timer_Update().interval(), 7200000);
-    QVERIFY(window_->Timer_Update().isActive());
+    QCOMPARE(window_->update_timer().interval(), 7200000);
+    QVERIFY(window_->update_timer().isActive());
     screenshot(window_.get(), "main_window_update_link");
     QCOMPARE(clipped_widgets(*window_), QStringList());
     emit link->linkActivated(link->text().section('"', 1, 1));
     QCOMPARE(opened.fragment(), QString("GW52816"));
 
     server.body = "VER. 1.016";
-    window_->Timer_UpdateTimer();
+    window_->timer_fired();
     QVERIFY(QTest::qWaitFor([&] { return !link->isVisible(); }, 5000));
   }
 

@@ -627,12 +627,12 @@ class SetAccessDialogTest : public QObject {
     bind(0, kAh4);
     set_mode(0, "IO-Link");
     cf::Channel& ch = d->channels()->channel(0);
-    cf::VariableItem& v = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "1"))];
+    cf::VariableItem& v = ch.Var_List[static_cast<std::size_t>(ch.item_index("64", "1"))];
     v.Enable = true;
     v.Value = "0";
     v.ReadPos = "600";
     v.Position = "600";
-    cf::VariableItem& w = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "2"))];
+    cf::VariableItem& w = ch.Var_List[static_cast<std::size_t>(ch.item_index("64", "2"))];
     w.Enable = true;
     w.Value = "0";
     w.ReadPos = "600";  // the same byte as the first
@@ -658,7 +658,7 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(in->data(in->index(2, 2)).toString(), QString("Pressure"));
     QVERIFY(!(in->flags(in->index(2, 4)) & Qt::ItemIsEditable));
     QVERIFY(in->setData(in->index(2, 7), "30", Qt::EditRole));
-    QCOMPARE(d->channels()->channel(1).PD_Get_Position(true, "PI_Standard", "3"), std::string("30"));
+    QCOMPARE(d->channels()->channel(1).pd_position(true, "PI_Standard", "3"), std::string("30"));
     d->pages()->setCurrentIndex(0);
     screenshot(d, "editor_process_data");
   }
@@ -697,7 +697,7 @@ class SetAccessDialogTest : public QObject {
     QAbstractItemModel* in = d->process_data_grid(true)->model();
     d->pages()->setCurrentIndex(6);
     QVERIFY(d->data_map()->map().overlaps.empty());
-    const std::string first_before = d->channels()->channel(1).PD_Get_Position_Arr(true, 0);
+    const std::string first_before = d->channels()->channel(1).pd_position_at(true, 0);
     d->condition()->setCurrentIndex(1);
     emit d->condition()->activated(1);
     QCOMPARE(in->data(in->index(0, 0)).toString(), QString("PI_Extended"));
@@ -901,7 +901,7 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(m->headerData(12, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Value"));
     QVERIFY(m->headerData(0, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
     // The array head row's Enable cannot be ticked; its elements can.
-    const int head = d->channels()->channel(0).Get_Index("65", "");
+    const int head = d->channels()->channel(0).item_index("65", "");
     QVERIFY(head >= 0);
     QVERIFY(!(m->flags(m->index(head, 0)) & Qt::ItemIsEnabled));
     QVERIFY(!m->setData(m->index(head, 0), Qt::Checked, Qt::CheckStateRole));
@@ -936,7 +936,7 @@ class SetAccessDialogTest : public QObject {
     d->pages()->setCurrentIndex(1);
     QTableView* grid = d->variables();
     QAbstractItemModel* m = grid->model();
-    const int row = d->channels()->channel(0).Get_Index("65", "1");
+    const int row = d->channels()->channel(0).item_index("65", "1");
     QVERIFY(row >= 0);
     const QModelIndex time = m->index(row, static_cast<int>(VarColumn::Time));
     grid->setCurrentIndex(time);
@@ -1026,7 +1026,7 @@ class SetAccessDialogTest : public QObject {
     QAbstractItemModel* ev = d->events()->model();
     QVERIFY(ev->setData(ev->index(1, 0), Qt::Checked, Qt::CheckStateRole));
     QAbstractItemModel* vars = d->variables()->model();
-    const int row = d->channels()->channel(0).Get_Index("67", "");
+    const int row = d->channels()->channel(0).item_index("67", "");
     QVERIFY(row >= 0);
     QVERIFY(vars->setData(vars->index(row, 0), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(vars->setData(vars->index(row, 12), "2", Qt::EditRole));
@@ -1047,7 +1047,7 @@ class SetAccessDialogTest : public QObject {
     v.Enable = true;
     v.Value = "2";
     v.Position = "700";
-    QCOMPARE(set.Save_Configuration(), std::nullopt);
+    QCOMPARE(set.save_channel_file(), std::nullopt);
     QCOMPARE(saved, read(program() / "PROJECTS" / "Core" / "IOLink_SetAccess.xml"));
 
     // And with the command line's mapping commands.
@@ -1067,12 +1067,12 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(d);
     MessageRecorder messages;
     QAbstractItemModel* vars = d->variables()->model();
-    const int row = d->channels()->channel(0).Get_Index("67", "");
+    const int row = d->channels()->channel(0).item_index("67", "");
     QVERIFY(row >= 0);
     QVERIFY(!vars->setData(vars->index(row, 13), "65536", Qt::EditRole));
     QTRY_COMPARE(messages.shown.size(), std::size_t{1});
     QVERIFY2(messages.last().contains("65536"), qPrintable(messages.last()));
-    QCOMPARE(d->channels()->channel(0).Get_Position("67", ""), std::string());
+    QCOMPARE(d->channels()->channel(0).variable_position_of("67", ""), std::string());
     QAbstractItemModel* ev = d->events()->model();
     QVERIFY(!ev->setData(ev->index(0, static_cast<int>(EventColumn::StartBit)), "8", Qt::EditRole));
     QTRY_COMPARE(messages.shown.size(), std::size_t{2});
@@ -1115,7 +1115,7 @@ class SetAccessDialogTest : public QObject {
           "STR1857 = Digitalausgang\nSTR1858 = Bedingung\n");
     std::string language = "Deutsch";
     window_->state().texts.select_language(program() / "LANGUAGE", language);
-    window_->Change_Language();
+    window_->change_language_to();
     ChannelEditorDialog* d = open_with_ps200();
     QVERIFY(d);
     const int mode = static_cast<int>(PortColumn::Mode);
@@ -1216,7 +1216,7 @@ class SetAccessDialogTest : public QObject {
     QAbstractItemModel* vars = d->variables()->model();
     const auto var = [&](const char* index, const char* sub, std::vector<std::pair<VarColumn, const char*>> texts,
                          std::vector<VarColumn> checks) {
-      const int row = d->channels()->channel(1).Get_Index(index, sub);
+      const int row = d->channels()->channel(1).item_index(index, sub);
       QVERIFY(row >= 0);
       for (VarColumn c : checks)
         QVERIFY(vars->setData(vars->index(row, static_cast<int>(c)), Qt::Checked, Qt::CheckStateRole));
@@ -1326,7 +1326,7 @@ class SetAccessDialogTest : public QObject {
       QVERIFY(cf::bind_device(set, 0, kAh4));
       QVERIFY(cf::bind_device(set, 2, kPs200));
       QCOMPARE(set.bind(1, kPs200), std::nullopt);  // as the earlier editor did: the mode stays "Disable"
-      QCOMPARE(set.Save_Configuration(), std::nullopt);
+      QCOMPARE(set.save_channel_file(), std::nullopt);
     }
     MessageRecorder messages;
     ChannelEditorDialog* d = open();
@@ -1353,7 +1353,7 @@ class SetAccessDialogTest : public QObject {
           "STR1308 = Hersteller\n");
     std::string language = "Deutsch";
     window_->state().texts.select_language(program() / "LANGUAGE", language);
-    window_->Change_Language();
+    window_->change_language_to();
     QCOMPARE(editor()->findChild<QPushButton*>("Btn_Insert_IODD")->text(), QString("IODD einfuegen"));
     QCOMPARE(editor()->findChild<QGroupBox*>("GB_Channels")->title(), QString("Liste der IO-Link Kanaele"));
     QCOMPARE(ports()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Pin-4-Modus"));

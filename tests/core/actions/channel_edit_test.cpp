@@ -25,7 +25,7 @@ struct TwoDevices : Workspace {
     EXPECT_EQ(set->bind_io_link(1, "Demo-Devices-PS200-20261212-IODD1.1.xml"), std::nullopt);
     if (overlapping) {
       Channel& ch = set->channel(0);
-      VariableItem& v = ch.Var_List[static_cast<std::size_t>(ch.Get_Index("64", "1"))];
+      VariableItem& v = ch.Var_List[static_cast<std::size_t>(ch.item_index("64", "1"))];
       v.Enable = true;
       v.Value = "0";
       v.ReadPos = "0";
@@ -82,7 +82,7 @@ TEST(SaveChannels, ADeviceOnADisabledPortIsToldAndSaved) {
 // The command line's edits and check say the same as warnings and save.
 TEST(EditChannels, OverlapsAreWarningsOnTheCommandLine) {
   TwoDevices w;
-  ASSERT_TRUE(w.bound(true)->Save_Configuration() == std::nullopt);
+  ASSERT_TRUE(w.bound(true)->save_channel_file() == std::nullopt);
   Recorded r;
   const ChannelEdit o =
       edit_channels(w.paths, w.conf, kCommandLockWait, r.prompts(), [](ChannelSet&) { return ChannelEdit{}; });
@@ -104,7 +104,7 @@ namespace {
 constexpr const char* kAh4 = "Demo-Devices-AH4-20261212-IODD1.1.xml";
 constexpr const char* kPs200 = "Demo-Devices-PS200-20261212-IODD1.1.xml";
 
-bool passes_check(const ChannelSet& set) { return !has_error(Check_Configuration(set)); }
+bool passes_check(const ChannelSet& set) { return !has_error(check_channels_of(set)); }
 
 // The moves said as the user reads them.
 std::string moves_text(const ChannelEdit& e) {
@@ -122,13 +122,13 @@ TEST(ChannelEdits, BindingAnEarlierPortMovesTheLaterOnesAndSaysSo) {
   ASSERT_TRUE(set->set_mode(2, PortMode::DigitalIn));
   ASSERT_TRUE(bind_device(*set, 2, kPs200));
   EXPECT_EQ(set->channel(2).Pin4Mode, PortMode::IoLink);
-  const std::string port3_first = set->channel(2).PD_Get_Position_Arr(true, 0);
+  const std::string port3_first = set->channel(2).pd_position_at(true, 0);
 
   const ChannelEdit e = bind_device(*set, 1, kAh4);
   ASSERT_TRUE(e) << UiTexts().render(*e.outcome.reason);
   EXPECT_EQ(set->channel(1).Pin4Mode, PortMode::IoLink);
   EXPECT_EQ(e.placed, std::vector<int>{2});
-  EXPECT_NE(set->channel(2).PD_Get_Position_Arr(true, 0), port3_first);
+  EXPECT_NE(set->channel(2).pd_position_at(true, 0), port3_first);
   EXPECT_TRUE(passes_check(*set));
   ASSERT_FALSE(e.moves.empty());
   for (const ItemMove& m : e.moves) {
@@ -136,7 +136,7 @@ TEST(ChannelEdits, BindingAnEarlierPortMovesTheLaterOnesAndSaysSo) {
     EXPECT_NE(std::pair(m.item.byte, m.item.bit), std::pair(m.byte, m.bit));
   }
   const std::string said = moves_text(e);
-  EXPECT_NE(said.find("input " + port3_first + ".0 → " + set->channel(2).PD_Get_Position_Arr(true, 0) +
+  EXPECT_NE(said.find("input " + port3_first + ".0 → " + set->channel(2).pd_position_at(true, 0) +
                       ".0: Channel #03 process data in PI_Standard/"),
             std::string::npos)
       << said;
@@ -215,18 +215,18 @@ TEST(ChannelEdits, PlaceKeepsScalingEventsAndVariables) {
   EXPECT_EQ(e.placed, (std::vector<int>{0, 1}));
   EXPECT_TRUE(passes_check(*set));
   const Channel& ch = set->channel(1);
-  EXPECT_EQ(ch.PD_Get_Gradient(true, "PI_Standard", "3"), "0.5");
-  EXPECT_NE(ch.PD_Get_Position(true, "PI_Standard", "3"), "0");
+  EXPECT_EQ(ch.pd_gradient(true, "PI_Standard", "3"), "0.5");
+  EXPECT_NE(ch.pd_position(true, "PI_Standard", "3"), "0");
   EXPECT_TRUE(ch.Event_List[0].Enable);
   EXPECT_EQ(ch.Event_List[0].TimeOut, "250");
-  EXPECT_TRUE(ch.Get_Enable("67", ""));
-  EXPECT_EQ(ch.Get_Value("67", ""), "2");
+  EXPECT_TRUE(ch.variable_enabled("67", ""));
+  EXPECT_EQ(ch.variable_value("67", ""), "2");
   EXPECT_NE(moves_text(e).find("input 0.0 → "), std::string::npos) << moves_text(e);
 
   const ChannelEdit variant = choose_variant(*set, 1, 1);
   ASSERT_TRUE(variant);
   EXPECT_EQ(set->channel(1).ProcDataCondition, 1);
-  EXPECT_NE(set->channel(1).PD_Get_Position_Arr(true, 0), "0");
+  EXPECT_NE(set->channel(1).pd_position_at(true, 0), "0");
   EXPECT_TRUE(passes_check(*set));
   EXPECT_EQ(choose_variant(*set, 0, 0).outcome.reason->index, ui::kNoVariantChoice);  // the AH4 has one
   EXPECT_EQ(choose_variant(*set, 1, 2).outcome.reason->index, ui::kVariantNotOffered);
@@ -251,7 +251,7 @@ TEST(SaveChannels, AnUnreadableParGenRefusesWithTheReason) {
 // can take the configuration's lock at once; the answer counts for the file as asked.
 TEST(SaveChannels, QuestionsAreAskedWithoutTheLock) {
   TwoDevices w;
-  ASSERT_EQ(w.bound(false)->Save_Configuration(), std::nullopt);
+  ASSERT_EQ(w.bound(false)->save_channel_file(), std::nullopt);
   auto set = w.open();
   write_text(w.set_access(), read_text(w.set_access()) + "<!-- another program -->");
   int asked = 0;
@@ -371,7 +371,7 @@ TEST(ChannelEdits, ATypedValueOutsideItsRangeIsRefusedAndNothingChanges) {
   }
   // Numbers in range are taken, stored without the blanks around them.
   ASSERT_TRUE(edit_variable(*set, 1, "67", {{VariableField::Position, " 700 "}, {VariableField::Value, "7"}}));
-  EXPECT_EQ(set->channel(1).Get_Position("67", ""), "700");
+  EXPECT_EQ(set->channel(1).variable_position_of("67", ""), "700");
   ASSERT_TRUE(edit_event(*set, 1, "#1", {{EventField::Bit, "7"}}));
   ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#1", {{PdColumn::Gradient, "-3.40282347e38"}}));
 }

@@ -11,7 +11,7 @@ TEST(VersionCheck, ConvVersion) {
       {"1.017", 1017},      {"2.0", -1},          {"", -1},           {"VER.", -1},
       {"VER. 1,017", 1017}, {"VER. 1.0a7", -1},   {"VER. -.017", -1}, {"A B 1.017", -1},
   };
-  for (const auto& [text, value] : cases) EXPECT_EQ(Conv_Version(text), value) << text;
+  for (const auto& [text, value] : cases) EXPECT_EQ(version_number(text), value) << text;
 }
 
 TEST(VersionCheck, OnlyAReadableHigherVersionIsNewer) {

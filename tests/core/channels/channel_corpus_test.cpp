@@ -51,11 +51,11 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     EXPECT_EQ(text_ll(b.Pin2_Pos), std::max(end_of(b.ProcDataIn_List), in_start));
     if (!b.Event_List.empty()) EXPECT_EQ(text_ll(b.Event_List[0].Position), text_ll(b.Pin2_Pos) + 1);
 
-    ASSERT_FALSE(set->Save_Configuration());
+    ASSERT_FALSE(set->save_channel_file());
     const std::string saved = read_text(w.set_access());
     auto again = w.open();
     EXPECT_NE(again->iodd(0), nullptr);
-    ASSERT_FALSE(again->Save_Configuration());
+    ASSERT_FALSE(again->save_channel_file());
     EXPECT_EQ(read_text(w.set_access()), saved);
   }
 }

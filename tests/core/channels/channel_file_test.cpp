@@ -189,7 +189,7 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   digital.Pin4_Inv = "Y";
   digital.Pin4_Mne = "M4";
   digital.TimeOut = "30";
-  ASSERT_FALSE(set->Save_Configuration());
+  ASSERT_FALSE(set->save_channel_file());
   const std::string first = test::read_text(w.set_access());
   EXPECT_EQ(first.rfind("<IO-Link>", 0), 0u);
   EXPECT_NE(first.find("</IO-Link>\n<!--SW_VERSION = 1.016-->"), std::string::npos);
@@ -216,7 +216,7 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
       << first;
 
   auto again = w.open();
-  ASSERT_FALSE(again->Save_Configuration());
+  ASSERT_FALSE(again->save_channel_file());
   EXPECT_EQ(test::read_text(w.set_access()), first);
 }
 
@@ -275,7 +275,7 @@ TEST(ChannelFile, TextsOfADescriptionAreRepairedIntoXml) {
                                  "<Text id=\"T_In\" value=\"In\xEF\xBF\xBF \xEF\xBF\xBE \xFF\"/>"));
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "odd.xml"), std::nullopt);
-  ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+  ASSERT_EQ(set->save_channel_file(), std::nullopt);
   const std::string saved = read_text(w.conf / "IOLink_SetAccess.xml");
   EXPECT_TRUE(is_xml_text(saved));
   EXPECT_NE(saved.find("In\xEF\xBF\xBD \xEF\xBF\xBD \xEF\xBF\xBD"), std::string::npos);
@@ -360,7 +360,7 @@ TEST(ChannelFile, TextsWithMarkupCharactersRoundTrip) {
   const std::string typed = "A&B<\"x\">'y\tz";
   set->channel(1).Event_List[0].Mnemonic = typed;
   set->channel(1).Pin2_Mne = typed;
-  ASSERT_FALSE(set->Save_Configuration());
+  ASSERT_FALSE(set->save_channel_file());
   const std::string saved = test::read_text(w.set_access());
   EXPECT_NE(saved.find("Mnemonic=\"A&amp;B&lt;&quot;x&quot;>'y&#09;z\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("Pin2Mne=\"A&amp;B&lt;&quot;x&quot;>'y&#09;z\""), std::string::npos) << saved;

@@ -126,8 +126,8 @@ TEST(ChannelView, IdentityAndTransport) {
   Iodd d;
   d.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
   ASSERT_TRUE(
-      d.Decode_IODD(std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml",
-                    false)
+      d.read_description(
+           std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml", false)
           .ok());
   const IdentityView id = identity_view(d);
   EXPECT_EQ(id.values[0], "65534");
@@ -146,7 +146,7 @@ TEST(ChannelView, AnUnreadableDeviceShowsNothingToEdit) {
     ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
     set->channel(0).Pin4Mode = PortMode::IoLink;
     set->channel(0).ReadPin2 = "Y";
-    ASSERT_FALSE(set->Save_Configuration());
+    ASSERT_FALSE(set->save_channel_file());
   }
   write_text(w.conf / "IODD" / "dev.xml", "<IODevice>");
   auto set = w.open();

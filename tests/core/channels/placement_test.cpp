@@ -42,8 +42,8 @@ std::vector<Placed> placed_from(Workspace& w, const std::string& in_type, int bi
   w.catalog("dev.xml", iodd_text(process_data(in_type, bits)));
   auto set = w.open();
   EXPECT_EQ(set->bind(0, "dev.xml"), std::nullopt);
-  set->channel(0).ProcessData_Erase();
-  *end = set->Insert_ProcessData(0, *set->selected_process_data(0)->ProcessDataIn, true, *set->iodd(0), P);
+  set->channel(0).erase_process_data();
+  *end = set->insert_process_data(0, *set->selected_process_data(0)->ProcessDataIn, true, *set->iodd(0), P);
   return places(*set->channel(0).ProcDataIn_List);
 }
 
@@ -110,7 +110,7 @@ TEST(Placement, EventsEightToAByte) {
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "e.xml"), std::nullopt);
     set->channel(0).Event_List.clear();
-    EXPECT_EQ(set->Create_List_Event(0, 20), next);
+    EXPECT_EQ(set->make_event_items(0, 20), next);
     const auto& ev = set->channel(0).Event_List;
     ASSERT_EQ(static_cast<int>(ev.size()), count);
     EXPECT_EQ(ev[0].Position, "20");
@@ -304,7 +304,7 @@ TEST(Placement, UndecodableDeviceIsRefusedAndTheChannelKeepsItsDevice) {
   // Nothing of the refused file is left in the configuration; the bound one comes with the save.
   EXPECT_FALSE(std::filesystem::exists(set->iodd_folder() / "bad.xml"));
   EXPECT_FALSE(std::filesystem::exists(set->iodd_folder() / "good.xml"));
-  ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+  ASSERT_EQ(set->save_channel_file(), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(set->iodd_folder() / "bad.xml"));
   EXPECT_TRUE(std::filesystem::exists(set->iodd_folder() / "good.xml"));
 }
@@ -323,7 +323,7 @@ TEST(Placement, ABindCopiesItsDescriptionAndPicturesOnlyWithTheSave) {
   {
     auto set = w.open();
     ASSERT_EQ(set->bind_io_link(1, ah4), std::nullopt);
-    ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+    ASSERT_EQ(set->save_channel_file(), std::nullopt);
   }
   const std::string bound = read_text(w.conf / "IODD" / ah4);
   ASSERT_FALSE(bound.empty());
@@ -346,7 +346,7 @@ TEST(Placement, ABindCopiesItsDescriptionAndPicturesOnlyWithTheSave) {
 
   // Saved: the description and its picture; the other port's description is untouched.
   ASSERT_EQ(set->bind_io_link(0, "Other.xml"), std::nullopt);
-  ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+  ASSERT_EQ(set->save_channel_file(), std::nullopt);
   EXPECT_EQ(read_text(w.conf / "IODD" / ah4), bound);
   EXPECT_EQ(read_text(w.conf / "IODD" / "Other.xml"), hostile);
   EXPECT_EQ(read_text(w.conf / "IODD" / "Other-pic.PNG"), "picture");
@@ -357,6 +357,6 @@ TEST(Placement, ABindCopiesItsDescriptionAndPicturesOnlyWithTheSave) {
   ASSERT_EQ(set->bind_io_link(2, "Other.xml"), std::nullopt);
   set->unbind(2);
   set->unbind(0);
-  ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+  ASSERT_EQ(set->save_channel_file(), std::nullopt);
   EXPECT_EQ(read_text(w.conf / "IODD" / "Other-pic.PNG"), "picture");
 }

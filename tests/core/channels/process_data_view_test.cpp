@@ -47,7 +47,7 @@ TEST(ProcessDataView, RowsOfTheSelectedEntryAndTheirEdits) {
 
   EXPECT_TRUE(edit_process_data(*d.set, 0, true, "PI_Standard", "3", PdColumn::Position, "40"));
   EXPECT_TRUE(edit_process_data(*d.set, 0, true, "PI_Standard", "3", PdColumn::Gradient, "0,5"));
-  EXPECT_EQ(d.set->channel(0).PD_Get_Position(true, "PI_Standard", "3"), "40");
+  EXPECT_EQ(d.set->channel(0).pd_position(true, "PI_Standard", "3"), "40");
   EXPECT_EQ(process_data_rows(*d.set, 0, true)[2].gradient, "0,5");  // stored as typed
   EXPECT_FALSE(edit_process_data(*d.set, 0, true, "PI_Standard", "9", PdColumn::Position, "1"));
 

@@ -20,7 +20,7 @@ TEST(VariableView, RowsFollowTheItemsWithTheirTexts) {
   const auto& items = set->channel(0).Var_List;
   ASSERT_EQ(rows.size(), items.size());
   // The calibration record: its head row, then one row per item with the item's name and default.
-  const int head = set->channel(0).Get_Index("66", "");
+  const int head = set->channel(0).item_index("66", "");
   ASSERT_GE(head, 0);
   EXPECT_TRUE(rows.head(static_cast<std::size_t>(head)));
   EXPECT_EQ(rows.texts(static_cast<std::size_t>(head)).id, "V_Calibration");

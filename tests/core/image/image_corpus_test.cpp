@@ -56,7 +56,7 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
         }
       for (std::size_t e = 0; e < ch.Event_List.size(); e += 2) ch.Event_List[e].Enable = true;
     }
-    ASSERT_FALSE(set->Save_Configuration());
+    ASSERT_FALSE(set->save_channel_file());
 
     const BuildResult first = build(w.paths, w.conf);
     ASSERT_FALSE(first.refusal);

@@ -41,7 +41,7 @@ void configure(Workspace& w, const std::string& a, const std::string& b) {
     if (ch.ProcDataIn_List)
       for (auto& p : *ch.ProcDataIn_List) p.gradient = "0.3";
   }
-  ASSERT_FALSE(set->Save_Configuration());
+  ASSERT_FALSE(set->save_channel_file());
 }
 
 std::span<const std::uint8_t> span(const std::vector<std::uint8_t>& v) { return {v.data(), v.size()}; }
@@ -166,7 +166,7 @@ TEST(Inspect, DiffNamesTheOneEditedValue) {
       break;
     }
   }
-  ASSERT_FALSE(set->Save_Configuration());
+  ASSERT_FALSE(set->save_channel_file());
   const BuildResult after = build(w.paths, w.conf);
   const auto lines = diff_reports(inspect_bank2(span(before.images.bank2)), inspect_bank2(span(after.images.bank2)));
   ASSERT_EQ(lines.size(), 1u);

@@ -132,7 +132,7 @@ TEST(Catalog, ALinkedPictureOrLanguageFileIsRefusedByName) {
     ASSERT_TRUE(refusal) << linked;
     EXPECT_EQ(refusal->index, ui::kCompanionIsLink) << linked;
     EXPECT_TRUE(set->channel(0).IODD_File.empty());
-    ASSERT_EQ(set->Save_Configuration(), std::nullopt);
+    ASSERT_EQ(set->save_channel_file(), std::nullopt);
     EXPECT_FALSE(fs::exists(w.conf / "IODD" / linked)) << linked;
   }
 }

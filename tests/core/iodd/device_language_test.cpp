@@ -86,18 +86,18 @@ TEST(DeviceLanguage, ShownTextsComeFromTheBlockThenTheLanguageFileThenThePrimary
     const auto decoded = [&](const std::string& code) {
       ShownLanguage shown(code);
       auto d = std::make_unique<Iodd>();
-      EXPECT_TRUE(d->Decode_IODD(file, false)) << code;
+      EXPECT_TRUE(d->read_description(file, false)) << code;
       return d;
     };
     const auto de = decoded("de");
-    EXPECT_EQ(de->GetDesc_Shown(false, "T_Name"), "Testgerät");  // the block wins
-    EXPECT_EQ(de->GetDesc_Shown(false, "T_In"), "Füllstand");    // the file fills in
-    EXPECT_EQ(de->GetDesc_ExtTextCol(false, "T_Name"), "Test device");
-    EXPECT_EQ(de->GetDesc_ExtTextCol(false, "T_In"), "Level");
-    EXPECT_EQ(decoded("fr")->GetDesc_Shown(false, "T_In"), "Level");  // none in French: the primary
-    EXPECT_EQ(decoded("fr")->GetDesc_Shown(false, "T_Name"), "Appareil");
-    EXPECT_EQ(decoded("")->GetDesc_Shown(false, "T_Name"), "Test device");
-    EXPECT_EQ(decoded("en")->GetDesc_Shown(false, "T_Name"), "Test device");
+    EXPECT_EQ(de->shown_description_text(false, "T_Name"), "Testgerät");  // the block wins
+    EXPECT_EQ(de->shown_description_text(false, "T_In"), "Füllstand");    // the file fills in
+    EXPECT_EQ(de->description_text(false, "T_Name"), "Test device");
+    EXPECT_EQ(de->description_text(false, "T_In"), "Level");
+    EXPECT_EQ(decoded("fr")->shown_description_text(false, "T_In"), "Level");  // none in French: the primary
+    EXPECT_EQ(decoded("fr")->shown_description_text(false, "T_Name"), "Appareil");
+    EXPECT_EQ(decoded("")->shown_description_text(false, "T_Name"), "Test device");
+    EXPECT_EQ(decoded("en")->shown_description_text(false, "T_Name"), "Test device");
   }
 }
 
@@ -114,8 +114,8 @@ TEST(DeviceLanguage, ABrokenLanguageFileOrBlockLeavesThePrimaryTexts) {
   for (const char* broken : {"<IODevice><ExternalTextCollection>", "", "not xml at all"}) {
     write_text(dir / "Dev-de.xml", broken);
     Iodd d;
-    ASSERT_TRUE(d.Decode_IODD(file, false)) << broken;
-    EXPECT_EQ(d.GetDesc_Shown(false, "T_Name"), "Test device") << broken;
+    ASSERT_TRUE(d.read_description(file, false)) << broken;
+    EXPECT_EQ(d.shown_description_text(false, "T_Name"), "Test device") << broken;
   }
 }
 
@@ -169,8 +169,8 @@ TEST(DeviceLanguage, ARealDescriptionShowsItsGermanNames) {
   ShownLanguage shown("de");
   Iodd d;
   d.StandardDef_Path = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
-  ASSERT_TRUE(d.Decode_IODD(fs::path(CF_TEST_IODD_DIR) / "Turck-TTMx-LIUPN-20140728-IODD1.1.xml", false));
-  EXPECT_EQ(d.GetDesc_Shown(false, "T_unit"), "Einheit");
-  EXPECT_EQ(d.GetDesc_Shown(false, "T_PD_ProcessDataIn"), "Prozesswert");
-  EXPECT_EQ(d.GetDesc_ExtTextCol(false, "T_unit"), "Unit");
+  ASSERT_TRUE(d.read_description(fs::path(CF_TEST_IODD_DIR) / "Turck-TTMx-LIUPN-20140728-IODD1.1.xml", false));
+  EXPECT_EQ(d.shown_description_text(false, "T_unit"), "Einheit");
+  EXPECT_EQ(d.shown_description_text(false, "T_PD_ProcessDataIn"), "Prozesswert");
+  EXPECT_EQ(d.description_text(false, "T_unit"), "Unit");
 }

@@ -34,10 +34,10 @@ TEST(IoddCorpus, EveryFileDecodesAtBothDepths) {
     for (bool simple : {true, false}) {
       Iodd iodd;
       iodd.StandardDef_Path = kStandard;
-      const LoadStatus r = iodd.Decode_IODD(f, simple);
+      const LoadStatus r = iodd.read_description(f, simple);
       EXPECT_TRUE(r.ok()) << r.what();
       EXPECT_FALSE(iodd.ProfileBody.DeviceIdentity.VendorName.empty()) << f.filename();
-      if (!simple) EXPECT_NE(iodd.PhysicalLayer.Get_BitRate(), 0) << f.filename();
+      if (!simple) EXPECT_NE(iodd.PhysicalLayer.bit_rate_code(), 0) << f.filename();
     }
   }
 }
@@ -51,11 +51,11 @@ TEST(IoddCorpus, EveryDeviceAndVariantHasAName) {
     for (bool simple : {true, false}) {
       Iodd iodd;
       iodd.StandardDef_Path = kStandard;
-      ASSERT_TRUE(iodd.Decode_IODD(f, simple).ok());
+      ASSERT_TRUE(iodd.read_description(f, simple).ok());
       const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
-      EXPECT_NE(iodd.GetDesc_ExtTextCol(false, id.DeviceName), "");
+      EXPECT_NE(iodd.description_text(false, id.DeviceName), "");
       for (const auto& v : id.DeviceVariant_List) {
-        EXPECT_NE(iodd.GetDesc_ExtTextCol(false, v->Name), "") << v->ProductId;
+        EXPECT_NE(iodd.description_text(false, v->Name), "") << v->ProductId;
       }
       old_revision += simple && iodd.ProfileHeader.ProfileRevision == prPR10;
     }
@@ -63,11 +63,11 @@ TEST(IoddCorpus, EveryDeviceAndVariantHasAName) {
   EXPECT_GE(old_revision, 8);
   Iodd vdm28;
   vdm28.StandardDef_Path = kStandard;
-  ASSERT_TRUE(vdm28.Decode_IODD(kCorpus / "Pepperl-Fuchs-VDM28-8-L-20171215-IODD1.0.1.xml", true).ok());
+  ASSERT_TRUE(vdm28.read_description(kCorpus / "Pepperl-Fuchs-VDM28-8-L-20171215-IODD1.0.1.xml", true).ok());
   const IoddDeviceIdentity& id = vdm28.ProfileBody.DeviceIdentity;
-  EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceName), "VDM28-8-L-IO/73c/136");
-  EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceVariant_List.at(1)->Name), "VDM28-8-L-IO/73c/110/122");
-  EXPECT_EQ(vdm28.GetDesc_ExtTextCol(false, id.DeviceVariant_List.at(1)->Description), "Distance Sensor");
+  EXPECT_EQ(vdm28.description_text(false, id.DeviceName), "VDM28-8-L-IO/73c/136");
+  EXPECT_EQ(vdm28.description_text(false, id.DeviceVariant_List.at(1)->Name), "VDM28-8-L-IO/73c/110/122");
+  EXPECT_EQ(vdm28.description_text(false, id.DeviceVariant_List.at(1)->Description), "Distance Sensor");
 }
 
 // The catalog's depth leaves the device's function out of the parse: it reads the same
@@ -79,11 +79,13 @@ TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
     files.push_back(fs::path(CF_DATA_DIR) / "IODD_Catalog" / demo);
   const auto row = [](const Iodd& d) {
     const IoddDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
-    std::vector<std::string> r{
-        std::string(d.DocumentInfo.Version),         std::to_string(d.ProfileHeader.ProfileRevision),
-        std::string(std::string_view(id.VendorId)),  std::string(std::string_view(id.DeviceId)),
-        d.GetDesc_Shown(false, id.VendorName),       d.GetDesc_Shown(false, id.DeviceName),
-        std::string(std::string_view(id.VendorLogo))};
+    std::vector<std::string> r{std::string(d.DocumentInfo.Version),
+                               std::to_string(d.ProfileHeader.ProfileRevision),
+                               std::string(std::string_view(id.VendorId)),
+                               std::string(std::string_view(id.DeviceId)),
+                               d.shown_description_text(false, id.VendorName),
+                               d.shown_description_text(false, id.DeviceName),
+                               std::string(std::string_view(id.VendorLogo))};
     for (const auto& v : id.DeviceVariant_List)
       for (std::string_view part :
            {std::string_view(v->ProductId), std::string_view(v->DeviceIcon), std::string_view(v->DeviceSymbol)})
@@ -96,10 +98,9 @@ TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
       SCOPED_TRACE(f.filename().string() + " " + language);
       Iodd simple, full, simple_from_memory;
       simple.StandardDef_Path = full.StandardDef_Path = simple_from_memory.StandardDef_Path = kStandard;
-      ASSERT_TRUE(simple.Decode_IODD(f, true).ok());
-      ASSERT_TRUE(full.Decode_IODD(f, false).ok());
-      ASSERT_TRUE(
-          simple_from_memory.Decode_IODD_Buffer(test::read_text(f), f, true, Iodd::Parse::WithoutFunction).ok());
+      ASSERT_TRUE(simple.read_description(f, true).ok());
+      ASSERT_TRUE(full.read_description(f, false).ok());
+      ASSERT_TRUE(simple_from_memory.read_bytes(test::read_text(f), f, true, Iodd::Parse::WithoutFunction).ok());
       EXPECT_EQ(row(simple), row(full));
       EXPECT_EQ(row(simple_from_memory), row(full));
       EXPECT_TRUE(simple.ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
@@ -123,8 +124,8 @@ TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
                                 broken_at("</DeviceFunction>", "</DeviceFunction></DeviceFunction>")};
   for (const std::string& text : faults) {
     Iodd simple, full;
-    const LoadStatus a = simple.Decode_IODD_Buffer(text, "f.xml", true, Iodd::Parse::WithoutFunction);
-    const LoadStatus b = full.Decode_IODD_Buffer(text, "f.xml", false);
+    const LoadStatus a = simple.read_bytes(text, "f.xml", true, Iodd::Parse::WithoutFunction);
+    const LoadStatus b = full.read_bytes(text, "f.xml", false);
     ASSERT_TRUE(a.is_malformed());
     EXPECT_EQ(a.what(), b.what());
     EXPECT_EQ(a.offset, b.offset);
@@ -133,13 +134,13 @@ TEST(IoddCorpus, TheCatalogDepthReportsFaultsAsTheWholeParse) {
                                   broken_at("</ProfileHeader>", "</ProfileHeader><!-- </DeviceFunction> -->")};
   for (const std::string& text : doubtful) {
     Iodd simple;
-    ASSERT_TRUE(simple.Decode_IODD_Buffer(text, "f.xml", true, Iodd::Parse::WithoutFunction).ok());
+    ASSERT_TRUE(simple.read_bytes(text, "f.xml", true, Iodd::Parse::WithoutFunction).ok());
     EXPECT_EQ(simple.ProfileBody.DeviceIdentity.VendorName, "ifm electronic gmbh");
   }
   const std::string inside = broken_at("</VariableCollection>", "</VariableCollectio>");
   Iodd added, listed;
-  EXPECT_TRUE(added.Decode_IODD_Buffer(inside, "f.xml", true).is_malformed());
-  EXPECT_TRUE(listed.Decode_IODD_Buffer(inside, "f.xml", true, Iodd::Parse::WithoutFunction).ok());
+  EXPECT_TRUE(added.read_bytes(inside, "f.xml", true).is_malformed());
+  EXPECT_TRUE(listed.read_bytes(inside, "f.xml", true, Iodd::Parse::WithoutFunction).ok());
 }
 
 // The images' depth leaves the device's function and the texts out of the parse: it reads
@@ -151,9 +152,9 @@ TEST(IoddCorpus, TheImagesDepthReadsThePhysicalLayerOfTheFullDecode) {
     Iodd layer, full;
     layer.StandardDef_Path = full.StandardDef_Path = kStandard;
     ASSERT_TRUE(layer.decode_physical_layer(f).ok());
-    ASSERT_TRUE(full.Decode_IODD(f, false).ok());
-    EXPECT_EQ(layer.PhysicalLayer.Get_BitRate(), full.PhysicalLayer.Get_BitRate());
-    EXPECT_EQ(layer.PhysicalLayer.Get_MinCycleTime(), full.PhysicalLayer.Get_MinCycleTime());
+    ASSERT_TRUE(full.read_description(f, false).ok());
+    EXPECT_EQ(layer.PhysicalLayer.bit_rate_code(), full.PhysicalLayer.bit_rate_code());
+    EXPECT_EQ(layer.PhysicalLayer.min_cycle_time_us(), full.PhysicalLayer.min_cycle_time_us());
     EXPECT_EQ(layer.PhysicalLayer.SIOSupported, full.PhysicalLayer.SIOSupported);
     EXPECT_EQ(layer.ProfileHeader.ProfileRevision, full.ProfileHeader.ProfileRevision);
   }
@@ -172,7 +173,7 @@ TEST(IoddCorpus, TheImagesDepthReadsThePhysicalLayerOfTheFullDecode) {
     test::write_text(dir / "f.xml", text);
     Iodd layer, full;
     const LoadStatus a = layer.decode_physical_layer(dir / "f.xml");
-    const LoadStatus b = full.Decode_IODD(dir / "f.xml", false);
+    const LoadStatus b = full.read_description(dir / "f.xml", false);
     ASSERT_TRUE(a.is_malformed());
     EXPECT_EQ(a.what(), b.what());
     EXPECT_EQ(a.offset, b.offset);
@@ -183,19 +184,19 @@ TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
   for (const fs::path& f : corpus()) {
     Iodd from_file, from_memory;
     from_file.StandardDef_Path = from_memory.StandardDef_Path = kStandard;
-    ASSERT_TRUE(from_file.Decode_IODD(f, false).ok()) << f;
+    ASSERT_TRUE(from_file.read_description(f, false).ok()) << f;
     const std::string bytes = test::read_text(f);
-    ASSERT_TRUE(from_memory.Decode_IODD_Buffer(bytes, f, false).ok()) << f;
+    ASSERT_TRUE(from_memory.read_bytes(bytes, f, false).ok()) << f;
     const auto& a = from_file.ProfileBody;
     const auto& b = from_memory.ProfileBody;
     EXPECT_EQ(a.DeviceIdentity.VendorName, b.DeviceIdentity.VendorName) << f;
     EXPECT_EQ(a.DeviceFunction.VariableCollection.Var_List.size(), b.DeviceFunction.VariableCollection.Var_List.size());
     EXPECT_EQ(a.DeviceFunction.ProcessDataCollection.ProcessData_List.size(),
               b.DeviceFunction.ProcessDataCollection.ProcessData_List.size());
-    EXPECT_EQ(from_file.PhysicalLayer.Get_MinCycleTime(), from_memory.PhysicalLayer.Get_MinCycleTime()) << f;
+    EXPECT_EQ(from_file.PhysicalLayer.min_cycle_time_us(), from_memory.PhysicalLayer.min_cycle_time_us()) << f;
   }
   Iodd broken;
-  const LoadStatus status = broken.Decode_IODD_Buffer("<IODevice><ProfileBody>", "mem.xml", true);
+  const LoadStatus status = broken.read_bytes("<IODevice><ProfileBody>", "mem.xml", true);
   EXPECT_TRUE(status.is_malformed());
   EXPECT_EQ(status.file, "mem.xml");
 }
@@ -227,10 +228,10 @@ TEST(IoddCorpus, FactsReadByHand) {
     SCOPED_TRACE(f.file);
     Iodd iodd;
     iodd.StandardDef_Path = kStandard;
-    ASSERT_TRUE(iodd.Decode_IODD(kCorpus / f.file, false).ok());
+    ASSERT_TRUE(iodd.read_description(kCorpus / f.file, false).ok());
     const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
-    EXPECT_EQ(iodd.GetDesc_ExtTextCol(false, id.VendorName), f.vendor);
-    EXPECT_EQ(iodd.GetDesc_ExtTextCol(false, id.DeviceName), f.device_name);
+    EXPECT_EQ(iodd.description_text(false, id.VendorName), f.vendor);
+    EXPECT_EQ(iodd.description_text(false, id.DeviceName), f.device_name);
     if (*f.device_id) EXPECT_EQ(id.DeviceId, f.device_id);
     const auto& pds = iodd.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
     ASSERT_EQ(static_cast<int>(pds.size()), f.process_data);
@@ -240,8 +241,8 @@ TEST(IoddCorpus, FactsReadByHand) {
       EXPECT_FALSE(pds[0]->ProcessDataOut);
     else
       EXPECT_EQ(pds[0]->ProcessDataOut->BitLength, f.pd_out_bits);
-    EXPECT_EQ(iodd.PhysicalLayer.Get_BitRate(), f.bit_rate);
-    EXPECT_EQ(iodd.PhysicalLayer.Get_MinCycleTime(), f.min_cycle_time);
+    EXPECT_EQ(iodd.PhysicalLayer.bit_rate_code(), f.bit_rate);
+    EXPECT_EQ(iodd.PhysicalLayer.min_cycle_time_us(), f.min_cycle_time);
     if (f.event_code >= 0) {
       const auto& events = iodd.ProfileBody.DeviceFunction.EventCollection.Event_List;
       EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const auto& e) { return e->Code == f.event_code; }));
@@ -252,34 +253,34 @@ TEST(IoddCorpus, FactsReadByHand) {
 TEST(IoddCorpus, VariablesAndStandardReferences) {
   Iodd iodd;
   iodd.StandardDef_Path = kStandard;
-  ASSERT_TRUE(iodd.Decode_IODD(kCorpus / "ifm-SD1540-20200506-IODD1.1.xml", false).ok());
+  ASSERT_TRUE(iodd.read_description(kCorpus / "ifm-SD1540-20200506-IODD1.1.xml", false).ok());
   const IoddVariables& vars = iodd.ProfileBody.DeviceFunction.VariableCollection;
   // <Variable id="V_FunctionTag" index="25" accessRights="rw" defaultValue="***"> StringT fixedLength 32
-  const IoddVariable* tag = vars.Get_Variables_IDs("V_FunctionTag");
+  const IoddVariable* tag = vars.variable_with_id("V_FunctionTag");
   ASSERT_TRUE(tag);
   EXPECT_EQ(tag->Index, 25);
   EXPECT_EQ(tag->DefaultValue, "***");
-  EXPECT_EQ(tag->Get_DataType(iodd, false), "StringT");
-  EXPECT_EQ(tag->Get_Length(iodd, false), "256");
-  EXPECT_EQ(tag->Get_AccessRights(), "Read Write");
+  EXPECT_EQ(tag->data_type_name(iodd, false), "StringT");
+  EXPECT_EQ(tag->bit_length_text(iodd, false), "256");
+  EXPECT_EQ(tag->access_rights_name(), "Read Write");
   // <StdEventRef code="35841"/>: the standard event object itself.
   const auto& refs = iodd.ProfileBody.DeviceFunction.EventCollection.StdEventRef_List;
   const auto it = std::find_if(refs.begin(), refs.end(), [](const IoddEvent* e) { return e->Code == 35841; });
   ASSERT_NE(it, refs.end());
-  EXPECT_EQ(*it, iodd.Get_Event_SD(35841));
+  EXPECT_EQ(*it, iodd.standard_event(35841));
   EXPECT_EQ((*it)->EventType, "Warning");
 
   // Siemens 3UG4841: V_DS67 index 67, RecordT 48 bits, subindexAccessSupported false.
   Iodd siemens;
   siemens.StandardDef_Path = kStandard;
-  ASSERT_TRUE(siemens.Decode_IODD(kCorpus / "Siemens-SIRIUS-3UG4841-20160602-IODD1.1.xml", false).ok());
-  const IoddVariable* ds67 = siemens.ProfileBody.DeviceFunction.VariableCollection.Get_Variables("67", "", siemens);
+  ASSERT_TRUE(siemens.read_description(kCorpus / "Siemens-SIRIUS-3UG4841-20160602-IODD1.1.xml", false).ok());
+  const IoddVariable* ds67 = siemens.ProfileBody.DeviceFunction.VariableCollection.variable_at("67", "", siemens);
   ASSERT_TRUE(ds67);
   EXPECT_EQ(ds67->Id, "V_DS67");
-  EXPECT_EQ(ds67->Get_DataType(siemens, false), "RecordT");
-  EXPECT_EQ(ds67->Get_Length(siemens, false), "48");
-  EXPECT_EQ(ds67->Get_SubIndAccSup(siemens, false), "False");
-  EXPECT_EQ(ds67->Get_AccessRights(), "Read Only");
+  EXPECT_EQ(ds67->data_type_name(siemens, false), "RecordT");
+  EXPECT_EQ(ds67->bit_length_text(siemens, false), "48");
+  EXPECT_EQ(ds67->subindex_access_text(siemens, false), "False");
+  EXPECT_EQ(ds67->access_rights_name(), "Read Only");
 }
 
 TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
@@ -302,12 +303,12 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
     }
     auto real = load(kCorpus / "standard");
     auto ours = load(kStandard);
-    ASSERT_TRUE(real->Decode_IODD(fixture, false).ok());
-    ASSERT_TRUE(ours->Decode_IODD(fixture, false).ok());
+    ASSERT_TRUE(real->read_description(fixture, false).ok());
+    ASSERT_TRUE(ours->read_description(fixture, false).ok());
     fs::remove(fixture);
 
-    const auto& rv = real->SD_VariableCollection().Var_List;
-    const auto& ov = ours->SD_VariableCollection().Var_List;
+    const auto& rv = real->standard_variables().Var_List;
+    const auto& ov = ours->standard_variables().Var_List;
     ASSERT_EQ(rv.size(), ov.size());
     ASSERT_FALSE(rv.empty());
     for (std::size_t i = 0; i < rv.size(); ++i) {
@@ -315,9 +316,9 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
       EXPECT_EQ(ov[i]->Id, rv[i]->Id);
       EXPECT_EQ(ov[i]->Index, rv[i]->Index);
       EXPECT_EQ(ov[i]->AccessRights, rv[i]->AccessRights);
-      EXPECT_EQ(ov[i]->Get_DataType(*ours, true), rv[i]->Get_DataType(*real, true));
-      EXPECT_EQ(ov[i]->Get_Length(*ours, true), rv[i]->Get_Length(*real, true));
-      EXPECT_EQ(ov[i]->Get_SubIndAccSup(*ours, true), rv[i]->Get_SubIndAccSup(*real, true));
+      EXPECT_EQ(ov[i]->data_type_name(*ours, true), rv[i]->data_type_name(*real, true));
+      EXPECT_EQ(ov[i]->bit_length_text(*ours, true), rv[i]->bit_length_text(*real, true));
+      EXPECT_EQ(ov[i]->subindex_access_text(*ours, true), rv[i]->subindex_access_text(*real, true));
       const IoddDataType* rt = rv[i]->resolved_type(*real, true);
       const IoddDataType* ot = ov[i]->resolved_type(*ours, true);
       ASSERT_EQ(rt == nullptr, ot == nullptr);
@@ -328,22 +329,21 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
         for (std::size_t k = 0; k < ri.size(); ++k) {
           EXPECT_EQ(oi[k].SubIndex, ri[k].SubIndex);
           EXPECT_EQ(oi[k].BitOffset, ri[k].BitOffset);
-          EXPECT_EQ(oi[k].SimpleTD->Get_ActualSimpleDataType(*ours, true),
-                    ri[k].SimpleTD->Get_ActualSimpleDataType(*real, true));
-          EXPECT_EQ(oi[k].SimpleTD->Get_Length(*ours, true), ri[k].SimpleTD->Get_Length(*real, true));
+          EXPECT_EQ(oi[k].SimpleTD->simple_type_text(*ours, true), ri[k].SimpleTD->simple_type_text(*real, true));
+          EXPECT_EQ(oi[k].SimpleTD->bit_length_text(*ours, true), ri[k].SimpleTD->bit_length_text(*real, true));
         }
         EXPECT_EQ(ot->ComplexDataType->Count, rt->ComplexDataType->Count);
         EXPECT_EQ(ot->ComplexDataType->ArrayElement.size(), rt->ComplexDataType->ArrayElement.size());
       }
     }
-    const auto& re = real->SD_EventCollection().Event_List;
-    const auto& oe = ours->SD_EventCollection().Event_List;
+    const auto& re = real->standard_events().Event_List;
+    const auto& oe = ours->standard_events().Event_List;
     ASSERT_EQ(re.size(), oe.size());
     for (std::size_t i = 0; i < re.size(); ++i) {
       EXPECT_EQ(oe[i]->Code, re[i]->Code);
       EXPECT_EQ(oe[i]->EventType, re[i]->EventType);
     }
     // The names are our own words, and every name resolves to a text.
-    for (const auto& e : oe) EXPECT_NE(ours->GetDesc_ExtTextCol(true, e->Name), e->Name);
+    for (const auto& e : oe) EXPECT_NE(ours->description_text(true, e->Name), e->Name);
   }
 }

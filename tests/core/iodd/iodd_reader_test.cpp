@@ -47,7 +47,7 @@ struct Fixture {
                "<" + root + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + body + "</" + root + ">");
     auto iodd = std::make_unique<Iodd>();
     iodd->StandardDef_Path = dir / "std";
-    const LoadStatus r = iodd->Decode_IODD(dir / "device.xml", simple);
+    const LoadStatus r = iodd->read_description(dir / "device.xml", simple);
     if (result)
       *result = r;
     else
@@ -80,8 +80,8 @@ TEST(IoddReader, RevisionChoosesTheStandardDefinitions) {
     auto iodd = with(header);
     const auto& refs = function(*iodd).EventCollection.StdEventRef_List;
     ASSERT_EQ(refs.size(), 1u) << header;  // 99 is not a standard event
-    EXPECT_EQ(refs[0], iodd->Get_Event_SD(16912));
-    EXPECT_EQ(iodd->GetDesc_ExtTextCol(true, refs[0]->Name), text);
+    EXPECT_EQ(refs[0], iodd->standard_event(16912));
+    EXPECT_EQ(iodd->description_text(true, refs[0]->Name), text);
   }
 }
 
@@ -91,19 +91,19 @@ TEST(IoddReader, StandardDefinitionsAreSharedAndReloadedWhenChanged) {
       "<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader>" + std::string(kPhysical);
   auto a = f.decode(body);
   auto b = f.decode(body);
-  EXPECT_EQ(&a->SD_EventCollection(), &b->SD_EventCollection());
-  ASSERT_EQ(a->SD_EventCollection().Event_List.size(), 2u);  // references inside the file are not stored
-  EXPECT_EQ(a->SD_ExtTextCol().List_Ids.size(), 1u);         // only Text children
-  EXPECT_EQ(a->GetDesc_ExtTextCol(true, "STD_TN_Cmd"), "STD_TN_Cmd");
+  EXPECT_EQ(&a->standard_events(), &b->standard_events());
+  ASSERT_EQ(a->standard_events().Event_List.size(), 2u);  // references inside the file are not stored
+  EXPECT_EQ(a->standard_texts().List_Ids.size(), 1u);     // only Text children
+  EXPECT_EQ(a->description_text(true, "STD_TN_Cmd"), "STD_TN_Cmd");
   a.reset();  // the shared definitions outlive any one description
-  EXPECT_EQ(b->GetDesc_ExtTextCol(true, "std_tn_hot"), "hot 1.1");
+  EXPECT_EQ(b->description_text(true, "std_tn_hot"), "hot 1.1");
 
   write_text(f.dir / "std" / "IODD-StandardDefinitions1.1.xml", standard_file("hot, edited"));
   fs::last_write_time(f.dir / "std" / "IODD-StandardDefinitions1.1.xml",
                       fs::last_write_time(f.dir / "device.xml") + std::chrono::seconds(5));
   auto c = f.decode(body);
-  EXPECT_EQ(c->GetDesc_ExtTextCol(true, "STD_TN_Hot"), "hot, edited");
-  EXPECT_EQ(b->GetDesc_ExtTextCol(true, "STD_TN_Hot"), "hot 1.1");
+  EXPECT_EQ(c->description_text(true, "STD_TN_Hot"), "hot, edited");
+  EXPECT_EQ(b->description_text(true, "STD_TN_Hot"), "hot 1.1");
 }
 
 TEST(IoddReader, MissingStandardDefinitionsLeaveThemEmpty) {
@@ -114,8 +114,8 @@ TEST(IoddReader, MissingStandardDefinitionsLeaveThemEmpty) {
       "<EventCollection><StdEventRef code=\"16912\"/></EventCollection>");
   EXPECT_TRUE(function(*iodd).EventCollection.StdEventRef_List.empty());
   const IoddVariable& ref = *function(*iodd).VariableCollection.StdVar_List.at(0);
-  EXPECT_EQ(ref.Get_Index_Var_Ref(*iodd), nullptr);
-  EXPECT_EQ(iodd->GetDesc_ExtTextCol(true, "STD_TN_Hot"), "STD_TN_Hot");
+  EXPECT_EQ(ref.referenced_standard_variable(*iodd), nullptr);
+  EXPECT_EQ(iodd->description_text(true, "STD_TN_Hot"), "STD_TN_Hot");
 }
 
 TEST(IoddReader, VariableAttributes) {
@@ -144,12 +144,12 @@ TEST(IoddReader, VariableAttributes) {
   EXPECT_EQ(vars.StdVar_List[1]->FixedLengthRestriction, 4);
   EXPECT_EQ(vars.StdVar_List[0]->DefaultValue, "128");
   // A standard reference with index 40 is found before an own variable with index 40.
-  EXPECT_EQ(vars.Get_Variables("40", "", *iodd), vars.StdVar_List[1].get());
-  EXPECT_EQ(vars.Get_Variables("70", "", *iodd), vars.Var_List[1].get());
-  EXPECT_EQ(vars.Get_Variables("abc", "", *iodd), nullptr);
+  EXPECT_EQ(vars.variable_at("40", "", *iodd), vars.StdVar_List[1].get());
+  EXPECT_EQ(vars.variable_at("70", "", *iodd), vars.Var_List[1].get());
+  EXPECT_EQ(vars.variable_at("abc", "", *iodd), nullptr);
   // The reference's type lives in the standard definitions.
-  EXPECT_EQ(vars.StdVar_List[0]->Get_Index_Var_Ref(*iodd)->Get_DataType(*iodd, true), "UIntegerT");
-  EXPECT_EQ(vars.StdVar_List[0]->Get_Index_Var_Ref(*iodd)->Get_Length(*iodd, true), "8");
+  EXPECT_EQ(vars.StdVar_List[0]->referenced_standard_variable(*iodd)->data_type_name(*iodd, true), "UIntegerT");
+  EXPECT_EQ(vars.StdVar_List[0]->referenced_standard_variable(*iodd)->bit_length_text(*iodd, true), "8");
 }
 
 TEST(IoddReader, DataTypesAndValueRanges) {
@@ -224,10 +224,10 @@ TEST(IoddReader, DataTypesAndValueRanges) {
   EXPECT_EQ(rec.RecordItems[0].BitOffset, 40);
   EXPECT_EQ(rec.RecordItems[0].Name, "TN_a");
   EXPECT_EQ(rec.RecordItems[1].SubIndex, 4);
-  EXPECT_EQ(rec.RecordItems[1].SimpleTD->Get_ActualSimpleDataType(*iodd, false), "UIntegerT");
-  EXPECT_EQ(rec.RecordItems[1].SimpleTD->Get_Length(*iodd, false), "32");
+  EXPECT_EQ(rec.RecordItems[1].SimpleTD->simple_type_text(*iodd, false), "UIntegerT");
+  EXPECT_EQ(rec.RecordItems[1].SimpleTD->bit_length_text(*iodd, false), "32");
   EXPECT_EQ(rec.RecordItems[2].BitOffset, 0);
-  EXPECT_EQ(rec.RecordItems[2].SimpleTD->Get_Length(*iodd, false), "64");
+  EXPECT_EQ(rec.RecordItems[2].SimpleTD->bit_length_text(*iodd, false), "64");
 
   const IoddDataType& odd = *types.find("D_Odd");
   EXPECT_FALSE(odd.IsSimpleDataType);
@@ -260,14 +260,14 @@ TEST(IoddReader, LengthsTypeNamesAndUnresolvableReferences) {
                         {"V_Time", "TimeT", "", "False"},    {"V_Span", "TimeSpanT", "64", "False"},
                         {"V_Str", "StringT", "80", "False"}, {"V_Lost", "", "", "False"}};
   for (const Case& c : cases) {
-    const IoddVariable* v = function(*iodd).VariableCollection.Get_Variables_IDs(c.id);
+    const IoddVariable* v = function(*iodd).VariableCollection.variable_with_id(c.id);
     ASSERT_TRUE(v) << c.id;
-    EXPECT_EQ(v->Get_DataType(*iodd, false), c.type) << c.id;
-    EXPECT_EQ(v->Get_Length(*iodd, false), c.length) << c.id;
-    EXPECT_EQ(v->Get_SubIndAccSup(*iodd, false), c.subindex_access) << c.id;
+    EXPECT_EQ(v->data_type_name(*iodd, false), c.type) << c.id;
+    EXPECT_EQ(v->bit_length_text(*iodd, false), c.length) << c.id;
+    EXPECT_EQ(v->subindex_access_text(*iodd, false), c.subindex_access) << c.id;
   }
   // The same reference in the standard scope finds nothing.
-  EXPECT_EQ(function(*iodd).VariableCollection.Get_Variables_IDs("V_Rec")->Get_DataType(*iodd, true), "");
+  EXPECT_EQ(function(*iodd).VariableCollection.variable_with_id("V_Rec")->data_type_name(*iodd, true), "");
 }
 
 TEST(IoddReader, ProcessDataEventsMenusAndFeatures) {
@@ -293,10 +293,10 @@ TEST(IoddReader, ProcessDataEventsMenusAndFeatures) {
   EXPECT_EQ(pds[0]->Condition->VariableId, "V_Sel");
   EXPECT_EQ(pds[0]->Condition->Value, 1);
   EXPECT_EQ(pds[0]->Condition->SubIndex, 0);
-  EXPECT_EQ(pds[0]->ProcessDataIn->Get_DataTypeStr(*iodd), "UIntegerT");
+  EXPECT_EQ(pds[0]->ProcessDataIn->type_name_of(*iodd), "UIntegerT");
   EXPECT_EQ(pds[0]->ProcessDataIn->Name, "TN_in");
   EXPECT_EQ(pds[0]->ProcessDataOut->BitLength, 0);
-  EXPECT_EQ(pds[0]->ProcessDataOut->Get_DataTypeStr(*iodd), "");  // D_X is not defined
+  EXPECT_EQ(pds[0]->ProcessDataOut->type_name_of(*iodd), "");  // D_X is not defined
   EXPECT_FALSE(pds[1]->ProcessDataIn);
 
   const auto& events = fn.EventCollection;
@@ -333,22 +333,22 @@ TEST(IoddReader, IdentityTextsAndSimpleDecode) {
       "<Language xml:lang=\"fr\"><Text id=\"TN_Dev\" value=\"Capteur\"/></Language></ExternalTextCollection>";
   auto full = f.decode(body);
   EXPECT_EQ(full->ExtTextCol.Lang_Code_Primary, "de");
-  EXPECT_EQ(full->GetDesc_ExtTextCol(false, "tn_dev"), "Sensor");
-  EXPECT_EQ(full->GetDesc_ExtTextCol(false, "TN_Fam"), "Family");  // any element name in a description
-  EXPECT_EQ(full->GetDesc_ExtTextCol(false, "TN_Missing"), "TN_Missing");
+  EXPECT_EQ(full->description_text(false, "tn_dev"), "Sensor");
+  EXPECT_EQ(full->description_text(false, "TN_Fam"), "Family");  // any element name in a description
+  EXPECT_EQ(full->description_text(false, "TN_Missing"), "TN_Missing");
   // The vendor name is plain text, but it is looked up like an id.
-  EXPECT_EQ(full->GetDesc_ExtTextCol(false, full->ProfileBody.DeviceIdentity.VendorName), "Sensor");
+  EXPECT_EQ(full->description_text(false, full->ProfileBody.DeviceIdentity.VendorName), "Sensor");
   EXPECT_EQ(full->PhysicalLayer.BitRate, " com3 ");
-  EXPECT_EQ(full->PhysicalLayer.Get_BitRate(), 3);
+  EXPECT_EQ(full->PhysicalLayer.bit_rate_code(), 3);
   EXPECT_TRUE(full->PhysicalLayer.SIOSupported);
-  EXPECT_EQ(full->PhysicalLayer.Get_MinCycleTime(), 0);
+  EXPECT_EQ(full->PhysicalLayer.min_cycle_time_us(), 0);
   EXPECT_EQ(full->ProfileBody.DeviceIdentity.DeviceVariant_List.size(), 1u);
 
   auto simple = f.decode(body, true);
   EXPECT_EQ(simple->ProfileBody.DeviceIdentity.DeviceId, "42");
   EXPECT_EQ(simple->ProfileBody.DeviceIdentity.DeviceVariant_List.size(), 1u);
-  EXPECT_EQ(simple->GetDesc_ExtTextCol(false, "TN_Dev"), "Sensor");
-  EXPECT_EQ(simple->GetDesc_ExtTextCol(false, "tn_fam"), "Family");  // the family the identity names
+  EXPECT_EQ(simple->description_text(false, "TN_Dev"), "Sensor");
+  EXPECT_EQ(simple->description_text(false, "tn_fam"), "Family");  // the family the identity names
   EXPECT_TRUE(simple->ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
   EXPECT_TRUE(simple->ProfileBody.DeviceFunction.EventCollection.Event_List.empty());
   EXPECT_EQ(simple->PhysicalLayer.BitRate, "");
@@ -371,7 +371,7 @@ TEST(IoddReader, BitRateCodes) {
   for (const Case& c : {Case{" com2 ", 2}, Case{"COM1", 1}, Case{"38400", 0}, Case{"COMx", 0}, Case{"", 0}}) {
     IoddPhysicalLayer p;
     p.BitRate = c.text;
-    EXPECT_EQ(p.Get_BitRate(), c.code) << c.text;
+    EXPECT_EQ(p.bit_rate_code(), c.code) << c.text;
   }
 }
 
@@ -383,7 +383,7 @@ TEST(IoddReader, NamespacePrefixesAreIgnored) {
       "</iodd:TransportLayers></iodd:CommNetworkProfile>",
       false, nullptr, "iodd:IODevice");
   EXPECT_EQ(iodd->ProfileBody.DeviceIdentity.DeviceName, "T");
-  EXPECT_EQ(iodd->PhysicalLayer.Get_BitRate(), 2);
+  EXPECT_EQ(iodd->PhysicalLayer.bit_rate_code(), 2);
 }
 
 TEST(IoddReader, ErrorsNameTheFileAndKeepWhatWasRead) {
@@ -416,14 +416,14 @@ TEST(IoddReader, ErrorsNameTheFileAndKeepWhatWasRead) {
 
   write_text(f.dir / "broken.xml", "<IODevice><ProfileBody></IODevice>");
   Iodd broken;
-  const LoadStatus r = broken.Decode_IODD(f.dir / "broken.xml", true);
+  const LoadStatus r = broken.read_description(f.dir / "broken.xml", true);
   EXPECT_TRUE(r.is_malformed());
   EXPECT_NE(r.what().find("broken.xml: "), std::string::npos) << r.what();
   EXPECT_GT(r.offset, 0);  // where the parser stopped
 
   Iodd missing;
-  EXPECT_TRUE(missing.Decode_IODD(f.dir / "nothing.xml", false).is_missing());
-  EXPECT_TRUE(missing.IODD_FileName().empty());
+  EXPECT_TRUE(missing.read_description(f.dir / "nothing.xml", false).is_missing());
+  EXPECT_TRUE(missing.description_file().empty());
 
   // A malformed standard definitions file stops a full decode and is the file named.
   write_text(f.dir / "std" / "IODD-StandardDefinitions1.1.xml", "<IODDStandardDefinitions>");
