@@ -3,6 +3,7 @@
 #include "core/iodd/catalog.h"
 #include "core/iodd/device_language.h"
 #include "core/iodd/package.h"
+#include "core/platform/platform.h"
 
 #include <algorithm>
 #include <sstream>
@@ -18,6 +19,13 @@
 namespace cf {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Descriptions this large are a plant's generated libraries, not one device's.
+constexpr std::size_t kManyVariables = 20000;
+
+}  // namespace
 namespace xml = set_access_xml;
 
 ChannelSet::ChannelSet(const AppPaths& paths, fs::path configuration_folder)
@@ -65,6 +73,10 @@ std::unique_ptr<Iodd> ChannelSet::decode(int c, const fs::path& file, std::optio
   d->Language_Folder = language_folder;
   const LoadStatus decoded =
       bytes ? d->read_bytes(*bytes, file, false, Iodd::Parse::Whole, pictures) : d->read_description(file, false);
+  // The tree of a very large description is several times its bytes and gone now: handed
+  // back before the port's items are made, so that they do not add to it.
+  if (d->ProfileBody.DeviceFunction.VariableCollection.Var_List.size() >= kManyVariables)
+    platform::hand_back_freed_memory();
   if (decoded) return d;
   const std::string reason = decoded.is_missing() ? decoded.description() : decoded.what();
   problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason});

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/base/file_util.h"
-#include "core/platform/platform.h"
 
 namespace cf::iodd_xml {
 
@@ -85,9 +84,7 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> left_out_spans(s
 }  // namespace
 
 void XmlSource::release_tree() {
-  if (!texts_in_bytes) return;
-  doc.reset();
-  if (parsed_size >= kLargeDescription) platform::hand_back_freed_memory();
+  if (texts_in_bytes) doc.reset();
 }
 
 // Parses the bytes in place, so the document's texts point into them. Given `refill`, the
@@ -116,7 +113,6 @@ LoadStatus parse_source(XmlSource& source, std::size_t size, const fs::path& fil
     r = source.doc.load_buffer_inplace(source.bytes.get(), size, pugi::parse_default);
   }
   if (!r) return LoadStatus::malformed_file(file, r.description(), r.offset);
-  source.parsed_size = size;
   // Other encodings are converted into a buffer the document owns.
   source.texts_in_bytes = r.encoding == pugi::encoding_utf8;
   return LoadStatus::success(file);

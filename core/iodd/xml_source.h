@@ -20,11 +20,8 @@ struct XmlSource {
   pugi::xml_document doc;
   bool texts_in_bytes = false;  // UTF-8 input: every text lives in `bytes`
 
-  // Once the model is read only the texts are needed: the node tree can go. The tree of
-  // a very large description is several times its bytes: handed back at once.
+  // Once the model is read only the texts are needed: the node tree can go.
   void release_tree();
-  static constexpr std::size_t kLargeDescription = 8 * 1024 * 1024;
-  std::size_t parsed_size = 0;
 };
 
 // Elements a parse may leave out: the device's function (what the catalog and the images
