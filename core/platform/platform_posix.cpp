@@ -336,12 +336,6 @@ std::optional<fs::path> environment_folder(const char* name) {
   return fs::path(value);
 }
 
-bool others_may_write(const fs::path& folder) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(folder, ec);
-  return fs::exists(st) && (st.permissions() & fs::perms::others_write) != fs::perms::none;
-}
-
 std::optional<fs::path> user_home_from_system() {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
