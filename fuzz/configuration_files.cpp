@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write(program.conf / (par_gen ? "ParGen.xml" : "IOLink_SetAccess.xml"), data + 1, size - 1);
   cf::ChannelSet set(program.paths, program.conf);
   set.open();
-  const bool passed = !cf::has_error(cf::check_channels_of(set));
+  const bool passed = !cf::has_error(cf::check_configuration(set));
   cf::Images images;
   const auto refusal = cf::build_images(program.paths, program.conf, images);
   if (!refusal && images.bank1.size() != 2048) __builtin_trap();

@@ -61,7 +61,7 @@ std::optional<FieldValues<Field>> field_values(Context& c, const CommandArgs& a,
       say_closest(c.err, "field", text.substr(0, eq), names);
       return std::nullopt;
     }
-    out.emplace_back(found->field, text.substr(eq + 1));
+    out.emplace_back(found->value, text.substr(eq + 1));
   }
   return out;
 }

@@ -24,7 +24,7 @@ namespace {
 // The check of OK: warnings told, the error returned. An offset stored rounded was said
 // at the bind and stays in check's report: not told again at every save.
 std::optional<Message> run_check(const ChannelSet& set, const Prompts& prompts) {
-  for (const Message& m : check_channels_of(set)) {
+  for (const Message& m : check_configuration(set)) {
     if (m.severity == Severity::Error) return m;
     if (m.index != ui::kOffsetRounded) prompts.tell(m);
   }
@@ -91,7 +91,7 @@ std::optional<Message> read_channels(const AppPaths& paths, const fs::path& conf
 }
 
 std::vector<Message> check_channels(const ChannelSet& set) {
-  std::vector<Message> messages = check_channels_of(set);
+  std::vector<Message> messages = check_configuration(set);
   if (has_error(messages)) return messages;
   for (Message& m : ok_warnings(set)) messages.push_back(std::move(m));
   return messages;
@@ -191,13 +191,6 @@ class Placer {
   std::optional<DataMap> before_;
 };
 
-template <typename Field, std::size_t N>
-const char* field_name(const FieldName<Field> (&table)[N], Field field) {
-  for (const FieldName<Field>& f : table)
-    if (f.field == field) return f.name;
-  return "";
-}
-
 // What a pin edit may change, kept to put back when one of the values is not taken.
 struct PinValues {
   std::string read_pin2, pin2_pos, pin2_bit, pin2_inv, pin2_type, pin2_mne, pin4_pos, pin4_bit, pin4_inv, pin4_mne,
@@ -218,7 +211,7 @@ struct PinValues {
 // The pin values in order; the refusal at the first the port does not take now.
 std::optional<Message> apply_pins(ChannelSet& set, int port, const FieldValues<PinField>& values) {
   for (const auto& [field, value] : values) {
-    const char* name = field_name(kPinFields, field);
+    const char* name = name_of(kPinFields, field);
     bool taken = true;
     const bool pin2 = field == PinField::Pin2Read || field == PinField::Pin2Position || field == PinField::Pin2Bit ||
                       field == PinField::Pin2Invert || field == PinField::Pin2InputType ||
@@ -418,8 +411,7 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
     for (const auto& [f, which] : kSwitches) {
       if (f != field) continue;
       const auto on = parse_switch(value);
-      if (!on)
-        return refused(error_message(ui::kSwitchValue, {std::string(field_name(kVariableFields, field)), value}));
+      if (!on) return refused(error_message(ui::kSwitchValue, {std::string(name_of(kVariableFields, field)), value}));
       if (!set_variable_switch(v, which, *on)) return refused(error_message(ui::kVariableHasItems, {item}));
     }
     for (const auto& [f, which] : kTexts) {
@@ -448,7 +440,7 @@ ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const
     switch (field) {
       case EventField::Enable: {
         const auto on = parse_switch(value);
-        if (!on) return refused(error_message(ui::kSwitchValue, {std::string(field_name(kEventFields, field)), value}));
+        if (!on) return refused(error_message(ui::kSwitchValue, {std::string(name_of(kEventFields, field)), value}));
         e.Enable = *on;
         break;
       }
@@ -463,7 +455,7 @@ ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const
         break;
       }
       case EventField::Mnemonic:
-        if (auto problem = typed_text_problem(field_name(kEventFields, field), value)) return refused(*problem);
+        if (auto problem = typed_text_problem(name_of(kEventFields, field), value)) return refused(*problem);
         event_text(e, EventText::Mnemonic) = value;
         break;
     }

@@ -15,6 +15,7 @@
 #include "core/actions/outcome.h"
 #include "core/app/app_paths.h"
 #include "core/base/load_status.h"
+#include "core/base/named.h"
 #include "core/channels/channel_set.h"
 #include "core/channels/data_map.h"
 #include "core/channels/process_data_view.h"
@@ -98,11 +99,9 @@ enum class PinField {
   Pin4Mnemonic,
   TimeOut
 };
+// A field as the command line names it.
 template <typename Field>
-struct FieldName {
-  const char* name;  // as the command line takes it
-  Field field;
-};
+using FieldName = Named<Field>;
 inline constexpr FieldName<PinField> kPinFields[] = {{"pin2-read", PinField::Pin2Read},
                                                      {"pin2-position", PinField::Pin2Position},
                                                      {"pin2-bit", PinField::Pin2Bit},

@@ -17,7 +17,7 @@ namespace cf {
 
 enum class RegisterMapFormat { Csv, Html, Json };
 inline constexpr Named<RegisterMapFormat> kRegisterMapFormatNames[] = {
-    {RegisterMapFormat::Csv, "csv"}, {RegisterMapFormat::Html, "html"}, {RegisterMapFormat::Json, "json"}};
+    {"csv", RegisterMapFormat::Csv}, {"html", RegisterMapFormat::Html}, {"json", RegisterMapFormat::Json}};
 
 struct RegisterMapRequest {
   RegisterMapFormat format = RegisterMapFormat::Csv;

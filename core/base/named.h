@@ -11,8 +11,8 @@ namespace cf {
 
 template <class Value>
 struct Named {
-  Value value;
   const char* name;
+  Value value;
 };
 
 // The member of that name (exactly); none when the table has no such name.
@@ -21,6 +21,14 @@ std::optional<Value> named_value(const Named<Value> (&table)[N], std::string_vie
   for (const Named<Value>& n : table)
     if (name == n.name) return n.value;
   return std::nullopt;
+}
+
+// The name of a member; empty when the table does not list it.
+template <class Value, std::size_t N>
+const char* name_of(const Named<Value> (&table)[N], Value value) {
+  for (const Named<Value>& n : table)
+    if (n.value == value) return n.name;
+  return "";
 }
 
 // The names, in table order.

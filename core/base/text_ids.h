@@ -49,15 +49,18 @@ struct ProcessDataChecks {
   int position;
   int start_bit;
 };
-inline constexpr ProcessDataChecks kProcessDataInChecks{kProcessDataInGradientInvalid, kProcessDataInOffsetInvalid, kProcessDataInPositionInvalid, kProcessDataInStartBitInvalid};
-inline constexpr ProcessDataChecks kProcessDataOutChecks{kProcessDataOutGradientInvalid, kProcessDataOutOffsetInvalid, kProcessDataOutPositionInvalid, kProcessDataOutStartBitInvalid};
+inline constexpr ProcessDataChecks kProcessDataInChecks{kProcessDataInGradientInvalid, kProcessDataInOffsetInvalid,
+                                                        kProcessDataInPositionInvalid, kProcessDataInStartBitInvalid};
+inline constexpr ProcessDataChecks kProcessDataOutChecks{kProcessDataOutGradientInvalid, kProcessDataOutOffsetInvalid,
+                                                         kProcessDataOutPositionInvalid,
+                                                         kProcessDataOutStartBitInvalid};
 
 // IODD catalog
 inline constexpr TextRun kCatalogHeaders{kCatalogVendorHeader, 3};  // vendor, device name, file name
 
 // IO-Link Set Access: frame
 inline constexpr TextRun kIdentityLabels{kIdentityVendorIdLabel, 7};   // vendor id ... device family
-inline constexpr TextRun kVariantHeaders{kVariantProductIdHeader, 3};   // product id, name, description
+inline constexpr TextRun kVariantHeaders{kVariantProductIdHeader, 3};  // product id, name, description
 inline constexpr TextRun kTransportLabels{kTransportBitRateLabel, 4};  // bit rate ... M-sequence capability
 // The process data grids: Id, SubIndex, Name, Type, Length, Gradient, Offset, then (after
 // an unused entry) Position and Start Bit.
@@ -68,30 +71,29 @@ inline constexpr TextRun kProcessDataOutPlaceHeaders{kProcessDataOutPositionHead
 // The events grid: Enable, Code, Name, Type, TimeOut, Position, Start Bit, Mnemonic.
 inline constexpr TextRun kEventHeaders{kEventEnableHeader, 8};
 // The variables grid headers, in column order (Enable, Index, SubIndex ... Description).
-inline constexpr int kVariableHeaders[23] = {
-    kVariableEnableHeader,
-    kVariableIndexHeader,
-    kVariableSubIndexHeader,
-    kVariableIdHeader,
-    kNameHeader,
-    kVariableTypeHeader,
-    kVariableAccessHeader,
-    kVariableLengthHeader,
-    kVariableSubindexAccessHeader,
-    kVariableTotalBitsHeader,
-    kVariableBitOffsetHeader,
-    kVariableDefaultHeader,
-    kVariableValueHeader,
-    kVariablePositionHeader,
-    kVariableStartBitHeader,
-    kVariableOnCommandHeader,
-    kVariableOnChangeHeader,
-    kVariableOnTimerHeader,
-    kVariableTimeHeader,
-    kVariableReadPositionHeader,
-    kVariableReadStartBitHeader,
-    kVariableReadTimeHeader,
-    kVariableDescriptionHeader};
+inline constexpr int kVariableHeaders[23] = {kVariableEnableHeader,
+                                             kVariableIndexHeader,
+                                             kVariableSubIndexHeader,
+                                             kVariableIdHeader,
+                                             kNameHeader,
+                                             kVariableTypeHeader,
+                                             kVariableAccessHeader,
+                                             kVariableLengthHeader,
+                                             kVariableSubindexAccessHeader,
+                                             kVariableTotalBitsHeader,
+                                             kVariableBitOffsetHeader,
+                                             kVariableDefaultHeader,
+                                             kVariableValueHeader,
+                                             kVariablePositionHeader,
+                                             kVariableStartBitHeader,
+                                             kVariableOnCommandHeader,
+                                             kVariableOnChangeHeader,
+                                             kVariableOnTimerHeader,
+                                             kVariableTimeHeader,
+                                             kVariableReadPositionHeader,
+                                             kVariableReadStartBitHeader,
+                                             kVariableReadTimeHeader,
+                                             kVariableDescriptionHeader};
 // The I/O options grid: name, access, position, start bit, invert, then input type and mnemonic.
 inline constexpr TextRun kIoOptionsHeaders{kIoOptionsNameHeader, 5};
 

@@ -215,7 +215,7 @@ std::vector<Message> rounded_offsets(const ChannelSet& set, int channel) {
   return out;
 }
 
-std::vector<Message> check_channels_of(const ChannelSet& set) {
+std::vector<Message> check_configuration(const ChannelSet& set) {
   Checker checker{set, {}, {}};
   checker.run();
   return std::move(checker.result);

@@ -11,7 +11,7 @@ namespace cf {
 
 // Every rule over every channel in port order; warnings let the check go on, the
 // first error stops it. The messages in order: warnings, then the error if any.
-std::vector<Message> check_channels_of(const ChannelSet& set);
+std::vector<Message> check_configuration(const ChannelSet& set);
 
 // The check's rule of order: an IO-Link port's process data start at or after the bytes
 // the IO-Link ports before it use (their process data and events). False when port `c`

@@ -288,13 +288,11 @@ void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, i
   });
 }
 
-std::string ChannelSet::channel_file_text() const {
+std::string ChannelSet::contents() const {
   ChannelFileWriter writer;
   for (const Port& p : ports_) writer.channel(p.channel, p.kept_items.get());
   return std::move(writer).finish(ProductIdentity::version_comment);
 }
-
-std::string ChannelSet::contents() const { return channel_file_text(); }
 
 std::optional<std::string> ChannelSet::iodd_file(const std::string& name) const {
   if (const auto it = pending_copies_.find(name); it != pending_copies_.end()) return it->second.bytes;
@@ -328,7 +326,7 @@ std::optional<Message> ChannelSet::write_pending_copies() {
 std::optional<Message> ChannelSet::save_channel_file() {
   if (auto failure = write_pending_copies()) return failure;
   std::string written;
-  if (auto failure = save_xml_text(channel_file_text(), file(), &written)) return failure;
+  if (auto failure = save_xml_text(contents(), file(), &written)) return failure;
   file_status_ = LoadStatus::success(file());
   opened_bytes_ = std::move(written);
   return std::nullopt;

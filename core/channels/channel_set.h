@@ -136,7 +136,6 @@ class ChannelSet {
                                std::vector<std::string>* pictures = nullptr) const;
   void place_new_device(int c);
   void forget_kept_items(int c);
-  std::string channel_file_text() const;
   std::optional<Message> write_pending_copies();
 
   const AppPaths& paths_;

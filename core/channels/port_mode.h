@@ -1,6 +1,7 @@
 #pragma once
 // The mode of a port, and the one table of what each mode is called in the channel file
 // and on the command line, its text in the editor and its code in the gateway's image.
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +34,13 @@ constexpr std::optional<PortMode> port_mode_named(std::string_view stored) {
   for (const PortModeInfo& m : kPortModes)
     if (stored == m.stored) return m.mode;
   return std::nullopt;
+}
+
+// The mode bank 2 writes as `code`; none for a code that is no mode.
+constexpr const PortModeInfo* port_mode_of_image_code(std::uint64_t code) {
+  for (const PortModeInfo& m : kPortModes)
+    if (m.image_code >= 0 && static_cast<std::uint64_t>(m.image_code) == code) return &m;
+  return nullptr;
 }
 
 constexpr bool is_digital(PortMode m) { return m == PortMode::DigitalIn || m == PortMode::DigitalOut; }

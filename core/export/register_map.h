@@ -18,8 +18,8 @@ namespace cf {
 // Which byte of a 16-bit register comes first in the data area. The gateway's documents
 // do not say; the Modbus convention is the even byte as the high byte.
 enum class ByteOrder { HighFirst, LowFirst };
-inline constexpr Named<ByteOrder> kByteOrderNames[] = {{ByteOrder::HighFirst, "high-first"},
-                                                       {ByteOrder::LowFirst, "low-first"}};
+inline constexpr Named<ByteOrder> kByteOrderNames[] = {{"high-first", ByteOrder::HighFirst},
+                                                       {"low-first", ByteOrder::LowFirst}};
 
 // A run of an item's bits inside one register: register bits first_bit..last_bit (0 the
 // least significant) hold the value's bits first_value_bit.. in the same direction.

@@ -149,9 +149,7 @@ void record_fields(Bank2Reader& rd, const std::string& prefix, const Record& rec
     } else {
       const auto v = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<Member>>(m));
       if (show == FieldShow::PortMode) {
-        const PortModeInfo* known = nullptr;
-        for (const PortModeInfo& mode : kPortModes)
-          if (mode.image_code >= 0 && static_cast<std::uint64_t>(mode.image_code) == v) known = &mode;
+        const PortModeInfo* known = port_mode_of_image_code(v);
         const std::string shown = known ? known->stored : dec(v);
         rd.add(prefix, name, shown, known ? json_string(shown) : dec(v));
       } else {

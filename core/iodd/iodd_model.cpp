@@ -90,7 +90,7 @@ namespace {
 std::string type_name(const IoddDataType* t, const Iodd& aIODD, bool VarRef) {
   if (!t) return {};
   if (t->IsSimpleDataType) return t->SimpleDataType ? t->SimpleDataType->simple_type_text(aIODD, VarRef) : "";
-  return t->ComplexDataType ? t->ComplexDataType->complex_type_name_text() : "";
+  return t->ComplexDataType ? t->ComplexDataType->complex_type_text() : "";
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ struct IoddComplexType {
   std::vector<std::unique_ptr<IoddSimpleType>> ArrayElement;
   std::vector<IoddRecordItem> RecordItems;  // by value: a description holds thousands
 
-  std::string complex_type_name_text() const { return complex_type_name(ActualComplexDataType); }
+  std::string complex_type_text() const { return complex_type_name(ActualComplexDataType); }
 };
 
 struct IoddDataType {

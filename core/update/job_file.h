@@ -15,9 +15,9 @@ namespace cf {
 
 // The choices of the update dialog, in its list order, and what the command line calls them.
 enum class UpdateOption { FirmwareAndConfiguration = 0, Firmware = 1, Configuration = 2 };
-inline constexpr Named<UpdateOption> kUpdateOptionNames[] = {{UpdateOption::FirmwareAndConfiguration, "all"},
-                                                             {UpdateOption::Firmware, "firmware"},
-                                                             {UpdateOption::Configuration, "configuration"}};
+inline constexpr Named<UpdateOption> kUpdateOptionNames[] = {{"all", UpdateOption::FirmwareAndConfiguration},
+                                                             {"firmware", UpdateOption::Firmware},
+                                                             {"configuration", UpdateOption::Configuration}};
 
 struct UpdateJob {
   std::array<std::string, 4> ip;  // the four parts as typed

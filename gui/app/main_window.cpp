@@ -36,7 +36,7 @@ MainWindow::MainWindow(const cf::AppPaths& paths, QWidget* parent) : QWidget(par
   set_access_ = new ChannelEditorDialog(state_, catalog_, this);
   boot_ = new UpdateDialog(state_, this);
   options_ = new OptionsDialog(
-      state_, [this] { change_language_to(); }, this);
+      state_, [this] { language_changed(); }, this);
   about_ = new AboutDialog(this);
   live_ = new LiveDataWindow(state_, this);
 }
@@ -230,7 +230,7 @@ void MainWindow::place_update_link() {
   LL_Update->move(std::max(140, Btn_Info->x() - 8 - LL_Update->width()), 19);
 }
 
-void MainWindow::change_language_to() {
+void MainWindow::language_changed() {
   show_texts();
   new_project_->show_texts();
   open_conf_->show_texts();

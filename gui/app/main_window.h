@@ -34,7 +34,7 @@ class MainWindow : public QWidget {
 
   void show_texts();
   // Re-applies the texts of every dialog after a language change.
-  void change_language_to();
+  void language_changed();
   void save_settings();
 
   NewConfigurationDialog* newProjectDialog() const { return new_project_; }

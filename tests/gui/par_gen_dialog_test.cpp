@@ -378,7 +378,7 @@ class ParGenDialogTest : public QObject {
     std::ofstream(lng) << "STR1085 = Ethernet-Verbindung\nSTR1086 = Geraetename\nSTR402 = Speichern\n";
     std::string language = "Deutsch";
     window_->state().texts.select_language(program() / "LANGUAGE", language);
-    window_->change_language_to();
+    window_->language_changed();
     auto* section = dialog()->findChild<CollapsibleSection*>("CP_Ethernet_Connection");
     QCOMPARE(section->header()->text(), QString("1. Ethernet-Verbindung"));
     QCOMPARE(dialog()->findChild<QLabel*>("L_EthConn_Device_Name")->text(), QString("Geraetename"));

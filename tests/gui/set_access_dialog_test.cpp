@@ -1115,7 +1115,7 @@ class SetAccessDialogTest : public QObject {
           "STR1857 = Digitalausgang\nSTR1858 = Bedingung\n");
     std::string language = "Deutsch";
     window_->state().texts.select_language(program() / "LANGUAGE", language);
-    window_->change_language_to();
+    window_->language_changed();
     ChannelEditorDialog* d = open_with_ps200();
     QVERIFY(d);
     const int mode = static_cast<int>(PortColumn::Mode);
@@ -1353,7 +1353,7 @@ class SetAccessDialogTest : public QObject {
           "STR1308 = Hersteller\n");
     std::string language = "Deutsch";
     window_->state().texts.select_language(program() / "LANGUAGE", language);
-    window_->change_language_to();
+    window_->language_changed();
     QCOMPARE(editor()->findChild<QPushButton*>("Btn_Insert_IODD")->text(), QString("IODD einfuegen"));
     QCOMPARE(editor()->findChild<QGroupBox*>("GB_Channels")->title(), QString("Liste der IO-Link Kanaele"));
     QCOMPARE(ports()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Pin-4-Modus"));

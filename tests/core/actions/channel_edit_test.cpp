@@ -104,7 +104,7 @@ namespace {
 constexpr const char* kAh4 = "Demo-Devices-AH4-20261212-IODD1.1.xml";
 constexpr const char* kPs200 = "Demo-Devices-PS200-20261212-IODD1.1.xml";
 
-bool passes_check(const ChannelSet& set) { return !has_error(check_channels_of(set)); }
+bool passes_check(const ChannelSet& set) { return !has_error(check_configuration(set)); }
 
 // The moves said as the user reads them.
 std::string moves_text(const ChannelEdit& e) {

@@ -19,7 +19,7 @@ struct CheckResult {
 };
 
 CheckResult run_check(const ChannelSet& set) {
-  std::vector<Message> messages = check_channels_of(set);
+  std::vector<Message> messages = check_configuration(set);
   const bool passed = !has_error(messages);
   return {std::move(messages), passed};
 }
@@ -270,7 +270,7 @@ TEST(Check, AVariableEndsInsideTheDataArea) {
     v.Enable = true;
     v.Value = "1";
     v.Position = position;
-    EXPECT_EQ(!has_error(check_channels_of(*set)), passed) << position;
+    EXPECT_EQ(!has_error(check_configuration(*set)), passed) << position;
   }
 }
 
@@ -496,14 +496,14 @@ TEST(Check, FractionalOffsetOfADescriptionIsRoundedAndKeptSaying) {
   const std::vector<std::string> said = rounded(rounded_offsets(*set, 0));
   ASSERT_EQ(said.size(), 1u);
   EXPECT_NE(said[0].find("-289.6325099 is stored as -290"), std::string::npos) << said[0];
-  const std::vector<Message> check = check_channels_of(*set);
+  const std::vector<Message> check = check_configuration(*set);
   EXPECT_FALSE(has_error(check));
   EXPECT_EQ(rounded(check), said);
 
   ASSERT_FALSE(set->save_channel_file());
   auto again = w.open();
   EXPECT_EQ(again->channel(0).ProcDataIn_List->at(0).offset, "-290");
-  EXPECT_EQ(rounded(check_channels_of(*again)), said);
+  EXPECT_EQ(rounded(check_configuration(*again)), said);
   // The register map flags it too.
   const RegisterMap m = build_register_map(*again, build_data_map(*again), {}, ByteOrder::HighFirst, true);
   EXPECT_EQ(std::count_if(m.rows.begin(), m.rows.end(),
@@ -511,5 +511,5 @@ TEST(Check, FractionalOffsetOfADescriptionIsRoundedAndKeptSaying) {
             1);
   // A user's own whole offset still differs from the description's: still said.
   again->channel(0).ProcDataIn_List->at(0).offset = "-289";
-  EXPECT_EQ(rounded(check_channels_of(*again)).size(), 1u);
+  EXPECT_EQ(rounded(check_configuration(*again)).size(), 1u);
 }
