@@ -173,6 +173,27 @@ TEST(ChannelEdits, EnablingAPortBetweenTwoBoundOnesMovesTheNext) {
   EXPECT_EQ(set->channel(2).Pin4Mode, PortMode::DigitalOut);
 }
 
+// A port set back to IO-Link after the port before it grew onto its bytes is placed
+// itself, after that port, and its moves are said.
+TEST(ChannelEdits, IoLinkAgainPlacesThePortItselfAfterAnEarlierOneGrew) {
+  TwoDevices w;
+  auto set = w.open();
+  ASSERT_TRUE(bind_device(*set, 0, kPs200));
+  ASSERT_TRUE(bind_device(*set, 1, kAh4));
+  ASSERT_TRUE(set_port_mode(*set, 1, "Disable"));
+  ASSERT_TRUE(bind_device(*set, 0, kAh4));  // port 2 is disabled: it stays where it was
+  const std::string port2_first = set->channel(1).pd_position_at(true, 0);
+
+  const ChannelEdit e = set_port_mode(*set, 1, "IO-Link");
+  ASSERT_TRUE(e) << UiTexts().render(*e.outcome.reason);
+  EXPECT_EQ(e.placed, std::vector<int>{1});
+  EXPECT_NE(set->channel(1).pd_position_at(true, 0), port2_first);
+  EXPECT_TRUE(passes_check(*set));
+  ASSERT_FALSE(e.moves.empty());
+  for (const ItemMove& m : e.moves) EXPECT_EQ(m.item.channel, 1);
+  EXPECT_NE(moves_text(e).find("input " + port2_first + ".0 → "), std::string::npos) << moves_text(e);
+}
+
 // Mode and pins in one step: a value the port does not take refuses the whole edit, and
 // the mode and pins stay as they were.
 TEST(ChannelEdits, AModeEditIsTakenWholeOrNotAtAll) {

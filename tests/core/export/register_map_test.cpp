@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// RFC 4180 records of `text` (after the byte-order mark).
+// RFC 4180 records of `text` (after the byte-order mark); a line break outside quotes
+// ends a record, alone or as CR LF, as it does in every spreadsheet.
 std::vector<std::vector<std::string>> read_csv(std::string text, char separator) {
   EXPECT_EQ(text.substr(0, 3), "\xEF\xBB\xBF");
   text.erase(0, 3);
@@ -37,8 +38,8 @@ std::vector<std::vector<std::string>> read_csv(std::string text, char separator)
       quoted = true;
     } else if (c == separator) {
       rows.back().emplace_back();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      ++i;
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
       rows.emplace_back(1);
     } else {
       field += c;
@@ -176,12 +177,15 @@ TEST_F(RegisterMapFixture, CsvReadsBackWithEitherSeparator) {
     EXPECT_GT(commas, 0) << "no decimal gradient or offset in the fixture";
     EXPECT_EQ(rows, first);
   }
-  // A name with the separator, quotes and a line break survives.
-  set->channel(3).Pin4_Mne = "Door \"A\"; left,\nupper";
-  const RegisterMap named = map(ByteOrder::HighFirst);
-  for (char separator : {',', ';'}) {
-    const auto rows = read_csv(register_map_csv(named, separator), separator);
-    EXPECT_EQ(cell(rows, "Name", [](const auto& r) { return r[2] == "Pin 4"; }), "Door \"A\"; left,\nupper");
+  // A name with the separator, quotes or a line break survives.
+  for (const char* name : {"Door \"A\"; left,\nupper", "Door\nupper"}) {
+    set->channel(3).Pin4_Mne = name;
+    const RegisterMap named = map(ByteOrder::HighFirst);
+    for (char separator : {',', ';'}) {
+      const auto rows = read_csv(register_map_csv(named, separator), separator);
+      EXPECT_EQ(rows.size(), named.rows.size() + 1);
+      EXPECT_EQ(cell(rows, "Name", [](const auto& r) { return r.size() > 2 && r[2] == "Pin 4"; }), name);
+    }
   }
 }
 

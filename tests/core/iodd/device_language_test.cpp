@@ -120,30 +120,34 @@ TEST(DeviceLanguage, ABrokenLanguageFileOrBlockLeavesThePrimaryTexts) {
 }
 
 // The catalog lists the German names where the description has them, never a language
-// file as a row of its own, and reads its files again when the language changes.
+// file as a row of its own, and reads its files again when the language changes, also
+// those whose translations are all inside them.
 TEST(DeviceLanguage, TheCatalogShowsTheUsersLanguageAndNoLanguageFileRow) {
   Workspace w;
   w.catalog("Dev.xml", description());
   w.catalog("Dev-de.xml", language_file("IODevice", "<Text id=\"T_In\" value=\"Füllstand\"/>"));
   w.catalog("Lonely-de.xml", language_file("IODevice", ""));  // no Lonely.xml: a file like any other
+  w.catalog("Solo.xml", description());                       // no language file beside it
   const auto devices = [&] {
     std::vector<std::string> out;
     for (const CatalogEntry& e : list_catalog(w.paths)) out.push_back(e.file + ": " + e.device);
     std::sort(out.begin(), out.end());
     return out;
   };
-  const std::vector<std::string> english = {"Dev.xml: Test device", "Lonely-de.xml: "};
+  const std::vector<std::string> english = {"Dev.xml: Test device", "Lonely-de.xml: ", "Solo.xml: Test device"};
   EXPECT_EQ(devices(), english);
   {
     ShownLanguage shown("de");
-    EXPECT_EQ(devices(), (std::vector<std::string>{"Dev.xml: Testgerät", "Lonely-de.xml: "}));
-    EXPECT_EQ(devices(), (std::vector<std::string>{"Dev.xml: Testgerät", "Lonely-de.xml: "}));  // from the index
+    const std::vector<std::string> german = {"Dev.xml: Testgerät", "Lonely-de.xml: ", "Solo.xml: Testgerät"};
+    EXPECT_EQ(devices(), german);
+    EXPECT_EQ(devices(), german);  // from the index
     // The name comes from the language file once the block no longer has it.
     std::string text = description();
     text.replace(text.find("Testgerät"), 10, "");
     w.catalog("Dev.xml", text);
     w.catalog("Dev-de.xml", language_file("IODevice", "<Text id=\"T_Name\" value=\"Gerät aus der Datei\"/>"));
-    EXPECT_EQ(devices(), (std::vector<std::string>{"Dev.xml: Gerät aus der Datei", "Lonely-de.xml: "}));
+    EXPECT_EQ(devices(),
+              (std::vector<std::string>{"Dev.xml: Gerät aus der Datei", "Lonely-de.xml: ", "Solo.xml: Testgerät"}));
   }
   EXPECT_EQ(devices(), english);
 }

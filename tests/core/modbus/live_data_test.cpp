@@ -31,7 +31,9 @@ LiveConfiguration live() {
                 row(1, DataArea::Input, "PI", "2", 2, 1, "BooleanT"),
                 row(2, DataArea::Output, "PO", "1", 0, 8, "UIntegerT", "0.5", "-10"),
                 row(2, DataArea::Output, "PO", "2", 1, 1, "BooleanT"),
-                row(2, DataArea::Output, "Name", "", 4, 64, "StringT")};
+                row(2, DataArea::Output, "Name", "", 4, 64, "StringT"),
+                row(2, DataArea::Output, "Word", "", 13, 16, "UIntegerT"),  // registers 6 and 7, one byte each
+                row(1, DataArea::Input, "Count", "", 3, 8, "UIntegerT")};
   l.map.rows[0].list_row = 1;
   l.map.rows[1].list_row = 2;
   l.map.rows[2].range = RawRange{20, 100};  // the description allows 0 to 40 % of it
@@ -74,6 +76,10 @@ TEST(LiveValue, ATypedValueIsRefusedOutsideItsTypeAndRangeBeforeAnythingIsSent) 
       {2, "-1", std::nullopt},  // below the range
       {2, "40.5", std::nullopt},
       {4, "1", std::nullopt},  // a string holds no number
+      {5, "65535", 65535},     // the largest value of its type is taken
+      {5, "65536", std::nullopt},
+      {6, "255", 255},
+      {6, "256", std::nullopt},
   };
   for (const Case& c : cases) {
     std::uint64_t raw = 0;
@@ -124,6 +130,10 @@ TEST(LiveWrite, ABitIsACoilAndAValueKeepsTheBitsAroundIt) {
   EXPECT_EQ(w.how.index, ui::kLiveWriteRegisters);  // register 0 also holds PO:2
   EXPECT_EQ(w.raw, 30u);
   EXPECT_EQ(plan_live_write(l, 1, "PI:1", "1", w)->index, ui::kLiveNotOutput);
+  // Sixteen bits from an odd byte fill half of each of two registers: both are read first.
+  ASSERT_FALSE(plan_live_write(l, 2, "Word", "1", w));
+  EXPECT_EQ(w.how.index, ui::kLiveWriteRegisters);
+  EXPECT_TRUE(w.read_first);
   l.map.input_registers = false;  // the output area cannot be read back
   EXPECT_EQ(plan_live_write(l, 2, "PO:1", "5", w)->index, ui::kLiveReadModeOffShared);
   EXPECT_FALSE(plan_live_write(l, 2, "PO:2", "0", w));

@@ -13,6 +13,10 @@
 #include <cerrno>
 #include <thread>
 
+#include "core/actions/live_data.h"
+#include "core/modbus/client.h"
+#include "tests/support/register_row.h"
+
 using namespace cf;
 using namespace std::chrono_literals;
 
@@ -93,6 +97,7 @@ ModbusAreas areas(ByteOrder order, bool input_registers) {
   a.input[11] = 0x34;
   a.input[3] = 0x20;  // bit 29
   a.output[20] = 0xAB;
+  a.input[1438] = 0x5A;  // the last byte: the high byte of register 719 when high first
   a.order = order;
   a.input_registers = input_registers;
   return a;
@@ -113,9 +118,15 @@ TEST(ModbusServer, ServesTheAreasAsTheRegisterMapSays) {
     EXPECT_EQ(bit, 1);
     ASSERT_EQ(modbus_read_registers(c.ctx, 10, 1, &reg), 1);  // holding registers: the output area
     EXPECT_EQ(reg, order == ByteOrder::HighFirst ? 0xAB00 : 0x00AB);
+    // The area's last register, which holds its last byte and nothing after it.
+    ASSERT_EQ(modbus_read_input_registers(c.ctx, 719, 1, &reg), 1) << modbus_strerror(errno);
+    EXPECT_EQ(reg, order == ByteOrder::HighFirst ? 0x5A00 : 0x005A);
     // A write goes into the output area, where the map puts it.
     ASSERT_EQ(modbus_write_register(c.ctx, 100, 0x0102), 1);
     ASSERT_EQ(modbus_write_bit(c.ctx, 8 * 300 + 2, 1), 1);
+    // Ten coils in one request: two bytes of bits, the last one not full.
+    const std::uint8_t coils[10] = {1, 0, 1, 1, 0, 0, 0, 0, 1, 1};
+    ASSERT_EQ(modbus_write_bits(c.ctx, 8 * 400, 10, coils), 10) << modbus_strerror(errno);
     // Outside the areas: exception 02.
     EXPECT_EQ(modbus_read_input_registers(c.ctx, 719, 2, &reg), -1);
     EXPECT_EQ(errno, EMBXILADD);
@@ -124,7 +135,9 @@ TEST(ModbusServer, ServesTheAreasAsTheRegisterMapSays) {
     EXPECT_EQ(out[200], order == ByteOrder::HighFirst ? 0x01 : 0x02);
     EXPECT_EQ(out[201], order == ByteOrder::HighFirst ? 0x02 : 0x01);
     EXPECT_EQ(out[300], 0x04);
-    EXPECT_EQ(r.written, (std::vector<std::size_t>{200, 201, 300}));
+    EXPECT_EQ(out[400], 0x0D);
+    EXPECT_EQ(out[401], 0x03);
+    EXPECT_EQ(r.written, (std::vector<std::size_t>{200, 201, 300, 400, 401}));
   }
 }
 
@@ -196,4 +209,44 @@ TEST(ModbusServer, AHostileClientNeverHoldsUpAWellBehavedOne) {
   modbus_close(good.ctx);
   ASSERT_EQ(modbus_connect(good.ctx), 0);
   ASSERT_EQ(modbus_read_input_registers(good.ctx, 5, 1, &reg), 1);
+}
+
+// The live view and `write` against the virtual gateway: an item in the area's last
+// register is read, and sixteen bits from an odd byte are written without touching the
+// bytes beside them in the same two registers.
+TEST(ModbusServer, TheLiveViewReadsUpToTheAreasEndAndWritesOnlyTheItemsBits) {
+  ModbusAreas a = areas(ByteOrder::HighFirst, true);
+  a.output[12] = 0xAA;
+  a.output[15] = 0xBB;
+  Running r(std::move(a));
+  const auto item = [](DataArea area, const char* id, std::int64_t byte, std::int64_t bits) {
+    RegisterRow row = test::register_row(byte, 0, (bits + 7) / 8, bits, "UIntegerT", ByteOrder::HighFirst);
+    row.channel = 1;
+    row.area = area;
+    row.kind = "Process data";
+    row.id = id;
+    return row;
+  };
+  LiveConfiguration live;
+  live.area_bytes = 1439;
+  live.map.rows = {item(DataArea::Input, "Last", 1438, 8), item(DataArea::Input, "Before", 1436, 16),
+                   item(DataArea::Output, "Word", 13, 16)};
+  ModbusClient client("127.0.0.1", r.port(), 2s);
+  ASSERT_FALSE(client.connect());
+  LiveValues values;
+  ASSERT_FALSE(read_live_values(client, live, values));
+  EXPECT_EQ(values.raw[0], 0x5Au);
+  EXPECT_EQ(values.raw[1], 0u);
+  EXPECT_EQ(values.raw[2], 0u);
+
+  LiveWrite w;
+  ASSERT_FALSE(plan_live_write(live, 1, "Word", "4660", w));
+  ASSERT_FALSE(write_live_item(client, live, w));
+  client.close();
+  r.finish();
+  const auto& out = r.server->areas().output;
+  EXPECT_EQ(out[12], 0xAA);
+  EXPECT_EQ(out[13], 0x12);
+  EXPECT_EQ(out[14], 0x34);
+  EXPECT_EQ(out[15], 0xBB);
 }

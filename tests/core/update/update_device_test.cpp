@@ -369,6 +369,32 @@ TEST_F(UpdateFixture, AnUpdaterOutlivingItsFrontEndStillKeepsTheNextUpdateAway) 
   EXPECT_FALSE(fs::exists(updater_record_file(paths)));
 }
 
+// A record is of that process only when its start time is the recorded one too: a
+// process id the system gave again to a later program leaves no update refused for ever.
+TEST_F(UpdateFixture, ARecordNamingAnotherProcessUnderTheSameIdIsStale) {
+  paths.ensure_folders();
+  install_updater();
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1500");
+  const StartOutcome live = start_and_wait(paths.updater().string(), "", false, dir.path(), 100ms);
+  cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
+  ASSERT_EQ(live.result, StartResult::TimedOut);
+  const std::int64_t pid = live.running->process_id();
+  const auto started = platform::process_start_time(pid);
+  ASSERT_TRUE(started);
+  const struct {
+    std::int64_t started;
+    bool runs;
+  } cases[] = {{*started, true}, {*started + 1, false}, {*started - 1, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.started - *started);
+    test::write_text(updater_record_file(paths), std::to_string(pid) + " " + std::to_string(c.started) + "\n");
+    EXPECT_EQ(recorded_updater_runs(paths), c.runs);
+    EXPECT_EQ(fs::exists(updater_record_file(paths)), c.runs);
+  }
+  while (live.running->wait(100ms).result == StartResult::TimedOut) {
+  }
+}
+
 TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
   install_updater();
   cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1000");
