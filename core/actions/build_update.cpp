@@ -2,6 +2,7 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
+#include "core/app/updater_record.h"
 #include "core/base/text_ids.h"
 #include "core/image/image_build.h"
 #include "core/update/update_addresses.h"
@@ -67,13 +68,20 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
     r.build.refusal = busy;
     return r;
   }
+  // An updater of another configuration still running (its front end may be gone): this
+  // update would be refused after the build, so nothing is built.
+  if (recorded_updater_runs(paths)) {
+    r.build.refusal = error_message(ui::kUpdaterBusy);
+    return r;
+  }
   r.build = build_locked(paths, configuration);
   if (r.build.refusal) return r;
   r.run = run_update(paths, configuration, settled, settings, memory, services);
   if (r.run.updater.result == StartResult::TimedOut && r.run.updater.running) {
     lock->note_update();
-    r.still_running = std::make_shared<UpdaterWatch>(UpdaterWatch{std::move(lock), std::move(r.run.updater_lock),
-                                                                  r.run.updater.running, updater_record_file(paths)});
+    r.still_running = std::make_shared<UpdaterWatch>(
+        UpdaterWatch{std::move(lock), std::move(r.run.updater_lock), r.run.updater.running, updater_record_file(paths),
+                     configuration_updater_record(configuration)});
   }
   return r;
 }
@@ -81,8 +89,9 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
 StartOutcome UpdaterWatch::wait(std::chrono::milliseconds limit) {
   StartOutcome outcome = program->wait(limit);
   if (outcome.result != StartResult::TimedOut) {
-    std::error_code ec;
-    std::filesystem::remove(record, ec);  // before the lock is free for the next update
+    // Before the locks are free for the next update.
+    remove_updater_record(record);
+    remove_updater_record(configuration_record);
     lock.reset();
     updater_lock.reset();
   }

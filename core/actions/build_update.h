@@ -42,7 +42,8 @@ struct UpdaterWatch {
   std::unique_ptr<ConfigurationLock> lock;
   std::shared_ptr<FileLock> updater_lock;
   std::shared_ptr<RunningProgram> program;
-  std::filesystem::path record;  // the running updater's record, removed when it has ended
+  // The running updater's records (the program's, the configuration's), removed when it has ended.
+  std::filesystem::path record, configuration_record;
   // Waits up to `limit` more; once the updater has ended, both locks are released.
   StartOutcome wait(std::chrono::milliseconds limit);
 };

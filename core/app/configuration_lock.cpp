@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "core/app/updater_record.h"
 #include "core/base/file_util.h"
 #include "core/base/text_ids.h"
 #include "core/base/text_util.h"
@@ -83,6 +84,12 @@ std::optional<Message> ConfigurationLock::acquire(std::chrono::milliseconds wait
     case FileLock::Result::Failed:
       if (blocked) return error_message(ui::kLockFileBlocked, {name, path_utf8(lock_.file())});
       return error_message(ui::kConfigurationLocked, {name, reason});
+  }
+  // The front end that started an updater may be gone while the updater still reads
+  // the images: the configuration stays as it is until it has ended.
+  if (const auto updater = recorded_updater(configuration_updater_record(folder_))) {
+    lock_.release();
+    return error_message(ui::kConfigurationUpdaterRuns, {name, *updater});
   }
   for (const fs::path& f : {folder_, folder_ / "bin", folder_ / "IODD"}) remove_stale_temporaries(f);
   return std::nullopt;

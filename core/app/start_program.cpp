@@ -7,14 +7,17 @@
 namespace cf {
 
 StartOutcome start_and_wait(const std::string& program, const std::string& parameter, bool hidden,
-                            const std::filesystem::path& working_folder, std::chrono::milliseconds limit) {
+                            const std::filesystem::path& working_folder, std::chrono::milliseconds limit,
+                            const ProgramStarted& started_hook) {
   const platform::Started started = platform::start_program(program, parameter, hidden, working_folder);
   if (started.id < 0) {
     StartOutcome out;
     out.reason = started.reason;
     return out;
   }
-  return std::make_shared<RunningProgram>(started.id)->wait(limit);
+  auto running = std::make_shared<RunningProgram>(started.id);
+  if (started_hook) started_hook(running->process_id());
+  return running->wait(limit);
 }
 
 StartOutcome RunningProgram::wait(std::chrono::milliseconds limit) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -47,8 +48,10 @@ class RunningProgram : public std::enable_shared_from_this<RunningProgram> {
 // `hidden` asks for no window where the platform has that notion. `working_folder`,
 // when not empty, is the program's working folder. The caller is blocked until the
 // program ends or `limit` passes; a program still running then is left running.
+// `started`, when given, hears the process id as soon as the program runs.
+using ProgramStarted = std::function<void(std::int64_t process_id)>;
 StartOutcome start_and_wait(const std::string& program, const std::string& parameter, bool hidden,
                             const std::filesystem::path& working_folder = {},
-                            std::chrono::milliseconds limit = kProgramWaitLimit);
+                            std::chrono::milliseconds limit = kProgramWaitLimit, const ProgramStarted& started = {});
 
 }  // namespace cf

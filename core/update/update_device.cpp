@@ -1,5 +1,6 @@
 #include "core/update/update_device.h"
 
+#include "core/app/updater_record.h"
 #include "core/base/file_util.h"
 #include "core/base/text_ids.h"
 #include "core/base/text_util.h"
@@ -33,14 +34,6 @@ std::optional<Message> untrusted_updater(const AppPaths& paths, const HeldUpdate
   const auto why = platform::held_program_untrusted(updater.held(), paths.updater());
   if (!why) return std::nullopt;
   return error_message(ui::kUpdaterUntrusted, {path_utf8(paths.updater()), *why});
-}
-
-void record_running_updater(const AppPaths& paths, const RunningProgram& updater) {
-  const std::int64_t pid = updater.process_id();
-  const auto started = platform::process_start_time(pid);
-  if (!started) return;  // it has ended meanwhile
-  // A record that cannot be written leaves the lock to the front end alone, as before.
-  (void)write_file_atomic(updater_record_file(paths), std::to_string(pid) + " " + std::to_string(*started) + "\n");
 }
 
 }  // namespace
@@ -87,14 +80,20 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
   run.job_written = true;
 
   const std::filesystem::path updater = paths.updater();
-  run.updater = services.start(held.held().handle != -1 ? held.held().start_path : updater, paths.program_folder());
+  // Recorded as soon as it runs: a front end killed during the wait leaves the record,
+  // and the record keeps the job and the configuration away from a second update. A
+  // record that cannot be written leaves that to the front end's locks alone.
+  const auto record = [&](std::int64_t pid) {
+    (void)write_updater_record(updater_record_file(paths), pid);
+    (void)write_updater_record(configuration_updater_record(configuration), pid);
+  };
+  run.updater =
+      services.start(held.held().handle != -1 ? held.held().start_path : updater, paths.program_folder(), record);
+  if (run.updater.result != StartResult::TimedOut) remove_updater_records(paths, configuration);
   if (run.updater.result == StartResult::NotStarted)
     run.message = error_message(ui::kUpdaterNotStarted, {path_utf8(updater), run.updater.reason});
   run.message = run.message ? run.message : updater_failure(updater, run.updater);
-  if (run.updater.result == StartResult::TimedOut) {
-    run.updater_lock = std::move(lock);
-    if (run.updater.running) record_running_updater(paths, *run.updater.running);
-  }
+  if (run.updater.result == StartResult::TimedOut) run.updater_lock = std::move(lock);
   return run;
 }
 
@@ -102,20 +101,11 @@ std::filesystem::path updater_record_file(const AppPaths& paths) {
   return job_file(paths).parent_path() / ".cf52816-update.running";
 }
 
-bool recorded_updater_runs(const AppPaths& paths) {
-  const std::filesystem::path record = updater_record_file(paths);
-  const std::optional<std::string> text = file_bytes(record, 256);
-  if (!text) return false;
-  std::int64_t pid = 0, started = 0;
-  const std::size_t space = text->find(' ');
-  if (space != std::string::npos) {
-    pid = parse_int64(text->substr(0, space)).value_or(0);
-    started = parse_int64(trim(text->substr(space + 1))).value_or(0);
-  }
-  if (pid > 0 && platform::process_start_time(pid) == started) return true;
-  std::error_code ec;
-  std::filesystem::remove(record, ec);  // an updater that ended, or a record nobody can read
-  return false;
+bool recorded_updater_runs(const AppPaths& paths) { return recorded_updater(updater_record_file(paths)).has_value(); }
+
+void remove_updater_records(const AppPaths& paths, const std::filesystem::path& configuration) {
+  remove_updater_record(updater_record_file(paths));
+  remove_updater_record(configuration_updater_record(configuration));
 }
 
 std::filesystem::path updater_lock_file(const AppPaths& paths) {

@@ -28,10 +28,13 @@ struct UpdateMemory {
 struct UpdateServices {
   EchoService echo = icmp_echo;
   PingClock clock = system_clock_for_ping();
-  // Starts the program with that working folder and waits for it (no arguments).
-  std::function<StartOutcome(const std::filesystem::path& program, const std::filesystem::path& working_folder)> start =
-      [](const std::filesystem::path& program, const std::filesystem::path& working_folder) {
-        return start_and_wait(path_utf8(program), "", false, working_folder);
+  // Starts the program with that working folder and waits for it (no arguments);
+  // `started` hears its process id as soon as it runs.
+  std::function<StartOutcome(const std::filesystem::path& program, const std::filesystem::path& working_folder,
+                             const ProgramStarted& started)>
+      start = [](const std::filesystem::path& program, const std::filesystem::path& working_folder,
+                 const ProgramStarted& started) {
+        return start_and_wait(path_utf8(program), "", false, working_folder, kProgramWaitLimit, started);
       };
   // A question asked before anything runs: true for Yes. Without a front end to ask, No.
   std::function<bool(const Message&)> ask = [](const Message&) { return false; };
@@ -49,12 +52,14 @@ struct UpdateRun {
 
 // Where the program-wide update lock lives: beside the job file.
 std::filesystem::path updater_lock_file(const AppPaths& paths);
-// An updater still running when its front end stopped waiting is recorded beside the
-// lock by its process id and start time: the next update finds it busy whatever became
-// of the program that started it (a lock a child inherits would not outlive that).
+// The updater is recorded from its start beside the lock (and in its configuration's
+// folder) by its process id and start time: the next update finds it busy whatever
+// became of the program that started it (a lock a child inherits would not outlive that).
 std::filesystem::path updater_record_file(const AppPaths& paths);
 // Whether the recorded updater still runs; a record of one that ended is removed.
 bool recorded_updater_runs(const AppPaths& paths);
+// The updater's records gone, once it has ended.
+void remove_updater_records(const AppPaths& paths, const std::filesystem::path& configuration);
 
 // The message for an updater that ended with an error status or by a signal.
 std::optional<Message> updater_failure(const std::filesystem::path& updater, const StartOutcome& outcome);

@@ -187,9 +187,10 @@ void UpdateDialog::update_clicked() {
     L_Status->setText(waiting);
     return yes;
   };
-  services.start = [&](const std::filesystem::path& program, const std::filesystem::path& folder) {
+  services.start = [&](const std::filesystem::path& program, const std::filesystem::path& folder,
+                       const cf::ProgramStarted& started) {
     L_Status->setText(state_.text(ui::kUpdaterRunning));
-    return wait_responsive([&] { return outside.start(program, folder); });
+    return wait_responsive([&] { return outside.start(program, folder, started); });
   };
   // The address as it is sent: " 1" or "001" as typed is 1.
   const std::string address = cf::ip_host(job.ip).value_or(cf::joined_ip(job.ip));

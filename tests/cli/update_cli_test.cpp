@@ -6,12 +6,15 @@
 #include "cli/commands.h"
 #include "core/app/configuration_lock.h"
 #include "core/app/settings.h"
+#include "core/app/updater_record.h"
 #include "core/platform/platform.h"
 #include "core/update/ping.h"
 #include "core/update/update_device.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/system.h"
 #include "tests/support/temp_dir.h"
+
+#include <thread>
 
 using namespace cf;
 using cf::test::cli;
@@ -142,4 +145,53 @@ TEST_F(UpdateCli, RefusedAddressWritesNothing) {
   EXPECT_FALSE(fs::exists(dir / "updater_record.txt"));
   EXPECT_FALSE(fs::exists(dir / "Diredurave.xml"));
   EXPECT_EQ(cli({"--program-dir", pd, "update", "Line 1", "--ip", "127.0.0.1", "--option", "everything"}).code, 2);
+}
+
+// The front end killed during its wait for the updater (here at the write step right
+// after the updater's start was recorded): the updater goes on reading bin/, so until it
+// ends no edit, build or update of that configuration is taken, no other update starts,
+// and a refused update builds nothing.
+TEST_F(UpdateCli, AnUpdaterWhoseFrontEndWasKilledKeepsEveryChangeAway) {
+  install_updater();
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 2"}).code, 0);
+  const fs::path conf = dir / "PROJECTS" / "Line 1";
+  const fs::path record = configuration_updater_record(conf);
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "4000");
+  const int code = cf::test::run_program({CF_CRASH_CLI, "after=" + record.filename().string(), "--program-dir", pd,
+                                          "update", "Line 1", "--ip", "127.0.0.1"});
+  cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
+  if (!fs::exists(record)) {
+    if (const auto refusal = loopback_refusal()) GTEST_SKIP() << *refusal;
+    FAIL() << "the updater's start was never recorded; the last run exited " << code;
+  }
+  ASSERT_EQ(code, 99);  // killed, not ended
+  const auto running = recorded_updater(record);
+  ASSERT_TRUE(running);
+  const std::string bank1 = test::read_text(conf / "bin" / "bank1.bin");
+  const std::string refusal = "Error!! The configuration Line 1 cannot be changed now: its update program (process " +
+                              std::to_string(*running) + ") is still running";
+  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+           {"set", "Line 1", "Modbus_TCP_Slave_Port=503"},
+           {"mode", "Line 1", "1", "DIn"},
+           {"build", "Line 1"},
+           {"update", "Line 1", "--ip", "127.0.0.1"}}) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> args = {"--program-dir", pd};
+    args.insert(args.end(), command.begin(), command.end());
+    const CliRun r = cli(args);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind(refusal, 0), 0u) << r.err;
+  }
+  EXPECT_EQ(test::read_text(conf / "bin" / "bank1.bin"), bank1);
+  const CliRun other = cli({"--program-dir", pd, "update", "Line 2", "--ip", "127.0.0.1"});
+  EXPECT_EQ(other.code, 1);
+  EXPECT_NE(other.err.find("Another update is running"), std::string::npos) << other.err;
+  EXPECT_FALSE(fs::exists(dir / "PROJECTS" / "Line 2" / "bin" / "bank1.bin"));
+
+  // Ended: the records are stale, and the configuration is the user's again.
+  for (int i = 0; i < 200 && cf::platform::process_start_time(*running); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const CliRun again = cli({"--program-dir", pd, "set", "Line 1", "Modbus_TCP_Slave_Port=503"});
+  EXPECT_EQ(again.code, 0) << again.err;
+  EXPECT_FALSE(fs::exists(record));
 }

@@ -53,7 +53,7 @@ class BootDialogTest : public QObject {
   }
   // The updater recorded, and running until `release` is set.
   void hold_updater_until(std::atomic<bool>& release) {
-    gui_hooks().update.start = [this, &release](const fs::path& p, const fs::path& folder) {
+    gui_hooks().update.start = [this, &release](const fs::path& p, const fs::path& folder, const cf::ProgramStarted&) {
       started_.emplace_back(p, folder);
       while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
       return cf::StartOutcome{cf::StartResult::Ended, {}, 0, 0, nullptr};
@@ -64,7 +64,7 @@ class BootDialogTest : public QObject {
     script_ = std::make_unique<EchoScript>(std::move(steps));
     gui_hooks().update.echo = script_->service();
     gui_hooks().update.clock = script_->clock();
-    gui_hooks().update.start = [this](const fs::path& p, const fs::path& folder) {
+    gui_hooks().update.start = [this](const fs::path& p, const fs::path& folder, const cf::ProgramStarted&) {
       started_.emplace_back(p, folder);
       return cf::StartOutcome{cf::StartResult::Ended, {}, 0, 0, nullptr};
     };
@@ -297,7 +297,7 @@ class BootDialogTest : public QObject {
     const fs::path folder = program() / "PROJECTS" / "Plant";
     bool locked_while_running = false;
     bool built_before_running = false;
-    gui_hooks().update.start = [&](const fs::path& p, const fs::path& working_folder) {
+    gui_hooks().update.start = [&](const fs::path& p, const fs::path& working_folder, const cf::ProgramStarted&) {
       started_.emplace_back(p, working_folder);
       built_before_running = fs::exists(folder / "bin" / "bank2.bin");
       cf::ConfigurationLock other(folder);

@@ -223,7 +223,7 @@ TEST(UpdaterTrust, InstalledOnlyAnUpdaterOfTheUsersOwnThatOthersCannotChangeRuns
   EchoScript script({EchoScript::Answer, EchoScript::Answer, EchoScript::Answer, EchoScript::Answer});
   s.echo = script.service();
   s.clock = script.clock();
-  s.start = [&](const fs::path&, const fs::path&) {
+  s.start = [&](const fs::path&, const fs::path&, const ProgramStarted&) {
     started = true;
     return StartOutcome{StartResult::Ended, {}, 0, 0, nullptr};
   };
@@ -310,8 +310,8 @@ TEST_F(UpdateFixture, AnUpdaterPastTheWaitKeepsTheLocksUntilItEnds) {
   cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1500");
   EchoScript script({EchoScript::Answer, EchoScript::Answer});
   UpdateServices s = services(script);
-  s.start = [](const fs::path& program, const fs::path& folder) {
-    return start_and_wait(program.string(), "", false, folder, 100ms);
+  s.start = [](const fs::path& program, const fs::path& folder, const ProgramStarted& started) {
+    return start_and_wait(program.string(), "", false, folder, 100ms, started);
   };
   const UpdateResult r = update_configuration(paths, conf, job, settings, memory, s, 1s);
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
@@ -325,8 +325,9 @@ TEST_F(UpdateFixture, AnUpdaterPastTheWaitKeepsTheLocksUntilItEnds) {
   EXPECT_EQ(busy->index, ui::kConfigurationUpdating);
   const UpdateResult second =
       update_configuration(paths, paths.configuration_folder("Line 2"), job, settings, memory, s, 1s);
-  ASSERT_TRUE(second.run.message);
-  EXPECT_EQ(second.run.message->index, ui::kUpdaterBusy);
+  ASSERT_TRUE(second.build.refusal);
+  EXPECT_EQ(second.build.refusal->index, ui::kUpdaterBusy);
+  EXPECT_FALSE(fs::exists(paths.configuration_folder("Line 2") / "bin" / "bank1.bin"));  // nothing built
   EXPECT_EQ(test::read_text(job_file(paths)), job_text);  // the running update's job stays
 
   StartOutcome ended;
@@ -346,8 +347,8 @@ TEST_F(UpdateFixture, AnUpdaterOutlivingItsFrontEndStillKeepsTheNextUpdateAway) 
   cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1500");
   EchoScript script({EchoScript::Answer, EchoScript::Answer, EchoScript::Answer});
   UpdateServices s = services(script);
-  s.start = [](const fs::path& program, const fs::path& folder) {
-    return start_and_wait(program.string(), "", false, folder, 100ms);
+  s.start = [](const fs::path& program, const fs::path& folder, const ProgramStarted& started) {
+    return start_and_wait(program.string(), "", false, folder, 100ms, started);
   };
   UpdateResult first = update_configuration(paths, conf, job, settings, memory, s, 1s);
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
@@ -357,8 +358,8 @@ TEST_F(UpdateFixture, AnUpdaterOutlivingItsFrontEndStillKeepsTheNextUpdateAway) 
   ASSERT_TRUE(fs::exists(updater_record_file(paths)));
 
   const UpdateResult second = update_configuration(paths, conf, job, settings, memory, s, 1s);
-  ASSERT_TRUE(second.run.message);
-  EXPECT_EQ(second.run.message->index, ui::kUpdaterBusy);
+  ASSERT_TRUE(second.build.refusal);
+  EXPECT_EQ(second.build.refusal->index, ui::kConfigurationUpdaterRuns);
 
   while (updater->wait(100ms).result == StartResult::TimedOut) {
   }
@@ -400,8 +401,8 @@ TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
   cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1000");
   EchoScript script({EchoScript::Answer});
   UpdateServices s = services(script);
-  s.start = [](const fs::path& program, const fs::path& folder) {
-    return start_and_wait(program.string(), "", false, folder, 100ms);
+  s.start = [](const fs::path& program, const fs::path& folder, const ProgramStarted& started) {
+    return start_and_wait(program.string(), "", false, folder, 100ms, started);
   };
   const UpdateRun run = run_update(paths, conf, job, settings, memory, s);
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
@@ -419,7 +420,7 @@ TEST_F(UpdateFixture, TheUpdaterStartedIsTheFileChecked) {
   fs::permissions(paths.updater(), fs::perms::owner_all);
   EchoScript script({EchoScript::Answer});
   UpdateServices s = services(script);
-  s.start = [&](const fs::path& program, const fs::path& folder) {
+  s.start = [&](const fs::path& program, const fs::path& folder, const ProgramStarted&) {
     const fs::path swapped = dir / "swapped";
     test::write_text(swapped, "#!/bin/sh\necho swapped > '" + marker.string() + "'\n");
     fs::permissions(swapped, fs::perms::owner_all);
