@@ -79,9 +79,9 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
   r.run = run_update(paths, configuration, settled, settings, memory, services);
   if (r.run.updater.result == StartResult::TimedOut && r.run.updater.running) {
     lock->note_update();
-    r.still_running = std::make_shared<UpdaterWatch>(
-        UpdaterWatch{std::move(lock), std::move(r.run.updater_lock), r.run.updater.running, updater_record_file(paths),
-                     configuration_updater_record(configuration)});
+    r.still_running = std::make_shared<UpdaterWatch>(UpdaterWatch{std::move(lock), std::move(r.run.updater_lock),
+                                                                  r.run.updater.running, updater_record_file(paths),
+                                                                  configuration_updater_record(configuration)});
   }
   return r;
 }

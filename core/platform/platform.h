@@ -119,6 +119,7 @@ struct HeldProgram {
   std::intptr_t handle = -1;  // -1: not open, `reason` says why
   std::string reason;
   bool missing = false;              // there is no such file
+  bool not_regular = false;          // something else stands there (a folder, a FIFO, a device)
   std::filesystem::path start_path;  // what to start: the open file itself where the system allows
 };
 // `no_link`: a link is not followed (and not opened).

@@ -272,12 +272,21 @@ HeldProgram hold_program(const fs::path& program, bool no_link) {
   HeldProgram held;
   // Not closed on exec: the child starts it by /proc/self/fd/N, and an interpreter named
   // in a script's first line opens that same path.
-  const int fd = ::open(program.c_str(), O_RDONLY | (no_link ? O_NOFOLLOW : 0));
+  // Opened without waiting: a FIFO there would block the open until someone writes it.
+  const int fd = ::open(program.c_str(), O_RDONLY | O_NONBLOCK | (no_link ? O_NOFOLLOW : 0));
   if (fd < 0) {
     held.missing = errno == ENOENT;
     held.reason = errno == ELOOP ? std::string("it is not a regular file") : errno_text(errno);
     return held;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    held.reason = "it is not a regular file";
+    held.not_regular = true;
+    ::close(fd);
+    return held;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   held.handle = fd;
   held.start_path = "/proc/self/fd/" + std::to_string(fd);
   return held;

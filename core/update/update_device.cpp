@@ -50,6 +50,10 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
                      Conf_Settings& settings, UpdateMemory& memory, const UpdateServices& services) {
   UpdateRun run;
   const HeldUpdater held(paths.updater(), paths.installed());
+  if (held.held().not_regular) {
+    run.message = error_message(ui::kUpdaterNotStarted, {path_utf8(paths.updater()), held.held().reason});
+    return run;
+  }
   if ((run.message = untrusted_updater(paths, held))) return run;
   // Only four decimal parts are sent anywhere: no name lookup, no other address.
   const auto host = ip_host(job.ip);

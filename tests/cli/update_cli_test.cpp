@@ -170,11 +170,11 @@ TEST_F(UpdateCli, AnUpdaterWhoseFrontEndWasKilledKeepsEveryChangeAway) {
   const std::string bank1 = test::read_text(conf / "bin" / "bank1.bin");
   const std::string refusal = "Error!! The configuration Line 1 cannot be changed now: its update program (process " +
                               std::to_string(*running) + ") is still running";
-  for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
-           {"set", "Line 1", "Modbus_TCP_Slave_Port=503"},
-           {"mode", "Line 1", "1", "DIn"},
-           {"build", "Line 1"},
-           {"update", "Line 1", "--ip", "127.0.0.1"}}) {
+  for (const std::vector<std::string>& command :
+       std::vector<std::vector<std::string>>{{"set", "Line 1", "Modbus_TCP_Slave_Port=503"},
+                                             {"mode", "Line 1", "1", "DIn"},
+                                             {"build", "Line 1"},
+                                             {"update", "Line 1", "--ip", "127.0.0.1"}}) {
     SCOPED_TRACE(command[0]);
     std::vector<std::string> args = {"--program-dir", pd};
     args.insert(args.end(), command.begin(), command.end());

@@ -57,6 +57,14 @@ inline bool make_fifo([[maybe_unused]] const std::filesystem::path& path) {
 #endif
 }
 
+// Lets a reader that waits in the open of the FIFO at `path` go on (a writer comes and goes).
+inline void release_fifo_reader([[maybe_unused]] const std::filesystem::path& path) {
+#ifndef _WIN32
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd >= 0) ::close(fd);
+#endif
+}
+
 // A device node of our own with the null device's numbers (never one under /dev): only
 // the administrator may make one, and only on POSIX; false otherwise.
 inline bool make_null_device([[maybe_unused]] const std::filesystem::path& path) {

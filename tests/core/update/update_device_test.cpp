@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 
 #include "core/actions/build_update.h"
 #include "core/actions/communication.h"
@@ -206,6 +207,25 @@ TEST_F(UpdateFixture, MissingUpdaterIsNamed) {
   EXPECT_EQ(run.message->index, ui::kUpdaterNotStarted);
   EXPECT_EQ(std::get<std::string>(run.message->args.at(0)), paths.updater().string());
   EXPECT_TRUE(run.job_written);  // the job is ready for when the updater is put there
+}
+
+// Something other than a file at the updater's place is refused at once, before the
+// ping: a FIFO would hold the open (and the configuration's lock) until somebody wrote it.
+TEST_F(UpdateFixture, AFifoAtTheUpdatersPlaceIsRefusedWithoutWaiting) {
+  paths.ensure_folders();
+  if (!test::make_fifo(paths.updater())) GTEST_SKIP() << "no FIFO on this system";
+  EchoScript script({EchoScript::Answer});
+  auto running =
+      std::async(std::launch::async, [&] { return run_update(paths, conf, job, settings, memory, services(script)); });
+  if (running.wait_for(5s) == std::future_status::timeout) {
+    test::release_fifo_reader(paths.updater());
+    FAIL() << "the update waits for the FIFO";
+  }
+  const UpdateRun run = running.get();
+  ASSERT_TRUE(run.message);
+  EXPECT_EQ(run.message->index, ui::kUpdaterNotStarted);
+  EXPECT_EQ(std::get<std::string>(run.message->args.at(1)), "it is not a regular file");
+  EXPECT_FALSE(run.job_written);
 }
 
 // Installed, an updater another local user could have planted or changed is not run;
