@@ -79,6 +79,11 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
       r.outcome = Outcome::refused(error_message(ui::kNameNotPortable, {name}));
       return r;
     }
+    // The next writer in a configuration would take its copy for a stale temporary.
+    if (is_temporary_name(name)) {
+      r.outcome = Outcome::refused(error_message(ui::kNameOfTemporary, {name}));
+      return r;
+    }
     for (const std::string& other : present)
       if (other != name && equals_ignore_case(other, name)) {
         r.outcome = Outcome::refused(error_message(ui::kNameCaseClash, {name, other}));

@@ -168,12 +168,12 @@ bool is_windows_name(std::string_view name) {
   if (name.back() == '.' || name.back() == ' ') return false;
   std::string stem = upper(name.substr(0, name.find('.')));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"})
     if (stem == device) return false;
   if (stem.starts_with("COM") || stem.starts_with("LPT")) {
     const std::string_view number = std::string_view(stem).substr(3);
-    // COM1 to COM9, and COM¹, COM², COM³ (Windows reads the superscripts as digits).
-    if (number.size() == 1 && number[0] >= '1' && number[0] <= '9') return false;
+    // COM0 to COM9, and COM¹, COM², COM³ (Windows reads the superscripts as digits).
+    if (number.size() == 1 && number[0] >= '0' && number[0] <= '9') return false;
     if (number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3") return false;
   }
   return true;

@@ -97,6 +97,8 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
     return error_message(ui::kIoddNotInCatalog, {catalog_file_name, path_utf8(paths_.iodd_catalog())});
   };
   if (c < 0 || c >= Num_Channels) return not_in_catalog();
+  // Its copy in the configuration would go with the next writer's stale temporaries.
+  if (is_temporary_name(catalog_file_name)) return error_message(ui::kNameOfTemporary, {catalog_file_name});
   const auto found = catalog_file(paths_, catalog_file_name);
   if (!found) return not_in_catalog();
   const fs::path source = *found;

@@ -494,7 +494,8 @@ TEST(Cli, NamesWindowsCannotUseAreRefused) {
   TempDir dir;
   const std::string pd = dir.path().string();
   test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
-  for (const char* name : {"CON", "aux.line", "Line 1.", "A:B", "COM\xC2\xB9", "CONIN$", "Line\xff"}) {
+  for (const char* name :
+       {"CON", "aux.line", "Line 1.", "A:B", "COM\xC2\xB9", "CONIN$", "Line\xff", "COM0", "lpt0", "CLOCK$"}) {
     const CliRun r = cli({"--program-dir", pd, "new", name});
     EXPECT_EQ(r.code, 1) << name;
     EXPECT_NE(r.err.find("cannot be used on Windows"), std::string::npos) << r.err;
@@ -524,7 +525,7 @@ TEST(Cli, NamesWindowsCannotUseAreRefused) {
   const std::set<std::string> before = catalog();
   std::vector<std::string> refused = {"demo-devices-ps200-20261212-iodd1.1.xml", "LPT1.xml"};
 #ifndef _WIN32  // names this system can make and Windows cannot
-  for (const char* file : {"COM\xC2\xB9.xml", "CONIN$.xml", "Device\xff.xml"}) {
+  for (const char* file : {"COM\xC2\xB9.xml", "CONIN$.xml", "Device\xff.xml", "COM0.xml", "lpt0.xml", "clock$.xml"}) {
     test::write_text(dir / "download" / file, ps200);
     refused.push_back(file);
   }
@@ -534,6 +535,31 @@ TEST(Cli, NamesWindowsCannotUseAreRefused) {
     EXPECT_EQ(r.code, 1) << file;
     EXPECT_EQ(catalog(), before) << file;
   }
+}
+
+// A name like those of our temporaries would be bound, and its copy then removed by the
+// next command as a stale temporary: refused where it comes in, alone, in a zip, or
+// found in the catalog folder by a bind.
+TEST(Cli, NamesOfOurTemporariesAreRefusedWhereTheyComeIn) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  const std::string ps200 = test::read_text(dir / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml");
+  const std::string temporary = ".x.cf52816-tmp-ABCDEF.xml";
+  test::write_text(dir / "download" / temporary, ps200);
+  ASSERT_TRUE(test::make_zip(dir / "download" / "package.zip", {{"device/" + temporary, ps200}}));
+  for (const std::string& file : {temporary, std::string("package.zip")}) {
+    const CliRun r = cli({"--program-dir", pd, "catalog", "add", (dir / "download" / file).string()});
+    EXPECT_EQ(r.code, 1) << file;
+    EXPECT_NE(r.err.find("is how this program names its temporary files"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "IODD_Catalog" / temporary));
+  }
+  test::write_text(dir / "IODD_Catalog" / temporary, ps200);  // put there by hand
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "Plant"}).code, 0);
+  const CliRun r = cli({"--program-dir", pd, "bind", "Plant", "1", temporary});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is how this program names its temporary files"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "PROJECTS" / "Plant" / "IODD" / temporary));
 }
 
 // Every command of the table is reached by the dispatch and has its example.

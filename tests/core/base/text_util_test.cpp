@@ -71,12 +71,13 @@ TEST(TextUtil, Utf8IsCheckedAndRepaired) {
 
 // Names Windows refuses or changes, checked on every system.
 TEST(TextUtil, WindowsNames) {
-  for (const char* fine : {"Plant 1", "Demo-Devices-PS200-20261212-IODD1.1.xml", "console.xml", "COM10", "LPT0.txt",
+  for (const char* fine : {"Plant 1", "Demo-Devices-PS200-20261212-IODD1.1.xml", "console.xml", "COM10", "LPT00.txt",
                            "Conveyor", "Ölpumpe", ".hidden", "CONIN", "COM¹0"})
     EXPECT_TRUE(cf::is_windows_name(fine)) << fine;
   for (const char* refused : {"CON", "con.xml", "Nul", "aux.tar.gz", "COM1", "lpt9.png", "PRN .txt", "name.", "name ",
                               "a:b", "a<b", "a>b", "a\"b", "a|b", "a?b", "a*b", "a\\b", "a/b", "",
                               // Devices too, and bytes a UTF-16 name cannot hold.
-                              "COM¹", "lpt³.txt", "CONIN$", "conout$.log", "a\xff", "b\xEF\xBF\xBF"})
+                              "COM¹", "lpt³.txt", "CONIN$", "conout$.log", "a\xff", "b\xEF\xBF\xBF", "COM0", "LPT0.txt",
+                              "clock$", "CLOCK$.xml"})
     EXPECT_FALSE(cf::is_windows_name(refused)) << refused;
 }
