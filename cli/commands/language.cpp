@@ -14,7 +14,7 @@ int cmd_lang_export(Context& c, const CommandArgs& a) {
     c.file_out << export_language_file();
     return 0;
   }
-  if (const auto failure = export_builtin_language(utf8_path(a.output))) {
+  if (const auto failure = export_builtin_language(c.paths, utf8_path(a.output))) {
     c.err << UiTexts().render(*failure) << '\n';
     return kRefused;
   }

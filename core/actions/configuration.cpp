@@ -1,12 +1,11 @@
 #include "core/actions/configuration.h"
 
-#include "core/iodd/device_language.h"
-
-#include "core/base/text_util.h"
-
+#include "core/actions/kept_files.h"
 #include "core/app/configurations.h"
 #include "core/base/file_util.h"
 #include "core/base/text_ids.h"
+#include "core/base/text_util.h"
+#include "core/iodd/device_language.h"
 
 namespace cf {
 
@@ -31,7 +30,8 @@ void change_language(const AppPaths& paths, UiTexts& texts, std::string& name) {
   set_shown_device_language(texts.device_language());
 }
 
-std::optional<Message> export_builtin_language(const std::filesystem::path& file) {
+std::optional<Message> export_builtin_language(const AppPaths& paths, const std::filesystem::path& file) {
+  if (auto kept = kept_file_refusal(paths, file)) return kept;
   return write_chosen_file(file, export_language_file());
 }
 

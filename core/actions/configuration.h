@@ -23,7 +23,8 @@ std::optional<Message> open_configuration(const AppPaths& paths, const std::stri
 // none; `name` becomes the language in use.
 void change_language(const AppPaths& paths, UiTexts& texts, std::string& name);
 
-// The built-in texts written as a .lng file in one step (`lang export --output`).
-std::optional<Message> export_builtin_language(const std::filesystem::path& file);
+// The built-in texts written as a .lng file in one step (`lang export --output`); never
+// over a file the program keeps.
+std::optional<Message> export_builtin_language(const AppPaths& paths, const std::filesystem::path& file);
 
 }  // namespace cf

@@ -1,5 +1,6 @@
 #include "core/actions/register_map_export.h"
 
+#include "core/actions/kept_files.h"
 #include "core/base/file_util.h"
 #include "core/base/text_util.h"
 #include "core/channels/data_map.h"
@@ -40,6 +41,7 @@ std::optional<Message> register_map_text(const AppPaths& paths, ChannelSet& set,
 
 std::optional<Message> export_register_map(const AppPaths& paths, ChannelSet& set, const RegisterMapRequest& request,
                                            const std::filesystem::path& file) {
+  if (auto kept = kept_file_refusal(paths, file)) return kept;
   std::string text;
   if (auto refusal = register_map_text(paths, set, request, text)) return refusal;
   return write_chosen_file(file, text);

@@ -91,17 +91,37 @@ std::optional<std::string> write_through(const fs::path& target, std::string_vie
 
 }  // namespace
 
+namespace {
+// How long an export waits for a reader of the FIFO it was given.
+constexpr std::chrono::milliseconds kFifoReaderWait{2000};
+}  // namespace
+
+std::optional<fs::path> followed_links(const fs::path& target, std::string& why) {
+  std::error_code ec;
+  fs::path resolved = target;
+  for (int hops = 0; fs::is_symlink(fs::symlink_status(resolved, ec)); ++hops) {
+    if (hops == 40) {
+      why = "the link it names leads round in a circle";
+      return std::nullopt;
+    }
+    const fs::path next = fs::read_symlink(resolved, ec);
+    if (ec) {
+      why = "the link it names cannot be followed: " + ec.message();
+      return std::nullopt;
+    }
+    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
+  }
+  return resolved;
+}
+
 std::optional<Message> write_chosen_file(const fs::path& target, std::string_view bytes) {
   std::error_code ec;
   const auto refuse = [&](const std::string& why) { return write_failed_message(target, why); };
   // A link is followed to the file it names, there or not yet: the link stays a link.
-  fs::path resolved = target;
-  for (int hops = 0; fs::is_symlink(fs::symlink_status(resolved, ec)); ++hops) {
-    if (hops == 40) return refuse("the link it names leads round in a circle");
-    const fs::path next = fs::read_symlink(resolved, ec);
-    if (ec) return refuse("the link it names cannot be followed: " + ec.message());
-    resolved = next.is_absolute() ? next : resolved.parent_path() / next;
-  }
+  std::string why;
+  const std::optional<fs::path> followed = followed_links(target, why);
+  if (!followed) return refuse(why);
+  const fs::path& resolved = *followed;
   const fs::file_status st = fs::status(resolved, ec);
   switch (st.type()) {
     case fs::file_type::not_found:
@@ -111,7 +131,8 @@ std::optional<Message> write_chosen_file(const fs::path& target, std::string_vie
       return write_file_atomic(resolved, bytes);
     }
     case fs::file_type::fifo:
-      break;
+      if (auto reason = platform::write_to_fifo(resolved, bytes, kFifoReaderWait)) return refuse(*reason);
+      return std::nullopt;
     case fs::file_type::character:
       if (is_terminal_or_null(fs::weakly_canonical(resolved, ec))) break;
       return refuse("it is a device, not a file");

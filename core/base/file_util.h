@@ -30,6 +30,9 @@ std::optional<std::string> replace_file(const std::filesystem::path& target, std
 // FIFO or a terminal is written through, a folder or another device is refused, and so
 // is a read-only file, each with the reason.
 std::optional<Message> write_chosen_file(const std::filesystem::path& target, std::string_view bytes);
+// Where a chosen file's links lead (the path itself when it is none): nothing, with the
+// reason, when a link cannot be followed or leads round in a circle.
+std::optional<std::filesystem::path> followed_links(const std::filesystem::path& target, std::string& why);
 
 // How the program's own stored files are parsed (comments kept, a lone blank text too).
 inline constexpr unsigned kStoredXmlParse = pugi::parse_default | pugi::parse_comments | pugi::parse_ws_pcdata_single;

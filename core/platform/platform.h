@@ -52,6 +52,11 @@ extern const bool kExchangesFolders;
 // held open by another program (Windows) is retried briefly before the refusal.
 std::optional<std::string> rename_folder(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Writes into the FIFO at `path` once a reader has it open, waiting up to `wait` for
+// one: never for ever on a pipe nobody reads. The reason when it cannot.
+std::optional<std::string> write_to_fifo(const std::filesystem::path& path, std::string_view bytes,
+                                         std::chrono::milliseconds wait);
+
 // Reading a file whole, without ever blocking on what stands there (a FIFO, a device).
 enum class ReadKind { Read, Missing, DanglingLink, Folder, NotRegular, TooLarge, Unreadable };
 struct ReadResult {

@@ -122,6 +122,30 @@ std::optional<std::string> rename_folder(const fs::path& from, const fs::path& t
   return std::nullopt;
 }
 
+std::optional<std::string> write_to_fifo(const fs::path& path, std::string_view bytes, std::chrono::milliseconds wait) {
+  // A write-only open without waiting fails (ENXIO) while nobody reads.
+  const auto give_up = std::chrono::steady_clock::now() + wait;
+  int fd = -1;
+  while ((fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)) < 0) {
+    if (errno != ENXIO) return errno_text(errno);
+    if (std::chrono::steady_clock::now() >= give_up) return std::string("nobody reads it");
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // the reader sets the pace now
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = errno_text(errno);
+      ::close(fd);
+      return why;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return std::nullopt;
+}
+
 ReadResult read_regular_file(const fs::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes,
                              std::size_t& size) {
   ReadResult r;

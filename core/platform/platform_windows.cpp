@@ -135,6 +135,10 @@ std::optional<std::string> exchange_folders(const fs::path&, const fs::path&) {
   return std::string("this system cannot exchange two folders in one step");
 }
 
+std::optional<std::string> write_to_fifo(const fs::path&, std::string_view, std::chrono::milliseconds) {
+  return std::string("it is not a regular file");  // Windows keeps no FIFO among its files
+}
+
 std::optional<std::string> rename_folder(const fs::path& from, const fs::path& to) {
   // A file open in another program (an editor, a virus scanner) holds its folder for a moment.
   for (int attempt = 0;; ++attempt) {

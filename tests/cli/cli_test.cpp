@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -327,6 +329,16 @@ TEST(Cli, AnOutputPathIsNeverReplacedByAnotherKindOfFile) {
   reader.join();
   EXPECT_EQ(through, expected);
   EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
+  // Nobody reading: refused after a short wait, never blocked for ever.
+  auto unread = std::async(std::launch::async, [&] { return export_to(dir / "pipe"); });
+  if (unread.wait_for(std::chrono::seconds(10)) == std::future_status::timeout) {
+    std::thread([&] { (void)test::read_text(dir / "pipe"); }).join();
+    FAIL() << "the export waits for a reader of the FIFO";
+  }
+  const CliRun refused_pipe = unread.get();
+  EXPECT_EQ(refused_pipe.code, 1);
+  EXPECT_NE(refused_pipe.err.find("nobody reads it"), std::string::npos) << refused_pipe.err;
+  EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
 #endif  // Windows has no FIFO, and a link needs a privilege there
 
   test::write_text(dir / "kept.lng", "kept");
@@ -560,6 +572,58 @@ TEST(Cli, NamesOfOurTemporariesAreRefusedWhereTheyComeIn) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("is how this program names its temporary files"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "PROJECTS" / "Plant" / "IODD" / temporary));
+}
+
+// An export never replaces a file the program keeps, named or reached through a link;
+// a new file beside them is the user's, and so is LANGUAGE/English.lng.
+TEST(Cli, AnExportNeverReplacesAFileTheProgramKeeps) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  const std::string ps200 = "Demo-Devices-PS200-20261212-IODD1.1.xml";
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
+  ASSERT_EQ(cli({"--program-dir", pd, "bind", "P", "1", ps200}).code, 0);
+  ASSERT_EQ(cli({"--program-dir", pd, "build", "P"}).code, 0);
+  ASSERT_EQ(cli({"--program-dir", pd, "set", "P", "Modbus_TCP_Slave_Port=503"}).code, 0);
+  ASSERT_EQ(cli({"--program-dir", pd, "catalog", "list"}).code, 0);  // the index is made
+  const fs::path conf = dir / "PROJECTS" / "P";
+  for (const char* own : {"Diredurave.xml", "Ethernet_Update.xml", "Update_Addresses.xml", "Window_State.xml"})
+    test::write_text(dir / own, "kept");
+  std::vector<fs::path> kept = {conf / "ParGen.xml",
+                                conf / "IOLink_SetAccess.xml",
+                                conf / "bin" / "bank1.bin",
+                                conf / "IODD" / ps200,
+                                conf / ".cf52816.lock",
+                                dir / "Diredurave.xml",
+                                dir / "Ethernet_Update.xml",
+                                dir / "Update_Addresses.xml",
+                                dir / "Window_State.xml",
+                                dir / "IODD_Catalog.sqlite",
+                                dir / "PROJECTS" / "p" / "pargen.xml"};
+#ifndef _WIN32
+  fs::create_symlink(conf / "IOLink_SetAccess.xml", dir / "map.csv");
+  fs::create_symlink("P/ParGen.xml", dir / "PROJECTS" / "relative.csv");
+  kept.insert(kept.end(), {dir / "map.csv", dir / "PROJECTS" / "relative.csv"});
+#endif
+  for (const fs::path& target : kept) {
+    SCOPED_TRACE(target.string());
+    std::error_code ec;
+    const std::string before = fs::exists(target, ec) ? test::read_text(target) : "";
+    for (const std::vector<std::string>& command :
+         {std::vector<std::string>{"export", "P", "-o", target.string()},
+          std::vector<std::string>{"lang", "export", "--output", target.string()}}) {
+      std::vector<std::string> args = {"--program-dir", pd};
+      args.insert(args.end(), command.begin(), command.end());
+      const CliRun r = cli(args);
+      EXPECT_EQ(r.code, 1) << command[0];
+      EXPECT_NE(r.err.find("is a file the program keeps"), std::string::npos) << r.err;
+      EXPECT_EQ(fs::exists(target, ec) ? test::read_text(target) : "", before);
+    }
+  }
+  EXPECT_EQ(cli({"--program-dir", pd, "export", "P", "-o", (conf / "P-register-map.csv").string()}).code, 0);
+  EXPECT_EQ(cli({"--program-dir", pd, "lang", "export", "--output", (dir / "LANGUAGE" / "English.lng").string()}).code,
+            0);
+  EXPECT_EQ(cli({"--program-dir", pd, "check", "P"}).code, 0);
 }
 
 // Every command of the table is reached by the dispatch and has its example.
