@@ -33,17 +33,40 @@ std::optional<Message> read_single_description(const AppPaths& paths, const fs::
     return error_message(ui::kCatalogCopyFailed, {name, decoded.what()});
   out.descriptions.push_back({name, bytes});
   // Only files themselves travel with it: a link would copy whatever it points to.
+  std::string companion;
   for (const std::string& picture : pictures) {
-    const fs::path beside = source.parent_path() / utf8_path(picture);
-    if (is_link(beside)) return error_message(ui::kCompanionIsLink, {picture, name});
-    std::error_code ec;
-    if (!fs::is_regular_file(beside, ec)) continue;
-    if (const auto p = file_bytes(beside)) out.pictures.push_back({picture, *p});
+    const CompanionRead read = read_companion_file(source.parent_path() / utf8_path(picture), companion);
+    if (read == CompanionRead::Link) return error_message(ui::kCompanionIsLink, {picture, name});
+    if (read == CompanionRead::Read) out.pictures.push_back({picture, companion});
   }
   for (const fs::path& language : language_files_beside(source)) {
     const std::string language_name = path_utf8(language.filename());
-    if (is_link(language)) return error_message(ui::kCompanionIsLink, {language_name, name});
-    if (const auto l = file_bytes(language)) out.languages.push_back({language_name, *l});
+    const CompanionRead read = read_companion_file(language, companion);
+    if (read == CompanionRead::Link) return error_message(ui::kCompanionIsLink, {language_name, name});
+    if (read == CompanionRead::Read) out.languages.push_back({language_name, companion});
+  }
+  return std::nullopt;
+}
+
+// Every name must be one Windows takes, never one of our temporaries, and never one that
+// differs from another of the package or a file of the catalog only in case (Windows
+// would take one for the other).
+std::optional<Message> names_refusal(const AppPaths& paths, const std::vector<PackageTarget>& targets) {
+  std::vector<std::string> present;
+  for (const PackageTarget& t : targets) present.push_back(path_utf8(t.add.target.filename()));
+  const std::size_t package_names = present.size();
+  for (const fs::path& folder : paths.iodd_catalogs()) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+      present.push_back(path_utf8(it->path().filename()));
+  }
+  for (std::size_t i = 0; i < package_names; ++i) {
+    const std::string& name = present[i];
+    if (!is_windows_name(name)) return error_message(ui::kNameNotPortable, {name});
+    // The next writer in a configuration would take its copy for a stale temporary.
+    if (is_temporary_name(name)) return error_message(ui::kNameOfTemporary, {name});
+    for (const std::string& other : present)
+      if (other != name && equals_ignore_case(other, name)) return error_message(ui::kNameCaseClash, {name, other});
   }
   return std::nullopt;
 }
@@ -63,36 +86,17 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
   }
   paths.ensure_folders();
   std::vector<PackageTarget> targets = package_targets(paths, package);
-  // Every name must be one Windows takes, and never one that differs from another of the
-  // package or a file of the catalog only in case (Windows would take one for the other).
-  std::vector<std::string> present;
-  for (const PackageTarget& t : targets) present.push_back(path_utf8(t.add.target.filename()));
-  const std::size_t package_names = present.size();
-  for (const fs::path& folder : paths.iodd_catalogs()) {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      present.push_back(path_utf8(it->path().filename()));
+  if (auto names = names_refusal(paths, targets)) {
+    r.outcome = Outcome::refused(*names);
+    return r;
   }
-  for (std::size_t i = 0; i < package_names; ++i) {
-    const std::string& name = present[i];
-    if (!is_windows_name(name)) {
-      r.outcome = Outcome::refused(error_message(ui::kNameNotPortable, {name}));
-      return r;
-    }
-    // The next writer in a configuration would take its copy for a stale temporary.
-    if (is_temporary_name(name)) {
-      r.outcome = Outcome::refused(error_message(ui::kNameOfTemporary, {name}));
-      return r;
-    }
-    for (const std::string& other : present)
-      if (other != name && equals_ignore_case(other, name)) {
-        r.outcome = Outcome::refused(error_message(ui::kNameCaseClash, {name, other}));
-        return r;
-      }
-  }
+  // What each target held when it was decided on: the questions are asked without the
+  // lock (another program's add must not wait for the user), so the lock checks it again.
+  std::vector<std::optional<std::string>> seen(targets.size());
   std::vector<bool> write(targets.size(), true), same(targets.size(), false);
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!targets[i].add.exists) continue;
+    seen[i] = file_bytes(targets[i].add.target);
     // The same bytes are there already (vendors ship one logo in every package): nothing to
     // ask. Still written with the rest under the lock, so that another add meanwhile never
     // leaves a mix of two packages.
@@ -122,6 +126,20 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
     return r;
   }
   recover_catalog(paths);
+  // Another add may have taken a name meanwhile, or changed what was asked about.
+  const std::vector<PackageTarget> now = package_targets(paths, package);
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    const bool exists = now[i].add.exists;
+    if (exists != targets[i].add.exists || (exists && file_bytes(now[i].add.target) != seen[i])) {
+      r.outcome =
+          Outcome::refused(error_message(ui::kCatalogChangedMeanwhile, {path_utf8(targets[i].add.target.filename())}));
+      return r;
+    }
+  }
+  if (auto names = names_refusal(paths, now)) {
+    r.outcome = Outcome::refused(*names);
+    return r;
+  }
   if (auto failure = write_into_catalog(chosen)) {
     r.outcome = Outcome::refused(*failure);
     return r;

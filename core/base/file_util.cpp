@@ -282,6 +282,8 @@ LoadStatus read_whole_file(const fs::path& path, std::unique_ptr<char[]>& bytes,
       return LoadStatus::missing_file(path);
     case ReadKind::DanglingLink:
       return LoadStatus::malformed_file(path, "it is a link to a file that does not exist");
+    case ReadKind::Link:
+      return LoadStatus::malformed_file(path, "it is a link");
     case ReadKind::Folder:
       return LoadStatus::malformed_file(path, "it is a folder, not a file");
     case ReadKind::NotRegular:
@@ -322,6 +324,16 @@ pugi::xml_node first_element(const pugi::xml_document& doc) {
   for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling())
     if (n.type() == pugi::node_element) return n;
   return {};
+}
+
+CompanionRead read_companion_file(const fs::path& path, std::string& bytes) {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+  const platform::ReadResult r = platform::read_regular_file(path, kMaxReadBytes, data, size, true);
+  if (r.kind == platform::ReadKind::Link || r.kind == platform::ReadKind::DanglingLink) return CompanionRead::Link;
+  if (r.kind != platform::ReadKind::Read) return CompanionRead::None;
+  bytes.assign(data.get(), size);
+  return CompanionRead::Read;
 }
 
 bool is_link(const fs::path& p) {

@@ -76,6 +76,11 @@ bool write_step_done(WriteStep step, const std::filesystem::path& path);
 
 // Message for a file that cannot be written.
 Message write_failed_message(const std::filesystem::path& file, const std::string& reason);
+// A file that travels with a description (a picture, a language file), read through one
+// open that follows no link, so that the file judged is the file read: Read with its
+// bytes, Link when a link stands there, None when no readable file does.
+enum class CompanionRead { Read, Link, None };
+CompanionRead read_companion_file(const std::filesystem::path& path, std::string& bytes);
 // True when the path itself is a symbolic link, wherever it points (or whether it does).
 bool is_link(const std::filesystem::path& p);
 

@@ -132,18 +132,20 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   bytes.reset();
   // Only files themselves travel with it: a link would copy whatever it points to.
   std::map<std::string, PendingCopy> companions;
+  std::string companion;
   for (const std::string& picture : pictures) {
     if (is_bound_description(picture)) continue;
-    const fs::path file = source.parent_path() / utf8_path(picture);
-    if (is_link(file)) return error_message(ui::kCompanionIsLink, {picture, catalog_file_name});
-    if (auto picture_bytes = file_bytes(file)) companions[picture] = {std::move(*picture_bytes), catalog_file_name};
+    const CompanionRead read = read_companion_file(source.parent_path() / utf8_path(picture), companion);
+    if (read == CompanionRead::Link) return error_message(ui::kCompanionIsLink, {picture, catalog_file_name});
+    if (read == CompanionRead::Read) companions[picture] = {std::move(companion), catalog_file_name};
   }
   // So do its language files: every language, whichever the user reads now.
   for (const fs::path& language : language_files_beside(source)) {
     const std::string name = path_utf8(language.filename());
     if (is_bound_description(name)) continue;
-    if (is_link(language)) return error_message(ui::kCompanionIsLink, {name, catalog_file_name});
-    if (auto language_bytes = file_bytes(language)) companions[name] = {std::move(*language_bytes), catalog_file_name};
+    const CompanionRead read = read_companion_file(language, companion);
+    if (read == CompanionRead::Link) return error_message(ui::kCompanionIsLink, {name, catalog_file_name});
+    if (read == CompanionRead::Read) companions[name] = {std::move(companion), catalog_file_name};
   }
   pending_copies_[catalog_file_name] = {std::move(description), catalog_file_name};
   for (auto& [name, copy] : companions) pending_copies_[name] = std::move(copy);

@@ -58,14 +58,15 @@ std::optional<std::string> write_to_fifo(const std::filesystem::path& path, std:
                                          std::chrono::milliseconds wait);
 
 // Reading a file whole, without ever blocking on what stands there (a FIFO, a device).
-enum class ReadKind { Read, Missing, DanglingLink, Folder, NotRegular, TooLarge, Unreadable };
+enum class ReadKind { Read, Missing, DanglingLink, Link, Folder, NotRegular, TooLarge, Unreadable };
 struct ReadResult {
   ReadKind kind = ReadKind::Unreadable;
   std::uint64_t file_size = 0;  // TooLarge: what it holds
 };
-// On Read, `bytes` holds the file and a zero after it; `size` its length.
+// On Read, `bytes` holds the file and a zero after it; `size` its length. `no_link`: a
+// link there is not followed but said (Link), judged on the one open that reads.
 ReadResult read_regular_file(const std::filesystem::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes,
-                             std::size_t& size);
+                             std::size_t& size, bool no_link = false);
 
 // Whether this process may write the file that stands at `path` (a file read-only for
 // everyone is not writable, even for an administrator).

@@ -146,15 +146,17 @@ std::optional<std::string> write_to_fifo(const fs::path& path, std::string_view 
   return std::nullopt;
 }
 
-ReadResult read_regular_file(const fs::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes,
-                             std::size_t& size) {
+ReadResult read_regular_file(const fs::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes, std::size_t& size,
+                             bool no_link) {
   ReadResult r;
   // Without blocking: a FIFO standing where a file should be must not hang the program.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (no_link ? O_NOFOLLOW : 0));
   if (fd < 0) {
     const int error = errno;
     struct stat st {};
-    if ((error == ENOENT || error == ENOTDIR) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    if (no_link && error == ELOOP)
+      r.kind = ReadKind::Link;
+    else if ((error == ENOENT || error == ENOTDIR) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
       r.kind = ReadKind::DanglingLink;
     else if (error == ENOENT || error == ENOTDIR)
       r.kind = ReadKind::Missing;

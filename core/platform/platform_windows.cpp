@@ -149,8 +149,8 @@ std::optional<std::string> rename_folder(const fs::path& from, const fs::path& t
   }
 }
 
-ReadResult read_regular_file(const fs::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes,
-                             std::size_t& size) {
+ReadResult read_regular_file(const fs::path& path, std::size_t limit, std::unique_ptr<char[]>& bytes, std::size_t& size,
+                             bool no_link) {
   ReadResult r;
   const DWORD attributes = GetFileAttributesW(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -162,14 +162,20 @@ ReadResult read_regular_file(const fs::path& path, std::size_t limit, std::uniqu
     r.kind = ReadKind::Folder;
     return r;
   }
-  const HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | (no_link ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     r.kind = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReadKind::DanglingLink : ReadKind::Unreadable;
     return r;
   }
   LARGE_INTEGER length{};
-  if (GetFileType(h) != FILE_TYPE_DISK) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  // The open handle's own attributes: a link put there after the check above is seen.
+  if (no_link && (!GetFileInformationByHandle(h, &info) ||
+                  (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))) {
+    r.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? ReadKind::Link : ReadKind::Unreadable;
+  } else if (GetFileType(h) != FILE_TYPE_DISK) {
     r.kind = ReadKind::NotRegular;
   } else if (!GetFileSizeEx(h, &length)) {
     r.kind = ReadKind::Unreadable;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "core/actions/catalog_add.h"
 #include "core/app/configuration_lock.h"
@@ -62,6 +64,36 @@ TEST(Catalog, AddingAFileAsksBeforeReplacingAndCopiesByteForByte) {
   EXPECT_EQ(read_text(add.target), "new bytes");
 }
 
+// A name found free (or a file found as it was asked about) is decided on again under the
+// catalog's lock: an add that took it meanwhile is never replaced unasked, whether its
+// name is the same or differs only in case.
+TEST(Catalog, AnAddThatTookTheNameMeanwhileIsNeverReplacedUnasked) {
+  for (const char* other : {"dev.xml", "DEV.xml"}) {
+    SCOPED_TRACE(other);
+    Workspace w;
+    write_text(w.dir / "download" / "dev.xml", iodd_text(""));
+    FileLock held(catalog_lock_file(w.paths));
+    std::string why;
+    bool blocked = false;
+    ASSERT_EQ(held.acquire(std::chrono::milliseconds(0), why, blocked), FileLock::Result::Held);
+    std::thread add([&] {
+      const CatalogAddResult r = add_to_catalog(w.paths, w.dir / "download" / "dev.xml", {}, kCommandLockWait);
+      ASSERT_FALSE(r.outcome);
+      // Windows finds DEV.xml under the name dev.xml: taken meanwhile, as the same name.
+      const int index = r.outcome.reason->index;
+      EXPECT_TRUE(index == ui::kCatalogChangedMeanwhile ||
+                  (std::string(other) != "dev.xml" && index == ui::kNameCaseClash))
+          << index;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it has found the name free and waits
+    write_text(w.paths.iodd_catalog() / other, "the other add's file");
+    held.release();
+    add.join();
+    EXPECT_EQ(read_text(w.paths.iodd_catalog() / other), "the other add's file");
+    EXPECT_EQ(list_catalog(w.paths).size(), 1u);
+  }
+}
+
 // Installed, the user's catalog sits beside the shipped one: a file that would hide a
 // shipped one of the same name is asked about like a file already there.
 TEST(Catalog, AddingOverAShippedFileAsks) {
@@ -102,14 +134,60 @@ TEST(Catalog, SearchMatchesNamesIdsInDecimalOrHexAndProductIds) {
 }
 
 #ifndef _WIN32  // links made by any user
+namespace {
+
+std::string description_with_logo() {
+  const std::string description = iodd_text("");
+  return description.substr(0, description.find("</DeviceIdentity>")) +
+         "<DeviceVariantCollection><DeviceVariant productId=\"P\" deviceSymbol=\"logo.png\"/>"
+         "</DeviceVariantCollection>" +
+         description.substr(description.find("</DeviceIdentity>"));
+}
+
+}  // namespace
+
+// A picture exchanged for a link while the add runs: what is judged is what is read, so
+// the link's target never reaches the catalog, nor a configuration through a bind.
+TEST(Catalog, APictureSwappedForALinkMeanwhileIsNeverCopiedThrough) {
+  Workspace w;
+  const fs::path download = w.dir / "download";
+  write_text(download / "dev.xml", description_with_logo());
+  write_text(w.dir / "secret.txt", "not for the catalog");
+  write_text(download / "logo.png", "png");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    for (int i = 0; !stop; ++i) {
+      const fs::path next = download / ".next";
+      std::error_code ec;
+      if (i % 2)
+        fs::create_symlink(w.dir / "secret.txt", next, ec);
+      else
+        write_text(next, "png");
+      fs::rename(next, download / "logo.png", ec);
+    }
+  });
+  const auto yes = [](const Message&, const fs::path&) { return Answer::Yes; };
+  int copied = 0;
+  for (int round = 0; round < 1000; ++round) {
+    const CatalogAddResult r = add_to_catalog(w.paths, download / "dev.xml", yes, kCommandLockWait);
+    std::error_code ec;
+    if (!r.outcome || !fs::exists(w.paths.iodd_catalog() / "logo.png", ec)) continue;
+    ++copied;
+    EXPECT_EQ(read_text(w.paths.iodd_catalog() / "logo.png"), "png") << "round " << round;
+    auto set = w.open();
+    if (!set->bind(0, "dev.xml") && !set->save_channel_file() && fs::exists(w.conf / "IODD" / "logo.png", ec))
+      EXPECT_EQ(read_text(w.conf / "IODD" / "logo.png"), "png") << "round " << round;
+    fs::remove(w.paths.iodd_catalog() / "logo.png", ec);
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(copied, 0) << "the picture was never copied: the test showed nothing";
+}
+
 // A picture or a language file that is a link would copy what it points to into the
 // catalog or a configuration: refused by name, nothing copied.
 TEST(Catalog, ALinkedPictureOrLanguageFileIsRefusedByName) {
-  const std::string description = iodd_text("");
-  const std::string with_logo = description.substr(0, description.find("</DeviceIdentity>")) +
-                                "<DeviceVariantCollection><DeviceVariant productId=\"P\" deviceSymbol=\"logo.png\"/>"
-                                "</DeviceVariantCollection>" +
-                                description.substr(description.find("</DeviceIdentity>"));
+  const std::string with_logo = description_with_logo();
   for (const char* linked : {"logo.png", "dev-de.xml"}) {
     Workspace w;
     const fs::path download = w.dir / "download";
