@@ -93,6 +93,12 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
   // What each target held when it was decided on: the questions are asked without the
   // lock (another program's add must not wait for the user), so the lock checks it again.
   std::vector<std::optional<std::string>> seen(targets.size());
+  // A single description keeps its own question; every other file is named.
+  const auto question_for = [&](std::size_t i) {
+    return !zip && i == 0
+               ? Message{ui::kCatalogOverwrite, {}, Severity::Question}
+               : Message{ui::kCatalogOverwriteFile, {path_utf8(targets[i].add.target.filename())}, Severity::Question};
+  };
   std::vector<bool> write(targets.size(), true), same(targets.size(), false);
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (!targets[i].add.exists) continue;
@@ -100,46 +106,47 @@ CatalogAddResult add_to_catalog(const AppPaths& paths, const fs::path& source, c
     // The same bytes are there already (vendors ship one logo in every package): nothing to
     // ask. Still written with the rest under the lock, so that another add meanwhile never
     // leaves a mix of two packages.
-    if (file_bytes(targets[i].add.target) == *targets[i].bytes) {
+    if (seen[i] == *targets[i].bytes) {
       same[i] = true;
-      ++r.unchanged;
       continue;
     }
-    // A single description keeps its own question; every other file is named.
-    const Message question =
-        !zip && i == 0
-            ? Message{ui::kCatalogOverwrite, {}, Severity::Question}
-            : Message{ui::kCatalogOverwriteFile, {path_utf8(targets[i].add.target.filename())}, Severity::Question};
-    const Answer a = ask(question, targets[i].add.target);
+    const Answer a = ask(question_for(i), targets[i].add.target);
     if (a == Answer::Cancel) {
       r.outcome = Outcome::declined();
       return r;
     }
     write[i] = a == Answer::Yes;
   }
-  std::vector<const PackageTarget*> chosen;
-  for (std::size_t i = 0; i < targets.size(); ++i)
-    if (write[i]) chosen.push_back(&targets[i]);
   FileLock lock(catalog_lock_file(paths));
   if (auto busy = take_lock(lock, wait, error_message(ui::kCatalogBusy))) {
     r.outcome = Outcome::refused(*busy);
     return r;
   }
   recover_catalog(paths);
-  // Another add may have taken a name meanwhile, or changed what was asked about.
+  // Another add may have taken a name meanwhile, or changed a file asked about: that one
+  // is asked about now, as it is, so that nothing is replaced unasked.
   const std::vector<PackageTarget> now = package_targets(paths, package);
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    const bool exists = now[i].add.exists;
-    if (exists != targets[i].add.exists || (exists && file_bytes(now[i].add.target) != seen[i])) {
-      r.outcome =
-          Outcome::refused(error_message(ui::kCatalogChangedMeanwhile, {path_utf8(targets[i].add.target.filename())}));
-      return r;
-    }
-  }
   if (auto names = names_refusal(paths, now)) {
     r.outcome = Outcome::refused(*names);
     return r;
   }
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (!now[i].add.exists) continue;
+    const std::optional<std::string> there = file_bytes(now[i].add.target);
+    if (targets[i].add.exists && there == seen[i]) continue;
+    same[i] = there == *targets[i].bytes;
+    if (same[i]) continue;
+    const Answer a = ask(question_for(i), now[i].add.target);
+    if (a == Answer::Cancel) {
+      r.outcome = Outcome::declined();
+      return r;
+    }
+    write[i] = a == Answer::Yes;
+  }
+  r.unchanged = static_cast<int>(std::count(same.begin(), same.end(), true));
+  std::vector<const PackageTarget*> chosen;
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    if (write[i]) chosen.push_back(&targets[i]);
   if (auto failure = write_into_catalog(chosen)) {
     r.outcome = Outcome::refused(*failure);
     return r;

@@ -76,19 +76,27 @@ TEST(Catalog, AnAddThatTookTheNameMeanwhileIsNeverReplacedUnasked) {
     std::string why;
     bool blocked = false;
     ASSERT_EQ(held.acquire(std::chrono::milliseconds(0), why, blocked), FileLock::Result::Held);
+    std::vector<fs::path> asked;
+    CatalogAddResult r;
     std::thread add([&] {
-      const CatalogAddResult r = add_to_catalog(w.paths, w.dir / "download" / "dev.xml", {}, kCommandLockWait);
-      ASSERT_FALSE(r.outcome);
-      // Windows finds DEV.xml under the name dev.xml: taken meanwhile, as the same name.
-      const int index = r.outcome.reason->index;
-      EXPECT_TRUE(index == ui::kCatalogChangedMeanwhile ||
-                  (std::string(other) != "dev.xml" && index == ui::kNameCaseClash))
-          << index;
+      r = add_to_catalog(
+          w.paths, w.dir / "download" / "dev.xml",
+          [&](const Message&, const fs::path& existing) {
+            asked.push_back(existing);
+            return Answer::Cancel;
+          },
+          kCommandLockWait);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));  // it has found the name free and waits
     write_text(w.paths.iodd_catalog() / other, "the other add's file");
     held.release();
     add.join();
+    ASSERT_FALSE(r.outcome);
+    // Windows finds DEV.xml under the name dev.xml: taken meanwhile, as the same name.
+    if (r.outcome.reason)
+      EXPECT_EQ(r.outcome.reason->index, ui::kNameCaseClash);
+    else
+      EXPECT_EQ(asked.size(), 1u);  // asked about, and the answer was Cancel
     EXPECT_EQ(read_text(w.paths.iodd_catalog() / other), "the other add's file");
     EXPECT_EQ(list_catalog(w.paths).size(), 1u);
   }
