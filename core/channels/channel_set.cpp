@@ -77,8 +77,12 @@ std::unique_ptr<Iodd> ChannelSet::decode(int c, const fs::path& file, std::optio
   // back before the port's items are made, so that they do not add to it.
   if (d->ProfileBody.DeviceFunction.VariableCollection.Var_List.size() >= kManyVariables)
     platform::hand_back_freed_memory();
-  if (decoded) return d;
-  const std::string reason = decoded.is_missing() ? decoded.description() : decoded.what();
+  // Bound without them, the port would lack the standard variables and events it names.
+  const auto standard = decoded ? d->unread_standard_definitions() : std::nullopt;
+  if (decoded && !standard) return d;
+  const std::string reason = standard ? "it uses the IO-Link standard definitions, and " + *standard
+                             : decoded.is_missing() ? decoded.description()
+                                                    : decoded.what();
   problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason});
   return nullptr;
 }

@@ -415,6 +415,13 @@ class Iodd {
   const IoddEvents& standard_events() const { return sd_->EventCollection; }
 
   const IoddEvent* standard_event(std::int32_t Code) const;
+  // Why the standard definitions a description refers to (by StdVariableRef or
+  // StdEventRef) were not read; nothing when it refers to none or they were. Decoding
+  // goes on without them, but the items made from the description would lack them.
+  std::optional<std::string> unread_standard_definitions() const {
+    if (!refers_to_standard_ || standard_unread_.empty()) return std::nullopt;
+    return standard_unread_;
+  }
   // The text of a text id: from the standard definitions when StdDef, else from the
   // description; the id itself when not found.
   std::string description_text(bool StdDef, std::string_view Text) const;
@@ -431,6 +438,8 @@ class Iodd {
   std::filesystem::path file_;
   std::shared_ptr<const void> Xml1;  // the loaded file: the model's texts point into it
   std::shared_ptr<const StandardDefinitions> sd_;
+  bool refers_to_standard_ = false;
+  std::string standard_unread_;
 };
 
 }  // namespace cf

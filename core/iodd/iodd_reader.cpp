@@ -230,8 +230,16 @@ class IoddReader {
   void read_standard_definitions() {
     const char* name = m_.ProfileHeader.ProfileRevision == prPR11 ? "IODD-StandardDefinitions1.1.xml"
                                                                   : "IODD-StandardDefinitions1.0.1.xml";
-    // Without the file the description keeps its empty standard collections.
-    if (auto sd = load_standard_definitions(m_.StandardDef_Path / name)) m_.sd_ = std::move(sd);
+    // Without the file the description keeps its empty standard collections, and says
+    // why for when it refers to them.
+    const fs::path file = m_.StandardDef_Path / name;
+    if (auto sd = load_standard_definitions(file)) {
+      m_.sd_ = std::move(sd);
+      return;
+    }
+    std::error_code ec;
+    const bool there = fs::exists(fs::symlink_status(file, ec));
+    m_.standard_unread_ = path_utf8(file) + (there ? " is not a regular file" : " is missing");
   }
 
   void read_profile_body(pugi::xml_node root, bool simple) {
@@ -248,6 +256,7 @@ class IoddReader {
     if (const pugi::xml_node vars = child(function, "VariableCollection")) {
       f.VariableCollection.Var_List.reserve(children(vars));
       for_each_element(vars, [&](pugi::xml_node x) { read_variable(x, f.VariableCollection); });
+      m_.refers_to_standard_ = m_.refers_to_standard_ || !f.VariableCollection.StdVar_List.empty();
     }
     if (const pugi::xml_node pds = child(function, "ProcessDataCollection"))
       for_each_element(pds, [&](pugi::xml_node x) { read_process_data(x); });
@@ -332,6 +341,7 @@ class IoddReader {
     if (name == "EVENT") {
       read_own_event(x, events);
     } else if (name == "STDEVENTREF") {
+      m_.refers_to_standard_ = true;
       if (const IoddEvent* std_event = m_.standard_event(event_code(x))) events.StdEventRef_List.push_back(std_event);
     }
   }

@@ -171,6 +171,42 @@ TEST(KeepWork, SomethingElseWhereAFileShouldBeIsAnError) {
   }
 }
 
+// Standard definitions that cannot be read (gone, a FIFO, a link to a device): a
+// description that refers to them is not bound with a part of its variables, and a
+// configuration already bound fails its check, naming the file.
+TEST(KeepWork, UnreadableStandardDefinitionsRefuseTheBindAndFailTheCheck) {
+  Program p;
+  ASSERT_EQ(p.run({"bind", "P", "1", kPs200}).code, 0);
+  const std::string stored = read_text(p.set_access());
+  const fs::path standard = p.dir / "IOLink_StaDef" / "IODD-StandardDefinitions1.1.xml";
+  const std::string bytes = read_text(standard);
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> plant;
+  };
+  std::vector<Case> kinds = {{"removed", [](const fs::path&) {}}};
+  if (test::kLinks) {
+    kinds.push_back({"FIFO", [](const fs::path& f) { ASSERT_TRUE(test::make_fifo(f)); }});
+    kinds.push_back({"link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }});
+  }
+  for (const Case& k : kinds) {
+    SCOPED_TRACE(k.what);
+    fs::remove(standard);
+    k.plant(standard);
+    CliRun r = p.run({"bind", "P", "2", kPs200});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("IODD-StandardDefinitions1.1.xml"), std::string::npos) << r.err;
+    EXPECT_EQ(read_text(p.set_access()), stored);
+    r = p.run({"check", "P"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("it uses the IO-Link standard definitions"), std::string::npos) << r.err;
+    fs::remove(standard);
+  }
+  write_text(standard, bytes);
+  EXPECT_EQ(p.run({"check", "P"}).code, 0);
+  EXPECT_EQ(p.run({"bind", "P", "2", kPs200}).code, 0);
+}
+
 // Both ways of replacing the folder: the exchange, and the renames of Windows (which
 // also stop after moving the old folder aside, and put it back).
 TEST(KeepWork, BankFilesChangeTogetherAndKeepWhatElseIsInBin) {
