@@ -65,6 +65,7 @@ std::optional<Message> save_changed_settings(const std::filesystem::path& file, 
   FileLock lock(file.parent_path() / ".cf52816-settings.lock");
   if (auto busy = take_lock(lock, std::chrono::milliseconds(2000), error_message(ui::kSettingsBusy, {path_utf8(file)})))
     return busy;
+  remove_stale_temporaries_of(file, std::chrono::seconds(0));  // every writer of it takes this lock
   LoadStatus status = LoadStatus::missing_file(file);
   Conf_Settings merged = read_settings(file, &status);
   const bool whole = status.is_missing();  // nothing there yet: every value is this program's

@@ -20,6 +20,7 @@ std::optional<Message> change_user_file(const std::filesystem::path& file, const
   FileLock lock(file.parent_path() / (".cf52816-" + path_utf8(file.stem()) + ".lock"));
   if (auto busy = take_lock(lock, std::chrono::milliseconds(2000), error_message(ui::kSettingsBusy, {path_utf8(file)})))
     return busy;
+  remove_stale_temporaries_of(file, std::chrono::seconds(0));  // every writer of it takes this lock
   pugi::xml_document doc;
   pugi::xml_node element = read_user_file(file, root, doc);
   if (!element) {

@@ -48,7 +48,24 @@ bool write_step_done(WriteStep step, const fs::path& path) {
   return !hook || hook(step, path);
 }
 
+void remove_stale_temporaries_of(const fs::path& target, std::chrono::seconds age) {
+  const std::string prefix = "." + path_utf8(target.filename()) + std::string(kTemporaryMarker);
+  const auto cutoff = fs::file_time_type::clock::now() - age;
+  std::error_code ec;
+  for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = path_utf8(it->path().filename());
+    // Exactly a temporary of this target ("XXXXXX" filled in), and a file, not a folder.
+    if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+    std::error_code file_ec;
+    if (!fs::is_regular_file(it->symlink_status(file_ec))) continue;
+    if (fs::last_write_time(it->path(), file_ec) < cutoff && !file_ec) fs::remove(it->path(), file_ec);
+  }
+}
+
 std::optional<std::string> replace_file(const fs::path& target, std::string_view bytes) {
+  // A kill between the temporary and its rename leaves it behind: it goes with a later
+  // write of the same file, once no live writer can own it.
+  remove_stale_temporaries_of(target, kUnownedTemporaryAge);
   std::string reason;
   std::unique_ptr<platform::NewFile> temp = platform::NewFile::create_unique(temporary_pattern(target), reason);
   if (!temp) return "cannot create a temporary file beside it: " + reason;

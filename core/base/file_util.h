@@ -1,5 +1,6 @@
 #pragma once
 // Safe file writing and the common way of reading the program's own XML files.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -63,6 +64,11 @@ std::filesystem::path temporary_pattern(const std::filesystem::path& target);
 // Removes what interrupted writes left in the folder. Call it only while holding the
 // lock of the configuration the folder belongs to, so no other writer's file goes.
 void remove_stale_temporaries(const std::filesystem::path& folder);
+// Removes the temporary files of `target` alone that are older than `age`: with no age
+// only under the lock every writer of that target takes. Every safe write does this for
+// its target with kUnownedTemporaryAge, which no live writer's temporary reaches.
+inline constexpr std::chrono::seconds kUnownedTemporaryAge{60};
+void remove_stale_temporaries_of(const std::filesystem::path& target, std::chrono::seconds age);
 
 // The steps of a safe write. Tests set the hook to stop a writer after each step, or
 // to make the write fail there (return false; after the last step the file is already

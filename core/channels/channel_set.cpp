@@ -80,7 +80,7 @@ std::unique_ptr<Iodd> ChannelSet::decode(int c, const fs::path& file, std::optio
   // Bound without them, the port would lack the standard variables and events it names.
   const auto standard = decoded ? d->unread_standard_definitions() : std::nullopt;
   if (decoded && !standard) return d;
-  const std::string reason = standard ? "it uses the IO-Link standard definitions, and " + *standard
+  const std::string reason = standard               ? "it uses the IO-Link standard definitions, and " + *standard
                              : decoded.is_missing() ? decoded.description()
                                                     : decoded.what();
   problem = error_message(ui::kIoddUnreadable, {std::int64_t{c + 1}, path_utf8(file.filename()), reason});

@@ -80,6 +80,7 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
   // The updater gets the address the ping used: " 1" or "001" as typed would be another text.
   UpdateJob sent = job;
   sent.ip = split_ip(*host).value_or(job.ip);
+  remove_stale_temporaries_of(job_file(paths), std::chrono::seconds(0));  // the job is written under this lock only
   if ((run.message = write_job_file(paths, configuration, sent))) return run;
   run.job_written = true;
 

@@ -282,6 +282,25 @@ TEST(KeepWork, StaleTemporariesGoWithTheNextWriteUnderTheLock) {
   EXPECT_FALSE(fs::exists(p.conf / ".bin.cf52816-tmp-Uu77Ii"));
 }
 
+// Outside a configuration no lock says whose a temporary is: one of the same target goes
+// with the next write of it once it is older than any live writer's can be; a recent one,
+// and another target's, stay.
+TEST(KeepWork, AnExportTargetsStaleTemporaryGoesOnceNoWriterCanOwnIt) {
+  Program p;
+  const fs::path out = p.dir / "out";
+  write_text(out / ".map.csv.cf52816-tmp-Old111", "half");
+  write_text(out / ".map.csv.cf52816-tmp-New222", "another export's, being written");
+  write_text(out / ".other.csv.cf52816-tmp-Old333", "half");
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+  fs::last_write_time(out / ".map.csv.cf52816-tmp-Old111", old);
+  fs::last_write_time(out / ".other.csv.cf52816-tmp-Old333", old);
+  ASSERT_EQ(p.run({"export", "P", "-o", (out / "map.csv").string()}).code, 0);
+  EXPECT_FALSE(fs::exists(out / ".map.csv.cf52816-tmp-Old111"));
+  EXPECT_TRUE(fs::exists(out / ".map.csv.cf52816-tmp-New222"));
+  EXPECT_TRUE(fs::exists(out / ".other.csv.cf52816-tmp-Old333"));
+  EXPECT_TRUE(fs::exists(out / "map.csv"));
+}
+
 TEST(KeepWork, ASecondWriterWaitsForTheLock) {
   Program p;
   {

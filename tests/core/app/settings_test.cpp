@@ -62,3 +62,19 @@ TEST(Settings, WriteRebuildsTheWholeFileAndReadsBack) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1)
       << "no temporary file left behind";
 }
+
+// A kill between a temporary and its rename leaves it beside the settings: the next
+// save, under the lock every writer of the file takes, removes it whatever its age, and
+// never another file's.
+TEST(Settings, ASaveRemovesWhatAKilledSaveLeft) {
+  TempDir dir;
+  const std::filesystem::path file = dir / "Diredurave.xml";
+  write_text(dir / ".Diredurave.xml.cf52816-tmp-Ab12Cd", "half");
+  write_text(dir / ".Update_Addresses.xml.cf52816-tmp-Ef34Gh", "another file's");
+  Conf_Settings before = read_settings(file), now = before;
+  now.language = "Deutsch";
+  ASSERT_EQ(save_changed_settings(file, before, now), std::nullopt);
+  EXPECT_EQ(read_settings(file).language, "Deutsch");
+  EXPECT_FALSE(std::filesystem::exists(dir / ".Diredurave.xml.cf52816-tmp-Ab12Cd"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".Update_Addresses.xml.cf52816-tmp-Ef34Gh"));
+}
