@@ -140,8 +140,8 @@ int bash_completion(std::ostream& out) {
       << "  done\n"
       << "  case \"$prev\" in\n"
       << "    --program-dir|-o|--output|--standard-definitions) _filedir; return ;;\n"
-      << "    --language) COMPREPLY=($(compgen -W \"$(cf52816-cli \"${dir[@]}\" lang list 2>/dev/null)\" -- "
-         "\"$cur\")); return ;;\n"
+      // Offered as the names are, never put through compgen -W, which would expand them.
+      << "    --language) _cf52816_offer < <(cf52816-cli \"${dir[@]}\" lang list 2>/dev/null); return ;;\n"
       << "  esac\n";
   for (const auto& [sub, command] : cli->subcommands)
     if (sub->get_parent() == &cli->app) top += (top.empty() ? "" : " ") + sub->get_name();

@@ -61,6 +61,12 @@ mkdir -p "$work/p"
   fail "formats: $(complete_line cf52816-cli export Line1 --format h)"
 [ "$(complete_line cf52816-cli export Line1 --separator '')" = '\, \;' ] ||
   fail "separators: $(complete_line cf52816-cli export Line1 --separator '')"
+# A language file's name is offered as it is, never run: this one would make PWNED.
+mkdir -p "$work/p/LANGUAGE" "$work/cwd"
+: >"$work/p/LANGUAGE/"'$(touch${IFS}PWNED).lng'
+offered="$(cd "$work/cwd" && complete_line cf52816-cli --program-dir "$work/p" --language '')"
+[ ! -e "$work/cwd/PWNED" ] || fail "completing --language ran a command named in a language file's name"
+[ "$offered" = '\$\(touch\$\{IFS\}PWNED\)' ] || fail "language names: $offered"
 lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 ||
   { cat "$work/lintian.log"; fail "lintian"; }
 
