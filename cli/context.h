@@ -42,6 +42,10 @@ struct Context {
     }
   }
 
+  // Where a file's bytes go without -o: as they are into a file or a pipe; on a terminal
+  // shown as every other text is, their control characters never obeyed.
+  std::ostream& bytes_out() { return platform::stdout_is_terminal() ? out : file_out; }
+
   // A success line, in the language of the run.
   void say(int index, std::vector<MessageArg> args) {
     out << texts.render(Message{index, std::move(args), Severity::Warning}) << '\n';

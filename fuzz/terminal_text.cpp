@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "cli/terminal_text.h"
+#include "core/base/terminal_text.h"
 #include "core/base/text_util.h"
 
 namespace {

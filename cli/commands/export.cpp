@@ -25,7 +25,7 @@ int cmd_export(Context& c, const CommandArgs& a) {
   if (a.output.empty()) {
     std::string text;
     if (const auto refusal = register_map_text(c.paths, *set, request, text)) return c.refuse(*refusal);
-    c.file_out << text;
+    c.bytes_out() << text;
     return 0;
   }
   if (const auto failure = export_register_map(c.paths, *set, request, utf8_path(a.output))) return c.refuse(*failure);

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 int cmd_lang_export(Context& c, const CommandArgs& a) {
   if (a.output.empty()) {
-    c.file_out << export_language_file();
+    c.bytes_out() << export_language_file();
     return 0;
   }
   if (const auto failure = export_builtin_language(c.paths, utf8_path(a.output))) {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "cli/context.h"
-#include "cli/terminal_text.h"
+#include "core/base/terminal_text.h"
 #include "core/actions/live_data.h"
 #include "core/base/text_ids.h"
 #include "core/base/text_util.h"

@@ -11,7 +11,7 @@
 #include "cli/command_table.h"
 #include "cli/commands/common.h"
 #include "cli/suggest.h"
-#include "cli/terminal_text.h"
+#include "core/base/terminal_text.h"
 #include "core/base/text_ids.h"
 #include "core/platform/platform.h"
 

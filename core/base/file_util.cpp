@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/base/terminal_text.h"
 #include "core/base/text_ids.h"
 #include "core/base/text_util.h"
 #include "core/platform/platform.h"
@@ -97,10 +98,16 @@ bool is_terminal_or_null(const fs::path& resolved) {
   return name == "/dev/null" || name.starts_with("/dev/pts/") || name.starts_with("/dev/tty");
 }
 
-std::optional<std::string> write_through(const fs::path& target, std::string_view bytes) {
+// A terminal gets outside text as every command shows it: its control characters and
+// direction marks as pictures, never obeyed.
+std::optional<std::string> write_to_terminal(const fs::path& target, std::string_view bytes) {
   std::ofstream out(target, std::ios::binary | std::ios::out);
   if (!out) return std::string("cannot be opened for writing");
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  {
+    TerminalStream shown(out);
+    shown.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    shown.flush();
+  }
   out.flush();
   if (!out) return std::string("writing failed");
   return std::nullopt;
@@ -158,7 +165,7 @@ std::optional<Message> write_chosen_file(const fs::path& target, std::string_vie
     default:
       return refuse("it is not a regular file");
   }
-  if (auto reason = write_through(resolved, bytes)) return refuse(*reason);
+  if (auto reason = write_to_terminal(resolved, bytes)) return refuse(*reason);
   return std::nullopt;
 }
 

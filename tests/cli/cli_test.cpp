@@ -1,21 +1,21 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
-#include "cli/terminal_text.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
-
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include "core/base/terminal_text.h"
 #include "core/base/text_util.h"
 #include "core/lang/lng_file.h"
 #include "core/lang/ui_texts.h"
@@ -625,6 +625,94 @@ TEST(Cli, AnExportNeverReplacesAFileTheProgramKeeps) {
             0);
   EXPECT_EQ(cli({"--program-dir", pd, "check", "P"}).code, 0);
 }
+
+#ifndef _WIN32
+namespace {
+
+// A terminal of our own: what reaches it through its other end, read while it is written.
+struct Terminal {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  std::string name = master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0 ? ::ptsname(master) : "";
+  std::string seen;
+  std::atomic<bool> stop{false};
+  std::thread reader{[this] {
+    char buf[4096];
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+    for (int idle = 0; idle < 20 || !stop;) {
+      const ssize_t n = ::read(master, buf, sizeof buf);
+      if (n > 0) {
+        seen.append(buf, static_cast<std::size_t>(n));
+        idle = 0;
+      } else {
+        ++idle;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
+  }};
+  ~Terminal() { finish(); }
+  const std::string& finish() {
+    stop = true;
+    if (reader.joinable()) reader.join();
+    if (master >= 0) ::close(master);
+    master = -1;
+    return seen;
+  }
+};
+
+}  // namespace
+
+// A device's texts reach a terminal as show and map give them, whether the export is
+// printed there or written to it: an eight-bit CSI and a direction override as pictures.
+TEST(Cli, AnExportToATerminalShowsControlCharactersAsPictures) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  std::string hostile = test::read_text(dir / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml");
+  const std::string name = "value=\"Pressure\"";
+  hostile.replace(hostile.find(name), name.size(),
+                  "value=\"Pres\xC2\x9B"
+                  "2Jsure \xE2\x80\xAE"
+                  "rab\"");
+  test::write_text(dir / "IODD_Catalog" / "Hostile.xml", hostile);
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
+  ASSERT_EQ(cli({"--program-dir", pd, "bind", "P", "1", "Hostile.xml"}).code, 0);
+  const auto expect_shown = [](const std::string& seen) {
+    EXPECT_NE(seen.find("Pres\xEF\xBF\xBD"
+                        "2Jsure <U+202E>rab"),
+              std::string::npos)
+        << seen.size();
+    EXPECT_EQ(seen.find("\xC2\x9B"), std::string::npos);
+    EXPECT_EQ(seen.find("\xE2\x80\xAE"), std::string::npos);
+  };
+  {
+    Terminal t;
+    ASSERT_FALSE(t.name.empty());
+    EXPECT_EQ(cli({"--program-dir", pd, "export", "P", "-o", t.name}).code, 0);
+    expect_shown(t.finish());
+  }
+  {
+    Terminal t;
+    ASSERT_FALSE(t.name.empty());
+    std::vector<std::string> args = {std::string(CF_DIST_DIR) + "/cf52816-cli", "--program-dir", pd, "export", "P"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, t.name.c_str(), O_WRONLY | O_NOCTTY, 0);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    expect_shown(t.finish());
+  }
+  // Into a file the bytes stay as the description has them.
+  ASSERT_EQ(cli({"--program-dir", pd, "export", "P", "-o", (dir / "map.csv").string()}).code, 0);
+  EXPECT_NE(test::read_text(dir / "map.csv").find("\xE2\x80\xAE"), std::string::npos);
+}
+#endif
 
 // Every command of the table is reached by the dispatch and has its example.
 TEST(Cli, EveryCommandOfTheTableRuns) {

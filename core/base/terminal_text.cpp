@@ -1,4 +1,4 @@
-#include "cli/terminal_text.h"
+#include "core/base/terminal_text.h"
 
 #include <cstdio>
 #include <string>
