@@ -1,7 +1,9 @@
 #include "core/base/text_util.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -127,20 +129,46 @@ bool equals_ignore_case(std::string_view a, std::string_view b) {
   return true;
 }
 
+namespace {
+
+std::size_t utf8_sequence(std::string_view s);  // below, with the other UTF-8 readers
+
+// The code point of the UTF-8 sequence of `n` bytes at the start of `s`.
+char32_t code_point_of(std::string_view s, std::size_t n) {
+  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+  if (n == 1) return b(0);
+  if (n == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+  if (n == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+  return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+}
+
+// What JSON must escape, and what a terminal would obey or turn around if it came raw:
+// the control characters (C0, DEL, C1) and the marks and overrides of text direction.
+bool escaped_in_json(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
 std::string json_string(std::string_view s) {
+  const std::string text = repaired_utf8(s);
   std::string out = "\"";
-  for (const char c : repaired_utf8(s)) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t n = std::max<std::size_t>(utf8_sequence(std::string_view(text).substr(at)), 1);
+    const char c = text[at];
+    const char32_t code = code_point_of(std::string_view(text).substr(at), n);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
-    } else if (static_cast<unsigned char>(c) < 0x20) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\u00";
-      out += hex[(c >> 4) & 0xF];
-      out += hex[c & 0xF];
+    } else if (escaped_in_json(code)) {
+      char escape[16];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
+      out += escape;
     } else {
-      out += c;
+      out.append(text, at, n);
     }
+    at += n;
   }
   return out + "\"";
 }

@@ -714,6 +714,32 @@ TEST(Cli, AnExportToATerminalShowsControlCharactersAsPictures) {
 }
 #endif
 
+// A script gets the names themselves from --json, escaped as JSON escapes them, never
+// the pictures a terminal is shown.
+TEST(Cli, JsonListsCarryTheNamesThemselves) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "x\xE2\x80\xAEy"}).code, 0);
+  std::string description = test::read_text(dir / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml");
+  const std::string name = "value=\"PS200 pressure sensor (demo)\"";
+  description.replace(description.find(name), name.size(),
+                      "value=\"PS\xC2\x9B"
+                      "200 \xE2\x80\xAE"
+                      "rosnes\"");
+  test::write_text(dir / "IODD_Catalog" / "Hostile.xml", description);
+  const CliRun list = cli({"--program-dir", pd, "list", "--json"});
+  EXPECT_EQ(list.code, 0);
+  EXPECT_NE(list.out.find("\"name\": \"x\\u202ey\""), std::string::npos) << list.out;
+  const CliRun catalog = cli({"--program-dir", pd, "catalog", "list", "--json"});
+  EXPECT_EQ(catalog.code, 0);
+  EXPECT_NE(catalog.out.find("\"device\": \"PS\\u009b200 \\u202erosnes\""), std::string::npos) << catalog.out;
+  for (const std::string& out : {list.out, catalog.out}) {
+    EXPECT_EQ(out.find("<U+"), std::string::npos);
+    EXPECT_EQ(out.find("\xEF\xBF\xBD"), std::string::npos);  // no replacement character either
+  }
+}
+
 // Every command of the table is reached by the dispatch and has its example.
 TEST(Cli, EveryCommandOfTheTableRuns) {
   for (const Command& c : commands()) {

@@ -81,3 +81,25 @@ TEST(TextUtil, WindowsNames) {
                               "clock$", "CLOCK$.xml"})
     EXPECT_FALSE(cf::is_windows_name(refused)) << refused;
 }
+
+// JSON carries the text itself: what a terminal would obey or turn around is escaped as
+// JSON escapes it (a parser gives the same characters back), everything else stays.
+TEST(TextUtil, JsonStringsEscapeWhatATerminalWouldObey) {
+  const struct {
+    const char* text;
+    const char* json;
+  } cases[] = {
+      {"Line 1", "\"Line 1\""},
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"tab\there\n", "\"tab\\u0009here\\u000a\""},
+      {"x\xE2\x80\xAEy", "\"x\\u202ey\""},  // right-to-left override
+      {"\xC2\x9B"
+       "2J",
+       "\"\\u009b2J\""},  // an eight-bit CSI
+      {"del\x7F", "\"del\\u007f\""},
+      {"\xE2\x81\xA6isolate\xD8\x9C", "\"\\u2066isolate\\u061c\""},
+      {"Öl \xE2\x80\x94 日本", "\"Öl \xE2\x80\x94 日本\""},  // other text as it is
+      {"broken\xFF", "\"broken\xEF\xBF\xBD\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cf::json_string(c.text), c.json) << c.text;
+}
