@@ -13,6 +13,7 @@
 #include "core/channels/data_map.h"
 #include "core/channels/item_values.h"
 #include "core/channels/variable_view.h"
+#include "core/comm/comm_params.h"
 #include "core/iodd/units.h"
 
 namespace cf {
@@ -92,8 +93,11 @@ std::optional<Message> read_channels(const AppPaths& paths, const fs::path& conf
 
 std::vector<Message> check_channels(const ChannelSet& set) {
   std::vector<Message> messages = check_configuration(set);
-  if (has_error(messages)) return messages;
-  for (Message& m : ok_warnings(set)) messages.push_back(std::move(m));
+  if (!has_error(messages))
+    for (Message& m : ok_warnings(set)) messages.push_back(std::move(m));
+  // What the communication holds that its fields of the image cannot.
+  for (Message& m : unheld_character_warnings(read_par_gen(AppPaths::par_gen_file(set.configuration_folder()))))
+    messages.push_back(std::move(m));
   return messages;
 }
 

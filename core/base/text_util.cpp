@@ -133,15 +133,6 @@ namespace {
 
 std::size_t utf8_sequence(std::string_view s);  // below, with the other UTF-8 readers
 
-// The code point of the UTF-8 sequence of `n` bytes at the start of `s`.
-char32_t code_point_of(std::string_view s, std::size_t n) {
-  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
-  if (n == 1) return b(0);
-  if (n == 2) return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-  if (n == 3) return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-  return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-}
-
 // What JSON must escape, and what a terminal would obey or turn around if it came raw:
 // the control characters (C0, DEL, C1) and the marks and overrides of text direction.
 bool escaped_in_json(char32_t c) {
@@ -157,7 +148,7 @@ std::string json_string(std::string_view s) {
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t n = std::max<std::size_t>(utf8_sequence(std::string_view(text).substr(at)), 1);
     const char c = text[at];
-    const char32_t code = code_point_of(std::string_view(text).substr(at), n);
+    const char32_t code = utf8_code_point(std::string_view(text).substr(at, n));
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -171,6 +162,26 @@ std::string json_string(std::string_view s) {
     at += n;
   }
   return out + "\"";
+}
+
+char32_t utf8_code_point(std::string_view s) {
+  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
+  switch (s.size()) {
+    case 0:
+      return 0;
+    case 1:
+      return b(0);
+    case 2:
+      return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
+    case 3:
+      return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
+    default:
+      return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
+  }
+}
+
+std::size_t utf8_length_at(std::string_view s, std::size_t at) {
+  return at < s.size() ? utf8_sequence(s.substr(at)) : 0;
 }
 
 bool has_control_character(std::string_view s) {

@@ -35,6 +35,10 @@ std::optional<double> parse_decimal(std::string_view text);
 // gateway stores one byte of); a byte that does not start a valid sequence counts as one.
 std::u16string utf16_units(std::string_view utf8);
 std::size_t utf16_length(std::string_view utf8);
+// The length of the well-formed UTF-8 sequence at `at` of `s`; 0 when none starts there.
+std::size_t utf8_length_at(std::string_view s, std::size_t at);
+// The code point of one whole UTF-8 sequence.
+char32_t utf8_code_point(std::string_view sequence);
 
 // ASCII upper-casing and case-insensitive equality.
 inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

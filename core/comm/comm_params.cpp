@@ -1,5 +1,8 @@
 #include "core/comm/comm_params.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/app/app_paths.h"
 #include "core/base/file_util.h"
 #include "core/base/ip_address.h"
@@ -13,7 +16,7 @@ namespace {
 using enum CommKind;
 
 constexpr CommField kFields[] = {
-    {Comm::Eth_Conn_Device_Name, "Eth_Conn_Device_Name", "", 31, Text},
+    {Comm::Eth_Conn_Device_Name, "Eth_Conn_Device_Name", "", 31, Text, false, 0xFF},
     {Comm::Eth_Conn_DHCP_Cable, "Eth_Conn_DHCP_Cable", "0", 0, Flag},
     {Comm::Eth_Conn_DHCP_WiFi, "Eth_Conn_DHCP_WiFi", "0", 0, Flag},
     {Comm::Eth_Conn_Enable_DNS, "Eth_Conn_Enable_DNS", "0", 0, Flag},
@@ -41,8 +44,9 @@ constexpr CommField kFields[] = {
     {Comm::Modbus_TCP_Slave_EN_GAT, "Modbus_TCP_Slave_EN_GAT", "0", 0, Flag},
     {Comm::Modbus_TCP_Slave_Port, "Modbus_TCP_Slave_Port", "502", 0, Number},
     {Comm::Modbus_TCP_Slave_Read_Input_Register, "Modbus_TCP_Slave_Read_Input_Register", "0", 0, Flag},
-    {Comm::WebServer_Username, "WebServer_Username", "", 7, Text},
-    {Comm::WebServer_Password, "WebServer_Password", "", 7, Text, true},
+    // The gateway's login compares bytes: printable ASCII only, as typed on any keyboard.
+    {Comm::WebServer_Username, "WebServer_Username", "", 7, Text, false, 0x7E},
+    {Comm::WebServer_Password, "WebServer_Password", "", 7, Text, true, 0x7E},
 };
 static_assert(std::size(kFields) == kCommCount);
 
@@ -168,6 +172,41 @@ std::vector<std::string> comm_address_rows() {
   return names;
 }
 
+namespace {
+
+// The first character of `value` its field of the image does not hold, as "'x' (U+0078)".
+std::optional<std::string> unheld_character(const CommField& f, std::string_view value) {
+  if (f.highest_character == 0) return std::nullopt;
+  for (std::size_t at = 0; at < value.size();) {
+    const std::size_t n = std::max<std::size_t>(utf8_length_at(value, at), 1);
+    const char32_t c = utf8_code_point(value.substr(at, n));
+    if (c < 0x20 || c > f.highest_character) {
+      char code[16];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      return "'" + std::string(value.substr(at, n)) + "' (" + code + ")";
+    }
+    at += n;
+  }
+  return std::nullopt;
+}
+
+std::string held_range(const CommField& f) {
+  char range[32];
+  std::snprintf(range, sizeof range, "U+0020 to U+%04X", static_cast<unsigned>(f.highest_character));
+  return range;
+}
+
+}  // namespace
+
+std::vector<Message> unheld_character_warnings(const ParGenFile& file) {
+  std::vector<Message> out;
+  for (const CommField& f : kFields)
+    if (const auto& value = file[f.field])
+      if (const auto unheld = unheld_character(f, *value))
+        out.push_back(warning_message(ui::kCommCharacterStored, {std::string(f.element), *unheld, held_range(f)}));
+  return out;
+}
+
 std::optional<Message> comm_value_problem(const CommField& f, const std::string& value) {
   // Every value goes into ParGen.xml, which cannot carry control characters, and into a
   // field of bank 1 that holds so many characters.
@@ -175,6 +214,8 @@ std::optional<Message> comm_value_problem(const CommField& f, const std::string&
   if (auto problem = typed_text_problem(element, value)) return problem;
   if (f.max_length > 0 && utf16_length(value) > static_cast<std::size_t>(f.max_length))
     return error_message(ui::kCommTooLong, {element, std::int64_t{f.max_length}});
+  if (const auto unheld = unheld_character(f, value))
+    return error_message(ui::kCommCharacterNotHeld, {element, *unheld, held_range(f)});
   return std::nullopt;
 }
 

@@ -59,11 +59,14 @@ struct CommField {
   int max_length;              // most UTF-16 units the edit box takes (0: no limit)
   CommKind kind;
   bool secret = false;  // shown only when asked for, never in a log
+  // The image keeps one byte of each character: the highest it holds as typed (from
+  // U+0020 up); 0 for a field the image does not keep as text.
+  char32_t highest_character = 0;
 };
 const CommField& comm_field(Comm c);
 // The rules a value typed for a field keeps, on the command line or in the editor: UTF-8,
-// no control characters, at most its length. A longer text written into the file by hand
-// is kept while nobody changes it.
+// no control characters, at most its length, and only characters its field of the image
+// holds. A value written into the file by hand is kept while nobody changes it.
 std::optional<Message> comm_value_problem(const CommField& f, const std::string& value);
 
 const char* comm_element(Comm c);
@@ -111,6 +114,9 @@ struct ParGenFile {
 // One reader for every user: the first top-level element is the root, each element
 // is looked up by name (the first of that name wins).
 ParGenFile read_par_gen(const std::filesystem::path& file);
+// A warning for each stored value that holds characters its field of the image cannot:
+// it is built as it is, one byte of each character, and the gateway gets other text.
+std::vector<Message> unheld_character_warnings(const ParGenFile& file);
 
 // What the editor shows for a file: missing elements take the editor defaults,
 // check boxes are on only for "1", the Wi-Fi box is always off, and the variant is

@@ -740,6 +740,28 @@ TEST(Cli, JsonListsCarryTheNamesThemselves) {
   }
 }
 
+// The gateway's login takes what the image holds, one byte a character: typed, anything
+// else is refused by name; stored so by hand, it still builds, and check warns of it.
+TEST(Cli, CredentialsTheImageCannotHoldAreRefusedTypedAndWarnedStored) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
+  CliRun r = cli({"--program-dir", pd, "set", "P", "WebServer_Username=\xD9\xA1\xD9\xA2\xD9\xA3"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot take the character '\xD9\xA1' (U+0661)"), std::string::npos) << r.err;
+  ASSERT_EQ(cli({"--program-dir", pd, "set", "P", "WebServer_Username=abc"}).code, 0);
+  const fs::path par_gen = dir / "PROJECTS" / "P" / "ParGen.xml";
+  std::string stored = test::read_text(par_gen);
+  stored.replace(stored.find(">abc<"), 5, ">\xD9\xA1\xD9\xA2\xD9\xA3<");
+  test::write_text(par_gen, stored);
+  r = cli({"--program-dir", pd, "check", "P"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_NE(r.err.find("Warning! WebServer_Username holds the character '\xD9\xA1' (U+0661)"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(cli({"--program-dir", pd, "build", "P"}).code, 0);
+}
+
 // Every command of the table is reached by the dispatch and has its example.
 TEST(Cli, EveryCommandOfTheTableRuns) {
   for (const Command& c : commands()) {

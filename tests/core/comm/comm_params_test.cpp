@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/file_util.h"
+#include "core/base/text_ids.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/temp_dir.h"
 
@@ -178,10 +179,19 @@ TEST(ParGen, ValuesSetByNameFollowTheEditorsRules) {
       {"Modbus_TCP_Slave_EN_GAT", "1", 0, "1"},
       {"IOLink_SelectDevice", "gw52816-a1-2a-2b", 0, "GW52816-A1-2A-2B"},
       {"IOLink_SelectDevice", "GW1", 1124, ""},
-      {"WebServer_Username", seven_e, 0, seven_e},
+      {"Eth_Conn_Device_Name", seven_e, 0, seven_e},
       {"WebServer_Password", four_emoji, 1127, ""},
       {"WebServer_Password", "12345678", 1127, ""},
       {"Eth_Conn_Device_Name", std::string(31, 'n'), 0, std::string(31, 'n')},
+      // The image keeps one byte of a character: the login printable ASCII only, the
+      // device name up to U+00FF.
+      {"WebServer_Username", "adm in~", 0, "adm in~"},
+      {"WebServer_Username", "\xD9\xA1\xD9\xA2\xD9\xA3", ui::kCommCharacterNotHeld, ""},  // Arabic-Indic digits
+      {"WebServer_Username", "adm" + e_acute, ui::kCommCharacterNotHeld, ""},
+      {"WebServer_Password", "\xE6\x97\xA5\xE6\x9C\xAC", ui::kCommCharacterNotHeld, ""},
+      {"Eth_Conn_Device_Name", "\xC3\x96lpumpe \xC3\xBF", 0, "\xC3\x96lpumpe \xC3\xBF"},  // up to U+00FF
+      {"Eth_Conn_Device_Name", "Pumpe \xC4\x80", ui::kCommCharacterNotHeld, ""},
+      {"Eth_Conn_Device_Name", "\xE6\x97\xA5\xE6\x9C\xAC", ui::kCommCharacterNotHeld, ""},
   };
   for (const Case& c : cases) {
     CommParams p = comm_editor_defaults();
@@ -199,4 +209,7 @@ TEST(ParGen, ValuesSetByNameFollowTheEditorsRules) {
   CommParams p;
   EXPECT_EQ(UiTexts().render(*apply_comm_value(p, "WebServer_Password", "12345678")),
             "WebServer_Password takes at most 7 characters");
+  EXPECT_EQ(UiTexts().render(*apply_comm_value(p, "WebServer_Username", "a\xD9\xA1")),
+            "Error!! WebServer_Username cannot take the character '\xD9\xA1' (U+0661): the gateway stores only the "
+            "characters U+0020 to U+007E");
 }
