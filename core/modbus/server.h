@@ -1,8 +1,8 @@
 #pragma once
 // The virtual gateway's Modbus TCP slave: the two data areas served as the gateway is
-// taken to serve them (see the README), to a few clients at a time. libmodbus encodes the
-// answers; the frames are cut here, per connection, by their MBAP header, so that one slow
-// or broken client never holds up the others.
+// taken to serve them (see the README), to a few clients at a time. Each connection is a
+// ModbusSession with its own input and output: the answers go out as its socket takes
+// them, so one slow or broken client never holds up the others or loses a request.
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -10,15 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "core/export/register_map.h"
+#include "core/modbus/modbus_session.h"
 
 namespace cf {
-
-struct ModbusAreas {
-  std::vector<std::uint8_t> input, output;  // the data areas, byte 0 first
-  ByteOrder order = ByteOrder::HighFirst;
-  bool input_registers = true;  // the gateway's read mode
-};
 
 struct ModbusServerOptions {
   std::string address = "127.0.0.1";
@@ -48,8 +42,8 @@ class ModbusServer {
   struct Connection;
   ModbusServer() = default;
   void accept_waiting();
-  bool receive(Connection& c);  // false: close it
-  void answer(Connection& c, const std::uint8_t* frame, std::size_t length, std::vector<std::size_t>* written);
+  bool receive(Connection& c, std::vector<std::size_t>* written);  // false: close it
+  bool send(Connection& c);                                        // false: close it
 
   ModbusServerOptions options_;
   ModbusAreas areas_;

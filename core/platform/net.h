@@ -16,7 +16,8 @@ using Socket = std::intptr_t;
 // Nothing, with the reason, when the address or port cannot be taken.
 std::optional<Socket> tcp_listen(const std::string& address, int port, int& bound_port, std::string& reason);
 
-// A waiting connection, non-blocking, or nothing.
+// A waiting connection, non-blocking and without Nagle's delay (an answer goes out at
+// once, not after the client's next request), or nothing.
 std::optional<Socket> tcp_accept(Socket listener);
 
 // What a receive gave: bytes, the peer closed, nothing yet, or an error.
@@ -26,14 +27,27 @@ struct Received {
 };
 Received tcp_receive(Socket s, std::uint8_t* into, std::size_t room);
 
+// Sends what the socket takes now: how many bytes (0 when it takes none yet), or nothing
+// when the connection failed.
+std::optional<std::size_t> tcp_send(Socket s, const std::uint8_t* bytes, std::size_t count);
+
 void close_socket(Socket s);
 
 // The last socket failure as errno names it (ECONNREFUSED, ETIMEDOUT, ECONNRESET...), for
 // a library that leaves it where the system put it; `errno_now` is errno after the call.
 int last_socket_error(int errno_now);
 
-// Waits up to `timeout` until one of `sockets` can be read (or is closed); returns, in
-// the same order, whether each can.
-std::vector<bool> wait_readable(const std::vector<Socket>& sockets, std::chrono::milliseconds timeout);
+// Waits up to `timeout` until one of the sockets can do what it is watched for: be read
+// (or is closed), or take bytes to send. Returns, in the same order, what each can.
+struct SocketWatch {
+  Socket socket;
+  bool read = true;
+  bool write = false;
+};
+struct SocketReady {
+  bool readable = false;  // also: closed or failed, which the next receive tells
+  bool writable = false;
+};
+std::vector<SocketReady> wait_ready(const std::vector<SocketWatch>& sockets, std::chrono::milliseconds timeout);
 
 }  // namespace cf::platform

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,6 +51,8 @@ std::optional<Socket> tcp_listen(const std::string& address, int port, int& boun
 std::optional<Socket> tcp_accept(Socket listener) {
   const int fd = accept4(static_cast<int>(listener), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
   if (fd < 0) return std::nullopt;
+  const int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   return fd;
 }
 
@@ -61,16 +64,28 @@ Received tcp_receive(Socket s, std::uint8_t* into, std::size_t room) {
   return {Received::Kind::Failed, 0};
 }
 
+std::optional<std::size_t> tcp_send(Socket s, const std::uint8_t* bytes, std::size_t count) {
+  const ssize_t n = send(static_cast<int>(s), bytes, count, MSG_NOSIGNAL);
+  if (n >= 0) return static_cast<std::size_t>(n);
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return std::size_t{0};
+  return std::nullopt;
+}
+
 void close_socket(Socket s) { ::close(static_cast<int>(s)); }
 
 int last_socket_error(int errno_now) { return errno_now; }
 
-std::vector<bool> wait_readable(const std::vector<Socket>& sockets, std::chrono::milliseconds timeout) {
+std::vector<SocketReady> wait_ready(const std::vector<SocketWatch>& sockets, std::chrono::milliseconds timeout) {
   std::vector<pollfd> fds;
-  for (const Socket s : sockets) fds.push_back({static_cast<int>(s), POLLIN, 0});
-  std::vector<bool> ready(sockets.size());
+  for (const SocketWatch& w : sockets)
+    fds.push_back({static_cast<int>(w.socket), static_cast<short>((w.read ? POLLIN : 0) | (w.write ? POLLOUT : 0)), 0});
+  std::vector<SocketReady> ready(sockets.size());
   if (poll(fds.data(), fds.size(), static_cast<int>(timeout.count())) <= 0) return ready;
-  for (std::size_t i = 0; i < fds.size(); ++i) ready[i] = fds[i].revents != 0;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    const short r = fds[i].revents;
+    ready[i].readable = (r & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    ready[i].writable = (r & (POLLOUT | POLLERR | POLLHUP)) != 0;
+  }
   return ready;
 }
 

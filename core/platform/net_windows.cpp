@@ -66,6 +66,8 @@ std::optional<Socket> tcp_accept(Socket listener) {
     closesocket(s);
     return std::nullopt;
   }
+  const BOOL on = TRUE;
+  setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
   return static_cast<Socket>(s);
 }
 
@@ -75,6 +77,13 @@ Received tcp_receive(Socket s, std::uint8_t* into, std::size_t room) {
   if (n == 0) return {Received::Kind::Closed, 0};
   if (WSAGetLastError() == WSAEWOULDBLOCK || WSAGetLastError() == WSAEINTR) return {};
   return {Received::Kind::Failed, 0};
+}
+
+std::optional<std::size_t> tcp_send(Socket s, const std::uint8_t* bytes, std::size_t count) {
+  const int n = send(static_cast<SOCKET>(s), reinterpret_cast<const char*>(bytes), static_cast<int>(count), 0);
+  if (n >= 0) return static_cast<std::size_t>(n);
+  if (WSAGetLastError() == WSAEWOULDBLOCK || WSAGetLastError() == WSAEINTR) return std::size_t{0};
+  return std::nullopt;
 }
 
 void close_socket(Socket s) { closesocket(static_cast<SOCKET>(s)); }
@@ -96,12 +105,18 @@ int last_socket_error(int errno_now) {
   }
 }
 
-std::vector<bool> wait_readable(const std::vector<Socket>& sockets, std::chrono::milliseconds timeout) {
+std::vector<SocketReady> wait_ready(const std::vector<SocketWatch>& sockets, std::chrono::milliseconds timeout) {
   std::vector<WSAPOLLFD> fds;
-  for (const Socket s : sockets) fds.push_back({static_cast<SOCKET>(s), POLLRDNORM, 0});
-  std::vector<bool> ready(sockets.size());
+  for (const SocketWatch& w : sockets)
+    fds.push_back(
+        {static_cast<SOCKET>(w.socket), static_cast<SHORT>((w.read ? POLLRDNORM : 0) | (w.write ? POLLWRNORM : 0)), 0});
+  std::vector<SocketReady> ready(sockets.size());
   if (WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), static_cast<INT>(timeout.count())) <= 0) return ready;
-  for (std::size_t i = 0; i < fds.size(); ++i) ready[i] = fds[i].revents != 0;
+  for (std::size_t i = 0; i < fds.size(); ++i) {
+    const SHORT r = fds[i].revents;
+    ready[i].readable = (r & (POLLRDNORM | POLLHUP | POLLERR | POLLNVAL)) != 0;
+    ready[i].writable = (r & (POLLWRNORM | POLLERR | POLLHUP)) != 0;
+  }
   return ready;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <modbus/modbus.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "core/actions/live_data.h"
 #include "core/modbus/client.h"
+#include "core/platform/net.h"
 #include "tests/support/register_row.h"
 
 using namespace cf;
@@ -81,6 +83,17 @@ struct Raw {
     std::uint8_t buf[300];
     const ssize_t n = recv(fd, buf, sizeof buf, 0);
     return n > 0 ? std::vector<std::uint8_t>(buf, buf + n) : std::vector<std::uint8_t>{};
+  }
+  // `count` bytes, or fewer when the server closes or says nothing for two seconds.
+  std::vector<std::uint8_t> answer_bytes(std::size_t count) {
+    std::vector<std::uint8_t> out;
+    std::uint8_t buf[65536];
+    while (out.size() < count) {
+      const ssize_t n = recv(fd, buf, std::min(sizeof buf, count - out.size()), 0);
+      if (n <= 0) break;
+      out.insert(out.end(), buf, buf + n);
+    }
+    return out;
   }
   // True when the server closed the connection (not merely said nothing for two seconds).
   bool closed() {
@@ -170,16 +183,100 @@ TEST(ModbusServer, RequestsItDoesNotServeGetTheirException) {
       {"126 registers", {0, 4, 0, 0, 0, 6, 1, 4, 0, 0, 0, 126}, 3},
       {"2001 bits", {0, 5, 0, 0, 0, 6, 1, 2, 0, 0, 0x07, 0xD1}, 3},
       {"a write that says more than it carries", {0, 6, 0, 0, 0, 9, 1, 16, 0, 0, 0, 2, 4, 0, 1}, 3},
+      // 124 registers do not fit a frame (their 248 bytes would make it 261 long).
+      {"124 registers written", {0, 7, 0, 0, 0, 9, 1, 16, 0, 0, 0, 124, 2, 0, 1}, 3},
+      {"1969 coils written",
+       [] {
+         std::vector<std::uint8_t> f = {0, 8, 0, 0, 0, 0, 1, 15, 0, 0, 0x07, 0xB1, 247};
+         f.resize(13 + 247);
+         f[5] = static_cast<std::uint8_t>(f.size() - 6);
+         return f;
+       }(),
+       3},
+      // Codes 128 to 255 are those of exception responses: the code byte stays as sent.
+      {"function 200", {0, 9, 0, 0, 0, 2, 1, 200}, 1},
+      {"function 131", {0, 10, 0, 0, 0, 6, 1, 131, 0, 0, 0, 1}, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    raw.send_bytes(c.frame);
-    const std::vector<std::uint8_t> a = raw.answer();
-    ASSERT_EQ(a.size(), 9u);
-    EXPECT_EQ(a[1], c.frame[1]);  // its transaction
-    EXPECT_EQ(a[7], c.frame[7] | 0x80);
-    EXPECT_EQ(a[8], c.exception);
+    // A good request right behind the bad one, in the same segment or a moment later: it
+    // is answered too (nothing waits or flushes the socket after an exception).
+    const std::vector<std::uint8_t> good = {0, 99, 0, 0, 0, 6, 1, 4, 0, 5, 0, 1};
+    for (const bool later : {false, true}) {
+      std::vector<std::uint8_t> both = c.frame;
+      if (!later) both.insert(both.end(), good.begin(), good.end());
+      raw.send_bytes(both);
+      if (later) {
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+        raw.send_bytes(good);
+      }
+      const std::vector<std::uint8_t> a = raw.answer_bytes(9 + 11);
+      ASSERT_EQ(a.size(), 20u) << later;
+      EXPECT_EQ(a[1], c.frame[1]);  // its transaction
+      EXPECT_EQ(a[7], c.frame[7] | 0x80);
+      EXPECT_EQ(a[8], c.exception);
+      EXPECT_EQ(std::vector<std::uint8_t>(a.begin() + 9, a.end()),
+                (std::vector<std::uint8_t>{0, 99, 0, 0, 0, 5, 1, 4, 2, 0x12, 0x34}));
+    }
   }
+  // A frame longer than Modbus TCP allows (an MBAP length over 254) closes the connection.
+  raw.send_bytes({0, 1, 0, 0, 0, 255, 1, 4});
+  EXPECT_TRUE(raw.closed());
+}
+
+// Many requests in one segment are all answered, in order; a client that sends more and
+// more without reading gets every answer whole once it reads, none cut or dropped.
+TEST(ModbusServer, PipelinedRequestsAreAllAnsweredWholeAndInOrder) {
+  Running r(areas(ByteOrder::HighFirst, true));
+  {
+    Raw raw(r.port());
+    std::vector<std::uint8_t> batch;
+    for (std::uint8_t t = 0; t < 100; ++t) {
+      // Writes of register 50 + t (= byte 100 + 2t) with the value t, then a read of it.
+      batch.insert(batch.end(), {0, t, 0, 0, 0, 6, 1, 6, 0, static_cast<std::uint8_t>(50 + t), 0, t});
+    }
+    raw.send_bytes(batch);
+    const std::vector<std::uint8_t> a = raw.answer_bytes(100 * 12);
+    ASSERT_EQ(a.size(), 1200u);
+    for (std::size_t t = 0; t < 100; ++t) EXPECT_EQ(a[12 * t + 1], t) << t;
+  }
+  Raw raw(r.port());
+  constexpr int kRequests = 3000;  // 36 kB of requests, 777 kB of answers
+  std::thread sender([&] {
+    for (int t = 0; t < kRequests; ++t)
+      raw.send_bytes({static_cast<std::uint8_t>(t >> 8), static_cast<std::uint8_t>(t), 0, 0, 0, 6, 1, 4, 0, 0, 0, 125});
+  });
+  std::this_thread::sleep_for(300ms);  // not reading meanwhile
+  const std::vector<std::uint8_t> a = raw.answer_bytes(kRequests * 259);
+  sender.join();
+  ASSERT_EQ(a.size(), std::size_t{kRequests} * 259);
+  for (int t = 0; t < kRequests; ++t) {
+    const std::uint8_t* answer = a.data() + 259 * t;
+    ASSERT_EQ(answer[0] << 8 | answer[1], t);
+    ASSERT_EQ(answer[5], 253);
+    ASSERT_EQ(answer[8], 250);
+  }
+  r.finish();
+  EXPECT_EQ(r.server->areas().output[100 + 2 * 7 + 1], 7);  // the batch's writes were done
+}
+
+// Accepted connections answer at once: no Nagle delay between a client's pipelined
+// requests and their answers.
+TEST(ModbusServer, AcceptedConnectionsSendWithoutDelay) {
+  int port = 0;
+  std::string reason;
+  const auto listener = platform::tcp_listen("127.0.0.1", 0, port, reason);
+  ASSERT_TRUE(listener) << reason;
+  Raw client(port);
+  std::optional<platform::Socket> accepted;
+  for (int i = 0; i < 100 && !(accepted = platform::tcp_accept(*listener)); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(accepted);
+  int on = 0;
+  socklen_t size = sizeof on;
+  ASSERT_EQ(getsockopt(static_cast<int>(*accepted), IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+  EXPECT_NE(on, 0);
+  platform::close_socket(*accepted);
+  platform::close_socket(*listener);
 }
 
 // A client that sends junk or too much is closed; one connected before it keeps getting
