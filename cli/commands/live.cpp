@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "cli/context.h"
-#include "core/base/terminal_text.h"
 #include "core/actions/live_data.h"
+#include "core/base/terminal_text.h"
 #include "core/base/text_ids.h"
 #include "core/base/text_util.h"
 #include "core/modbus/item_codec.h"
@@ -115,6 +115,11 @@ void serve_options(CLI::App& app, CommandArgs& a) {
   app.add_option("--idle-timeout", a.idle_seconds, "Seconds before a silent client is disconnected (default 60)")
       ->check(CLI::Range(1, 86400));
   app.add_flag("--json", a.json, "Print the start and each written item as JSON lines");
+  app.footer(
+      "Answers functions 1-6, 15 and 16; other codes get exception 01 (codes 128-255, those of exception "
+      "responses, keep their code byte as sent), addresses outside the areas 02, counts over 125 registers or "
+      "2,000 bits read or 123 registers or 1,968 coils written 03. A frame whose MBAP length is over 254 (longer "
+      "than the 260 bytes of a Modbus TCP frame) closes the connection.");
 }
 
 int cmd_serve(Context& c, const CommandArgs& a) {
@@ -190,6 +195,7 @@ void monitor_options(CLI::App& app, CommandArgs& a) {
 int cmd_monitor(Context& c, const CommandArgs& a) {
   LiveConfiguration live;
   if (!live_configuration(c, a, live)) return kRefused;
+  if (live.map.rows.empty()) return c.refuse(error_message(ui::kLiveNothingToRead, {live.name}));
   ModbusClient client = gateway_client(a, live);
   const std::string& address = client.address();
   const int port = client.port();

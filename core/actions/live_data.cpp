@@ -1,6 +1,7 @@
 #include "core/actions/live_data.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -34,6 +35,14 @@ std::string number_text(double v) {
 
 std::string with_unit(const RegisterRow& row, double v) {
   return row.unit.empty() ? number_text(v) : number_text(v) + " " + row.unit;
+}
+
+// A bound as it is: the shortest text that reads back as the same number, never rounded.
+std::string exact_with_unit(const RegisterRow& row, double v) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, v).ptr;
+  const std::string number(text, end);
+  return row.unit.empty() ? number : number + " " + row.unit;
 }
 
 }  // namespace
@@ -115,8 +124,8 @@ std::optional<Message> live_raw_for(const RegisterRow& row, int port, const std:
   const double low = scaled(row, limits->low), high = scaled(row, limits->high);
   const auto outside = [&] {
     return error_message(ui::kLiveValueOutside,
-                         {live_item_name(row), std::int64_t{port}, value, with_unit(row, std::min(low, high)),
-                          with_unit(row, std::max(low, high))});
+                         {live_item_name(row), std::int64_t{port}, value, exact_with_unit(row, std::min(low, high)),
+                          exact_with_unit(row, std::max(low, high))});
   };
   const auto typed = parse_decimal(trim(value));
   if (!typed) return outside();

@@ -762,6 +762,18 @@ TEST(Cli, CredentialsTheImageCannotHoldAreRefusedTypedAndWarnedStored) {
   EXPECT_EQ(cli({"--program-dir", pd, "build", "P"}).code, 0);
 }
 
+// A configuration with nothing bound has nothing to monitor: said, and an error, before
+// anything is sent.
+TEST(Cli, MonitorOfNothingToReadIsAnError) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef"}, CF_DATA_DIR);
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
+  const CliRun r = cli({"--program-dir", pd, "monitor", "P", "--ip", "127.0.0.1", "--port", "1", "--once"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err, "Error!! The configuration P has nothing to read: no device is bound and no port is digital\n");
+}
+
 // Every command of the table is reached by the dispatch and has its example.
 TEST(Cli, EveryCommandOfTheTableRuns) {
   for (const Command& c : commands()) {

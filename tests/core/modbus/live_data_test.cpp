@@ -33,7 +33,9 @@ LiveConfiguration live() {
                 row(2, DataArea::Output, "PO", "2", 1, 1, "BooleanT"),
                 row(2, DataArea::Output, "Name", "", 4, 64, "StringT"),
                 row(2, DataArea::Output, "Word", "", 13, 16, "UIntegerT"),  // registers 6 and 7, one byte each
-                row(1, DataArea::Input, "Count", "", 3, 8, "UIntegerT")};
+                row(1, DataArea::Input, "Count", "", 3, 8, "UIntegerT"),
+                row(1, DataArea::Input, "Big", "", 20, 32, "IntegerT", "0.001")};
+  l.map.rows[7].unit = "V";
   l.map.rows[0].list_row = 1;
   l.map.rows[1].list_row = 2;
   l.map.rows[2].range = RawRange{20, 100};  // the description allows 0 to 40 % of it
@@ -92,6 +94,11 @@ TEST(LiveValue, ATypedValueIsRefusedOutsideItsTypeAndRangeBeforeAnythingIsSent) 
   ASSERT_TRUE(outside);
   EXPECT_EQ(outside->args[3], MessageArg{std::string("0")});  // in engineering units
   EXPECT_EQ(outside->args[4], MessageArg{std::string("40")});
+  // The bounds as they are, never rounded to the digits a shown value gets.
+  const auto big = live_raw_for(l.map.rows[7], 1, "-2147484", raw);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->args[3], MessageArg{std::string("-2147483.648 V")});
+  EXPECT_EQ(big->args[4], MessageArg{std::string("2147483.647 V")});
 }
 
 TEST(LiveValue, ItemsAreNamedAsTheProcessDataCommandNamesThem) {
