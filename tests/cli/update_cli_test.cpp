@@ -156,7 +156,7 @@ TEST_F(UpdateCli, AnUpdaterWhoseFrontEndWasKilledKeepsEveryChangeAway) {
   ASSERT_EQ(cli({"--program-dir", pd, "new", "Line 2"}).code, 0);
   const fs::path conf = dir / "PROJECTS" / "Line 1";
   const fs::path record = configuration_updater_record(conf);
-  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "4000");
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "6000");
   const int code = cf::test::run_program({CF_CRASH_CLI, "after=" + record.filename().string(), "--program-dir", pd,
                                           "update", "Line 1", "--ip", "127.0.0.1"});
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
@@ -189,7 +189,7 @@ TEST_F(UpdateCli, AnUpdaterWhoseFrontEndWasKilledKeepsEveryChangeAway) {
   EXPECT_FALSE(fs::exists(dir / "PROJECTS" / "Line 2" / "bin" / "bank1.bin"));
 
   // Ended: the records are stale, and the configuration is the user's again.
-  for (int i = 0; i < 200 && cf::platform::process_start_time(*running); ++i)
+  for (int i = 0; i < 600 && cf::platform::process_start_time(*running); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const CliRun again = cli({"--program-dir", pd, "set", "Line 1", "Modbus_TCP_Slave_Port=503"});
   EXPECT_EQ(again.code, 0) << again.err;

@@ -23,7 +23,7 @@ TEST(StartProgram, FailedStartIsReportedToTheCallerWithItsReason) {
 
 TEST(StartProgram, GivesUpAfterTheLimitAndLeavesItRunning) {
   test::TempDir dir;
-  test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1000");
+  test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "3000");
   const StartOutcome r = start_and_wait(CF_FAKE_UPDATER, "", false, dir.path(), 100ms);
   test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
   EXPECT_EQ(r.result, StartResult::TimedOut);

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <future>
+#include <thread>
 
 #include "core/actions/build_update.h"
 #include "core/actions/communication.h"
@@ -46,6 +47,19 @@ struct UpdateFixture : ::testing::Test {
     return s;
   }
   std::string record() const { return test::read_text(dir / "updater_record.txt"); }
+  // The stand-in updater's own note that it ran, waited for: a loaded machine (or Wine)
+  // may take longer to start it than a front end's short wait.
+  std::string record_once_written() const {
+    for (int i = 0; i < 300 && record().empty(); ++i) std::this_thread::sleep_for(50ms);
+    return record();
+  }
+  // Starts the updater and waits `wait` for it, as a front end with that limit does.
+  static UpdateServices waiting(UpdateServices s, const std::chrono::milliseconds& wait) {
+    s.start = [&wait](const fs::path& program, const fs::path& folder, const ProgramStarted& started) {
+      return start_and_wait(program.string(), "", false, folder, wait, started);
+    };
+    return s;
+  }
 };
 
 }  // namespace
@@ -327,12 +341,10 @@ TEST_F(UpdateFixture, AnUpdaterPastTheWaitKeepsTheLocksUntilItEnds) {
   ASSERT_FALSE(create_configuration(paths, "Line 1"));
   ASSERT_FALSE(create_configuration(paths, "Line 2"));
   install_updater();
-  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1500");
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "3000");
   EchoScript script({EchoScript::Answer, EchoScript::Answer});
-  UpdateServices s = services(script);
-  s.start = [](const fs::path& program, const fs::path& folder, const ProgramStarted& started) {
-    return start_and_wait(program.string(), "", false, folder, 100ms, started);
-  };
+  const std::chrono::milliseconds wait = 100ms;
+  const UpdateServices s = waiting(services(script), wait);
   const UpdateResult r = update_configuration(paths, conf, job, settings, memory, s, 1s);
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
   ASSERT_EQ(r.run.updater.result, StartResult::TimedOut);
@@ -364,12 +376,10 @@ TEST_F(UpdateFixture, AnUpdaterOutlivingItsFrontEndStillKeepsTheNextUpdateAway) 
   paths.ensure_folders();
   ASSERT_FALSE(create_configuration(paths, "Line 1"));
   install_updater();
-  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1500");
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "3000");
   EchoScript script({EchoScript::Answer, EchoScript::Answer, EchoScript::Answer});
-  UpdateServices s = services(script);
-  s.start = [](const fs::path& program, const fs::path& folder, const ProgramStarted& started) {
-    return start_and_wait(program.string(), "", false, folder, 100ms, started);
-  };
+  std::chrono::milliseconds wait = 100ms;
+  const UpdateServices s = waiting(services(script), wait);
   UpdateResult first = update_configuration(paths, conf, job, settings, memory, s, 1s);
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
   ASSERT_EQ(first.run.updater.result, StartResult::TimedOut);
@@ -383,7 +393,9 @@ TEST_F(UpdateFixture, AnUpdaterOutlivingItsFrontEndStillKeepsTheNextUpdateAway) 
 
   while (updater->wait(100ms).result == StartResult::TimedOut) {
   }
-  // Ended: the record is stale and the next update runs.
+  // Ended: the record is stale and the next update runs, waited for to its end however
+  // slowly the machine starts it.
+  wait = 60s;
   const UpdateResult third = update_configuration(paths, conf, job, settings, memory, s, 1s);
   EXPECT_FALSE(third.run.message);
   EXPECT_EQ(third.run.updater.result, StartResult::Ended);
@@ -395,7 +407,7 @@ TEST_F(UpdateFixture, AnUpdaterOutlivingItsFrontEndStillKeepsTheNextUpdateAway) 
 TEST_F(UpdateFixture, ARecordNamingAnotherProcessUnderTheSameIdIsStale) {
   paths.ensure_folders();
   install_updater();
-  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1500");
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "3000");
   const StartOutcome live = start_and_wait(paths.updater().string(), "", false, dir.path(), 100ms);
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
   ASSERT_EQ(live.result, StartResult::TimedOut);
@@ -418,17 +430,14 @@ TEST_F(UpdateFixture, ARecordNamingAnotherProcessUnderTheSameIdIsStale) {
 
 TEST_F(UpdateFixture, UpdaterStillRunningAfterTheLimitIsLeftRunning) {
   install_updater();
-  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "1000");
+  cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "3000");
   EchoScript script({EchoScript::Answer});
-  UpdateServices s = services(script);
-  s.start = [](const fs::path& program, const fs::path& folder, const ProgramStarted& started) {
-    return start_and_wait(program.string(), "", false, folder, 100ms, started);
-  };
-  const UpdateRun run = run_update(paths, conf, job, settings, memory, s);
+  const std::chrono::milliseconds wait = 100ms;
+  const UpdateRun run = run_update(paths, conf, job, settings, memory, waiting(services(script), wait));
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
   EXPECT_EQ(run.updater.result, StartResult::TimedOut);
   EXPECT_FALSE(run.message);
-  EXPECT_FALSE(record().empty());
+  EXPECT_FALSE(record_once_written().empty());
 }
 
 #ifndef _WIN32
