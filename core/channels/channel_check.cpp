@@ -152,6 +152,15 @@ struct Checker {
     // A device that cannot be read now would be mapped from items nobody can check.
     if (const auto& problem = set.device_problem(ci)) return fail(*problem);
     if (ch.IODD_File.empty()) return fail(channel_message(ui::kNoIoddFile, c));
+    // A stored variant the device does not have maps none of its records; the images
+    // would take them as they stand.
+    if (const Iodd* d = set.iodd(ci)) {
+      const auto& variants = d->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+      if (!variants.empty() &&
+          (ch.ProcDataCondition < 0 || static_cast<std::size_t>(ch.ProcDataCondition) >= variants.size()))
+        return fail(channel_message(ui::kStoredVariantNotInDevice, c, std::int64_t{ch.ProcDataCondition},
+                                    static_cast<std::int64_t>(variants.size())));
+    }
     if (!ch.TimeOut.empty() && !limit(StoredField::ChannelTimeOut).holds(int_or_outside(ch.TimeOut)))
       return fail(channel_message(ui::kChannelTimeOutInvalid, c));
     if (!variables(ch, ci, c)) return false;

@@ -191,7 +191,8 @@ void IoddTexts::build_index() const {
 }
 
 bool IoddTexts::primary_text(std::string_view ID, std::string& Value) const {
-  const int i = find_id(ID);
+  // An element without its text id names no text, whatever a collection holds under "".
+  const int i = ID.empty() ? -1 : find_id(ID);
   if (i < 0 || static_cast<std::size_t>(i) >= PriLang_Values.size()) {
     Value.clear();
     return false;

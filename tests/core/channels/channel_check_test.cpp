@@ -513,3 +513,32 @@ TEST(Check, FractionalOffsetOfADescriptionIsRoundedAndKeptSaying) {
   again->channel(0).ProcDataIn_List->at(0).offset = "-289";
   EXPECT_EQ(rounded(check_configuration(*again)).size(), 1u);
 }
+
+// A channel file edited by hand: a variant the device has not maps none of the stored
+// process data, which the images would still take as they stand. The check refuses it,
+// so that what it passes the images take (a fuzz finding, kept as it was minimized).
+TEST(Check, AStoredVariantTheDeviceHasNotIsRefused) {
+  Workspace w;
+  std::filesystem::create_directories(w.conf / "IODD");
+  std::filesystem::copy_file(
+      std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml",
+      w.conf / "IODD" / "d.xml");
+  const auto stored = [&](const std::string& condition) {
+    write_text(w.set_access(),
+               "<IO-Link><IO-Link_Channels><Channel><IODD_File FileName=\"d.xml\" Pin4Mode=\"IO-Link\"/><ProcessData>"
+               "<processDataCondition>" +
+                   condition +
+                   "</processDataCondition><ProcessDataIn><o Position=\"9999\"/></ProcessDataIn></ProcessData>"
+                   "</Channel></IO-Link_Channels></IO-Link>");
+    return run_check(*w.open());
+  };
+  for (const char* condition : {"2", "-1", "7"}) {
+    const CheckResult r = stored(condition);
+    EXPECT_FALSE(r.passed) << condition;
+    EXPECT_EQ(indices(r).back(), ui::kStoredVariantNotInDevice) << condition;
+  }
+  // One of its variants: the stored record is the model's, and the position is checked.
+  const CheckResult in_range = stored("1");
+  EXPECT_FALSE(in_range.passed);
+  EXPECT_NE(indices(in_range).back(), ui::kStoredVariantNotInDevice);
+}

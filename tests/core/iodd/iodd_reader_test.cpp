@@ -457,3 +457,26 @@ TEST(IoddReader, RecordsHoldAtMost255Items) {
   EXPECT_TRUE(r.is_malformed());
   EXPECT_NE(r.what().find("device.xml: a record type has 256 items"), std::string::npos) << r.what();
 }
+
+// The catalog's depth and the whole decode read the same identity, also from texts that a
+// fuzzer made up (a text with an empty id, names that are not there).
+TEST(IoddReader, BothDepthsReadTheSameIdentity) {
+  const std::string cases[] = {
+      "<IODevice><CommNetworkProfile><TransportLayers><PhysicalLayer></PhysicalLayer></TransportLayers>"
+      "</CommNetworkProfile><ExternalTextCollection><PrimaryLanguage xml:lang=\"\"><t id=\"\" value=\"n\"/>"
+      "</PrimaryLanguage></ExternalTextCollection></IODevice>",
+  };
+  for (const std::string& text : cases) {
+    std::vector<std::string> seen[2];
+    for (const bool simple : {true, false}) {
+      Iodd d;
+      d.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
+      ASSERT_TRUE(d.read_bytes(text, "f.xml", simple, Iodd::Parse::WithoutFunction).ok()) << simple;
+      const IoddDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
+      seen[simple] = {std::string(std::string_view(id.VendorId)), std::string(std::string_view(id.DeviceId)),
+                      d.shown_description_text(false, id.VendorName), d.shown_description_text(false, id.DeviceName),
+                      std::string(std::string_view(id.VendorLogo))};
+    }
+    EXPECT_EQ(seen[0], seen[1]) << text;
+  }
+}
