@@ -1,10 +1,14 @@
 // The images: build, inspect and diff.
 #include "cli/commands/groups.h"
 
+#include <cstdio>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "cli/commands/common.h"
 #include "core/actions/build_update.h"
+#include "core/base/file_util.h"
 #include "core/base/text_ids.h"
 #include "core/image/image_report.h"
 
@@ -72,13 +76,37 @@ int cmd_diff(Context& c, const CommandArgs& a) {
           << a.second_file << " hold different banks\n";
     return kRefused;
   }
-  const std::vector<std::string> lines = diff_reports(ra, rb);
+  std::vector<std::string> lines = diff_reports(ra, rb);
+  std::vector<std::string> json = diff_reports_json(ra, rb);
+  // Bytes no field tells of (a reserved byte, the padding): never "identical" while any differs.
+  if (lines.empty()) {
+    const auto bytes = [](const std::string& file) { return file_bytes(utf8_path(file)).value_or(std::string()); };
+    const std::string x = bytes(a.file), y = bytes(a.second_file);
+    const auto span_of = [](const std::string& s) {
+      return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
+    };
+    for (const ByteDifference& d : byte_differences(span_of(x), span_of(y))) {
+      char offset[16], values[32];
+      std::snprintf(offset, sizeof offset, "0x%03zX", d.offset);
+      const auto hex = [](const std::optional<std::uint8_t>& v) {
+        char t[8];
+        std::snprintf(t, sizeof t, "%02X", v ? *v : 0);
+        return v ? std::string(t) : std::string("(none)");
+      };
+      std::snprintf(values, sizeof values, "%s → %s", hex(d.a).c_str(), hex(d.b).c_str());
+      lines.push_back(std::string("byte ") + offset + ": " + values);
+      const auto number = [](const std::optional<std::uint8_t>& v) { return v ? std::to_string(*v) : "null"; };
+      json.push_back("{\"field\": " + json_string(std::string("byte ") + offset) +
+                     ", \"key\": " + json_string(std::string("byte_") + offset) + ", \"a\": " + number(d.a) +
+                     ", \"b\": " + number(d.b) + "}");
+    }
+  }
   if (a.json) {
     std::vector<std::string> problems = ra.problems;
     problems.insert(problems.end(), rb.problems.begin(), rb.problems.end());
     c.out << "{\n  \"a\": " << json_path(utf8_path(a.file)) << ",\n  \"b\": " << json_path(utf8_path(a.second_file))
           << ",\n  \"kind\": " << json_string(ra.kind) << ",\n  \"identical\": " << json_bool(lines.empty())
-          << ",\n  \"differences\": " << json_array(diff_reports_json(ra, rb), [](const std::string& d) { return d; })
+          << ",\n  \"differences\": " << json_array(json, [](const std::string& d) { return d; })
           << ",\n  \"problems\": " << json_array(problems, [](const std::string& p) { return json_string(p); })
           << "\n}\n";
   } else {

@@ -318,14 +318,34 @@ ImageReport inspect_image_file(const fs::path& file) {
     r.problems.push_back(path_utf8(file) + " is " + what + ", not a bank1 or bank2 image");
     return r;
   }
-  const std::string name = path_utf8(file.filename());
-  if (name.find("bank1") != std::string::npos) return inspect_bank1(image);
-  if (name.find("bank2") != std::string::npos) return inspect_bank2(image);
-  if (image.size() == GeneralParameters::kSize) {
-    ImageReport r = inspect_bank1(image);
-    if (r.problems.empty()) return r;
+  // The kind is the content's, whatever the file is called: a damaged bank 1 under
+  // another name is still read as a bank 1, with its problems said.
+  return looks_like_bank1(image) ? inspect_bank1(image) : inspect_bank2(image);
+}
+
+bool looks_like_bank1(std::span<const std::uint8_t> image) {
+  const auto holds = [&](std::size_t at, std::uint64_t value, std::size_t width) {
+    if (at + width > image.size()) return false;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < width; ++i) v |= std::uint64_t{image[at + i]} << (8 * i);
+    return v == value;
+  };
+  // Bank 1's fixed fields: the three rates, the update port, the eight 8s and the two
+  // addresses that never move. A majority decides, so one damaged byte changes nothing.
+  int votes = holds(bank1::kFixed0, 250000, 4) + holds(bank1::kFixed4, 250000, 4) + holds(bank1::kFixedC, 9600, 4) +
+              holds(bank1::kFixed34, 10000, 2) + holds(bank1::kFixedEights, 0x0808080808080808u, 8) +
+              holds(bank1::kBank2Address, kBank2Address, 4) + holds(bank1::kWebPagesAddress, kWebPagesAddress, 4);
+  return votes >= 4;
+}
+
+std::vector<ByteDifference> byte_differences(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  std::vector<ByteDifference> out;
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const std::optional<std::uint8_t> x = i < a.size() ? std::optional(a[i]) : std::nullopt;
+    const std::optional<std::uint8_t> y = i < b.size() ? std::optional(b[i]) : std::nullopt;
+    if (x != y) out.push_back({i, x, y});
   }
-  return inspect_bank2(image);
+  return out;
 }
 
 std::string report_text(const ImageReport& r) {

@@ -2,6 +2,7 @@
 // Reading a built image back: every field by name, and whatever does not add up.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -44,6 +45,17 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
 // A file's report: bank 1 or 2 by its name ("bank1", "bank2"), else bank 1 when it is a
 // 2048-byte block with a good checksum. A file that cannot be read is a problem too.
 ImageReport inspect_image_file(const std::filesystem::path& file);
+// Whether the bytes are a bank 1 by its fixed fields, by majority (a damaged byte or two
+// leave it one), whatever the file is named.
+bool looks_like_bank1(std::span<const std::uint8_t> image);
+
+// The bytes of two images that differ (none past the shorter one's end on its side): what
+// a diff names where no field tells, such as a reserved byte.
+struct ByteDifference {
+  std::size_t offset = 0;
+  std::optional<std::uint8_t> a, b;
+};
+std::vector<ByteDifference> byte_differences(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 // "name: value" lines, then the problems.
 std::string report_text(const ImageReport& r);

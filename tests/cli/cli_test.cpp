@@ -151,6 +151,21 @@ TEST(Cli, RegisterMapInspectAndDiff) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "identical\n");
   EXPECT_NE(r.err.find("the same but not sound: see the problems above"), std::string::npos) << r.err;
+  // The kind is the content's: the damaged bank 1 under another name is still a bank 1,
+  // its checksum said; bytes no field tells of are never "identical".
+  test::write_text(dir / "d.bin", damaged);
+  r = cli({"inspect", (dir / "d.bin").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("PROBLEM: checksum"), std::string::npos) << r.out;
+  r = cli({"diff", (bin / "bank1.bin").string(), (dir / "d.bin").string()});
+  EXPECT_NE(r.out.find("Checksum"), std::string::npos) << r.out << r.err;
+  std::string reserved = test::read_text(bin / "bank1.bin");
+  reserved[0x7F0] ^= 0x40;  // a byte of no field
+  test::write_text(dir / "reserved.bin", reserved);
+  r = cli({"diff", (bin / "bank1.bin").string(), (dir / "reserved.bin").string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("byte 0x7F0: "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("identical"), std::string::npos) << r.out;
   // A file no image can be (larger than either bank): named, with the reason, no blank kind.
   test::write_text(dir / "huge.bin", std::string(600000, '\0'));
   r = cli({"diff", (dir / "huge.bin").string(), (bin / "bank1.bin").string()});

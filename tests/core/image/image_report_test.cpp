@@ -144,6 +144,15 @@ TEST(Inspect, DamageIsReportedNeverACrash) {
     ASSERT_FALSE(r.problems.empty());
     EXPECT_NE(r.problems[0].find(k.problem), std::string::npos) << r.problems[0];
   }
+  // The kind from the content, by majority: a damaged byte or two leave a bank 1 a bank 1,
+  // and a bank 2 is never taken for one.
+  std::vector<std::uint8_t> two_damaged = built.images.bank1;
+  two_damaged[0x000] ^= 0xFF;
+  two_damaged[0x1B4] ^= 0xFF;
+  EXPECT_TRUE(looks_like_bank1(span(built.images.bank1)));
+  EXPECT_TRUE(looks_like_bank1(span(two_damaged)));
+  EXPECT_FALSE(looks_like_bank1(span(built.images.bank2)));
+  EXPECT_FALSE(looks_like_bank1(std::vector<std::uint8_t>(2048, 0)));
   // Every truncation of both banks is inspected without a crash.
   for (std::size_t n = 0; n < built.images.bank2.size(); n += 7)
     inspect_bank2(std::span<const std::uint8_t>(built.images.bank2.data(), n));
