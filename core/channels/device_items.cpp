@@ -312,7 +312,8 @@ const IoddSimpleType* simple_type_at(const Iodd& d, const IoddDataType* type, st
   return simple;
 }
 
-std::optional<RawRange> process_data_range(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex) {
+std::optional<RawRange> process_data_range(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex,
+                                           bool value_ranges_only) {
   const IoddSimpleType* simple = simple_type_at(d, pd.resolved_type(d), parse_int32(subindex).value_or(0), false);
   if (!simple) return std::nullopt;
   std::optional<RawRange> range;
@@ -322,11 +323,17 @@ std::optional<RawRange> process_data_range(const Iodd& d, const ProcessDataSide&
     range->high = std::max(range->high, high);
   };
   for (const ValueItem& item : simple->SingleValueRange) {
-    if (const auto* i = std::get_if<IntegerValueRange>(&item))
-      i->ValueType ? take(i->Value, i->Value)
-                   : take(static_cast<double>(i->LowerValue), static_cast<double>(i->UpperValue));
-    else if (const auto* f = std::get_if<FloatValueRange>(&item))
-      f->ValueType ? take(f->Value, f->Value) : take(f->LowerValue, f->UpperValue);
+    if (const auto* i = std::get_if<IntegerValueRange>(&item)) {
+      if (i->ValueType && !value_ranges_only)
+        take(i->Value, i->Value);
+      else if (!i->ValueType)
+        take(static_cast<double>(i->LowerValue), static_cast<double>(i->UpperValue));
+    } else if (const auto* f = std::get_if<FloatValueRange>(&item)) {
+      if (f->ValueType && !value_ranges_only)
+        take(f->Value, f->Value);
+      else if (!f->ValueType)
+        take(f->LowerValue, f->UpperValue);
+    }
   }
   return range;
 }

@@ -38,6 +38,7 @@ const IoddSimpleType* simple_type_at(const Iodd& d, const IoddDataType* type, st
 struct RawRange {
   double low = 0, high = 0;
 };
-std::optional<RawRange> process_data_range(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex);
+std::optional<RawRange> process_data_range(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex,
+                                           bool value_ranges_only = false);
 
 }  // namespace cf

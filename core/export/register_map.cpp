@@ -62,7 +62,10 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
       const IoddProcessData* entry = set.selected_process_data(m.channel);
       const ProcessDataSide* side =
           entry ? (m.area == DataArea::Input ? entry->ProcessDataIn : entry->ProcessDataOut).get() : nullptr;
-      if (side && set.iodd(m.channel)) r.range = process_data_range(*set.iodd(m.channel), *side, p.SubIndex);
+      if (side && set.iodd(m.channel)) {
+        r.range = process_data_range(*set.iodd(m.channel), *side, p.SubIndex);
+        r.value_range = process_data_range(*set.iodd(m.channel), *side, p.SubIndex, true);
+      }
       break;
     }
     case MapItemKind::VariableRead:

@@ -60,6 +60,9 @@ struct RegisterRow {
   bool overlaps = false;
   std::size_t list_row = 0;       // from 1 in its list (process data of its side, events, variables)
   std::optional<RawRange> range;  // the raw values the description allows (process data); none: the type's
+  // Its value ranges alone, without the single values beside them (codes such as "overrun"
+  // far outside): where a simulated value moves. None: `range`, or the type's.
+  std::optional<RawRange> value_range;
 };
 
 // What the PLC programmer needs to know beside the table.

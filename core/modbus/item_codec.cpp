@@ -169,7 +169,11 @@ std::optional<RawRange> raw_limits(const RegisterRow& item) {
 }
 
 std::optional<std::uint64_t> ramp_raw(const RegisterRow& item, double fraction) {
-  const auto limits = raw_limits(item);
+  // Inside the description's value ranges where it gives them: its single values (error
+  // codes, "overrun") may lie far outside what the device measures.
+  RegisterRow moving = item;
+  if (item.value_range) moving.range = item.value_range;
+  const auto limits = raw_limits(moving);
   if (!limits) return std::nullopt;
   const double f = std::clamp(fraction, 0.0, 1.0);
   const Kind kind = kind_of(item);

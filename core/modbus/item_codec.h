@@ -46,7 +46,8 @@ void put_area_registers(std::span<const std::uint16_t> registers, ByteOrder orde
 std::optional<RawRange> raw_limits(const RegisterRow& item);
 
 // The virtual gateway's value for an input item `fraction` (0 to 1) along a ramp from
-// its lowest to its highest raw value; nothing for a type that is no number.
+// its lowest to its highest raw value (within the description's value ranges where it
+// gives them); nothing for a type that is no number.
 std::optional<std::uint64_t> ramp_raw(const RegisterRow& item, double fraction);
 
 }  // namespace cf

@@ -9,6 +9,7 @@
 
 #include <pugixml.hpp>
 
+#include "core/modbus/item_codec.h"
 #include "tests/support/channel_fixture.h"
 
 using namespace cf;
@@ -358,4 +359,32 @@ TEST_F(RegisterMapFixture, HtmlNamesTheGatewayAndEachDeviceOnce) {
     }
   EXPECT_GT(rows, areas.size());
   EXPECT_EQ(named, areas.size());  // once per table the channel is in, not once per row
+}
+
+// A record item's value range beside far-off single values (error codes): the virtual
+// gateway's ramp stays inside the range, as the device would measure, and the single
+// values stay allowed where a value is checked.
+TEST(RegisterMapRanges, ARecordItemsRampStaysInsideItsValueRange) {
+  Workspace w;
+  const std::string name = "autosen-AH002-20201216-IODD1.1.xml";
+  fs::copy_file(fs::path(CF_TEST_IODD_DIR) / name, w.paths.iodd_catalog() / name);
+  auto set = w.open();
+  ASSERT_FALSE(set->bind_io_link(0, name));
+  const RegisterMap m = build_register_map(*set, build_data_map(*set), {}, ByteOrder::HighFirst, true);
+  const RegisterRow* temperature = nullptr;
+  for (const RegisterRow& r : m.rows)
+    if (r.kind == "Process data" && r.area == DataArea::Input && r.subindex == "2") temperature = &r;
+  ASSERT_TRUE(temperature);
+  ASSERT_TRUE(temperature->value_range);
+  EXPECT_EQ(temperature->value_range->low, -400);
+  EXPECT_EQ(temperature->value_range->high, 850);
+  ASSERT_TRUE(temperature->range);
+  EXPECT_EQ(temperature->range->low, -32762);  // its single values stay allowed
+  for (int step = 0; step <= 100; ++step) {
+    const auto raw = ramp_raw(*temperature, step / 100.0);
+    ASSERT_TRUE(raw);
+    const double value = *raw_number(*temperature, *raw);
+    EXPECT_GE(value, -400) << step;
+    EXPECT_LE(value, 850) << step;
+  }
 }
