@@ -411,6 +411,56 @@ class LiveTest(unittest.TestCase):
                 for s in hostile:
                     s.close()
 
+    def test_every_request_is_answered_whole_and_in_order(self):
+        """Raw frames against the real serve: a bad count and the requests right behind it,
+        a pipelined batch larger than any one frame, a reader slower than the writer,
+        exception codes, and the frame too long for Modbus TCP."""
+        name = "pipelined"
+        self.program.configure(name, {1: WIKA})
+        with Serve(self.program, name) as serve:
+            def read_exactly(s, count):
+                got = b""
+                while len(got) < count:
+                    chunk = s.recv(count - len(got))
+                    if not chunk:
+                        break
+                    got += chunk
+                return got
+            with socket.create_connection((LOCAL, serve.port), timeout=5) as s:
+                s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+                # 126 registers is one too many: exception 03, and the write right behind it is done.
+                s.sendall(struct.pack(">HHHBBHH", 1, 0, 6, 1, 4, 0, 126))
+                time.sleep(0.0002)
+                s.sendall(struct.pack(">HHHBBHH", 2, 0, 6, 1, 6, 300, 0x0102) +
+                          struct.pack(">HHHBBHH", 3, 0, 6, 1, 3, 300, 1))
+                answers = read_exactly(s, 9 + 12 + 11)
+                self.assertEqual(answers[:9], struct.pack(">HHHBBB", 1, 0, 3, 1, 0x84, 3))
+                self.assertEqual(answers[9:21], struct.pack(">HHHBBHH", 2, 0, 6, 1, 6, 300, 0x0102))
+                self.assertEqual(answers[21:], struct.pack(">HHHBBBH", 3, 0, 5, 1, 3, 2, 0x0102))
+                # 200 reads in one send (2,400 bytes): all answered, in order.
+                s.sendall(b"".join(struct.pack(">HHHBBHH", 1000 + t, 0, 6, 1, 4, 0, 1) for t in range(200)))
+                batch = read_exactly(s, 200 * 11)
+                self.assertEqual(len(batch), 2200)
+                self.assertEqual([struct.unpack(">H", batch[11 * t:11 * t + 2])[0] for t in range(200)],
+                                 list(range(1000, 1200)))
+                # Codes 128-255 are those of exceptions: 01, with the code byte as sent.
+                s.sendall(struct.pack(">HHHBB", 9, 0, 2, 1, 200))
+                self.assertEqual(read_exactly(s, 9), struct.pack(">HHHBBB", 9, 0, 3, 1, 200, 1))
+                # Requests sent faster than they are read: every answer comes whole.
+                requests = 2000
+                sender = threading.Thread(target=lambda: s.sendall(
+                    b"".join(struct.pack(">HHHBBHH", t, 0, 6, 1, 4, 0, 125) for t in range(requests))))
+                sender.start()
+                time.sleep(0.3)
+                slow = read_exactly(s, requests * 259)
+                sender.join()
+                self.assertEqual(len(slow), requests * 259)
+                self.assertTrue(all(struct.unpack(">HHH", slow[259 * t:259 * t + 6]) == (t, 0, 253)
+                                    for t in range(requests)))
+                # A frame longer than Modbus TCP allows closes the connection.
+                s.sendall(struct.pack(">HHHBB", 10, 0, 255, 1, 4))
+                self.assertEqual(s.recv(10), b"")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
