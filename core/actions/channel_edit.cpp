@@ -95,9 +95,12 @@ std::vector<Message> check_channels(const ChannelSet& set) {
   std::vector<Message> messages = check_configuration(set);
   if (!has_error(messages))
     for (Message& m : ok_warnings(set)) messages.push_back(std::move(m));
-  // What the communication holds that its fields of the image cannot.
-  for (Message& m : unheld_character_warnings(read_par_gen(AppPaths::par_gen_file(set.configuration_folder()))))
-    messages.push_back(std::move(m));
+  // The communication as the build reads it: a value it refuses, and what its fields of
+  // the image cannot hold.
+  const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(set.configuration_folder()));
+  if (par_gen.status)
+    if (auto refusal = check_communication(editor_values(par_gen))) messages.push_back(std::move(*refusal));
+  for (Message& m : unheld_character_warnings(par_gen)) messages.push_back(std::move(m));
   return messages;
 }
 

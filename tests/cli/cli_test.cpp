@@ -789,6 +789,27 @@ TEST(Cli, MonitorOfNothingToReadIsAnError) {
   EXPECT_EQ(r.err, "Error!! The configuration P has nothing to read: no device is bound and no port is digital\n");
 }
 
+// A number edited into ParGen.xml by hand that `set` refuses: check says it and build
+// refuses it, naming the element, where the image would have carried other bytes.
+TEST(Cli, AHandEditedCommunicationValueSetRefusesFailsCheckAndBuild) {
+  TempDir dir;
+  const std::string pd = dir.path().string();
+  test::copy_shipped(dir.path(), {"IOLink_StaDef"}, CF_DATA_DIR);
+  ASSERT_EQ(cli({"--program-dir", pd, "new", "P"}).code, 0);
+  EXPECT_EQ(cli({"--program-dir", pd, "set", "P", "Modbus_TCP_Slave_Port=65536"}).code, 1);
+  ASSERT_EQ(cli({"--program-dir", pd, "set", "P", "Modbus_TCP_Slave_Port=503"}).code, 0);
+  const fs::path par_gen = dir / "PROJECTS" / "P" / "ParGen.xml";
+  std::string stored = test::read_text(par_gen);
+  stored.replace(stored.find(">503<"), 5, ">65536<");
+  test::write_text(par_gen, stored);
+  for (const char* command : {"check", "build"}) {
+    const CliRun r = cli({"--program-dir", pd, command, "P"});
+    EXPECT_EQ(r.code, 1) << command;
+    EXPECT_NE(r.err.find("Port must be between 0 and 65535"), std::string::npos) << command << ": " << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "PROJECTS" / "P" / "bin" / "bank1.bin"));
+}
+
 // Every command of the table is reached by the dispatch and has its example.
 TEST(Cli, EveryCommandOfTheTableRuns) {
   for (const Command& c : commands()) {

@@ -92,9 +92,9 @@ TEST(Bank1, ValuesFromParGen) {
   CommParams p = comm_editor_defaults();
   p[Comm::Modbus_TCP_Slave_EN_GAT] = "1";
   p[Comm::Eth_Conn_Enable_DNS] = "1";
-  p[Comm::Eth_Conn_Secondary_DNS2] = "300";  // stored as its low 8 bits
+  p[Comm::Eth_Conn_Secondary_DNS2] = "44";
   p[Comm::Eth_Conn_DHCP_Cable] = "1";
-  p[Comm::Modbus_TCP_Slave_Port] = "70000";
+  p[Comm::Modbus_TCP_Slave_Port] = "4465";
   p[Comm::Modbus_TCP_Slave_Read_Input_Register] = "1";
   ASSERT_FALSE(write_par_gen(c.conf / "ParGen.xml", p));
   Bytes b = c.build().images.bank1;
@@ -102,7 +102,7 @@ TEST(Bank1, ValuesFromParGen) {
   EXPECT_EQ(at(b, 0x58C, 4), (Bytes{8, 8, 8, 8}));
   EXPECT_EQ(at(b, 0x53C, 4), (Bytes{8, 44, 4, 4}));
   EXPECT_EQ(at(b, 0x4E8, 2), (Bytes{1, 0}));
-  EXPECT_EQ(at(b, 0x036, 2), (Bytes{0x70, 0x11}));  // 70000 & 0xFFFF
+  EXPECT_EQ(at(b, 0x036, 2), (Bytes{0x71, 0x11}));
   EXPECT_EQ(b[0x061], 0);
 
   // A hand-edited file: long names are cut, a zero byte always ends them.
@@ -110,13 +110,35 @@ TEST(Bank1, ValuesFromParGen) {
                                         "</Eth_Conn_Device_Name>"
                                         "<WebServer_Username>administrator</"
                                         "WebServer_Username><WebServer_Password>p\xC3\xA4ssw0rd!</WebServer_Password>"
-                                        "<Modbus_TCP_Slave_IP1>x</Modbus_TCP_Slave_IP1></Par_Gen>");
+                                        "</Par_Gen>");
   b = c.build().images.bank1;
   EXPECT_EQ(at(b, 0x514, 31), Bytes(31, 'N'));
   EXPECT_EQ(b[0x533], 0);
   EXPECT_EQ(at(b, 0x724, 8), (Bytes{'a', 'd', 'm', 'i', 'n', 'i', 's', 0}));
   EXPECT_EQ(at(b, 0x72C, 8), (Bytes{'p', 0xE4, 's', 's', 'w', '0', 'r', 0}));
-  EXPECT_EQ(at(b, 0x028, 4), (Bytes{192, 168, 0, 5}));  // not a number: the builder's default
+
+  // Numbers edited by hand that set and Set Communication refuse would reach the gateway
+  // as other bytes (their low 8 or 16 bits, or 0): the build refuses them as well.
+  const struct {
+    const char* element;
+    const char* value;
+    int refusal;
+  } refused[] = {
+      {"Modbus_TCP_Slave_IP4", "256", ui::kSlaveIpOctetInvalid[3]},
+      {"Modbus_TCP_Slave_IP1", "x", ui::kSlaveIpOctetInvalid[0]},
+      {"Modbus_TCP_Slave_Port", "65536", ui::kSlavePortInvalid},
+      {"Modbus_TCP_Slave_Port", "70000", ui::kSlavePortInvalid},
+  };
+  for (const auto& r : refused) {
+    const std::string e = r.element;
+    write_text(c.conf / "ParGen.xml", "<Par_Gen><" + e + ">" + r.value + "</" + e + "></Par_Gen>");
+    const BuildResult built = c.build();
+    ASSERT_TRUE(built.refusal) << e << "=" << r.value;
+    EXPECT_EQ(built.refusal->index, r.refusal) << e << "=" << r.value;
+  }
+  // With DNS off, its octets are not the image's: not refused.
+  write_text(c.conf / "ParGen.xml", "<Par_Gen><Eth_Conn_Secondary_DNS2>300</Eth_Conn_Secondary_DNS2></Par_Gen>");
+  EXPECT_FALSE(c.build().refusal);
 }
 
 TEST(Bank2, TablesAndAddresses) {
