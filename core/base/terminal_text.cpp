@@ -28,18 +28,6 @@ Lead lead(unsigned char b) {
   return {};
 }
 
-char32_t code_point(const std::string& s) {
-  const auto b = [&](std::size_t i) { return static_cast<char32_t>(static_cast<unsigned char>(s[i])); };
-  switch (s.size()) {
-    case 2:
-      return (b(0) & 0x1F) << 6 | (b(1) & 0x3F);
-    case 3:
-      return (b(0) & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F);
-    default:
-      return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
-  }
-}
-
 // Marks and overrides that turn the text after them around on the screen.
 bool is_bidi_control(char32_t c) {
   return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
@@ -58,7 +46,7 @@ void ControlPictureBuf::flush_pending_as_broken() {
 }
 
 void ControlPictureBuf::finish_sequence() {
-  const char32_t c = code_point(pending_);
+  const char32_t c = utf8_code_point(pending_);
   if (c >= 0x80 && c <= 0x9F) {
     put(kReplacement, 3);  // CSI, OSC and the like in eight bits
   } else if (is_bidi_control(c)) {
