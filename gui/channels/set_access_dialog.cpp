@@ -556,8 +556,14 @@ void ChannelEditorDialog::export_register_map_clicked() {
 void ChannelEditorDialog::delete_description_clicked() {
   const int c = selected_channel();
   if (!set_ || c < 0 || cf::trim(set_->channel(c).IODD_File).empty()) return;
-  const cf::Message question{cf::ui::kRemoveDeviceQuestion, {}, cf::Severity::Question};
-  // Two answers: remove it or leave it.
+  // The device by its name as the user reads it, and its port: the one that goes.
+  const cf::Iodd* device = set_->iodd(c);
+  const std::string name =
+      device ? device->shown_description_text(false, device->ProfileBody.DeviceIdentity.DeviceName) : std::string();
+  const cf::Message question{cf::ui::kRemoveDeviceOfPort,
+                             {name.empty() ? cf::trim(set_->channel(c).IODD_File) : name, std::int64_t{c + 1}},
+                             cf::Severity::Question};
+  // Two answers: remove it or leave it (Enter leaves it).
   if (show_message(this, state_, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) return;
   after_edit(cf::unbind_device(*set_, c), c);
 }

@@ -17,6 +17,17 @@ QMessageBox::StandardButton default_message(QWidget* parent, const QString& text
                                  : severity == cf::Severity::Warning ? QMessageBox::Warning
                                                                      : QMessageBox::Question;
   QMessageBox box(icon, title, text, buttons, parent);
+  // Every question's Yes loses work, replaces a file or sends a value to a gateway: Enter
+  // and Esc give the safe answer, No (Cancel where there is no No).
+  if (severity == cf::Severity::Question) {
+    const QMessageBox::StandardButton safe = (buttons & QMessageBox::No)       ? QMessageBox::No
+                                             : (buttons & QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                                               : QMessageBox::NoButton;
+    if (safe != QMessageBox::NoButton) {
+      box.setDefaultButton(safe);
+      box.setEscapeButton(safe);
+    }
+  }
   // Qt's own captions would stay English: the buttons speak the language of the texts.
   for (const auto& [button, caption] : gui_hooks().button_texts)
     if (QAbstractButton* b = box.button(button)) b->setText(caption);

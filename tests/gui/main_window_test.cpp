@@ -1,9 +1,12 @@
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <fstream>
 #include <memory>
@@ -36,6 +39,33 @@ class MainWindowTest : public QObject {
     QVERIFY(dir_->isValid());
   }
   void cleanup() { dir_.reset(); }
+
+  // Enter on a question never says Yes: every question box (discard the changes, remove
+  // the device, overwrite, write to the gateway) defaults to No, or Cancel without a No.
+  void enterOnAQuestionGivesTheSafeAnswer() {
+    reset_gui_hooks();
+    const struct {
+      QMessageBox::StandardButtons buttons;
+      cf::Severity severity;
+      QMessageBox::StandardButton expected;
+    } cases[] = {
+        {QMessageBox::Yes | QMessageBox::No, cf::Severity::Question, QMessageBox::No},
+        {QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, cf::Severity::Question, QMessageBox::No},
+        {QMessageBox::Ok | QMessageBox::Cancel, cf::Severity::Question, QMessageBox::Cancel},
+        {QMessageBox::Ok, cf::Severity::Error, QMessageBox::Ok},  // a message is only acknowledged
+    };
+    for (const auto& c : cases) {
+      for (const int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        if (key == Qt::Key_Escape && c.severity != cf::Severity::Question) continue;
+        QTimer::singleShot(0, [key] {
+          if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, static_cast<Qt::Key>(key));
+        });
+        const QMessageBox::StandardButton got =
+            gui_hooks().message(nullptr, "Discard the changes?", c.severity, c.buttons);
+        QCOMPARE(got, c.expected);
+      }
+    }
+  }
 
   void firstStartShowsTheStepsAndClosingSavesSettings() {
     {

@@ -502,7 +502,8 @@ class SetAccessDialogTest : public QObject {
     for (auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
       messages.answer = answer;
       click(d, "Btn_Delete_IODD");
-      QCOMPARE(messages.last(), QString("Do you really want to remove the IO-Link device?"));
+      QCOMPARE(messages.last(),
+               QString("Do you really want to remove the IO-Link device AH4 analog hub (demo) from port 3?"));
       QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Ok);
       QCOMPARE(d->channels()->channel(2).Pin4Mode,
                answer == QMessageBox::Ok ? cf::PortMode::Disable : cf::PortMode::IoLink);
