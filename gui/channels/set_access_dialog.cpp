@@ -564,7 +564,7 @@ void ChannelEditorDialog::delete_description_clicked() {
                              {name.empty() ? cf::trim(set_->channel(c).IODD_File) : name, std::int64_t{c + 1}},
                              cf::Severity::Question};
   // Two answers: remove it or leave it (Enter leaves it).
-  if (show_message(this, state_, question, QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok) return;
+  if (show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;
   after_edit(cf::unbind_device(*set_, c), c);
 }
 

@@ -492,21 +492,21 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(clipped_widgets(*d), QStringList());
   }
 
-  // Delete IODD on port 3: Cancel keeps the device, OK removes it and the port becomes
+  // Delete IODD on port 3: No keeps the device, Yes removes it and the port becomes
   // Disable, as unbind on the command line does; OK then saves.
   void deleteAsksAndDisablesThePort() {
     MessageRecorder messages;
     ChannelEditorDialog* d = open_two_bound_of_four();
     QVERIFY(d);
     ports()->selectRow(2);
-    for (auto answer : {QMessageBox::Cancel, QMessageBox::Ok}) {
+    for (auto answer : {QMessageBox::No, QMessageBox::Yes}) {
       messages.answer = answer;
       click(d, "Btn_Delete_IODD");
       QCOMPARE(messages.last(),
                QString("Do you really want to remove the IO-Link device AH4 analog hub (demo) from port 3?"));
-      QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Ok);
+      QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Yes);
       QCOMPARE(d->channels()->channel(2).Pin4Mode,
-               answer == QMessageBox::Ok ? cf::PortMode::Disable : cf::PortMode::IoLink);
+               answer == QMessageBox::Yes ? cf::PortMode::Disable : cf::PortMode::IoLink);
     }
     QCOMPARE(ports()->model()->data(cell(2, static_cast<int>(PortColumn::Mode))).toString(), QString("Disable"));
     messages.shown.clear();
@@ -527,8 +527,9 @@ class SetAccessDialogTest : public QObject {
         ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Checked, Qt::CheckStateRole));
     set_port4_digital_input(d);
     ports()->selectRow(2);
-    messages.answer = QMessageBox::Ok;
+    messages.answer = QMessageBox::Yes;  // Delete IODD asks
     click(d, "Btn_Delete_IODD");
+    messages.answer = QMessageBox::Ok;
     QCOMPARE(d->channels()->channel(2).Pin4Mode, cf::PortMode::Disable);
     QVERIFY(
         ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Unchecked, Qt::CheckStateRole));
@@ -1260,7 +1261,7 @@ class SetAccessDialogTest : public QObject {
   void theEditTableGivesTheFilesTheCommandLineGives() {
     using K = cf::test::EditStep::Kind;
     MessageRecorder messages;
-    messages.answer = QMessageBox::Ok;  // Delete IODD asks
+    messages.answer = QMessageBox::Ok;
     ChannelEditorDialog* d = open();
     QVERIFY(d);
     const std::map<std::string, int> pd_columns = {{"gradient", 5}, {"offset", 6}, {"position", 7}, {"bit", 8}};
@@ -1274,7 +1275,9 @@ class SetAccessDialogTest : public QObject {
           bind(row, s.value);
           break;
         case K::Unbind:
+          messages.answer = QMessageBox::Yes;  // Delete IODD asks
           click(d, "Btn_Delete_IODD");
+          messages.answer = QMessageBox::Ok;
           break;
         case K::Mode:
           set_mode(row, s.value.c_str());
