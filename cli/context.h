@@ -27,6 +27,8 @@ struct Context {
   std::ostream& out;  // text: control characters shown as pictures
   std::ostream& err;
   std::ostream& file_out;  // a file's bytes printed as they are (an export without -o)
+  // `file_out` is this process's standard output, and that is a terminal.
+  bool file_out_on_terminal = false;
 
   // `language`, when not empty, is used for this run instead of the stored one.
   Context(AppPaths p, const std::string& language, std::ostream& o, std::ostream& e, std::ostream& f)
@@ -44,7 +46,7 @@ struct Context {
 
   // Where a file's bytes go without -o: as they are into a file or a pipe; on a terminal
   // shown as every other text is, their control characters never obeyed.
-  std::ostream& bytes_out() { return platform::stdout_is_terminal() ? out : file_out; }
+  std::ostream& bytes_out() { return file_out_on_terminal ? out : file_out; }
 
   // A success line, in the language of the run.
   void say(int index, std::vector<MessageArg> args) {

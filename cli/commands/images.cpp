@@ -1,8 +1,6 @@
 // The images: build, inspect and diff.
 #include "cli/commands/groups.h"
 
-#include <cstdio>
-#include <optional>
 #include <span>
 #include <utility>
 
@@ -85,21 +83,9 @@ int cmd_diff(Context& c, const CommandArgs& a) {
     const auto span_of = [](const std::string& s) {
       return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
     };
-    for (const ByteDifference& d : byte_differences(span_of(x), span_of(y))) {
-      char offset[16], values[32];
-      std::snprintf(offset, sizeof offset, "0x%03zX", d.offset);
-      const auto hex = [](const std::optional<std::uint8_t>& v) {
-        char t[8];
-        std::snprintf(t, sizeof t, "%02X", v ? *v : 0);
-        return v ? std::string(t) : std::string("(none)");
-      };
-      std::snprintf(values, sizeof values, "%s → %s", hex(d.a).c_str(), hex(d.b).c_str());
-      lines.push_back(std::string("byte ") + offset + ": " + values);
-      const auto number = [](const std::optional<std::uint8_t>& v) { return v ? std::to_string(*v) : "null"; };
-      json.push_back("{\"field\": " + json_string(std::string("byte ") + offset) +
-                     ", \"key\": " + json_string(std::string("byte_") + offset) + ", \"a\": " + number(d.a) +
-                     ", \"b\": " + number(d.b) + "}");
-    }
+    ByteDifferences bytes_differ = byte_differences(span_of(x), span_of(y));
+    lines = std::move(bytes_differ.lines);
+    json = std::move(bytes_differ.json);
   }
   if (a.json) {
     std::vector<std::string> problems = ra.problems;

@@ -199,7 +199,7 @@ int cmd_monitor(Context& c, const CommandArgs& a) {
   ModbusClient client = gateway_client(a, live);
   const std::string& address = client.address();
   const int port = client.port();
-  const bool redraw = !a.once && !a.json && platform::stdout_is_terminal();
+  const bool redraw = !a.once && !a.json && c.file_out_on_terminal;
   TerminalStream json_lines(c.file_out);
   std::ostream& out = a.json ? static_cast<std::ostream&>(json_lines) : c.out;
   StopOnSignal signals;

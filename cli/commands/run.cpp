@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <sstream>
 
@@ -115,7 +116,8 @@ void print_json_error(std::ostream& out, int code, const std::string& said) {
       << ",\n  \"messages\": " << json_array(lines, [](const std::string& l) { return json_string(l); }) << "\n}\n";
 }
 
-int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::ostream& file_out) {
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::ostream& file_out,
+                bool file_out_on_terminal) {
   const std::unique_ptr<CliApp> cli = make_cli_app();
   CLI::App& app = cli->app;
   const std::string& program_dir = cli->program_dir;
@@ -159,6 +161,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
   for (const auto& [sub, command] : cli->subcommands)
     if (command->run && *sub) {
       Context ctx(*program, language, out, err, file_out);
+      ctx.file_out_on_terminal = file_out_on_terminal;
       return command->run(ctx, a);
     }
   return kUsage;
@@ -197,12 +200,15 @@ int run_cli(const std::vector<std::string>& args, std::ostream& file_out, std::o
   // Everything but a file's bytes may carry outside text: it reaches the terminal defused.
   TerminalStream out(file_out);
   TerminalStream err(err_out);
-  if (std::find(args.begin(), args.end(), "--json") == args.end()) return run_command(args, out, err, file_out);
+  // Only the process's own standard output can be the terminal (tests hand in a buffer).
+  const bool on_terminal = &file_out == &std::cout && platform::stdout_is_terminal();
+  if (std::find(args.begin(), args.end(), "--json") == args.end())
+    return run_command(args, out, err, file_out, on_terminal);
   std::ostringstream answer;
   std::string said;
   TeeBuf tee(err.rdbuf(), said);
   std::ostream err_kept(&tee);
-  const int code = run_command(args, answer, err_kept, file_out);
+  const int code = run_command(args, answer, err_kept, file_out, on_terminal);
   err_kept.flush();
   if (code != 0 && answer.str().empty())
     print_json_error(out, code, said);

@@ -2,7 +2,6 @@
 
 #include "core/app/app_paths.h"
 #include "core/app/configuration_lock.h"
-#include "core/app/updater_record.h"
 #include "core/base/text_ids.h"
 #include "core/image/image_build.h"
 #include "core/update/update_addresses.h"
@@ -79,9 +78,8 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
   r.run = run_update(paths, configuration, settled, settings, memory, services);
   if (r.run.updater.result == StartResult::TimedOut && r.run.updater.running) {
     lock->note_update();
-    r.still_running = std::make_shared<UpdaterWatch>(UpdaterWatch{std::move(lock), std::move(r.run.updater_lock),
-                                                                  r.run.updater.running, updater_record_file(paths),
-                                                                  configuration_updater_record(configuration)});
+    r.still_running = std::make_shared<UpdaterWatch>(
+        UpdaterWatch{std::move(lock), std::move(r.run.updater_lock), r.run.updater.running, paths, configuration});
   }
   return r;
 }
@@ -89,9 +87,7 @@ UpdateResult update_configuration(const AppPaths& paths, const fs::path& configu
 StartOutcome UpdaterWatch::wait(std::chrono::milliseconds limit) {
   StartOutcome outcome = program->wait(limit);
   if (outcome.result != StartResult::TimedOut) {
-    // Before the locks are free for the next update.
-    remove_updater_record(record);
-    remove_updater_record(configuration_record);
+    remove_updater_records(paths, configuration);  // before the locks are free for the next update
     lock.reset();
     updater_lock.reset();
   }

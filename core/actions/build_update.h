@@ -42,8 +42,9 @@ struct UpdaterWatch {
   std::unique_ptr<ConfigurationLock> lock;
   std::shared_ptr<FileLock> updater_lock;
   std::shared_ptr<RunningProgram> program;
-  // The running updater's records (the program's, the configuration's), removed when it has ended.
-  std::filesystem::path record, configuration_record;
+  // Whose records are removed when it has ended (remove_updater_records).
+  AppPaths paths;
+  std::filesystem::path configuration;
   // Waits up to `limit` more; once the updater has ended, both locks are released.
   StartOutcome wait(std::chrono::milliseconds limit);
 };

@@ -98,8 +98,7 @@ std::vector<Message> check_channels(const ChannelSet& set) {
   // The communication as the build reads it: a value it refuses, and what its fields of
   // the image cannot hold.
   const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(set.configuration_folder()));
-  if (par_gen.status)
-    if (auto refusal = check_communication(editor_values(par_gen))) messages.push_back(std::move(*refusal));
+  if (auto refusal = stored_communication_refusal(par_gen)) messages.push_back(std::move(*refusal));
   for (Message& m : unheld_character_warnings(par_gen)) messages.push_back(std::move(m));
   return messages;
 }

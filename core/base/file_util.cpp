@@ -64,9 +64,6 @@ void remove_stale_temporaries_of(const fs::path& target, std::chrono::seconds ag
 }
 
 std::optional<std::string> replace_file(const fs::path& target, std::string_view bytes) {
-  // A kill between the temporary and its rename leaves it behind: it goes with a later
-  // write of the same file, once no live writer can own it.
-  remove_stale_temporaries_of(target, kUnownedTemporaryAge);
   std::string reason;
   std::unique_ptr<platform::NewFile> temp = platform::NewFile::create_unique(temporary_pattern(target), reason);
   if (!temp) return "cannot create a temporary file beside it: " + reason;
@@ -147,12 +144,18 @@ std::optional<Message> write_chosen_file(const fs::path& target, std::string_vie
   if (!followed) return refuse(why);
   const fs::path& resolved = *followed;
   const fs::file_status st = fs::status(resolved, ec);
+  // No lock says whose a temporary beside a chosen file is: one a kill left goes with a
+  // later export of the same file, once no live writer can own it.
+  const auto replace = [&] {
+    remove_stale_temporaries_of(resolved, kUnownedTemporaryAge);
+    return write_file_atomic(resolved, bytes);
+  };
   switch (st.type()) {
     case fs::file_type::not_found:
-      return write_file_atomic(resolved, bytes);
+      return replace();
     case fs::file_type::regular: {
       if (!platform::may_write(resolved)) return refuse("it is read-only");
-      return write_file_atomic(resolved, bytes);
+      return replace();
     }
     case fs::file_type::fifo:
       if (auto reason = platform::write_to_fifo(resolved, bytes, kFifoReaderWait)) return refuse(*reason);

@@ -65,8 +65,9 @@ std::filesystem::path temporary_pattern(const std::filesystem::path& target);
 // lock of the configuration the folder belongs to, so no other writer's file goes.
 void remove_stale_temporaries(const std::filesystem::path& folder);
 // Removes the temporary files of `target` alone that are older than `age`: with no age
-// only under the lock every writer of that target takes. Every safe write does this for
-// its target with kUnownedTemporaryAge, which no live writer's temporary reaches.
+// only under the lock every writer of that target takes. A file the user chooses, which
+// no lock covers, is cleaned with kUnownedTemporaryAge, which no live writer's temporary
+// reaches; a configuration's files under its lock (remove_stale_temporaries).
 inline constexpr std::chrono::seconds kUnownedTemporaryAge{60};
 void remove_stale_temporaries_of(const std::filesystem::path& target, std::chrono::seconds age);
 

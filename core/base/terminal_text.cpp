@@ -28,11 +28,6 @@ Lead lead(unsigned char b) {
   return {};
 }
 
-// Marks and overrides that turn the text after them around on the screen.
-bool is_bidi_control(char32_t c) {
-  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
-
 // A byte shown as it is without looking further: printable ASCII, a line break or a tab.
 bool passes(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\n' || c == '\t'; }
 
@@ -49,7 +44,7 @@ void ControlPictureBuf::finish_sequence() {
   const char32_t c = utf8_code_point(pending_);
   if (c >= 0x80 && c <= 0x9F) {
     put(kReplacement, 3);  // CSI, OSC and the like in eight bits
-  } else if (is_bidi_control(c)) {
+  } else if (is_direction_mark(c)) {
     char picture[16];
     const int n = std::snprintf(picture, sizeof picture, "<U+%04X>", static_cast<unsigned>(c));
     put(picture, n);

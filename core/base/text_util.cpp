@@ -135,10 +135,7 @@ std::size_t utf8_sequence(std::string_view s);  // below, with the other UTF-8 r
 
 // What JSON must escape, and what a terminal would obey or turn around if it came raw:
 // the control characters (C0, DEL, C1) and the marks and overrides of text direction.
-bool escaped_in_json(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x061C || c == 0x200E || c == 0x200F ||
-         (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-}
+bool escaped_in_json(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_direction_mark(c); }
 
 }  // namespace
 
@@ -178,6 +175,10 @@ char32_t utf8_code_point(std::string_view s) {
     default:
       return (b(0) & 0x07) << 18 | (b(1) & 0x3F) << 12 | (b(2) & 0x3F) << 6 | (b(3) & 0x3F);
   }
+}
+
+bool is_direction_mark(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
 std::size_t utf8_length_at(std::string_view s, std::size_t at) {

@@ -39,6 +39,8 @@ std::size_t utf16_length(std::string_view utf8);
 std::size_t utf8_length_at(std::string_view s, std::size_t at);
 // The code point of one whole UTF-8 sequence.
 char32_t utf8_code_point(std::string_view sequence);
+// The marks and overrides that turn the text after them around on a screen.
+bool is_direction_mark(char32_t c);
 
 // ASCII upper-casing and case-insensitive equality.
 inline char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

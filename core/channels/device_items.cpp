@@ -312,30 +312,33 @@ const IoddSimpleType* simple_type_at(const Iodd& d, const IoddDataType* type, st
   return simple;
 }
 
-std::optional<RawRange> process_data_range(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex,
-                                           bool value_ranges_only) {
+DescriptionRanges process_data_ranges(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex) {
+  DescriptionRanges out;
   const IoddSimpleType* simple = simple_type_at(d, pd.resolved_type(d), parse_int32(subindex).value_or(0), false);
-  if (!simple) return std::nullopt;
-  std::optional<RawRange> range;
-  const auto take = [&](double low, double high) {
+  if (!simple) return out;
+  const auto take = [](std::optional<RawRange>& range, double low, double high) {
     if (!range) range = RawRange{low, high};
     range->low = std::min(range->low, low);
     range->high = std::max(range->high, high);
   };
   for (const ValueItem& item : simple->SingleValueRange) {
+    bool single = false;
+    double low = 0, high = 0;
     if (const auto* i = std::get_if<IntegerValueRange>(&item)) {
-      if (i->ValueType && !value_ranges_only)
-        take(i->Value, i->Value);
-      else if (!i->ValueType)
-        take(static_cast<double>(i->LowerValue), static_cast<double>(i->UpperValue));
+      single = i->ValueType;
+      low = single ? i->Value : static_cast<double>(i->LowerValue);
+      high = single ? i->Value : static_cast<double>(i->UpperValue);
     } else if (const auto* f = std::get_if<FloatValueRange>(&item)) {
-      if (f->ValueType && !value_ranges_only)
-        take(f->Value, f->Value);
-      else if (!f->ValueType)
-        take(f->LowerValue, f->UpperValue);
+      single = f->ValueType;
+      low = single ? f->Value : f->LowerValue;
+      high = single ? f->Value : f->UpperValue;
+    } else {
+      continue;
     }
+    take(out.allowed, low, high);
+    if (!single) take(out.values, low, high);
   }
-  return range;
+  return out;
 }
 
 }  // namespace cf

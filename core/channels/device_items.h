@@ -38,7 +38,12 @@ const IoddSimpleType* simple_type_at(const Iodd& d, const IoddDataType* type, st
 struct RawRange {
   double low = 0, high = 0;
 };
-std::optional<RawRange> process_data_range(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex,
-                                           bool value_ranges_only = false);
+// The raw values the description allows an item (its value ranges and single values),
+// and its value ranges alone (where a measured value lies: single values beside them are
+// often codes far outside, such as "overrun"). None where it gives none.
+struct DescriptionRanges {
+  std::optional<RawRange> allowed, values;
+};
+DescriptionRanges process_data_ranges(const Iodd& d, const ProcessDataSide& pd, std::string_view subindex);
 
 }  // namespace cf

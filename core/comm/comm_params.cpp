@@ -190,13 +190,19 @@ std::optional<std::string> unheld_character(const CommField& f, std::string_view
   return std::nullopt;
 }
 
+// In no language's words: it stands in every language's sentence.
 std::string held_range(const CommField& f) {
   char range[32];
-  std::snprintf(range, sizeof range, "U+0020 to U+%04X", static_cast<unsigned>(f.highest_character));
+  std::snprintf(range, sizeof range, "U+0020\xE2\x80\x93U+%04X", static_cast<unsigned>(f.highest_character));
   return range;
 }
 
 }  // namespace
+
+std::optional<Message> stored_communication_refusal(const ParGenFile& file) {
+  if (!file.status) return std::nullopt;
+  return check_communication(editor_values(file));
+}
 
 std::vector<Message> unheld_character_warnings(const ParGenFile& file) {
   std::vector<Message> out;

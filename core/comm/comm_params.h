@@ -114,6 +114,10 @@ struct ParGenFile {
 // One reader for every user: the first top-level element is the root, each element
 // is looked up by name (the first of that name wins).
 ParGenFile read_par_gen(const std::filesystem::path& file);
+// What `set` and Set Communication would refuse in a stored file (a value edited in by
+// hand): the image would carry other bytes, so the build and the check refuse it too.
+// Nothing for a file that is not there.
+std::optional<Message> stored_communication_refusal(const ParGenFile& file);
 // A warning for each stored value that holds characters its field of the image cannot:
 // it is built as it is, one byte of each character, and the gateway gets other text.
 std::vector<Message> unheld_character_warnings(const ParGenFile& file);

@@ -63,8 +63,9 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
       const ProcessDataSide* side =
           entry ? (m.area == DataArea::Input ? entry->ProcessDataIn : entry->ProcessDataOut).get() : nullptr;
       if (side && set.iodd(m.channel)) {
-        r.range = process_data_range(*set.iodd(m.channel), *side, p.SubIndex);
-        r.value_range = process_data_range(*set.iodd(m.channel), *side, p.SubIndex, true);
+        const DescriptionRanges ranges = process_data_ranges(*set.iodd(m.channel), *side, p.SubIndex);
+        r.range = ranges.allowed;
+        r.value_range = ranges.values;
       }
       break;
     }

@@ -122,10 +122,8 @@ std::optional<Message> build_images(const AppPaths& paths, const fs::path& confi
 
   const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(configuration));
   if (par_gen.status.is_malformed()) return malformed_file_message(par_gen.status);
-  // A value edited into the file by hand that `set` and Set Communication refuse would
-  // reach the gateway as other bytes (an octet of 256 as 0, port 65536 as 0): refused.
-  if (par_gen.status)
-    if (auto refusal = check_communication(editor_values(par_gen))) return refusal;
+  // An octet of 256 or port 65536 edited in by hand would reach the gateway as 0.
+  if (auto refusal = stored_communication_refusal(par_gen)) return refusal;
   block.fill(par_gen);
   if (auto refusal = tables.read(paths, configuration)) return refusal;
   if (tables.image_size() > kBank2Capacity)

@@ -324,11 +324,8 @@ ImageReport inspect_image_file(const fs::path& file) {
 }
 
 bool looks_like_bank1(std::span<const std::uint8_t> image) {
-  const auto holds = [&](std::size_t at, std::uint64_t value, std::size_t width) {
-    if (at + width > image.size()) return false;
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < width; ++i) v |= std::uint64_t{image[at + i]} << (8 * i);
-    return v == value;
+  const auto holds = [&](std::size_t at, std::uint64_t value, int width) {
+    return at + static_cast<std::size_t>(width) <= image.size() && get_le(image.data() + at, width) == value;
   };
   // Bank 1's fixed fields: the three rates, the update port, the eight 8s and the two
   // addresses that never move. A majority decides, so one damaged byte changes nothing.
@@ -338,12 +335,23 @@ bool looks_like_bank1(std::span<const std::uint8_t> image) {
   return votes >= 4;
 }
 
-std::vector<ByteDifference> byte_differences(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
-  std::vector<ByteDifference> out;
+ByteDifferences byte_differences(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b) {
+  ByteDifferences out;
+  const auto shown = [](std::span<const std::uint8_t> image, std::size_t i) {
+    return i < image.size() ? hex(image[i], 1).substr(2) : std::string("(none)");
+  };
+  const auto number = [](std::span<const std::uint8_t> image, std::size_t i) {
+    return i < image.size() ? std::to_string(image[i]) : std::string("null");
+  };
   for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const std::optional<std::uint8_t> x = i < a.size() ? std::optional(a[i]) : std::nullopt;
-    const std::optional<std::uint8_t> y = i < b.size() ? std::optional(b[i]) : std::nullopt;
-    if (x != y) out.push_back({i, x, y});
+    if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
+    char offset[24];
+    std::snprintf(offset, sizeof offset, "0x%03zX", i);
+    const std::string field = std::string("byte ") + offset;
+    out.lines.push_back(field + ": " + shown(a, i) + " → " + shown(b, i));
+    out.json.push_back("{\"field\": " + json_string(field) +
+                       ", \"key\": " + json_string(std::string("byte_") + offset) + ", \"a\": " + number(a, i) +
+                       ", \"b\": " + number(b, i) + "}");
   }
   return out;
 }

@@ -42,20 +42,20 @@ struct DecodedBank2 {
 ImageReport inspect_bank1(std::span<const std::uint8_t> image);
 ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* decoded = nullptr);
 
-// A file's report: bank 1 or 2 by its name ("bank1", "bank2"), else bank 1 when it is a
-// 2048-byte block with a good checksum. A file that cannot be read is a problem too.
+// A file's report: bank 1 or 2 by its content (looks_like_bank1), whatever it is named.
+// A file that cannot be read is a problem too.
 ImageReport inspect_image_file(const std::filesystem::path& file);
 // Whether the bytes are a bank 1 by its fixed fields, by majority (a damaged byte or two
 // leave it one), whatever the file is named.
 bool looks_like_bank1(std::span<const std::uint8_t> image);
 
-// The bytes of two images that differ (none past the shorter one's end on its side): what
-// a diff names where no field tells, such as a reserved byte.
-struct ByteDifference {
-  std::size_t offset = 0;
-  std::optional<std::uint8_t> a, b;
+// The bytes of two images that differ, for a diff where no field tells of them (a
+// reserved byte): "byte 0x7F0: 00 → 40" lines, and the same as the diff's JSON objects
+// (a byte past the end of one image is "(none)", null).
+struct ByteDifferences {
+  std::vector<std::string> lines, json;
 };
-std::vector<ByteDifference> byte_differences(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
+ByteDifferences byte_differences(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
 // "name: value" lines, then the problems.
 std::string report_text(const ImageReport& r);

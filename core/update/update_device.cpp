@@ -80,7 +80,9 @@ UpdateRun run_update(const AppPaths& paths, const std::filesystem::path& configu
   // The updater gets the address the ping used: " 1" or "001" as typed would be another text.
   UpdateJob sent = job;
   sent.ip = split_ip(*host).value_or(job.ip);
-  remove_stale_temporaries_of(job_file(paths), std::chrono::seconds(0));  // the job is written under this lock only
+  // The job and the updater's record are written under this lock only.
+  for (const std::filesystem::path& own : {job_file(paths), updater_record_file(paths)})
+    remove_stale_temporaries_of(own, std::chrono::seconds(0));
   if ((run.message = write_job_file(paths, configuration, sent))) return run;
   run.job_written = true;
 

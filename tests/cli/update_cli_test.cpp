@@ -158,12 +158,15 @@ TEST_F(UpdateCli, AnUpdaterWhoseFrontEndWasKilledKeepsEveryChangeAway) {
   const fs::path record = configuration_updater_record(conf);
   cf::test::set_env("CF_FAKE_UPDATER_SLEEP_MS", "6000");
   const int code = cf::test::run_program({CF_CRASH_CLI, "after=" + record.filename().string(), "--program-dir", pd,
-                                          "update", "Line 1", "--ip", "127.0.0.1"});
+                                          "update", "Line 1", "--ip", "127.0.0.1"},
+                                         dir / "errors.txt");
   cf::test::unset_env("CF_FAKE_UPDATER_SLEEP_MS");
-  if (!fs::exists(record)) {
-    if (const auto refusal = loopback_refusal()) GTEST_SKIP() << *refusal;
-    FAIL() << "the updater's start was never recorded; the last run exited " << code;
-  }
+  // Where this system gives no echo from loopback the update stops at the ping, as the
+  // other tests here check: then it must say so, and nothing was started.
+  if (const auto refusal = loopback_refusal())
+    return expect_refused({code, "", test::read_text(dir / "errors.txt")}, *refusal, dir.path());
+  ASSERT_TRUE(fs::exists(record)) << "the updater's start was never recorded; the run exited " << code << ": "
+                                  << test::read_text(dir / "errors.txt");
   ASSERT_EQ(code, 99);  // killed, not ended
   const auto running = recorded_updater(record);
   ASSERT_TRUE(running);

@@ -211,5 +211,5 @@ TEST(ParGen, ValuesSetByNameFollowTheEditorsRules) {
             "WebServer_Password takes at most 7 characters");
   EXPECT_EQ(UiTexts().render(*apply_comm_value(p, "WebServer_Username", "a\xD9\xA1")),
             "Error!! WebServer_Username cannot take the character '\xD9\xA1' (U+0661): the gateway stores only the "
-            "characters U+0020 to U+007E");
+            "characters U+0020\xE2\x80\x93U+007E");
 }
