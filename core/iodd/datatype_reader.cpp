@@ -33,6 +33,18 @@ std::int32_t octets_to_bits(std::int32_t octets) {
   return bits > INT32_MAX ? INT32_MAX : bits < INT32_MIN ? INT32_MIN : static_cast<std::int32_t>(bits);
 }
 
+// A length a type can have, as the IODD schema gives it: any other would reach the image
+// as another length than the one the data map shows.
+std::int32_t length_in(const char* text, std::int64_t low, std::int64_t high, const char* attribute,
+                       std::string_view type, std::string_view id) {
+  const auto v = text ? parse_int64(text) : std::nullopt;
+  if (v && *v >= low && *v <= high) return static_cast<std::int32_t>(*v);
+  std::string what = "the " + std::string(type);
+  if (!id.empty()) what += " \"" + std::string(id) + "\"";
+  what += text ? " has " + std::string(attribute) + " \"" + text + "\"" : " has no " + std::string(attribute);
+  throw DecodeError{what + "; the type takes " + std::to_string(low) + ".." + std::to_string(high), {}};
+}
+
 void read_single_values(pugi::xml_node XmlSVR, IoddSimpleType& app_SDT) {
   const UpperKey name = upper_name(XmlSVR);
   const bool single = name == "SINGLEVALUE";
@@ -85,7 +97,7 @@ void decode_simple_type(pugi::xml_node main_xml, const UpperKey& DataType, IoddS
   app_SDT.Id = text_of(id);
   simple_kind(DataType, app_SDT.ActualSimpleDataType);
   const SimpleTypeInfo& info = simple_type(app_SDT.ActualSimpleDataType);
-  if (info.length == TypeLength::BitLength) app_SDT.BitLength = int_or(bit_length, 0);
+  if (info.length == TypeLength::BitLength) app_SDT.BitLength = length_in(bit_length, 2, 64, "bitLength", info.name, text_of(id));
   if (info.length == TypeLength::FixedLength) app_SDT.FixedLength = octets_to_bits(int_or(fixed_length, 0));
   if (app_SDT.ActualSimpleDataType == asdtStringT) app_SDT.Encodig = text_of(encoding);
   app_SDT.SingleValueRange.clear();
@@ -191,7 +203,8 @@ bool read_data_type(pugi::xml_node XmlDT, IoddDataType& App_DT) {
     }
   } else if (type == "RECORDT") {
     c.ActualComplexDataType = acdtRecordT;
-    c.BitLength = integer(XmlDT, "bitLength", 0);
+    const pugi::xml_attribute bits = attribute(XmlDT, "bitLength");
+    c.BitLength = length_in(bits ? bits.value() : nullptr, 1, 1856, "bitLength", "RecordT", c.Id);
     if (XmlDT.first_child()) read_record_items(XmlDT, c);
   }
   return true;

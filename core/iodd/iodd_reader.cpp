@@ -104,6 +104,9 @@ std::int32_t event_code(pugi::xml_node x) { return integer(x, "code", -1); }
 void read_own_event(pugi::xml_node x, IoddEvents& into) {
   const std::int32_t code = event_code(x);
   if (code < 0) return;
+  // The gateway's event records hold a 16-bit code: a longer one would reach it as another.
+  if (code > 65535)
+    throw DecodeError{"the event code " + std::to_string(code) + " is outside 0..65535", {}};
   auto e = std::make_unique_for_overwrite<IoddEvent>();
   e->Code = code;
   guarded(x, "type", e->EventType);

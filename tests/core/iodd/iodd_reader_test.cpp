@@ -458,6 +458,45 @@ TEST(IoddReader, RecordsHoldAtMost255Items) {
   EXPECT_NE(r.what().find("device.xml: a record type has 256 items"), std::string::npos) << r.what();
 }
 
+// A length or code the gateway's records cannot carry is refused when the description is
+// read, naming what and the range: the image would otherwise carry another one than the map.
+TEST(IoddReader, LengthsAndCodesOutsideTheirTypesAreRefused) {
+  Fixture f;
+  const std::pair<std::string, std::string> cases[] = {
+      {"<Datatype id=\"D_I\" xsi:type=\"IntegerT\" bitLength=\"65\"/>",
+       "the IntegerT \"D_I\" has bitLength \"65\"; the type takes 2..64"},
+      {"<Datatype id=\"D_I\" xsi:type=\"IntegerT\" bitLength=\"-8\"/>", "has bitLength \"-8\"; the type takes 2..64"},
+      {"<Datatype id=\"D_U\" xsi:type=\"UIntegerT\" bitLength=\"4294967296\"/>",
+       "the UIntegerT \"D_U\" has bitLength \"4294967296\"; the type takes 2..64"},
+      {"<Datatype id=\"D_U\" xsi:type=\"UIntegerT\"/>", "the UIntegerT \"D_U\" has no bitLength; the type takes 2..64"},
+      {"<Datatype id=\"D_Arr\" xsi:type=\"ArrayT\" count=\"2\"><SimpleDatatype xsi:type=\"UIntegerT\" bitLength=\"1\"/>"
+       "</Datatype>",
+       "the UIntegerT has bitLength \"1\"; the type takes 2..64"},
+      {"<Datatype id=\"D_R\" xsi:type=\"RecordT\" bitLength=\"1857\"><RecordItem subindex=\"1\" bitOffset=\"0\">"
+       "<SimpleDatatype xsi:type=\"BooleanT\"/></RecordItem></Datatype>",
+       "the RecordT \"D_R\" has bitLength \"1857\"; the type takes 1..1856"},
+  };
+  auto decode = [&](const std::string& function) {
+    LoadStatus r;
+    f.decode("<ProfileHeader><ProfileRevision>1.1</ProfileRevision></ProfileHeader><ProfileBody><DeviceFunction>" +
+                 function + "</DeviceFunction></ProfileBody>" + kPhysical,
+             false, &r);
+    return r;
+  };
+  for (const auto& [type, said] : cases) {
+    const LoadStatus r = decode("<DatatypeCollection>" + type + "</DatatypeCollection>");
+    EXPECT_TRUE(r.is_malformed()) << type;
+    EXPECT_NE(r.what().find(said), std::string::npos) << r.what();
+  }
+  const LoadStatus event = decode("<EventCollection><Event code=\"70000\" type=\"Error\"/></EventCollection>");
+  EXPECT_NE(event.what().find("the event code 70000 is outside 0..65535"), std::string::npos) << event.what();
+  // The edges themselves are lengths and codes the types have.
+  EXPECT_TRUE(decode("<DatatypeCollection><Datatype id=\"D_I\" xsi:type=\"IntegerT\" bitLength=\"64\"/>"
+                     "<Datatype id=\"D_U\" xsi:type=\"UIntegerT\" bitLength=\"2\"/></DatatypeCollection>"
+                     "<EventCollection><Event code=\"65535\" type=\"Error\"/></EventCollection>")
+                  .ok());
+}
+
 // The catalog's depth and the whole decode read the same identity, also from texts that a
 // fuzzer made up (a text with an empty id, names that are not there).
 TEST(IoddReader, BothDepthsReadTheSameIdentity) {
