@@ -13,6 +13,7 @@
 #include "core/channels/channel_set.h"
 #include "core/channels/channel_view.h"
 #include "core/channels/data_map.h"
+#include "core/channels/item_fields.h"
 #include "core/channels/process_data_view.h"
 #include "core/channels/variable_view.h"
 #include "core/iodd/catalog.h"
@@ -113,18 +114,66 @@ std::string place(const MapItem& m) {
 
 }  // namespace
 
+namespace {
+
+// A field as show writes it: a switch yes or no, free text quoted.
+template <class Info, class Record>
+std::string shown_value(const Info& f, const Record& r) {
+  if (f.flag) return r.*f.flag ? "yes" : "no";
+  if (f.yes_no()) return r.*f.text == "Y" ? "yes" : "no";
+  if (f.number) return std::to_string(r.*f.number);
+  const std::string& text = r.*f.text;
+  return f.edit == FieldEdit::Text || f.edit == FieldEdit::Choice ? "\"" + text + "\"" : text;
+}
+
+// " name=value" of every field the command line changes, in its order.
+template <class Names, class Record>
+std::string shown_fields(const Names& names, const Record& r) {
+  std::string out;
+  for (const auto& n : names) out += ' ' + std::string(n.name) + '=' + shown_value(field_row(n.value), r);
+  return out;
+}
+
+// The same names, as the heading of a list.
+template <class Names>
+std::string field_heading(const Names& names) {
+  std::string out;
+  for (const auto& n : names) out += ' ' + std::string(n.name);
+  return out;
+}
+
+template <class Info, class Record>
+std::string json_value(const Info& f, const Record& r) {
+  if (f.flag) return json_bool(r.*f.flag);
+  if (f.yes_no()) return json_bool(r.*f.text == "Y");
+  if (f.number) return std::to_string(r.*f.number);
+  return f.json_as == JsonAs::Number ? json_number_or_text(r.*f.text) : json_string(r.*f.text);
+}
+
+// One record as JSON: its keys, then `middle` (what the description names it), then its
+// other fields in their order.
+template <class Info, std::size_t N, class Record>
+std::string json_record(const Info (&table)[N], const Record& r, const std::string& middle = {}) {
+  std::string out;
+  const auto add = [&out](const std::string& pair) { out += (out.empty() ? "" : ", ") + pair; };
+  for (const Info& f : table)
+    if (f.key && f.json) add(json_string(f.json) + ": " + json_value(f, r));
+  if (!middle.empty()) add(middle);
+  for (int place = 1; place <= static_cast<int>(N); ++place)
+    for (const Info& f : table)
+      if (!f.key && f.json && f.place == place) add(json_string(f.json) + ": " + json_value(f, r));
+  return "{" + out + "}";
+}
+
+}  // namespace
+
 // What the mapping commands address on one port.
 void show_port(Context& c, const ChannelSet& set, int ch) {
   const Channel& p = set.channel(ch);
   const PortRow row = port_row(set, ch);
   c.out << "Port " << ch + 1 << ": mode " << stored_name(p.Pin4Mode);
   if (!row.file.empty()) c.out << ", " << row.vendor << " - " << row.device << " (" << row.file << ")";
-  c.out << "\n  pin: pin2-read=" << (p.ReadPin2 == "Y" ? "yes" : "no") << " pin2-position=" << p.Pin2_Pos
-        << " pin2-bit=" << p.Pin2_Bit << " pin2-invert=" << (p.Pin2_Inv == "Y" ? "yes" : "no")
-        << " pin4-position=" << p.Pin4_Pos << " pin4-bit=" << p.Pin4_Bit
-        << " pin4-invert=" << (p.Pin4_Inv == "Y" ? "yes" : "no") << " timeout=" << p.TimeOut
-        << "\n       pin2-input-type=\"" << p.Pin2_In_Type << "\" pin2-mnemonic=\"" << p.Pin2_Mne
-        << "\" pin4-mnemonic=\"" << p.Pin4_Mne << "\"\n";
+  c.out << "\n  pin:" << shown_fields(kPinFields, p) << '\n';
   if (!set.iodd(ch)) return;
   const std::vector<std::string> entries = condition_entries(*set.iodd(ch));
   for (std::size_t i = 0; i < entries.size(); ++i)
@@ -133,29 +182,25 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
   for (const bool in : {true, false}) {
     const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
     if (rows.empty()) continue;
-    c.out << "  pd " << (in ? "in" : "out") << ": #ROW ID:SUBINDEX name - position bit gradient offset\n";
+    c.out << "  pd " << (in ? "in" : "out") << ": #ROW ID:SUBINDEX name -" << field_heading(kProcessDataFields) << '\n';
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const ProcessDataRow& r = rows[i];
-      c.out << "    #" << i + 1 << ' ' << r.id << (r.subindex.empty() ? "" : ":" + r.subindex) << ' ' << r.name
-            << " - position=" << r.position << " bit=" << r.bit << " gradient=" << r.gradient << " offset=" << r.offset
-            << '\n';
+      c.out << "    #" << i + 1 << ' ' << r.id << (r.subindex.empty() ? "" : ":" + r.subindex) << ' ' << r.name << " -"
+            << shown_fields(kProcessDataFields, r.values) << '\n';
     }
   }
-  if (!p.Var_List.empty()) c.out << "  var: INDEX:SUBINDEX id name - enable value position bit\n";
+  if (!p.Var_List.empty()) c.out << "  var: INDEX:SUBINDEX id name -" << field_heading(kVariableFields) << '\n';
   VariableRows names;
   names.reset(set, ch);
   for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
     const VariableItem& v = p.Var_List[i];
     const VariableTexts& t = names.texts(i);
     c.out << "    " << v.Index << (v.SubIndex.empty() ? "" : ":" + v.SubIndex) << ' ' << t.id << " \"" << t.name
-          << "\" - enable=" << (v.Enable ? "yes" : "no") << " value=" << v.Value << " position=" << v.Position
-          << " bit=" << v.Bit << '\n';
+          << "\" -" << shown_fields(kVariableFields, v) << '\n';
   }
-  if (!p.Event_List.empty()) c.out << "  event: CODE name - enable timeout position bit mnemonic\n";
+  if (!p.Event_List.empty()) c.out << "  event: CODE name -" << field_heading(kEventFields) << '\n';
   for (const EventItem& e : p.Event_List)
-    c.out << "    " << e.RealCode << ' ' << shown_name(e) << " - enable=" << (e.Enable ? "yes" : "no")
-          << " timeout=" << e.TimeOut << " position=" << e.Position << " bit=" << e.Bit << " mnemonic=" << e.Mnemonic
-          << '\n';
+    c.out << "    " << e.RealCode << ' ' << shown_name(e) << " -" << shown_fields(kEventFields, e) << '\n';
 }
 
 // The same as JSON (docs/json/show-port.schema.json): stored numbers as numbers where
@@ -163,7 +208,6 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
 void show_port_json(Context& c, const std::string& name, const ChannelSet& set, int ch) {
   const Channel& p = set.channel(ch);
   const PortRow row = port_row(set, ch);
-  const auto yes = [](const std::string& flag) { return json_bool(flag == "Y"); };
   c.out << "{\n  \"configuration\": " << json_string(name) << ",\n  \"port\": " << ch + 1
         << ",\n  \"mode\": " << json_string(stored_name(p.Pin4Mode)) << ",\n  \"device\": ";
   if (row.file.empty())
@@ -172,15 +216,7 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
     c.out << "{\"file\": " << json_string(row.file) << ", \"vendor\": " << json_string(row.vendor)
           << ", \"device\": " << json_string(row.device) << ", \"readable\": " << json_bool(set.iodd(ch) != nullptr)
           << "}";
-  c.out << ",\n  \"pins\": {\"pin2_read\": " << yes(p.ReadPin2)
-        << ", \"pin2_position\": " << json_number_or_text(p.Pin2_Pos)
-        << ", \"pin2_bit\": " << json_number_or_text(p.Pin2_Bit) << ", \"pin2_invert\": " << yes(p.Pin2_Inv)
-        << ", \"pin2_input_type\": " << json_string(p.Pin2_In_Type)
-        << ", \"pin2_mnemonic\": " << json_string(p.Pin2_Mne)
-        << ", \"pin4_position\": " << json_number_or_text(p.Pin4_Pos)
-        << ", \"pin4_bit\": " << json_number_or_text(p.Pin4_Bit) << ", \"pin4_invert\": " << yes(p.Pin4_Inv)
-        << ", \"pin4_mnemonic\": " << json_string(p.Pin4_Mne) << ", \"timeout\": " << json_number_or_text(p.TimeOut)
-        << "}";
+  c.out << ",\n  \"pins\": " << json_record(kPinFieldTable, p);
   const Iodd* d = set.iodd(ch);
   std::vector<std::string> variants;
   if (d) {
@@ -195,11 +231,10 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
     std::vector<std::string> items;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const ProcessDataRow& r = rows[i];
-      items.push_back("{\"row\": " + std::to_string(i + 1) + ", \"id\": " + json_string(r.id) +
-                      ", \"subindex\": " + json_string(r.subindex) + ", \"name\": " + json_string(r.name) +
-                      ", \"position\": " + json_number_or_text(r.position) +
-                      ", \"bit\": " + json_number_or_text(r.bit) + ", \"gradient\": " + json_string(r.gradient) +
-                      ", \"offset\": " + json_number_or_text(r.offset) + "}");
+      items.push_back(json_record(kProcessDataFieldTable, r.values,
+                                  "\"row\": " + std::to_string(i + 1) + ", \"id\": " + json_string(r.id) +
+                                      ", \"subindex\": " + json_string(r.subindex) +
+                                      ", \"name\": " + json_string(r.name)));
     }
     c.out << ",\n  \"" << (in ? "process_data_in" : "process_data_out")
           << "\": " << json_array(items, [](const std::string& v) { return v; });
@@ -208,24 +243,14 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
   names.reset(set, ch);
   std::vector<std::string> variables;
   for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
-    const VariableItem& v = p.Var_List[i];
     const VariableTexts& t = names.texts(i);
-    variables.push_back("{\"index\": " + json_number_or_text(v.Index) + ", \"subindex\": " + json_string(v.SubIndex) +
-                        ", \"id\": " + json_string(t.id) + ", \"name\": " + json_string(t.name) +
-                        ", \"enable\": " + json_bool(v.Enable) + ", \"on_command\": " + json_bool(v.On_CMD) +
-                        ", \"on_change\": " + json_bool(v.On_Change) + ", \"on_timer\": " + json_bool(v.On_Timer) +
-                        ", \"value\": " + json_string(v.Value) + ", \"time\": " + json_string(v.Time) +
-                        ", \"position\": " + json_string(v.Position) + ", \"bit\": " + json_string(v.Bit) +
-                        ", \"read_position\": " + json_string(v.ReadPos) + ", \"read_bit\": " + json_string(v.ReadBit) +
-                        ", \"read_time\": " + json_string(v.ReadTime) + "}");
+    variables.push_back(json_record(kVariableFieldTable, p.Var_List[i],
+                                    "\"id\": " + json_string(t.id) + ", \"name\": " + json_string(t.name)));
   }
   c.out << ",\n  \"variables\": " << json_array(variables, [](const std::string& v) { return v; });
   std::vector<std::string> events;
   for (const EventItem& e : p.Event_List)
-    events.push_back("{\"code\": " + std::to_string(e.RealCode) + ", \"name\": " + json_string(shown_name(e)) +
-                     ", \"enable\": " + json_bool(e.Enable) + ", \"timeout\": " + json_number_or_text(e.TimeOut) +
-                     ", \"position\": " + json_number_or_text(e.Position) + ", \"bit\": " + json_number_or_text(e.Bit) +
-                     ", \"mnemonic\": " + json_string(e.Mnemonic) + "}");
+    events.push_back(json_record(kEventFieldTable, e, "\"name\": " + json_string(shown_name(e))));
   c.out << ",\n  \"events\": " << json_array(events, [](const std::string& v) { return v; }) << "\n}\n";
 }
 

@@ -2,6 +2,7 @@
 // What the commands share: JSON written by hand in the shape of docs/json/, the FIELD=VALUE
 // pairs of the mapping commands, and the options most commands take.
 #include <CLI/CLI.hpp>
+#include <array>
 
 #include <cstddef>
 #include <filesystem>
@@ -34,7 +35,7 @@ std::string json_array(const std::vector<T>& items, F&& each) {
 
 // The names of a field table, for help and messages.
 template <typename Field, std::size_t N>
-std::string field_names(const FieldName<Field> (&table)[N]) {
+std::string field_names(const std::array<FieldName<Field>, N>& table) {
   std::string out;
   for (const FieldName<Field>& f : table) out += (out.empty() ? "" : ", ") + std::string(f.name);
   return out;
@@ -43,7 +44,8 @@ std::string field_names(const FieldName<Field> (&table)[N]) {
 // FIELD=VALUE pairs, each FIELD a name of `table` (in any case); a usage message naming
 // them otherwise.
 template <typename Field, std::size_t N>
-std::optional<FieldValues<Field>> field_values(Context& c, const CommandArgs& a, const FieldName<Field> (&table)[N]) {
+std::optional<FieldValues<Field>> field_values(Context& c, const CommandArgs& a,
+                                               const std::array<FieldName<Field>, N>& table) {
   FieldValues<Field> out;
   for (const std::string& text : a.assignments) {
     const std::size_t eq = text.find('=');

@@ -199,18 +199,20 @@ class Placer {
 
 // What a pin edit may change, kept to put back when one of the values is not taken.
 struct PinValues {
-  std::string read_pin2, pin2_pos, pin2_bit, pin2_inv, pin2_type, pin2_mne, pin4_pos, pin4_bit, pin4_inv, pin4_mne,
-      timeout;
-  PortMode mode;
+  Channel saved;
   static PinValues of(const Channel& c) {
-    return {c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne,
-            c.Pin4_Pos, c.Pin4_Bit, c.Pin4_Inv, c.Pin4_Mne, c.TimeOut,      c.Pin4Mode};
+    PinValues v;
+    copy_pins(c, v.saved);
+    return v;
   }
-  void put_back(Channel& c) const {
-    std::tie(c.ReadPin2, c.Pin2_Pos, c.Pin2_Bit, c.Pin2_Inv, c.Pin2_In_Type, c.Pin2_Mne, c.Pin4_Pos, c.Pin4_Bit,
-             c.Pin4_Inv, c.Pin4_Mne, c.TimeOut, c.Pin4Mode) =
-        std::tie(read_pin2, pin2_pos, pin2_bit, pin2_inv, pin2_type, pin2_mne, pin4_pos, pin4_bit, pin4_inv, pin4_mne,
-                 timeout, mode);
+  void put_back(Channel& c) const { copy_pins(saved, c); }
+
+ private:
+  static void copy_pins(const Channel& from, Channel& to) {
+    for (const PinFieldInfo& f : kPinFieldTable) {
+      if (f.text) to.*f.text = from.*f.text;
+      if (f.mode) to.*f.mode = from.*f.mode;
+    }
   }
 };
 
@@ -251,6 +253,10 @@ std::optional<Message> apply_pins(ChannelSet& set, int port, const FieldValues<P
       case PinField::Pin4Mnemonic:
         if (auto problem = typed_text_problem(name, value)) return problem;
         taken = edit_io_option(set, port, row, IoColumn::Mnemonic, value);
+        break;
+      case PinField::File:
+      case PinField::Mode:
+        taken = false;  // bind and mode change them
         break;
     }
     if (!taken) return error_message(ui::kPinFieldNotTaken, {std::int64_t{port + 1}, std::string(name), value});
@@ -355,7 +361,7 @@ ChannelEdit place_ports(ChannelSet& set, int first_port) {
 }
 
 ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std::string& item,
-                                   const FieldValues<PdColumn>& values) {
+                                   const FieldValues<ProcessDataField>& values) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
   const std::string side = in ? "in" : "out";
   ItemRef ref = item_ref(item);
@@ -374,16 +380,19 @@ ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std
   ProcessDataItem& record = (*ch.pd_list(in))[static_cast<std::size_t>(k)];
   const ProcessDataItem before = record;  // put back when a value is not taken
   std::optional<UnitTable> units;         // read once, when a unit is typed
-  for (const auto& [column, value] : values) {
+  for (const auto& [field, value] : values) {
+    const ProcessDataFieldInfo& f = field_row(field);
+    if (f.edit == FieldEdit::None) continue;
+    // Numbers are stored as the image reads them, without the blanks around them.
     std::string text = trim(value);
     std::optional<Message> problem;
-    if (column == PdColumn::Unit) {
+    if (f.edit == FieldEdit::Unit) {
       if (!units) units.emplace(set.paths().iolink_stadef() / kUnitDefinitionsFile);
       problem = units->code_for(value, text);
     }
     if (!problem) {
-      edit_process_data(set, port, in, ref.id, ref.subindex, column, text);
-      problem = process_data_field_problem(port, in, record, column);
+      record.*f.text = text;
+      problem = process_data_field_problem(port, in, record, field);
     }
     if (problem) {
       record = before;
@@ -405,26 +414,17 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
   if (!found) return refused(error_message(ui::kNoVariableItem, {std::int64_t{port + 1}, item}));
   VariableItem v = *found;  // stored only when every value is taken
   for (const auto& [field, value] : values) {
-    static constexpr std::pair<VariableField, VarSwitch> kSwitches[] = {{VariableField::Enable, VarSwitch::Enable},
-                                                                        {VariableField::OnCommand, VarSwitch::OnCmd},
-                                                                        {VariableField::OnChange, VarSwitch::OnChange},
-                                                                        {VariableField::OnTimer, VarSwitch::OnTimer}};
-    static constexpr std::pair<VariableField, VarText> kTexts[] = {
-        {VariableField::Value, VarText::Value},          {VariableField::Time, VarText::Time},
-        {VariableField::Position, VarText::Position},    {VariableField::Bit, VarText::StartBit},
-        {VariableField::ReadPosition, VarText::ReadPos}, {VariableField::ReadBit, VarText::ReadBit},
-        {VariableField::ReadTime, VarText::ReadTime}};
-    for (const auto& [f, which] : kSwitches) {
-      if (f != field) continue;
+    const VariableFieldInfo& f = field_row(field);
+    if (f.edit == FieldEdit::Switch) {
       const auto on = parse_switch(value);
-      if (!on) return refused(error_message(ui::kSwitchValue, {std::string(name_of(kVariableFields, field)), value}));
-      if (!set_variable_switch(v, which, *on)) return refused(error_message(ui::kVariableHasItems, {item}));
-    }
-    for (const auto& [f, which] : kTexts) {
-      if (f != field) continue;
-      // Numbers are stored as the image reads them, without the blanks around them.
-      set_variable_text(v, which, trim(value));
-      if (auto problem = variable_field_problem(set, port, v, which)) return refused(std::move(*problem));
+      if (!on) return refused(error_message(ui::kSwitchValue, {std::string(f.cli), value}));
+      // The head row of an array or record with item rows stays disabled.
+      if (field == VariableField::Enable && v.SubIndex_Present)
+        return refused(error_message(ui::kVariableHasItems, {item}));
+      v.*f.flag = *on;
+    } else if (f.edit != FieldEdit::None) {
+      v.*f.text = trim(value);
+      if (auto problem = variable_field_problem(set, port, v, field)) return refused(std::move(*problem));
     }
   }
   *found = std::move(v);
@@ -443,27 +443,17 @@ ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const
   if (!found) return refused(error_message(ui::kNoEventItem, {std::int64_t{port + 1}, item}));
   EventItem e = *found;  // stored only when every value is taken
   for (const auto& [field, value] : values) {
-    switch (field) {
-      case EventField::Enable: {
-        const auto on = parse_switch(value);
-        if (!on) return refused(error_message(ui::kSwitchValue, {std::string(name_of(kEventFields, field)), value}));
-        e.Enable = *on;
-        break;
-      }
-      case EventField::TimeOut:
-      case EventField::Position:
-      case EventField::Bit: {
-        const EventText which = field == EventField::TimeOut    ? EventText::TimeOut
-                                : field == EventField::Position ? EventText::Position
-                                                                : EventText::StartBit;
-        event_text(e, which) = trim(value);
-        if (auto problem = event_field_problem(port, e, which)) return refused(std::move(*problem));
-        break;
-      }
-      case EventField::Mnemonic:
-        if (auto problem = typed_text_problem(name_of(kEventFields, field), value)) return refused(*problem);
-        event_text(e, EventText::Mnemonic) = value;
-        break;
+    const EventFieldInfo& f = field_row(field);
+    if (f.edit == FieldEdit::Switch) {
+      const auto on = parse_switch(value);
+      if (!on) return refused(error_message(ui::kSwitchValue, {std::string(f.cli), value}));
+      e.*f.flag = *on;
+    } else if (f.edit == FieldEdit::Text) {
+      if (auto problem = typed_text_problem(f.cli, value)) return refused(*problem);
+      e.*f.text = value;
+    } else if (f.edit != FieldEdit::None) {
+      e.*f.text = trim(value);
+      if (auto problem = event_field_problem(port, e, field)) return refused(std::move(*problem));
     }
   }
   *found = std::move(e);

@@ -18,6 +18,7 @@
 #include "core/base/named.h"
 #include "core/channels/channel_set.h"
 #include "core/channels/data_map.h"
+#include "core/channels/item_fields.h"
 #include "core/channels/process_data_view.h"
 
 namespace cf {
@@ -86,34 +87,9 @@ ChannelEdit bind_device(ChannelSet& set, int port, const std::string& catalog_fi
 // Unbind: the device goes; a port left without one is set to Disable when it was IO-Link.
 ChannelEdit unbind_device(ChannelSet& set, int port);
 
-// The pins and the time-out of a port, as the I/O options grid and the port list edit them.
-enum class PinField {
-  Pin2Read,
-  Pin2Position,
-  Pin2Bit,
-  Pin2Invert,
-  Pin2InputType,
-  Pin2Mnemonic,
-  Pin4Position,
-  Pin4Bit,
-  Pin4Invert,
-  Pin4Mnemonic,
-  TimeOut
-};
-// A field as the command line names it.
+// A field as the command line names it (the names come from the field tables).
 template <typename Field>
 using FieldName = Named<Field>;
-inline constexpr FieldName<PinField> kPinFields[] = {{"pin2-read", PinField::Pin2Read},
-                                                     {"pin2-position", PinField::Pin2Position},
-                                                     {"pin2-bit", PinField::Pin2Bit},
-                                                     {"pin2-invert", PinField::Pin2Invert},
-                                                     {"pin2-input-type", PinField::Pin2InputType},
-                                                     {"pin2-mnemonic", PinField::Pin2Mnemonic},
-                                                     {"pin4-position", PinField::Pin4Position},
-                                                     {"pin4-bit", PinField::Pin4Bit},
-                                                     {"pin4-invert", PinField::Pin4Invert},
-                                                     {"pin4-mnemonic", PinField::Pin4Mnemonic},
-                                                     {"timeout", PinField::TimeOut}};
 
 template <typename Field>
 using FieldValues = std::vector<std::pair<Field, std::string>>;
@@ -135,46 +111,11 @@ ChannelEdit place_ports(ChannelSet& set, int first_port);
 // ID:SUBINDEX (INDEX, INDEX:SUBINDEX for variables, the code for events) or #ROW from 1.
 // Refused, with nothing changed, when the port has no such item or one value is not taken.
 
-inline constexpr FieldName<PdColumn> kProcessDataFields[] = {{"position", PdColumn::Position},
-                                                             {"bit", PdColumn::StartBit},
-                                                             {"gradient", PdColumn::Gradient},
-                                                             {"offset", PdColumn::Offset},
-                                                             {"unit", PdColumn::Unit}};
 ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std::string& item,
-                                   const FieldValues<PdColumn>& values);
+                                   const FieldValues<ProcessDataField>& values);
 
-enum class VariableField {
-  Enable,
-  Value,
-  OnCommand,
-  OnChange,
-  OnTimer,
-  Time,
-  Position,
-  Bit,
-  ReadPosition,
-  ReadBit,
-  ReadTime
-};
-inline constexpr FieldName<VariableField> kVariableFields[] = {{"enable", VariableField::Enable},
-                                                               {"value", VariableField::Value},
-                                                               {"on-command", VariableField::OnCommand},
-                                                               {"on-change", VariableField::OnChange},
-                                                               {"on-timer", VariableField::OnTimer},
-                                                               {"time", VariableField::Time},
-                                                               {"position", VariableField::Position},
-                                                               {"bit", VariableField::Bit},
-                                                               {"read-position", VariableField::ReadPosition},
-                                                               {"read-bit", VariableField::ReadBit},
-                                                               {"read-time", VariableField::ReadTime}};
 ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item, const FieldValues<VariableField>& values);
 
-enum class EventField { Enable, TimeOut, Position, Bit, Mnemonic };
-inline constexpr FieldName<EventField> kEventFields[] = {{"enable", EventField::Enable},
-                                                         {"timeout", EventField::TimeOut},
-                                                         {"position", EventField::Position},
-                                                         {"bit", EventField::Bit},
-                                                         {"mnemonic", EventField::Mnemonic}};
 ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const FieldValues<EventField>& values);
 
 ChannelEdit edit_pins(ChannelSet& set, int port, const FieldValues<PinField>& values);

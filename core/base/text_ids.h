@@ -62,38 +62,6 @@ inline constexpr TextRun kCatalogHeaders{kCatalogVendorHeader, 3};  // vendor, d
 inline constexpr TextRun kIdentityLabels{kIdentityVendorIdLabel, 7};   // vendor id ... device family
 inline constexpr TextRun kVariantHeaders{kVariantProductIdHeader, 3};  // product id, name, description
 inline constexpr TextRun kTransportLabels{kTransportBitRateLabel, 4};  // bit rate ... M-sequence capability
-// The process data grids: Id, SubIndex, Name, Type, Length, Gradient, Offset, then (after
-// an unused entry) Position and Start Bit.
-inline constexpr TextRun kProcessDataInHeaders{kProcessDataInIdHeader, 7};
-inline constexpr TextRun kProcessDataInPlaceHeaders{kProcessDataInPositionHeader, 2};
-inline constexpr TextRun kProcessDataOutHeaders{kProcessDataOutIdHeader, 7};
-inline constexpr TextRun kProcessDataOutPlaceHeaders{kProcessDataOutPositionHeader, 2};
-// The events grid: Enable, Code, Name, Type, TimeOut, Position, Start Bit, Mnemonic.
-inline constexpr TextRun kEventHeaders{kEventEnableHeader, 8};
-// The variables grid headers, in column order (Enable, Index, SubIndex ... Description).
-inline constexpr int kVariableHeaders[23] = {kVariableEnableHeader,
-                                             kVariableIndexHeader,
-                                             kVariableSubIndexHeader,
-                                             kVariableIdHeader,
-                                             kNameHeader,
-                                             kVariableTypeHeader,
-                                             kVariableAccessHeader,
-                                             kVariableLengthHeader,
-                                             kVariableSubindexAccessHeader,
-                                             kVariableTotalBitsHeader,
-                                             kVariableBitOffsetHeader,
-                                             kVariableDefaultHeader,
-                                             kVariableValueHeader,
-                                             kVariablePositionHeader,
-                                             kVariableStartBitHeader,
-                                             kVariableOnCommandHeader,
-                                             kVariableOnChangeHeader,
-                                             kVariableOnTimerHeader,
-                                             kVariableTimeHeader,
-                                             kVariableReadPositionHeader,
-                                             kVariableReadStartBitHeader,
-                                             kVariableReadTimeHeader,
-                                             kVariableDescriptionHeader};
 // The I/O options grid: name, access, position, start bit, invert, then input type and mnemonic.
 inline constexpr TextRun kIoOptionsHeaders{kIoOptionsNameHeader, 5};
 

@@ -1,11 +1,13 @@
 #include "core/channels/channel_check.h"
 
+#include <initializer_list>
 #include <optional>
 
 #include "core/base/text_ids.h"
 #include "core/base/text_util.h"
 #include "core/channels/channel_message.h"
 #include "core/channels/field_limits.h"
+#include "core/channels/item_fields.h"
 #include "core/channels/item_values.h"
 
 namespace cf {
@@ -84,23 +86,24 @@ struct Checker {
     result.push_back(std::move(m));
   }
 
-  bool pin2(const Channel& ch, int c) {
-    if (!ch.TypeA || ch.ReadPin2 != "Y") return true;
-    if (!limit(StoredField::DataPosition).holds(int_or_outside(ch.Pin2_Pos)))
-      return fail(channel_message(ui::kPin2PositionInvalid, c, std::int64_t{kMaxDataPosition}));
-    if (!limit(StoredField::StartBit).holds(int_or_outside(ch.Pin2_Bit)))
-      return fail(channel_message(ui::kPin2BitInvalid, c));
+  // The first of the pin fields that breaks its row.
+  bool pins(const Channel& ch, int c, std::initializer_list<PinField> fields) {
+    for (const PinField f : fields)
+      if (auto problem = pin_field_problem(c - 1, ch, f)) return fail(std::move(*problem));
     return true;
   }
 
+  bool pin2(const Channel& ch, int c) {
+    if (!ch.TypeA || ch.ReadPin2 != "Y") return true;
+    return pins(ch, c, {PinField::Pin2Position, PinField::Pin2Bit});
+  }
+
   bool variables(const Channel& ch, int ci, int c) {
-    static constexpr VarText kFields[] = {VarText::Value,   VarText::Position, VarText::StartBit, VarText::Time,
-                                          VarText::ReadPos, VarText::ReadBit,  VarText::ReadTime};
     for (const VariableItem& v : ch.Var_List) {
       if (!v.Enable) {
         // Never written into the image, so it builds; but it cannot be enabled as it stands.
-        for (const VarText field : kFields)
-          if (auto problem = variable_field_problem(set, ci, v, field)) {
+        for (const VariableFieldInfo& f : kVariableFieldTable)
+          if (auto problem = variable_field_problem(set, ci, v, f.id)) {
             warn(disabled_item_warning(std::move(*problem)));
             break;
           }
@@ -109,9 +112,9 @@ struct Checker {
       const bool written = v.Access != "Read Only";
       if (written && trim(v.Value).empty())
         return fail(channel_message(ui::kVariableValueEmpty, c, v.Index, v.SubIndex));
-      for (const VarText field : kFields) {
-        if (field == VarText::Value && !written) continue;  // a value nobody writes
-        if (auto problem = variable_field_problem(set, ci, v, field)) return fail(std::move(*problem));
+      for (const VariableFieldInfo& f : kVariableFieldTable) {
+        if (f.rule == FieldRule::VariableValue && !written) continue;  // a value nobody writes
+        if (auto problem = variable_field_problem(set, ci, v, f.id)) return fail(std::move(*problem));
       }
       // The process data are placed from byte 0 on: a variable below 512 is allowed but
       // likely to share bytes with them, so it is only a warning.
@@ -140,8 +143,8 @@ struct Checker {
   bool process_data(const Channel& ch, bool in, int c) {
     for (const ProcessDataItem& p : *ch.pd_list(in)) {
       if (!p.description_offset.empty()) warn(rounded_offset(p, in, c));
-      for (const PdColumn column : {PdColumn::Gradient, PdColumn::Offset, PdColumn::Position, PdColumn::StartBit})
-        if (auto problem = process_data_field_problem(c - 1, in, p, column)) return fail(std::move(*problem));
+      for (const ProcessDataFieldInfo& f : kProcessDataFieldTable)
+        if (auto problem = process_data_field_problem(c - 1, in, p, f.id)) return fail(std::move(*problem));
     }
     if (in && !use.input_fits(ch)) return fail(channel_message(ui::kProcessDataInOverlap, c, use.next_in));
     if (!in && !use.output_fits(ch)) return fail(channel_message(ui::kProcessDataOutOverlap, c, use.next_out));
@@ -161,17 +164,17 @@ struct Checker {
         return fail(channel_message(ui::kStoredVariantNotInDevice, c, std::int64_t{ch.ProcDataCondition},
                                     static_cast<std::int64_t>(variants.size())));
     }
-    if (!ch.TimeOut.empty() && !limit(StoredField::ChannelTimeOut).holds(int_or_outside(ch.TimeOut)))
-      return fail(channel_message(ui::kChannelTimeOutInvalid, c));
+    if (!pins(ch, c, {PinField::TimeOut})) return false;
     if (!variables(ch, ci, c)) return false;
     if (ch.ProcDataIn_List && !process_data(ch, true, c)) return false;
     if (ch.ProcDataOut_List && !process_data(ch, false, c)) return false;
     for (const EventItem& e : ch.Event_List) {
-      for (const EventText field : {EventText::TimeOut, EventText::Position})
-        if (auto problem = event_field_problem(ci, e, field)) return fail(std::move(*problem));
-      // An enabled event's bit goes into the image as one byte; a disabled one's is not written.
-      if (auto problem = event_field_problem(ci, e, EventText::StartBit)) {
-        if (e.Enable) return fail(std::move(*problem));
+      for (const EventFieldInfo& f : kEventFieldTable) {
+        auto problem = event_field_problem(ci, e, f.id);
+        if (!problem) continue;
+        // Every event's time-out and position are judged; what only its record in the
+        // image carries, only where it is written.
+        if (e.Enable || f.id == EventField::TimeOut || f.id == EventField::Position) return fail(std::move(*problem));
         warn(disabled_item_warning(std::move(*problem)));
       }
     }
@@ -181,12 +184,7 @@ struct Checker {
   }
 
   bool digital(const Channel& ch, int c) {
-    if (!pin2(ch, c)) return false;
-    if (!limit(StoredField::DataPosition).holds(int_or_outside(ch.Pin4_Pos)))
-      return fail(channel_message(ui::kPin4PositionInvalid, c, std::int64_t{kMaxDataPosition}));
-    if (!limit(StoredField::StartBit).holds(int_or_outside(ch.Pin4_Bit)))
-      return fail(channel_message(ui::kPin4BitInvalid, c));
-    return true;
+    return pin2(ch, c) && pins(ch, c, {PinField::Pin4Position, PinField::Pin4Bit});
   }
 
   void run() {

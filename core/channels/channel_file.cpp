@@ -11,73 +11,6 @@ namespace cf {
 
 namespace xml = set_access_xml;
 
-using Pin = StoredAttribute<Channel>;
-const Pin kPinAttributes[] = {
-    {xml::kFileName, &Channel::IODD_File},  // read first, to bind the device
-    {xml::kPin4Mode, {}, {}, {}, stored_name(PortMode::Disable), &Channel::Pin4Mode},
-    {xml::kReadPin2, &Channel::ReadPin2, {}, {}, "N"},
-    {xml::kPin2Pos, &Channel::Pin2_Pos, {}, {}, ""},
-    {xml::kPin2Bit, &Channel::Pin2_Bit, {}, {}, ""},
-    {xml::kPin2Inv, &Channel::Pin2_Inv, {}, {}, "N"},
-    {xml::kPin2InType, &Channel::Pin2_In_Type, {}, {}, "None"},
-    {xml::kPin2Mne, &Channel::Pin2_Mne, {}, {}, ""},
-    {xml::kPin4Pos, &Channel::Pin4_Pos, {}, {}, ""},
-    {xml::kPin4Bit, &Channel::Pin4_Bit, {}, {}, ""},
-    {xml::kPin4Inv, &Channel::Pin4_Inv, {}, {}, "N"},
-    {xml::kPin4Mne, &Channel::Pin4_Mne, {}, {}, ""},
-    {xml::kTimeOut, &Channel::TimeOut, {}, {}, ""},
-};
-
-using Var = StoredAttribute<VariableItem>;
-const Var kVariableAttributes[] = {
-    {xml::kEnable, {}, &VariableItem::Enable, {}, ""},
-    {xml::kIndex, &VariableItem::Index},
-    {xml::kSubIndex, &VariableItem::SubIndex},
-    {xml::kValue, &VariableItem::Value, {}, {}, ""},
-    {xml::kPosition, &VariableItem::Position, {}, {}, ""},
-    {xml::kBit, &VariableItem::Bit, {}, {}, ""},
-    {xml::kTime, &VariableItem::Time, {}, {}, ""},
-    {xml::kOnCMD, {}, &VariableItem::On_CMD, {}, ""},
-    {xml::kOnChange, {}, &VariableItem::On_Change, {}, ""},
-    {xml::kOnTimer, {}, &VariableItem::On_Timer, {}, ""},
-    {xml::kLength, &VariableItem::Dimension},
-    {xml::kAccess, &VariableItem::Access},
-    {xml::kReadTime, &VariableItem::ReadTime, {}, {}, ""},
-    {xml::kReadPos, &VariableItem::ReadPos, {}, {}, ""},
-    {xml::kReadBit, &VariableItem::ReadBit, {}, {}, ""},
-    {xml::kTotalbitlength, &VariableItem::total_bit_length},
-    {xml::kSubindexAccessSupported, &VariableItem::subindexAccessSupported},
-    {xml::kBitoffset, &VariableItem::bit_offset},
-    {xml::kName, &VariableItem::Name},
-    {xml::kVarType, &VariableItem::VarType},
-};
-
-using Pd = StoredAttribute<ProcessDataItem>;
-const Pd kProcessDataAttributes[] = {
-    {xml::kVariableId, &ProcessDataItem::variableId},
-    {xml::kSubIndex, &ProcessDataItem::SubIndex},
-    {xml::kBitLength, &ProcessDataItem::BitLength},
-    {xml::kGradient, &ProcessDataItem::gradient, {}, {}, ""},
-    {xml::kOffset, &ProcessDataItem::offset, {}, {}, ""},
-    {xml::kUnitCode, &ProcessDataItem::unitCode, {}, {}, ""},
-    {xml::kPosition, &ProcessDataItem::position, {}, {}, ""},
-    {xml::kBit, &ProcessDataItem::bit, {}, {}, ""},
-    {xml::kBitOffset, &ProcessDataItem::BitOffset},
-    {xml::kName, &ProcessDataItem::Name},
-    {xml::kVarType, &ProcessDataItem::VarType},
-};
-
-using Ev = StoredAttribute<EventItem>;
-const Ev kEventAttributes[] = {
-    {xml::kEnable, {}, &EventItem::Enable, {}, ""},
-    {xml::kCode, {}, {}, &EventItem::RealCode},  // the key: the device's event
-    {xml::kTimeOut, &EventItem::TimeOut, {}, {}, "1000"},
-    {xml::kPosition, &EventItem::Position, {}, {}, "0"},
-    {xml::kBit, &EventItem::Bit, {}, {}, "0"},
-    {xml::kMnemonic, &EventItem::Mnemonic, {}, {}, "0"},
-    {xml::kName, &EventItem::Name},
-};
-
 namespace {
 
 // Character classes of the scan, one table lookup a byte.
@@ -130,7 +63,8 @@ std::size_t tag_end(std::string_view s, std::size_t at) {
 // otherwise. The zero after the text ends every run of the scan.
 std::size_t plain_disabled_record_end(const char* text, std::size_t at) {
   constexpr auto npos = std::string_view::npos;
-  constexpr std::string_view kEnable = xml::kEnable;
+  constexpr std::string_view kEnable = field_row(VariableField::Enable).attribute;
+  static_assert(kEnable == std::string_view(field_row(EventField::Enable).attribute));
   bool enable_seen = false;
   const char* p = text + at;
   for (;;) {
@@ -258,26 +192,27 @@ std::string_view attr_or(pugi::xml_node n, const char* name, const char* fallbac
 namespace {
 
 // The user's settings of a record read back onto the model; what the description gives stays.
-template <class Record, std::size_t N>
-void read_settings(pugi::xml_node n, const StoredAttribute<Record> (&attributes)[N], Record& r) {
-  for (const StoredAttribute<Record>& a : attributes) {
-    if (!a.fallback) continue;
-    if (a.flag)
-      r.*a.flag = attr_or(n, a.name, a.fallback) == "True";
-    else if (a.mode)
-      r.*a.mode = port_mode_named(attr_or(n, a.name, a.fallback)).value_or(PortMode::Disable);
-    else if (a.text)
-      r.*a.text = attr_or(n, a.name, a.fallback);
+template <class Record, class Id, std::size_t N>
+void read_settings(pugi::xml_node n, const ItemField<Record, Id> (&fields)[N], Record& r) {
+  for (const ItemField<Record, Id>& f : fields) {
+    if (!f.read_back()) continue;
+    const std::string_view stored = attr_or(n, f.attribute, f.editor_default);
+    if (f.flag)
+      r.*f.flag = stored == "True";
+    else if (f.mode)
+      r.*f.mode = port_mode_named(stored).value_or(PortMode::Disable);
+    else if (f.text)
+      r.*f.text = stored;
   }
 }
 
 }  // namespace
 
 void apply_stored_pd(pugi::xml_node record, ProcessDataItem& item) {
-  read_settings(record, kProcessDataAttributes, item);
+  read_settings(record, kProcessDataFieldTable, item);
 }
 
-void read_pins(pugi::xml_node f, Channel& ch) { read_settings(f, kPinAttributes, ch); }
+void read_pins(pugi::xml_node f, Channel& ch) { read_settings(f, kPinFieldTable, ch); }
 
 // Stored variables find their items by (Index, SubIndex), the first match as item_index does.
 void apply_stored_variables(pugi::xml_node variables, Channel& ch) {
@@ -286,22 +221,22 @@ void apply_stored_variables(pugi::xml_node variables, Channel& ch) {
   for (std::size_t k = 0; k < ch.Var_List.size(); ++k)
     by_key.emplace(ch.Var_List[k].Index + '\n' + ch.Var_List[k].SubIndex, k);
   for_each_element(variables, [&](pugi::xml_node v) {
-    std::string key(attr_or(v, xml::kIndex, ""));
+    std::string key(attr_or(v, field_row(VariableField::Index).attribute, ""));
     key += '\n';
-    key += attr_or(v, xml::kSubIndex, "");
+    key += attr_or(v, field_row(VariableField::SubIndex).attribute, "");
     const auto found = by_key.find(key);
     if (found == by_key.end()) return;
-    read_settings(v, kVariableAttributes, ch.Var_List[found->second]);
+    read_settings(v, kVariableFieldTable, ch.Var_List[found->second]);
   });
 }
 
 // Stored events find their items by code.
 void apply_stored_events(pugi::xml_node events, Channel& ch) {
   for_each_element(events, [&](pugi::xml_node e) {
-    const auto code = parse_int32(attr_or(e, xml::kCode, ""));
+    const auto code = parse_int32(attr_or(e, field_row(EventField::Code).attribute, ""));
     const int k = ch.event_index(code ? *code : -1);
     if (k < 0) return;
-    read_settings(e, kEventAttributes, ch.Event_List[static_cast<std::size_t>(k)]);
+    read_settings(e, kEventFieldTable, ch.Event_List[static_cast<std::size_t>(k)]);
   });
 }
 
@@ -387,7 +322,7 @@ void ChannelFileWriter::channel(const Channel& ch, const pugi::xml_document* kep
   }
   start(kChannelDepth, xml::kChannel);
   end_start();
-  record(kItemListDepth, xml::kIODDFile, kPinAttributes, ch);
+  record(kItemListDepth, xml::kIODDFile, kPinFieldTable, ch);
   if (!ch.IODD_File.empty()) {
     if (kept_items) {
       StringWriter writer(out_);
@@ -414,19 +349,19 @@ std::string ChannelFileWriter::finish(std::string_view version_comment) && {
   return std::move(out_);
 }
 
-template <class Record, std::size_t N>
-void ChannelFileWriter::record(int depth, const char* element, const StoredAttribute<Record> (&attributes)[N],
+template <class Record, class Id, std::size_t N>
+void ChannelFileWriter::record(int depth, const char* element, const ItemField<Record, Id> (&fields)[N],
                                const Record& r) {
   start(depth, element);
-  for (const StoredAttribute<Record>& a : attributes) {
-    if (a.flag)
-      flag(a.name, r.*a.flag);
-    else if (a.number)
-      attribute(a.name, std::to_string(r.*a.number));
-    else if (a.mode)
-      attribute(a.name, stored_name(r.*a.mode));
+  for (const ItemField<Record, Id>& f : fields) {
+    if (f.flag)
+      flag(f.attribute, r.*f.flag);
+    else if (f.number)
+      attribute(f.attribute, std::to_string(r.*f.number));
+    else if (f.mode)
+      attribute(f.attribute, stored_name(r.*f.mode));
     else
-      attribute(a.name, r.*a.text);
+      attribute(f.attribute, r.*f.text);
   }
   end_empty();
 }
@@ -443,7 +378,7 @@ void ChannelFileWriter::items(const Channel& ch) {
     end_empty();
   } else {
     end_start();
-    for (const VariableItem& v : ch.Var_List) record(kRecordDepth, xml::kVariable, kVariableAttributes, v);
+    for (const VariableItem& v : ch.Var_List) record(kRecordDepth, xml::kVariable, kVariableFieldTable, v);
     close(kItemListDepth, xml::kVariables);
   }
 
@@ -465,7 +400,7 @@ void ChannelFileWriter::items(const Channel& ch) {
       continue;
     }
     end_start();
-    for (const ProcessDataItem& p : *list) record(kRecordDepth + 1, xml::kPDRecord, kProcessDataAttributes, p);
+    for (const ProcessDataItem& p : *list) record(kRecordDepth + 1, xml::kPDRecord, kProcessDataFieldTable, p);
     close(kRecordDepth, side);
   }
   close(kItemListDepth, xml::kProcessData);
@@ -476,7 +411,7 @@ void ChannelFileWriter::items(const Channel& ch) {
     return;
   }
   end_start();
-  for (const EventItem& e : ch.Event_List) record(kRecordDepth, xml::kEvent, kEventAttributes, e);
+  for (const EventItem& e : ch.Event_List) record(kRecordDepth, xml::kEvent, kEventFieldTable, e);
   close(kItemListDepth, xml::kEvents);
 }
 

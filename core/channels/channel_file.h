@@ -14,85 +14,26 @@
 
 #include "core/base/load_status.h"
 #include "core/channels/channel_model.h"
+#include "core/channels/item_fields.h"
 
 namespace cf {
 
+// The file's elements; the attributes of its records are named by their field tables.
 namespace set_access_xml {
-inline constexpr const char* kAccess = "Access";
-inline constexpr const char* kBit = "Bit";
-inline constexpr const char* kBitLength = "BitLength";
-inline constexpr const char* kBitOffset = "BitOffset";
-inline constexpr const char* kBitoffset = "Bit_offset";
 inline constexpr const char* kChannel = "Channel";
-inline constexpr const char* kCode = "Code";
-inline constexpr const char* kEnable = "Enable";
 inline constexpr const char* kEvent = "Event";
 inline constexpr const char* kEvents = "Events";
-inline constexpr const char* kFileName = "FileName";
-inline constexpr const char* kGradient = "Gradient";
 inline constexpr const char* kRoot = "IO-Link";
 inline constexpr const char* kChannelList = "IO-Link_Channels";
 inline constexpr const char* kIODDFile = "IODD_File";
-inline constexpr const char* kIndex = "Index";
-inline constexpr const char* kLength = "Length";
-inline constexpr const char* kMnemonic = "Mnemonic";
-inline constexpr const char* kName = "Name";
-inline constexpr const char* kOffset = "Offset";
-inline constexpr const char* kOnCMD = "On_CMD";
-inline constexpr const char* kOnChange = "On_Change";
-inline constexpr const char* kOnTimer = "On_Timer";
 inline constexpr const char* kPDRecord = "PD_Record";
-inline constexpr const char* kPin2Bit = "Pin2Bit";
-inline constexpr const char* kPin2InType = "Pin2InType";
-inline constexpr const char* kPin2Inv = "Pin2Inv";
-inline constexpr const char* kPin2Mne = "Pin2Mne";
-inline constexpr const char* kPin2Pos = "Pin2Pos";
-inline constexpr const char* kPin4Bit = "Pin4Bit";
-inline constexpr const char* kPin4Inv = "Pin4Inv";
-inline constexpr const char* kPin4Mne = "Pin4Mne";
-inline constexpr const char* kPin4Mode = "Pin4Mode";
-inline constexpr const char* kPin4Pos = "Pin4Pos";
-inline constexpr const char* kPosition = "Position";
 inline constexpr const char* kProcessData = "ProcessData";
 inline constexpr const char* kProcessDataIn = "ProcessDataIn";
 inline constexpr const char* kProcessDataOut = "ProcessDataOut";
-inline constexpr const char* kReadBit = "ReadBit";
-inline constexpr const char* kReadPin2 = "ReadPin2";
-inline constexpr const char* kReadPos = "ReadPos";
-inline constexpr const char* kReadTime = "ReadTime";
-inline constexpr const char* kSubIndex = "SubIndex";
-inline constexpr const char* kSubindexAccessSupported = "SubindexAccessSupported";
-inline constexpr const char* kTime = "Time";
-inline constexpr const char* kTimeOut = "TimeOut";
-inline constexpr const char* kTotalbitlength = "Total_bit_length";
-inline constexpr const char* kUnitCode = "UnitCode";
-inline constexpr const char* kValue = "Value";
-inline constexpr const char* kVarType = "VarType";
 inline constexpr const char* kVariable = "Variable";
-inline constexpr const char* kVariableId = "VariableId";
 inline constexpr const char* kVariables = "Variables";
 inline constexpr const char* kProcessDataCondition = "processDataCondition";
 }  // namespace set_access_xml
-
-// One attribute of a record as the editor's model holds it: the text, flag or number it
-// carries. What the user sets has a fallback, the text a missing attribute reads as, and is
-// read back onto the device's item; the rest comes from the description and is written
-// for the images and the other readers of the file only.
-template <class Record>
-struct StoredAttribute {
-  const char* name;
-  std::string Record::*text = nullptr;
-  bool Record::*flag = nullptr;  // "True" or "False"
-  std::int32_t Record::*number = nullptr;
-  const char* fallback = nullptr;
-  PortMode Record::*mode = nullptr;  // a name that is no mode reads as Disable
-};
-
-// Every record's attributes, in the order they are written.
-extern const StoredAttribute<Channel> kPinAttributes[13];
-extern const StoredAttribute<VariableItem> kVariableAttributes[20];
-extern const StoredAttribute<ProcessDataItem> kProcessDataAttributes[11];
-extern const StoredAttribute<EventItem> kEventAttributes[7];
 
 // One Channel element of the file, in file order.
 struct StoredChannel {
@@ -156,8 +97,8 @@ class ChannelFileWriter {
   void end_empty() { out_ += " />\n"; }
   void end_start() { out_ += ">\n"; }
   void close(int depth, const char* name);
-  template <class Record, std::size_t N>
-  void record(int depth, const char* element, const StoredAttribute<Record> (&attributes)[N], const Record& r);
+  template <class Record, class Id, std::size_t N>
+  void record(int depth, const char* element, const ItemField<Record, Id> (&fields)[N], const Record& r);
   void items(const Channel& ch);
 
   std::string out_;

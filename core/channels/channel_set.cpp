@@ -231,7 +231,7 @@ void ChannelSet::load_channel(int c, const StoredChannel& stored, int& counter) 
   ch.IODD_File.clear();
   const pugi::xml_node f = stored.file;
   if (!f) return;
-  ch.IODD_File = stored_text(f, xml::kFileName, "");
+  ch.IODD_File = stored_text(f, field_row(PinField::File).attribute, "");
   int s_in = 0;
   int s_out = 0;
   const bool bound = load_device(c, counter, s_in, s_out);
@@ -291,7 +291,8 @@ void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, i
     ++n;
   });
   for_each_element(pd.child(xml::kProcessDataOut), [&](pugi::xml_node r) {
-    const int k = ch.pd_item_index(false, stored_text(r, xml::kVariableId, ""), stored_text(r, xml::kSubIndex, ""));
+    const int k = ch.pd_item_index(false, stored_text(r, field_row(ProcessDataField::VariableId).attribute, ""),
+                                   stored_text(r, field_row(ProcessDataField::SubIndex).attribute, ""));
     if (k >= 0) apply_stored_pd(r, (*ch.ProcDataOut_List)[static_cast<std::size_t>(k)]);
   });
 }

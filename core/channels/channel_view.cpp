@@ -1,5 +1,9 @@
 #include "core/channels/channel_view.h"
 
+#include <iterator>
+
+#include "core/channels/item_fields.h"
+
 #include "core/base/text_ids.h"
 #include "core/base/text_util.h"
 
@@ -69,7 +73,7 @@ const std::vector<std::string>& start_bits() {
 }
 
 const std::vector<std::string>& input_types() {
-  static const std::vector<std::string> types = {"None", "PNP (Pull Down)", "NPN (Pull UP)"};
+  static const std::vector<std::string> types(std::begin(kPin2InputTypes), std::end(kPin2InputTypes));
   return types;
 }
 

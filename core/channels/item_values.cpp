@@ -13,8 +13,8 @@ namespace {
 
 // The image stores a variable's value as the decimal text read into 32 bits: a whole
 // number, signed or not. Anything else would reach the device as 0 or cut short.
-constexpr std::int64_t kImageValueLow = limit(StoredField::VariableValue).low;
-constexpr std::int64_t kImageValueHigh = limit(StoredField::VariableValue).high;
+constexpr std::int64_t kImageValueLow = kVariableValue.low;
+constexpr std::int64_t kImageValueHigh = kVariableValue.high;
 constexpr std::int64_t kSignedHigh = 2147483647LL;
 
 // A text that is not an integer: outside every row.
@@ -116,86 +116,104 @@ std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, con
                          problem->takes);
 }
 
-std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, const VariableItem& v, VarText which) {
-  const int c = ci + 1;
-  // Its bits as the image stores them (the item's Length); a text that is no number, one byte.
-  const std::int64_t bits = parse_int64(v.Dimension).value_or(8);
-  auto position = [&](const std::string& text, int invalid, int outside) -> std::optional<Message> {
-    const auto p = parse_int64(text);
-    if (!p || *p < 0) return channel_message(invalid, c, v.Index, v.SubIndex);
-    if (!variable_fits(*p, bits))
-      return channel_message(outside, c, v.Index, v.SubIndex, text, limit(StoredField::VariablePosition).high);
-    return std::nullopt;
-  };
-  auto number = [&](const std::string& text, StoredField field, int invalid) -> std::optional<Message> {
-    if (limit(field).holds(int_or_outside(text))) return std::nullopt;
-    return channel_message(invalid, c, v.Index, v.SubIndex);
-  };
-  switch (which) {
-    case VarText::Value:
-      if (blank(v.Value)) return std::nullopt;
-      return variable_value_problem(set, ci, v, v.Value);
-    case VarText::Position:
-      if (blank(v.Position)) return std::nullopt;
-      return position(v.Position, ui::kVariablePositionInvalid, ui::kVariablePositionOutside);
-    case VarText::ReadPos:
-      if (blank(v.ReadPos)) return std::nullopt;
-      return position(v.ReadPos, ui::kVariableReadPosInvalid, ui::kVariableReadPositionOutside);
-    case VarText::StartBit:
-      return blank(v.Bit) ? std::nullopt : number(v.Bit, StoredField::StartBit, ui::kVariableBitInvalid);
-    case VarText::ReadBit:
-      return blank(v.ReadBit) ? std::nullopt : number(v.ReadBit, StoredField::StartBit, ui::kVariableReadBitInvalid);
-    case VarText::Time:
-      return blank(v.Time) ? std::nullopt : number(v.Time, StoredField::VariableTime, ui::kVariableTimeInvalid);
-    case VarText::ReadTime:
-      return blank(v.ReadTime) ? std::nullopt
-                               : number(v.ReadTime, StoredField::VariableReadTime, ui::kVariableReadTimeInvalid);
-  }
-  return std::nullopt;
+std::string stored_record_name(const char* element, std::string_view key, std::optional<std::string_view> subkey) {
+  std::string name(element);
+  if (!key.empty() || subkey) (name += ' ') += key;
+  if (subkey) (name += '/') += *subkey;
+  return name;
 }
 
-std::optional<Message> event_field_problem(int ci, const EventItem& e, EventText which) {
-  const int c = ci + 1;
-  switch (which) {
-    case EventText::TimeOut:
-      if (limit(StoredField::EventTimeOut).holds(int_or_outside(e.TimeOut))) return std::nullopt;
-      return channel_message(ui::kEventTimeOutInvalid, c, e.Code_);
-    case EventText::Position:
-      if (limit(StoredField::DataPosition).holds(int_or_outside(e.Position))) return std::nullopt;
-      return channel_message(ui::kEventPositionInvalid, c, e.Code_, std::int64_t{kMaxDataPosition});
-    case EventText::StartBit:
-      if (limit(StoredField::StartBit).holds(int_or_outside(e.Bit))) return std::nullopt;
-      return channel_message(ui::kEventBitInvalid, c, e.Code_);
-    case EventText::Mnemonic:
-      break;
-  }
-  return std::nullopt;
+Message value_outside(int c, const std::string& record, const char* attribute, std::string_view value,
+                      const ValueRange& l) {
+  return error_message(ui::kImageValueOutside,
+                       {std::int64_t{c}, record + " " + attribute, std::string(value), range(l.low, l.high)});
 }
 
-std::optional<Message> process_data_field_problem(int ci, bool in, const ProcessDataItem& p, PdColumn which) {
+namespace {
+
+// A text against its field's range as the check reads it: a text that is no whole number
+// is outside.
+template <class Info>
+bool holds(const Info& f, const std::string& text) {
+  return (f.blank_ok && blank(text)) || f.range.holds(int_or_outside(text));
+}
+
+// The field's own text when it has one, with the record's keys and, for a byte of the
+// data area, the last byte; otherwise the image's message that names field and range.
+template <class Info, class... Keys>
+Message range_problem(const Info& f, int text, int c, const std::string& record, const std::string& value,
+                      const Keys&... keys) {
+  if (!text) return value_outside(c, record, f.attribute, value, f.range);
+  if (f.range == kDataByte) return channel_message(text, c, keys..., std::int64_t{kMaxDataPosition});
+  return channel_message(text, c, keys...);
+}
+
+}  // namespace
+
+std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, const VariableItem& v,
+                                              VariableField which) {
   const int c = ci + 1;
-  const ui::ProcessDataChecks& texts = in ? ui::kProcessDataInChecks : ui::kProcessDataOutChecks;
-  switch (which) {
-    case PdColumn::Gradient: {
+  const VariableFieldInfo& f = field_row(which);
+  if (f.rule == FieldRule::None || !f.text) return std::nullopt;
+  const std::string& text = v.*f.text;
+  if (blank(text)) return std::nullopt;  // whether an item needs one is the check's to say
+  const std::string record = stored_record_name("Variable", v.Index, v.SubIndex);
+  switch (f.rule) {
+    case FieldRule::VariableValue:
+      return variable_value_problem(set, ci, v, text);
+    case FieldRule::VariablePlace: {
+      // Its bits as the image stores them (the item's Length); a text that is no number, one byte.
+      const std::int64_t bits = parse_int64(v.Dimension).value_or(8);
+      const auto p = parse_int64(text);
+      if (!p || *p < 0) return channel_message(f.invalid, c, v.Index, v.SubIndex);
+      if (!variable_fits(*p, bits)) return channel_message(f.outside, c, v.Index, v.SubIndex, text, f.range.high);
+      return std::nullopt;
+    }
+    case FieldRule::Range:
+      if (holds(f, text)) return std::nullopt;
+      return range_problem(f, f.invalid, c, record, text, v.Index, v.SubIndex);
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<Message> event_field_problem(int ci, const EventItem& e, EventField which) {
+  const int c = ci + 1;
+  const EventFieldInfo& f = field_row(which);
+  if (f.rule != FieldRule::Range) return std::nullopt;
+  if (f.number) {
+    if (f.range.holds(e.*f.number)) return std::nullopt;
+    return value_outside(c, stored_record_name("Event", e.Code_), f.attribute, std::to_string(e.*f.number), f.range);
+  }
+  if (holds(f, e.*f.text)) return std::nullopt;
+  return range_problem(f, f.invalid, c, stored_record_name("Event", e.Code_), e.*f.text, e.Code_);
+}
+
+std::optional<Message> process_data_field_problem(int ci, bool in, const ProcessDataItem& p, ProcessDataField which) {
+  const int c = ci + 1;
+  const ProcessDataFieldInfo& f = field_row(which);
+  const int text = in ? f.invalid : f.invalid_out;
+  switch (f.rule) {
+    case FieldRule::Gradient: {
       // The gateway takes either decimal mark, whatever the locale; stored as a 32-bit
       // float, a value beyond one would reach it as infinity or 0.
-      const auto gradient = parse_decimal(p.gradient);
+      const auto gradient = parse_decimal(p.*f.text);
       if (gradient && gradient_fits(*gradient)) return std::nullopt;
-      return channel_message(texts.gradient, c, p.variableId, p.SubIndex);
+      return channel_message(text, c, p.variableId, p.SubIndex);
     }
-    case PdColumn::Offset:
-      if (limit(StoredField::ProcessDataOffset).holds(int_or_outside(p.offset))) return std::nullopt;
-      return channel_message(texts.offset, c, p.variableId, p.SubIndex);
-    case PdColumn::Position:
-      if (limit(StoredField::DataPosition).holds(int_or_outside(p.position))) return std::nullopt;
-      return channel_message(texts.position, c, p.variableId, p.SubIndex, std::int64_t{kMaxDataPosition});
-    case PdColumn::StartBit:
-      if (limit(StoredField::StartBit).holds(int_or_outside(p.bit))) return std::nullopt;
-      return channel_message(texts.start_bit, c, p.variableId, p.SubIndex);
-    case PdColumn::Unit:
-      break;
+    case FieldRule::Range:
+      if (holds(f, p.*f.text)) return std::nullopt;
+      return range_problem(f, text, c, stored_record_name("PD_Record", p.variableId, p.SubIndex), p.*f.text,
+                           p.variableId, p.SubIndex);
+    default:
+      return std::nullopt;
   }
-  return std::nullopt;
+}
+
+std::optional<Message> pin_field_problem(int ci, const Channel& ch, PinField which) {
+  const PinFieldInfo& f = field_row(which);
+  if (f.rule != FieldRule::Range || holds(f, ch.*f.text)) return std::nullopt;
+  return range_problem(f, f.invalid, ci + 1, stored_record_name("IODD_File"), ch.*f.text);
 }
 
 Message disabled_item_warning(Message problem) {

@@ -6,22 +6,33 @@
 // item needs one is the check's to say.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/message.h"
 #include "core/channels/channel_set.h"
-#include "core/channels/process_data_view.h"
-#include "core/channels/variable_view.h"
+#include "core/channels/field_limits.h"
+#include "core/channels/item_fields.h"
 
 namespace cf {
 
-// Channel `ci` counts from 0.
-std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, const VariableItem& v, VarText which);
+// Channel `ci` counts from 0. Each field is held to its row of the field tables.
+std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, const VariableItem& v,
+                                              VariableField which);
 // The value alone, against the variable's data type: its kind, length and range, and
 // what the image carries (a 32-bit whole number). The message names the type and range.
 std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const VariableItem& v,
                                               const std::string& value);
-std::optional<Message> event_field_problem(int ci, const EventItem& e, EventText which);
-std::optional<Message> process_data_field_problem(int ci, bool in, const ProcessDataItem& p, PdColumn which);
+std::optional<Message> event_field_problem(int ci, const EventItem& e, EventField which);
+std::optional<Message> process_data_field_problem(int ci, bool in, const ProcessDataItem& p, ProcessDataField which);
+std::optional<Message> pin_field_problem(int ci, const Channel& ch, PinField which);
+
+// How a refusal names a stored record: its element and its key, "Variable 12/1",
+// "PD_Record PI_Standard/1", "Event 16912".
+std::string stored_record_name(const char* element, std::string_view key = {},
+                               std::optional<std::string_view> subkey = std::nullopt);
+// A stored value the gateway cannot hold, for a field without a text of its own.
+Message value_outside(int c, const std::string& record, const char* attribute, std::string_view value,
+                      const ValueRange& range);
 
 // What a value of a simple type must be, as "UIntegerT 8 bits" and "0..255"; nothing
 // when `value` is one.

@@ -91,46 +91,30 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
       item = &(*list)[k];
     else if (const int found = ch.pd_item_index(in, r.id, r.subindex); found >= 0)
       item = &(*list)[static_cast<std::size_t>(found)];
-    r.gradient = item ? item->gradient : "1";
-    r.offset = item ? item->offset : "0";
-    r.unit = item ? item->unitCode : "-1";
+    ProcessDataItem& v = r.values;
+    if (item) {
+      v.gradient = item->gradient;
+      v.offset = item->offset;
+      v.unitCode = item->unitCode;
+    }
     if (array) {
-      r.position = ch.pd_position_at(in, static_cast<int>(k));
-      r.bit = ch.pd_bit_at(in, static_cast<int>(k));
+      v.position = ch.pd_position_at(in, static_cast<int>(k));
+      v.bit = ch.pd_bit_at(in, static_cast<int>(k));
     } else {
-      r.position = item ? item->position : std::string();
-      r.bit = item ? item->bit : std::string();
+      v.position = item ? item->position : std::string();
+      v.bit = item ? item->bit : std::string();
     }
     rows.push_back(std::move(r));
   }
   return rows;
 }
 
-bool edit_process_data(ChannelSet& set, int c, bool in, const std::string& id, const std::string& subindex,
-                       PdColumn column, const std::string& value) {
+ProcessDataItem* process_data_item(ChannelSet& set, int c, bool in, const std::string& id,
+                                   const std::string& subindex) {
   Channel& ch = set.channel(c);
   auto& list = ch.pd_list(in);
   const int k = ch.pd_item_index(in, id, subindex);
-  if (!list || k < 0) return false;
-  ProcessDataItem& p = (*list)[static_cast<std::size_t>(k)];
-  switch (column) {
-    case PdColumn::Gradient:
-      p.gradient = value;
-      break;
-    case PdColumn::Offset:
-      p.offset = value;
-      break;
-    case PdColumn::Position:
-      p.position = value;
-      break;
-    case PdColumn::StartBit:
-      p.bit = value;
-      break;
-    case PdColumn::Unit:
-      p.unitCode = value;
-      break;
-  }
-  return true;
+  return list && k >= 0 ? &(*list)[static_cast<std::size_t>(k)] : nullptr;
 }
 
 }  // namespace cf

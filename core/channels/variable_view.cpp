@@ -4,69 +4,10 @@
 
 namespace cf {
 
-bool set_variable_switch(VariableItem& v, VarSwitch which, bool on) {
-  switch (which) {
-    case VarSwitch::Enable:
-      if (v.SubIndex_Present) return false;
-      v.Enable = on;
-      return true;
-    case VarSwitch::OnCmd:
-      v.On_CMD = on;
-      return true;
-    case VarSwitch::OnChange:
-      v.On_Change = on;
-      return true;
-    case VarSwitch::OnTimer:
-      v.On_Timer = on;
-      return true;
-  }
-  return false;
-}
-
-void set_variable_text(VariableItem& v, VarText which, const std::string& value) {
-  switch (which) {
-    case VarText::Value:
-      v.Value = value;
-      return;
-    case VarText::Position:
-      v.Position = value;
-      return;
-    case VarText::StartBit:
-      v.Bit = value;
-      return;
-    case VarText::Time:
-      v.Time = value;
-      return;
-    case VarText::ReadPos:
-      v.ReadPos = value;
-      return;
-    case VarText::ReadBit:
-      v.ReadBit = value;
-      return;
-    case VarText::ReadTime:
-      v.ReadTime = value;
-      return;
-  }
-}
-
 VariableItem* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex) {
   Channel& ch = set.channel(c);
   const int k = ch.item_index(index, subindex);
   return k < 0 ? nullptr : &ch.Var_List[static_cast<std::size_t>(k)];
-}
-
-std::string& event_text(EventItem& e, EventText which) {
-  switch (which) {
-    case EventText::TimeOut:
-      return e.TimeOut;
-    case EventText::Position:
-      return e.Position;
-    case EventText::StartBit:
-      return e.Bit;
-    case EventText::Mnemonic:
-      break;
-  }
-  return e.Mnemonic;
 }
 
 EventItem* event_item(ChannelSet& set, int c, std::int32_t code) {

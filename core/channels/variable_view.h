@@ -16,21 +16,10 @@ struct VariableTexts {
   std::string id, name, type, default_value, description;
 };
 
-// What the variables grid (and the command line) changes of an item: four switches,
-// and texts stored as typed and checked at OK.
-enum class VarSwitch { Enable, OnCmd, OnChange, OnTimer };
-enum class VarText { Value, Position, StartBit, Time, ReadPos, ReadBit, ReadTime };
-// False when the item does not take the change: the head row of an array or record with
-// item rows stays disabled.
-bool set_variable_switch(VariableItem& v, VarSwitch which, bool on);
-void set_variable_text(VariableItem& v, VarText which, const std::string& value);
 // The item of channel c with that index and subindex (empty: the whole variable); none
 // when the device has no such item.
 VariableItem* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex);
 
-// What the events grid changes of an event: the switch, and texts stored as typed.
-enum class EventText { TimeOut, Position, StartBit, Mnemonic };
-std::string& event_text(EventItem& e, EventText which);
 // The event of channel c with that code; none when the device has no such event.
 EventItem* event_item(ChannelSet& set, int c, std::int32_t code);
 

@@ -140,7 +140,7 @@ class Bank2Reader {
 // Every field of a record, named and shown as its list says.
 template <typename Record>
 void record_fields(Bank2Reader& rd, const std::string& prefix, const Record& record) {
-  Record::fields(record, [&](std::size_t, int width, const auto& m, const char* name, FieldShow show) {
+  Record::fields(record, [&](std::size_t, int width, const auto& m, const char* name, FieldShow show, const auto&) {
     using Member = std::remove_cvref_t<decltype(m)>;
     if constexpr (std::is_floating_point_v<Member>) {
       char g[32];

@@ -10,6 +10,7 @@
 #include "core/base/text_util.h"
 #include "core/channels/channel_file.h"
 #include "core/channels/field_limits.h"
+#include "core/channels/item_values.h"
 #include "core/channels/port_mode.h"
 #include "core/image/image_build.h"
 #include "core/iodd/iodd_model.h"
@@ -24,13 +25,15 @@ namespace {
 // The counts in a header are one byte wide.
 constexpr std::size_t kMaxRecords = 255;
 
-// A decimal integer attribute stored in the field's width as the low bytes of its
-// two's complement; empty or non-integer text gives `fallback`, a missing attribute 0.
-std::uint64_t stored_number(pugi::xml_node n, const char* name, std::int64_t fallback = 0) {
-  const pugi::xml_attribute a = n.attribute(name);
+// A stored number as the gateway's reading takes it, into the field's width as the low
+// bytes of its two's complement: a missing attribute is 0, a text that is no whole number
+// its row's value for that (1000 for a time, 1 for a process data length, else 0).
+template <class Info>
+std::uint64_t stored_number(pugi::xml_node n, const Info& f) {
+  const pugi::xml_attribute a = n.attribute(f.attribute);
   if (!a) return 0;
   const auto v = parse_int64(a.value());
-  return static_cast<std::uint64_t>(v ? *v : fallback);
+  return static_cast<std::uint64_t>(v ? *v : f.image_unparsed);
 }
 
 // True when the attribute is there and reads exactly `text`.
@@ -39,100 +42,113 @@ bool attribute_is(pugi::xml_node n, const char* name, const char* text) {
   return a && std::strcmp(a.value(), text) == 0;
 }
 
+template <class Info>
+bool flag_set(pugi::xml_node n, const Info& f) {
+  return attribute_is(n, f.attribute, "True");
+}
+
 // The gateway writes the value of a variable it may write.
 bool parameter_written(pugi::xml_node v) {
-  const std::string access = upper(trim(v.attribute(xml::kAccess).value()));
+  const std::string access = upper(trim(v.attribute(field_row(VariableField::Access).attribute).value()));
   return access == "READ WRITE" || access == "WRITE ONLY";
 }
 
-ParameterRecord parameter(pugi::xml_node v) {
-  ParameterRecord p;
-  p.index = static_cast<std::uint16_t>(stored_number(v, xml::kIndex));
-  p.subindex = static_cast<std::uint8_t>(stored_number(v, xml::kSubIndex));
-  p.options = static_cast<std::uint8_t>(
-      (attribute_is(v, xml::kOnChange, "True") ? 1 : 0) | (attribute_is(v, xml::kOnCMD, "True") ? 2 : 0) |
-      (attribute_is(v, xml::kOnTimer, "True") ? 4 : 0) | (parameter_written(v) ? 8 : 0));
-  p.value = static_cast<std::uint32_t>(stored_number(v, xml::kValue));
-  p.position_read = static_cast<std::uint16_t>(stored_number(v, xml::kReadPos));
-  p.bit_address_read = static_cast<std::uint8_t>(stored_number(v, xml::kReadBit));
-  p.bit_address_write = static_cast<std::uint8_t>(stored_number(v, xml::kBit));
-  p.position_write = static_cast<std::uint16_t>(stored_number(v, xml::kPosition));
-  p.bit_length = static_cast<std::uint16_t>(stored_number(v, xml::kLength));
-  p.time = static_cast<std::uint32_t>(stored_number(v, xml::kTime, 1000));
-  p.total_bit_length = static_cast<std::uint32_t>(stored_number(v, xml::kTotalbitlength));
-  p.subindexAccessSupported = static_cast<std::uint8_t>(stored_number(v, xml::kSubindexAccessSupported));
-  p.readtime = static_cast<std::uint16_t>(stored_number(v, xml::kReadTime));
-  p.bit_offset = static_cast<std::uint32_t>(stored_number(v, xml::kBitoffset));
-  return p;
-}
-
-ProcessDataRecord process_data(pugi::xml_node r) {
-  ProcessDataRecord p;
-  if (const pugi::xml_attribute g = r.attribute(xml::kGradient)) {
-    // Read as the channel editor checks it: a point or a comma.
-    const auto v = parse_decimal(g.value());
-    p.gradient = v ? static_cast<float>(*v) : 1.0f;
+// A member of an image record from the stored field its layout names.
+template <typename Member, class Info>
+void take(pugi::xml_node n, const Info& f, Member& m) {
+  if constexpr (std::is_floating_point_v<Member>) {
+    // Read as the channel editor checks it: a point or a comma; a text that is no number
+    // is 1, a missing attribute leaves 0 as every other field.
+    const pugi::xml_attribute a = n.attribute(f.attribute);
+    const auto v = a ? parse_decimal(a.value()) : std::nullopt;
+    m = v ? static_cast<Member>(*v) : a ? Member{1} : Member{0};
+  } else if (f.yes_no()) {
+    m = attribute_is(n, f.attribute, "Y") ? 1 : 0;
+  } else if (f.edit == FieldEdit::Choice) {
+    // The pin 2 input types by their place in the list; another text is the first.
+    const std::string_view stored = n.attribute(f.attribute).value();
+    m = 0;
+    for (std::size_t k = 0; k < std::size(kPin2InputTypes); ++k)
+      if (n.attribute(f.attribute) && stored == kPin2InputTypes[k]) m = static_cast<Member>(k);
+  } else {
+    m = static_cast<Member>(stored_number(n, f));
   }
-  p.unit_code = static_cast<std::uint16_t>(stored_number(r, xml::kUnitCode));
-  p.BitOffset = static_cast<std::uint32_t>(stored_number(r, xml::kBitOffset));
-  p.offset = static_cast<std::uint32_t>(stored_number(r, xml::kOffset));
-  p.bit_length = static_cast<std::uint32_t>(stored_number(r, xml::kBitLength, 1));
-  p.Position = static_cast<std::uint16_t>(stored_number(r, xml::kPosition));
-  p.Bit = static_cast<std::uint16_t>(stored_number(r, xml::kBit));
-  return p;
 }
 
-EventRecord event(pugi::xml_node e) {
-  EventRecord ev;
-  ev.time = static_cast<std::uint32_t>(stored_number(e, xml::kTimeOut));
-  ev.code = static_cast<std::uint16_t>(stored_number(e, xml::kCode));
-  ev.position = static_cast<std::uint16_t>(stored_number(e, xml::kPosition));
-  ev.bit_address = static_cast<std::uint8_t>(stored_number(e, xml::kBit));
-  return ev;
+// An image record with every field its layout builds from a stored field taken from `n`.
+template <typename Record>
+Record from_stored(pugi::xml_node n) {
+  Record r;
+  Record::fields(r, [n](std::size_t, int, auto& m, const char*, FieldShow, const auto& source) {
+    if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(source)>, Derived>) take(n, *source, m);
+  });
+  return r;
+}
+
+ParameterRecord parameter(pugi::xml_node v) {
+  ParameterRecord p = from_stored<ParameterRecord>(v);
+  p.options = static_cast<std::uint8_t>((flag_set(v, field_row(VariableField::OnChange)) ? 1 : 0) |
+                                        (flag_set(v, field_row(VariableField::OnCommand)) ? 2 : 0) |
+                                        (flag_set(v, field_row(VariableField::OnTimer)) ? 4 : 0) |
+                                        (parameter_written(v) ? 8 : 0));
+  return p;
 }
 
 // What the gateway cannot hold is refused here too, whatever the file says: the check
-// stops it before a build, a file edited by hand stops here. `what` names the item.
+// stops it before a build, a file edited by hand stops here. Each field is held to its
+// row of the field tables; a text that is no number is read as the gateway reads it,
+// except where it would reach the device as another item or value (a key, a written value).
 class Guard {
  public:
   explicit Guard(int channel) : channel_(channel) {}
-  void number(pugi::xml_node n, const char* name, StoredField field, const std::string& what) {
-    const auto v = stored_value(n, name);
-    if (v && !limit(field).holds(*v)) refuse(n, name, what, range(limit(field).low, limit(field).high));
+  template <class Info>
+  void field(pugi::xml_node n, const Info& f, const std::string& what) {
+    const pugi::xml_attribute a = n.attribute(f.attribute);
+    if (!a || refusal) return;
+    const std::string_view text = a.value();
+    const auto v = parse_int64(text);
+    const ValueRange& l = f.range;
+    switch (f.rule) {
+      case FieldRule::Range:
+        if (v ? !l.holds(*v) : f.key && !(f.blank_ok && text.empty())) refuse(what, f, text, range(l.low, l.high));
+        break;
+      case FieldRule::VariableValue:
+        if (!text.empty() && (!v || !l.holds(*v))) refuse(what, f, text, range(l.low, l.high));
+        break;
+      case FieldRule::VariablePlace: {
+        // Its first and last byte in the data area.
+        const std::int64_t bits =
+            parse_int64(n.attribute(field_row(VariableField::Length).attribute).value()).value_or(8);
+        if (v && !variable_fits(*v, bits))
+          refuse(what, f, text, range(0, kLastDataByte - (bits > 8 ? (bits + 7) / 8 - 1 : 0)));
+        break;
+      }
+      case FieldRule::Gradient: {
+        const auto g = parse_decimal(text);
+        if (g && !gradient_fits(*g)) refuse(what, f, text, "0, ±1.17549435e-38..±3.40282347e38");
+        break;
+      }
+      case FieldRule::None:
+        break;
+    }
   }
-  // A variable's position: its first and last byte in the data area.
-  void variable_position(pugi::xml_node n, const char* name, const std::string& what) {
-    const auto v = stored_value(n, name);
-    const std::int64_t bits = parse_int64(n.attribute(xml::kLength).value()).value_or(8);
-    if (v && !variable_fits(*v, bits))
-      refuse(n, name, what, range(0, kLastDataByte - (bits > 8 ? (bits + 7) / 8 - 1 : 0)));
-  }
-  // A number the device gets: a text that is no whole number would reach it as 0.
-  void whole_number(pugi::xml_node n, const char* name, StoredField field, const std::string& what) {
-    const pugi::xml_attribute a = n.attribute(name);
-    const auto v = a ? parse_int64(a.value()) : std::nullopt;
-    if (a && *a.value() && (!v || !limit(field).holds(*v)))
-      refuse(n, name, what, range(limit(field).low, limit(field).high));
-  }
-  void gradient(pugi::xml_node n, const std::string& what) {
-    const pugi::xml_attribute a = n.attribute(xml::kGradient);
-    const auto g = a ? parse_decimal(a.value()) : std::nullopt;
-    if (g && !gradient_fits(*g)) refuse(n, xml::kGradient, what, "0, ±1.17549435e-38..±3.40282347e38");
+  // Every field of a record that has a rule; a variable's value only where it is written.
+  template <class Info, std::size_t N>
+  void record(pugi::xml_node n, const Info (&table)[N], const std::string& what, bool written = true) {
+    for (const Info& f : table)
+      if (f.rule != FieldRule::VariableValue || written) field(n, f, what);
   }
   std::optional<Message> refusal;
 
  private:
-  static std::optional<std::int64_t> stored_value(pugi::xml_node n, const char* name) {
-    const pugi::xml_attribute a = n.attribute(name);
-    return a ? parse_int64(a.value()) : std::nullopt;
-  }
   static std::string range(std::int64_t low, std::int64_t high) {
     return std::to_string(low) + ".." + std::to_string(high);
   }
-  void refuse(pugi::xml_node n, const char* name, const std::string& what, const std::string& takes) {
+  template <class Info>
+  void refuse(const std::string& what, const Info& f, std::string_view value, const std::string& takes) {
     if (!refusal)
-      refusal = error_message(ui::kImageValueOutside, {std::int64_t{channel_}, what + " " + name,
-                                                       std::string(n.attribute(name).value()), takes});
+      refusal = error_message(ui::kImageValueOutside,
+                              {std::int64_t{channel_}, what + " " + f.attribute, std::string(value), takes});
   }
   int channel_;
 };
@@ -165,7 +181,7 @@ Member loaded(std::uint64_t v) {
 template <typename Record>
 void write_record(const Record& r, std::uint8_t* at) {
   std::memset(at, 0, Record::kSize);
-  Record::fields(r, [at](std::size_t offset, int width, const auto& m, const char*, FieldShow) {
+  Record::fields(r, [at](std::size_t offset, int width, const auto& m, const char*, FieldShow, const auto&) {
     put_le(at + offset, stored(m), width);
   });
 }
@@ -173,7 +189,7 @@ void write_record(const Record& r, std::uint8_t* at) {
 template <typename Record>
 Record read_record(const std::uint8_t* at) {
   Record r;
-  Record::fields(r, [at](std::size_t offset, int width, auto& m, const char*, FieldShow) {
+  Record::fields(r, [at](std::size_t offset, int width, auto& m, const char*, FieldShow, const auto&) {
     m = loaded<std::remove_cvref_t<decltype(m)>>(get_le(at + offset, width));
   });
   return r;
@@ -212,35 +228,29 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     ChannelTables& t = tables[slot];
     const pugi::xml_node f = element.file;
     if (!f) continue;
-    const std::string name = f.attribute(xml::kFileName).value();
-    const auto mode = port_mode_named(f.attribute(xml::kPin4Mode).value());
+    const std::string name = f.attribute(field_row(PinField::File).attribute).value();
+    const auto mode = port_mode_named(f.attribute(field_row(PinField::Mode).attribute).value());
     if (!mode || port_mode_info(*mode).image_code < 0) continue;
+    h = from_stored<ChannelHeader>(f);
     h.mode = static_cast<decltype(h.mode)>(port_mode_info(*mode).image_code);
     h.channel = slot + 1;
-    h.pin4_position = static_cast<std::uint16_t>(stored_number(f, xml::kPin4Pos));
-    h.pin4_bit = static_cast<std::uint16_t>(stored_number(f, xml::kPin4Bit));
-    h.pin2_position = static_cast<std::uint16_t>(stored_number(f, xml::kPin2Pos));
-    h.pin2_bit = static_cast<std::uint16_t>(stored_number(f, xml::kPin2Bit));
-    h.pin4_inverted = attribute_is(f, xml::kPin4Inv, "Y") ? 1 : 0;
-    h.read_pin2 = attribute_is(f, xml::kReadPin2, "Y") ? 1 : 0;
-    h.pin2_inverted = attribute_is(f, xml::kPin2Inv, "Y") ? 1 : 0;
-    h.pin2_in_type = attribute_is(f, xml::kPin2InType, "PNP (Pull Down)") ? 1
-                     : attribute_is(f, xml::kPin2InType, "NPN (Pull UP)") ? 2
-                                                                          : 0;
     // The pins the check looks at: pin 4 of a digital port, pin 2 while it is read.
     Guard pins(slot + 1);
+    const std::string pin_record = stored_record_name(xml::kIODDFile);
     if (h.mode != 0) {
-      pins.number(f, xml::kPin4Pos, StoredField::DataPosition, "IODD_File");
-      pins.number(f, xml::kPin4Bit, StoredField::StartBit, "IODD_File");
+      pins.field(f, field_row(PinField::Pin4Position), pin_record);
+      pins.field(f, field_row(PinField::Pin4Bit), pin_record);
     }
     if (h.read_pin2) {
-      pins.number(f, xml::kPin2Pos, StoredField::DataPosition, "IODD_File");
-      pins.number(f, xml::kPin2Bit, StoredField::StartBit, "IODD_File");
+      pins.field(f, field_row(PinField::Pin2Position), pin_record);
+      pins.field(f, field_row(PinField::Pin2Bit), pin_record);
     }
     if (pins.refusal) return pins.refusal;
-    if (h.mode != 0) continue;
+    if (h.mode != 0) {
+      h.timeout = 0;  // a digital port has no device to wait for
+      continue;
+    }
 
-    h.timeout = static_cast<std::uint16_t>(stored_number(f, xml::kTimeOut));
     std::error_code ec;
     // A stored name must never lead outside the configuration's IODD folder.
     const fs::path iodd_file = configuration / "IODD" / utf8_path(name);
@@ -253,40 +263,33 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     h.min_cycle_time = static_cast<std::uint32_t>(iodd.PhysicalLayer.min_cycle_time_us());
 
     Guard guard(slot + 1);
-    guard.number(f, xml::kTimeOut, StoredField::ChannelTimeOut, "IODD_File");
+    guard.field(f, field_row(PinField::TimeOut), pin_record);
+    const auto enabled = [](pugi::xml_node n, const auto& enable) { return flag_set(n, enable); };
     for_each_element(element.variables, [&](pugi::xml_node v) {
-      if (!attribute_is(v, xml::kEnable, "True")) return;
+      if (!enabled(v, field_row(VariableField::Enable))) return;
       const std::string what =
-          std::string("Variable ") + v.attribute(xml::kIndex).value() + "/" + v.attribute(xml::kSubIndex).value();
-      guard.variable_position(v, xml::kPosition, what);
-      guard.variable_position(v, xml::kReadPos, what);
-      guard.number(v, xml::kBit, StoredField::StartBit, what);
-      guard.number(v, xml::kReadBit, StoredField::StartBit, what);
-      guard.number(v, xml::kTime, StoredField::VariableTime, what);
-      guard.number(v, xml::kReadTime, StoredField::VariableReadTime, what);
-      if (parameter_written(v)) guard.whole_number(v, xml::kValue, StoredField::VariableValue, what);
+          stored_record_name(xml::kVariable, v.attribute(field_row(VariableField::Index).attribute).value(),
+                             v.attribute(field_row(VariableField::SubIndex).attribute).value());
+      guard.record(v, kVariableFieldTable, what, parameter_written(v));
       t.List_Param.push_back(parameter(v));
     });
     if (const pugi::xml_node pd = element.process_data) {
       const auto add = [&](pugi::xml_node r, std::vector<ProcessDataRecord>& list) {
-        const std::string what = std::string("PD_Record ") + r.attribute(xml::kVariableId).value() + "/" +
-                                 r.attribute(xml::kSubIndex).value();
-        guard.number(r, xml::kPosition, StoredField::DataPosition, what);
-        guard.number(r, xml::kBit, StoredField::StartBit, what);
-        guard.number(r, xml::kOffset, StoredField::ProcessDataOffset, what);
-        guard.gradient(r, what);
-        list.push_back(process_data(r));
+        const std::string what =
+            stored_record_name(xml::kPDRecord, r.attribute(field_row(ProcessDataField::VariableId).attribute).value(),
+                               r.attribute(field_row(ProcessDataField::SubIndex).attribute).value());
+        guard.record(r, kProcessDataFieldTable, what);
+        list.push_back(from_stored<ProcessDataRecord>(r));
       };
       for_each_element(pd.child(xml::kProcessDataIn), [&](pugi::xml_node r) { add(r, t.List_ProDataIn); });
       for_each_element(pd.child(xml::kProcessDataOut), [&](pugi::xml_node r) { add(r, t.List_ProDataOut); });
     }
     for_each_element(element.events, [&](pugi::xml_node e) {
-      if (!attribute_is(e, xml::kEnable, "True")) return;
-      const std::string what = std::string("Event ") + e.attribute(xml::kCode).value();
-      guard.number(e, xml::kPosition, StoredField::DataPosition, what);
-      guard.number(e, xml::kBit, StoredField::StartBit, what);
-      guard.number(e, xml::kTimeOut, StoredField::EventTimeOut, what);
-      t.List_Events.push_back(event(e));
+      if (!enabled(e, field_row(EventField::Enable))) return;
+      const std::string what =
+          stored_record_name(xml::kEvent, e.attribute(field_row(EventField::Code).attribute).value());
+      guard.record(e, kEventFieldTable, what);
+      t.List_Events.push_back(from_stored<EventRecord>(e));
     });
     if (guard.refusal) return guard.refusal;
     // The one-byte counts cannot describe longer tables: refuse rather than corrupt.

@@ -8,14 +8,19 @@
 
 #include "core/app/app_paths.h"
 #include "core/base/message.h"
+#include "core/channels/item_fields.h"
 
 namespace cf {
 
 // How a field of a record reads when an image is shown by name.
 enum class FieldShow { Decimal, Hex, PortMode };
 
-// Every record lists its fields once, in `fields`: byte offset, width, member, name and
-// how it reads. Writing, reading back and the image report all walk that one list.
+// Every record lists its fields once, in `fields`: byte offset, width, member, name, how
+// it reads, and the stored field it is built from (a row of the field tables; kDerived for
+// what the builder works out). Building, writing, reading back and the image report all
+// walk that one list.
+struct Derived {};
+inline constexpr Derived kDerived{};
 
 struct ChannelHeader {
   static constexpr std::size_t kSize = 56;
@@ -43,27 +48,27 @@ struct ChannelHeader {
 
   template <typename Record, typename Visit>
   static void fields(Record& r, Visit&& v) {
-    v(0x25, 1, r.mode, "Mode", FieldShow::PortMode);
-    v(0x00, 1, r.bit_rate, "Bit rate", FieldShow::Decimal);
-    v(0x01, 1, r.param_count, "Parameters", FieldShow::Decimal);
-    v(0x02, 1, r.pd_in_count, "Process data in", FieldShow::Decimal);
-    v(0x03, 1, r.pd_out_count, "Process data out", FieldShow::Decimal);
-    v(0x30, 4, r.event_count, "Events", FieldShow::Decimal);
-    v(0x04, 1, r.pin2_in_type, "Pin 2 input type", FieldShow::Decimal);
-    v(0x0E, 2, r.timeout, "Time-out", FieldShow::Decimal);
-    v(0x10, 4, r.min_cycle_time, "Min cycle time", FieldShow::Decimal);
-    v(0x14, 4, r.param_address, "Parameter table address", FieldShow::Hex);
-    v(0x18, 4, r.pd_in_address, "Process data in address", FieldShow::Hex);
-    v(0x1C, 4, r.pd_out_address, "Process data out address", FieldShow::Hex);
-    v(0x34, 4, r.event_address, "Event table address", FieldShow::Hex);
-    v(0x20, 4, r.channel, "Channel", FieldShow::Decimal);
-    v(0x24, 1, r.read_pin2, "Read pin 2", FieldShow::Decimal);
-    v(0x26, 2, r.pin2_position, "Pin 2 position", FieldShow::Decimal);
-    v(0x2A, 2, r.pin2_bit, "Pin 2 bit", FieldShow::Decimal);
-    v(0x2E, 1, r.pin2_inverted, "Pin 2 inverted", FieldShow::Decimal);
-    v(0x28, 2, r.pin4_position, "Pin 4 position", FieldShow::Decimal);
-    v(0x2C, 2, r.pin4_bit, "Pin 4 bit", FieldShow::Decimal);
-    v(0x2F, 1, r.pin4_inverted, "Pin 4 inverted", FieldShow::Decimal);
+    v(0x25, 1, r.mode, "Mode", FieldShow::PortMode, kDerived);
+    v(0x00, 1, r.bit_rate, "Bit rate", FieldShow::Decimal, kDerived);
+    v(0x01, 1, r.param_count, "Parameters", FieldShow::Decimal, kDerived);
+    v(0x02, 1, r.pd_in_count, "Process data in", FieldShow::Decimal, kDerived);
+    v(0x03, 1, r.pd_out_count, "Process data out", FieldShow::Decimal, kDerived);
+    v(0x30, 4, r.event_count, "Events", FieldShow::Decimal, kDerived);
+    v(0x04, 1, r.pin2_in_type, "Pin 2 input type", FieldShow::Decimal, &field_row(PinField::Pin2InputType));
+    v(0x0E, 2, r.timeout, "Time-out", FieldShow::Decimal, &field_row(PinField::TimeOut));
+    v(0x10, 4, r.min_cycle_time, "Min cycle time", FieldShow::Decimal, kDerived);
+    v(0x14, 4, r.param_address, "Parameter table address", FieldShow::Hex, kDerived);
+    v(0x18, 4, r.pd_in_address, "Process data in address", FieldShow::Hex, kDerived);
+    v(0x1C, 4, r.pd_out_address, "Process data out address", FieldShow::Hex, kDerived);
+    v(0x34, 4, r.event_address, "Event table address", FieldShow::Hex, kDerived);
+    v(0x20, 4, r.channel, "Channel", FieldShow::Decimal, kDerived);
+    v(0x24, 1, r.read_pin2, "Read pin 2", FieldShow::Decimal, &field_row(PinField::Pin2Read));
+    v(0x26, 2, r.pin2_position, "Pin 2 position", FieldShow::Decimal, &field_row(PinField::Pin2Position));
+    v(0x2A, 2, r.pin2_bit, "Pin 2 bit", FieldShow::Decimal, &field_row(PinField::Pin2Bit));
+    v(0x2E, 1, r.pin2_inverted, "Pin 2 inverted", FieldShow::Decimal, &field_row(PinField::Pin2Invert));
+    v(0x28, 2, r.pin4_position, "Pin 4 position", FieldShow::Decimal, &field_row(PinField::Pin4Position));
+    v(0x2C, 2, r.pin4_bit, "Pin 4 bit", FieldShow::Decimal, &field_row(PinField::Pin4Bit));
+    v(0x2F, 1, r.pin4_inverted, "Pin 4 inverted", FieldShow::Decimal, &field_row(PinField::Pin4Invert));
   }
   void write(std::uint8_t* at) const;
   static ChannelHeader read(const std::uint8_t* at);  // kSize bytes
@@ -90,21 +95,22 @@ struct ParameterRecord {
 
   template <typename Record, typename Visit>
   static void fields(Record& r, Visit&& v) {
-    v(0x00, 2, r.index, "Index", FieldShow::Decimal);
-    v(0x02, 1, r.subindex, "SubIndex", FieldShow::Decimal);
-    v(0x03, 1, r.options, "Options", FieldShow::Hex);
-    v(0x04, 4, r.value, "Value", FieldShow::Hex);
-    v(0x08, 2, r.position_read, "Read position", FieldShow::Decimal);
-    v(0x0A, 1, r.bit_address_read, "Read bit", FieldShow::Decimal);
-    v(0x0C, 2, r.position_write, "Write position", FieldShow::Decimal);
-    v(0x0B, 1, r.bit_address_write, "Write bit", FieldShow::Decimal);
-    v(0x0E, 2, r.bit_length, "Bit length", FieldShow::Decimal);
-    v(0x10, 4, r.time, "Time", FieldShow::Decimal);
-    v(0x14, 4, r.counter, "Counter", FieldShow::Decimal);
-    v(0x18, 4, r.total_bit_length, "Total bit length", FieldShow::Decimal);
-    v(0x1C, 1, r.subindexAccessSupported, "SubIndex access supported", FieldShow::Decimal);
-    v(0x1E, 2, r.readtime, "Read time", FieldShow::Decimal);
-    v(0x20, 4, r.bit_offset, "Bit offset", FieldShow::Decimal);
+    v(0x00, 2, r.index, "Index", FieldShow::Decimal, &field_row(VariableField::Index));
+    v(0x02, 1, r.subindex, "SubIndex", FieldShow::Decimal, &field_row(VariableField::SubIndex));
+    v(0x03, 1, r.options, "Options", FieldShow::Hex, kDerived);
+    v(0x04, 4, r.value, "Value", FieldShow::Hex, &field_row(VariableField::Value));
+    v(0x08, 2, r.position_read, "Read position", FieldShow::Decimal, &field_row(VariableField::ReadPosition));
+    v(0x0A, 1, r.bit_address_read, "Read bit", FieldShow::Decimal, &field_row(VariableField::ReadBit));
+    v(0x0C, 2, r.position_write, "Write position", FieldShow::Decimal, &field_row(VariableField::Position));
+    v(0x0B, 1, r.bit_address_write, "Write bit", FieldShow::Decimal, &field_row(VariableField::Bit));
+    v(0x0E, 2, r.bit_length, "Bit length", FieldShow::Decimal, &field_row(VariableField::Length));
+    v(0x10, 4, r.time, "Time", FieldShow::Decimal, &field_row(VariableField::Time));
+    v(0x14, 4, r.counter, "Counter", FieldShow::Decimal, kDerived);
+    v(0x18, 4, r.total_bit_length, "Total bit length", FieldShow::Decimal, &field_row(VariableField::TotalBitLength));
+    v(0x1C, 1, r.subindexAccessSupported, "SubIndex access supported", FieldShow::Decimal,
+      &field_row(VariableField::SubindexAccess));
+    v(0x1E, 2, r.readtime, "Read time", FieldShow::Decimal, &field_row(VariableField::ReadTime));
+    v(0x20, 4, r.bit_offset, "Bit offset", FieldShow::Decimal, &field_row(VariableField::BitOffset));
   }
   void write(std::uint8_t* at) const;
   static ParameterRecord read(const std::uint8_t* at);  // kSize bytes
@@ -123,13 +129,13 @@ struct ProcessDataRecord {
 
   template <typename Record, typename Visit>
   static void fields(Record& r, Visit&& v) {
-    v(0x00, 4, r.gradient, "Gradient", FieldShow::Decimal);  // a 32-bit float
-    v(0x04, 2, r.unit_code, "Unit code", FieldShow::Hex);
-    v(0x08, 4, r.BitOffset, "Bit offset", FieldShow::Decimal);
-    v(0x0C, 4, r.offset, "Offset", FieldShow::Hex);
-    v(0x10, 4, r.bit_length, "Bit length", FieldShow::Decimal);
-    v(0x14, 2, r.Position, "Position", FieldShow::Decimal);
-    v(0x16, 2, r.Bit, "Bit", FieldShow::Decimal);
+    v(0x00, 4, r.gradient, "Gradient", FieldShow::Decimal, &field_row(ProcessDataField::Gradient));  // a 32-bit float
+    v(0x04, 2, r.unit_code, "Unit code", FieldShow::Hex, &field_row(ProcessDataField::UnitCode));
+    v(0x08, 4, r.BitOffset, "Bit offset", FieldShow::Decimal, &field_row(ProcessDataField::BitOffset));
+    v(0x0C, 4, r.offset, "Offset", FieldShow::Hex, &field_row(ProcessDataField::Offset));
+    v(0x10, 4, r.bit_length, "Bit length", FieldShow::Decimal, &field_row(ProcessDataField::BitLength));
+    v(0x14, 2, r.Position, "Position", FieldShow::Decimal, &field_row(ProcessDataField::Position));
+    v(0x16, 2, r.Bit, "Bit", FieldShow::Decimal, &field_row(ProcessDataField::Bit));
   }
   void write(std::uint8_t* at) const;
   static ProcessDataRecord read(const std::uint8_t* at);  // kSize bytes
@@ -145,10 +151,10 @@ struct EventRecord {
 
   template <typename Record, typename Visit>
   static void fields(Record& r, Visit&& v) {
-    v(0x00, 4, r.time, "Time-out", FieldShow::Decimal);
-    v(0x04, 2, r.code, "Code", FieldShow::Hex);
-    v(0x06, 2, r.position, "Position", FieldShow::Decimal);
-    v(0x08, 1, r.bit_address, "Bit", FieldShow::Decimal);
+    v(0x00, 4, r.time, "Time-out", FieldShow::Decimal, &field_row(EventField::TimeOut));
+    v(0x04, 2, r.code, "Code", FieldShow::Hex, &field_row(EventField::Code));
+    v(0x06, 2, r.position, "Position", FieldShow::Decimal, &field_row(EventField::Position));
+    v(0x08, 1, r.bit_address, "Bit", FieldShow::Decimal, &field_row(EventField::Bit));
   }
   void write(std::uint8_t* at) const;
   static EventRecord read(const std::uint8_t* at);  // kSize bytes

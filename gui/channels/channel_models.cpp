@@ -234,22 +234,23 @@ QVariant ProcessDataModel::data(const QModelIndex& index, int role) const {
       (role != Qt::DisplayRole && role != Qt::EditRole && role != Qt::ToolTipRole))
     return {};
   const cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
+  const auto& field = kProcessDataItemColumns[static_cast<std::size_t>(index.column())].field;
+  const std::string& gradient = r.values.gradient;
   // A gradient such as 0.0311059570312500 is shown by its significant digits (the image
   // keeps about seven); the cell edits and its tooltip shows the whole stored value.
-  if (index.column() == static_cast<int>(cf::PdColumn::Gradient) && role != Qt::EditRole) {
-    const auto value = cf::parse_decimal(r.gradient);
-    QString shown = value ? QString::number(*value, 'g', 7) : qs(r.gradient);
-    if (r.gradient.find(',') != std::string::npos) shown.replace('.', ',');  // the mark the user typed
-    if (shown.size() >= qs(r.gradient).size()) shown = qs(r.gradient);
+  if (field == cf::ProcessDataField::Gradient && role != Qt::EditRole) {
+    const auto value = cf::parse_decimal(gradient);
+    QString shown = value ? QString::number(*value, 'g', 7) : qs(gradient);
+    if (gradient.find(',') != std::string::npos) shown.replace('.', ',');  // the mark the user typed
+    if (shown.size() >= qs(gradient).size()) shown = qs(gradient);
     if (role == Qt::DisplayRole) return shown;
-    return shown != qs(r.gradient) ? qs(r.gradient) : QVariant();
+    return shown != qs(gradient) ? qs(gradient) : QVariant();
   }
   if (role == Qt::ToolTipRole) return {};
-  if (index.column() == static_cast<int>(cf::PdColumn::Unit)) return unit_text(r.unit, role);
-  const std::string* cells[] = {&r.id,       &r.subindex, &r.name,     &r.type, &r.length,
-                                &r.gradient, &r.offset,   &r.position, &r.bit,  &r.unit};
-  static_assert(std::size(cells) == process_data_columns(true).size());
-  return qs(*cells[index.column()]);
+  if (field == cf::ProcessDataField::UnitCode) return unit_text(r.values.unitCode, role);
+  if (field) return qs(cf::field_text(cf::field_row(*field), r.values));
+  const std::string* described[] = {&r.id, &r.subindex, &r.name, &r.type, &r.length};
+  return index.column() < static_cast<int>(std::size(described)) ? qs(*described[index.column()]) : QVariant();
 }
 
 // A unit as its symbol; edited as the symbol too, or as the code where the symbol
@@ -267,9 +268,10 @@ QVariant ProcessDataModel::unit_text(const std::string& code, int role) const {
 bool ProcessDataModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!set_ || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) return false;
   cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
-  const cf::ChannelEdit e =
-      cf::edit_process_data_item(*set_, channel_, in_, "#" + std::to_string(index.row() + 1),
-                                 {{static_cast<cf::PdColumn>(index.column()), value.toString().toStdString()}});
+  const auto& field = kProcessDataItemColumns[static_cast<std::size_t>(index.column())].field;
+  if (!field) return false;
+  const cf::ChannelEdit e = cf::edit_process_data_item(*set_, channel_, in_, "#" + std::to_string(index.row() + 1),
+                                                       {{*field, value.toString().toStdString()}});
   if (!e) {
     if (e.outcome.reason) emit refused(*e.outcome.reason);
     return false;
@@ -292,41 +294,16 @@ Qt::ItemFlags ProcessDataModel::flags(const QModelIndex& index) const {
 namespace {
 
 // The text an event column shows; none for the check box.
-// The columns of the events grid that are typed into.
-std::optional<cf::EventField> edited_field(EventColumn column) {
-  switch (column) {
-    case EventColumn::TimeOut:
-      return cf::EventField::TimeOut;
-    case EventColumn::Position:
-      return cf::EventField::Position;
-    case EventColumn::StartBit:
-      return cf::EventField::Bit;
-    case EventColumn::Mnemonic:
-      return cf::EventField::Mnemonic;
-    default:
-      return std::nullopt;
+QVariant event_text(const cf::EventItem& e, EventColumn column) {
+  const auto& field = kEventItemColumns[static_cast<std::size_t>(column)].field;
+  if (field) {
+    const cf::EventFieldInfo& f = cf::field_row(*field);
+    if (f.number) return qs(std::to_string(e.*f.number));
+    return f.text ? QVariant(qs(e.*f.text)) : QVariant();
   }
-}
-
-const std::string* field(const cf::EventItem& e, EventColumn column) {
-  switch (column) {
-    case EventColumn::Code:
-      return &e.Code_;
-    case EventColumn::Name:
-      return &cf::shown_name(e);
-    case EventColumn::Type:
-      return &e.EventType;
-    case EventColumn::TimeOut:
-      return &e.TimeOut;
-    case EventColumn::Position:
-      return &e.Position;
-    case EventColumn::StartBit:
-      return &e.Bit;
-    case EventColumn::Mnemonic:
-      return &e.Mnemonic;
-    default:
-      return nullptr;
-  }
+  if (column == EventColumn::Name) return qs(cf::shown_name(e));
+  if (column == EventColumn::Type) return qs(e.EventType);
+  return {};
 }
 
 }  // namespace
@@ -358,23 +335,21 @@ QVariant EventsModel::data(const QModelIndex& index, int role) const {
     return {};
   }
   if (!e || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
-  const std::string* text = field(*e, static_cast<EventColumn>(index.column()));
-  return text ? qs(*text) : QVariant();
+  return event_text(*e, static_cast<EventColumn>(index.column()));
 }
 
 bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   cf::EventItem* e = event(index.row());
   if (!e || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
   const GridColumn& column = kEventColumns[static_cast<std::size_t>(index.column())];
-  std::optional<cf::EventField> field;
+  const auto& field = kEventItemColumns[static_cast<std::size_t>(index.column())].field;
   std::string text;
-  if (column.checkable() && role == Qt::CheckStateRole) {
-    field = cf::EventField::Enable;
+  if (column.checkable() && role == Qt::CheckStateRole)
     text = value.toInt() == Qt::Checked ? "yes" : "no";
-  } else if (column.editable() && role == Qt::EditRole) {
-    field = edited_field(static_cast<EventColumn>(index.column()));
+  else if (column.editable() && role == Qt::EditRole)
     text = value.toString().toStdString();  // refused here when out of its range
-  }
+  else
+    return false;
   if (!field) return false;
   const cf::ChannelEdit edit = cf::edit_event(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}});
   if (!edit) {
@@ -400,36 +375,6 @@ namespace {
 // Editable cells and the others, in the two schemes variables alternate between.
 const QColor kSchemes[2][2] = {{QColor(0xB9, 0xFF, 0xFF), QColor(0xBB, 0xFF, 0xBB)},
                                {QColor(0xFF, 0xE7, 0xCE), QColor(0xFF, 0xFF, 0xCC)}};
-
-// The text a variable's free-text column edits.
-std::optional<cf::VariableField> variable_field(VarColumn column) {
-  switch (column) {
-    case VarColumn::Enable:
-      return cf::VariableField::Enable;
-    case VarColumn::OnCmd:
-      return cf::VariableField::OnCommand;
-    case VarColumn::OnChange:
-      return cf::VariableField::OnChange;
-    case VarColumn::OnTimer:
-      return cf::VariableField::OnTimer;
-    case VarColumn::Value:
-      return cf::VariableField::Value;
-    case VarColumn::Position:
-      return cf::VariableField::Position;
-    case VarColumn::StartBit:
-      return cf::VariableField::Bit;
-    case VarColumn::Time:
-      return cf::VariableField::Time;
-    case VarColumn::ReadPos:
-      return cf::VariableField::ReadPosition;
-    case VarColumn::ReadBit:
-      return cf::VariableField::ReadBit;
-    case VarColumn::ReadTime:
-      return cf::VariableField::ReadTime;
-    default:
-      return std::nullopt;
-  }
-}
 
 bool is_check(int column) { return kVariableColumns[static_cast<std::size_t>(column)].checkable(); }
 bool is_editable(int column) {
@@ -466,46 +411,19 @@ QVariant VariablesModel::data(const QModelIndex& index, int role) const {
   const auto col = static_cast<VarColumn>(index.column());
   if (role == Qt::BackgroundRole)
     return QBrush(kSchemes[rows_.scheme(static_cast<std::size_t>(index.row()))][is_editable(index.column()) ? 0 : 1]);
+  const auto& field = kVariableItemColumns[static_cast<std::size_t>(index.column())].field;
   if (is_check(index.column())) {
-    if (role != Qt::CheckStateRole) return {};
-    const bool on = col == VarColumn::Enable     ? v->Enable && !v->SubIndex_Present
-                    : col == VarColumn::OnCmd    ? v->On_CMD
-                    : col == VarColumn::OnChange ? v->On_Change
-                                                 : v->On_Timer;
+    if (role != Qt::CheckStateRole || !field) return {};
+    const bool on =
+        *field == cf::VariableField::Enable ? v->Enable && !v->SubIndex_Present : v->*cf::field_row(*field).flag;
     return on ? Qt::Checked : Qt::Unchecked;
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
-  switch (col) {
-    case VarColumn::Index:
-      return qs(v->Index);
-    case VarColumn::SubIndex:
-      return qs(v->SubIndex);
-    case VarColumn::Access:
-      return qs(v->Access);
-    case VarColumn::Length:
-      return qs(v->Dimension);
-    case VarColumn::SindAcc:
-      return v->subindexAccessSupported == "1" ? "True" : "False";
-    case VarColumn::TotBitLen:
-      return qs(v->total_bit_length);
-    case VarColumn::BitOff:
-      return qs(v->bit_offset.empty() ? std::string("0") : v->bit_offset);
-    case VarColumn::Value:
-      return qs(v->Value);
-    case VarColumn::Position:
-      return qs(v->Position);
-    case VarColumn::StartBit:
-      return qs(v->Bit);
-    case VarColumn::Time:
-      return qs(v->Time);
-    case VarColumn::ReadPos:
-      return qs(v->ReadPos);
-    case VarColumn::ReadBit:
-      return qs(v->ReadBit);
-    case VarColumn::ReadTime:
-      return qs(v->ReadTime);
-    default:
-      break;
+  if (field) {
+    const std::string& text = cf::field_text(cf::field_row(*field), *v);
+    if (*field == cf::VariableField::SubindexAccess) return text == "1" ? "True" : "False";
+    if (*field == cf::VariableField::BitOffset && text.empty()) return "0";
+    return qs(text);
   }
   const cf::VariableTexts& t = rows_.texts(static_cast<std::size_t>(index.row()));
   switch (col) {
@@ -526,10 +444,9 @@ QVariant VariablesModel::data(const QModelIndex& index, int role) const {
 
 bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   cf::VariableItem* v = item(index.row());
-  const auto col = static_cast<VarColumn>(index.column());
   if (!v || !is_editable(index.column())) return false;
   if (role != (is_check(index.column()) ? Qt::CheckStateRole : Qt::EditRole)) return false;
-  const auto field = variable_field(col);
+  const auto& field = kVariableItemColumns[static_cast<std::size_t>(index.column())].field;
   const std::string text = is_check(index.column())
                                ? (value.toInt() == Qt::Checked ? "yes" : "no")
                                : value.toString().toStdString();  // refused here when out of its range

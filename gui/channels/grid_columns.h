@@ -3,9 +3,12 @@
 // width and how a cell is edited. The models answer headers and flags from these tables
 // and the dialog sets widths and drop-downs from them; nothing else numbers a column.
 #include <array>
+#include <cstddef>
+#include <optional>
 
 #include "core/base/text_ids.h"
 #include "core/channels/channel_view.h"
+#include "core/channels/item_fields.h"
 
 enum class CellEditor { ReadOnly, Text, Digits, Check, Modes, StartBits, InputTypes };
 
@@ -49,38 +52,87 @@ inline constexpr std::array<GridColumn, 3> kVariantColumns = {{
     {cf::ui::kVariantHeaders[2], 0, CellEditor::ReadOnly},
 }};
 
-// One side of the process data: Id, SubIndex, Name, Type, Length, then the editable
-// Gradient, Offset, Position and Start Bit (cf::PdColumn numbers those four).
-constexpr std::array<GridColumn, 10> process_data_columns(bool in) {
+// A column of an item grid: a stored field, whose header and editor the field tables
+// give, or a text of the description with its own header.
+template <class Field>
+struct ItemColumn {
+  std::optional<Field> field;
+  int text = 0;  // the header of a description's text
+  int width = 0;
+};
+
+constexpr CellEditor cell_editor(cf::FieldEdit edit) {
+  switch (edit) {
+    case cf::FieldEdit::Switch:
+      return CellEditor::Check;
+    case cf::FieldEdit::Digits:
+      return CellEditor::Digits;
+    case cf::FieldEdit::StartBit:
+      return CellEditor::StartBits;
+    case cf::FieldEdit::Choice:
+      return CellEditor::InputTypes;
+    case cf::FieldEdit::Number:
+    case cf::FieldEdit::Text:
+    case cf::FieldEdit::Unit:
+      return CellEditor::Text;
+    case cf::FieldEdit::None:
+      break;
+  }
+  return CellEditor::ReadOnly;
+}
+
+// The process data grids' headers run in parallel: the Out side's are the In side's moved on.
+constexpr int side_header(int in_header, bool in) {
   using namespace cf::ui;
-  const TextRun names = in ? kProcessDataInHeaders : kProcessDataOutHeaders;
-  const TextRun places = in ? kProcessDataInPlaceHeaders : kProcessDataOutPlaceHeaders;
-  return {{
-      {names[0], 150, CellEditor::ReadOnly},
-      {names[1], 70, CellEditor::ReadOnly},
-      {names[2], 220, CellEditor::ReadOnly},
-      {names[3], 100, CellEditor::ReadOnly},
-      {names[4], 60, CellEditor::ReadOnly},
-      {names[5], 80, CellEditor::Text},
-      {names[6], 80, CellEditor::Text},
-      {places[0], 70, CellEditor::Text},
-      {places[1], 70, CellEditor::StartBits},
-      {kUnitHeader, 70, CellEditor::Text},  // a code or a symbol of the standard's units
-  }};
+  const bool in_run = in_header >= kProcessDataInIdHeader && in_header < kProcessDataOutIdHeader;
+  return in || !in_run ? in_header : in_header + (kProcessDataOutIdHeader - kProcessDataInIdHeader);
+}
+
+template <class Field, std::size_t N>
+constexpr std::array<GridColumn, N> grid_columns(const std::array<ItemColumn<Field>, N>& columns, bool in = true) {
+  std::array<GridColumn, N> out{};
+  for (std::size_t k = 0; k < N; ++k) {
+    const ItemColumn<Field>& c = columns[k];
+    out[k] = c.field ? GridColumn{side_header(cf::field_row(*c.field).header, in), c.width,
+                                  cell_editor(cf::field_row(*c.field).edit)}
+                     : GridColumn{side_header(c.text, in), c.width, CellEditor::ReadOnly};
+  }
+  return out;
+}
+
+// One side of the process data: Id, SubIndex, Name, Type, Length from the description,
+// then the stored Gradient, Offset, Position, Start Bit and unit.
+enum class PdColumn { Id, SubIndex, Name, Type, Length, Gradient, Offset, Position, StartBit, Unit, Count };
+inline constexpr std::array<ItemColumn<cf::ProcessDataField>, static_cast<int>(PdColumn::Count)>
+    kProcessDataItemColumns = {{
+        {{}, cf::ui::kProcessDataInIdHeader, 150},
+        {{}, cf::ui::kProcessDataInIdHeader + 1, 70},
+        {{}, cf::ui::kProcessDataInIdHeader + 2, 220},
+        {{}, cf::ui::kProcessDataInIdHeader + 3, 100},
+        {{}, cf::ui::kProcessDataInIdHeader + 4, 60},
+        {cf::ProcessDataField::Gradient, 0, 80},
+        {cf::ProcessDataField::Offset, 0, 80},
+        {cf::ProcessDataField::Position, 0, 70},
+        {cf::ProcessDataField::Bit, 0, 70},
+        {cf::ProcessDataField::UnitCode, 0, 70},  // a code or a symbol of the standard's units
+    }};
+constexpr std::array<GridColumn, static_cast<int>(PdColumn::Count)> process_data_columns(bool in) {
+  return grid_columns(kProcessDataItemColumns, in);
 }
 
 // The events of a port.
 enum class EventColumn { Enable, Code, Name, Type, TimeOut, Position, StartBit, Mnemonic, Count };
-inline constexpr std::array<GridColumn, static_cast<int>(EventColumn::Count)> kEventColumns = {{
-    {cf::ui::kEventHeaders[0], 55, CellEditor::Check},
-    {cf::ui::kEventHeaders[1], 60, CellEditor::ReadOnly},
-    {cf::ui::kEventHeaders[2], 300, CellEditor::ReadOnly},
-    {cf::ui::kEventHeaders[3], 90, CellEditor::ReadOnly},
-    {cf::ui::kEventHeaders[4], 80, CellEditor::Text},
-    {cf::ui::kEventHeaders[5], 70, CellEditor::Text},
-    {cf::ui::kEventHeaders[6], 70, CellEditor::StartBits},
-    {cf::ui::kEventHeaders[7], 200, CellEditor::Text},
+inline constexpr std::array<ItemColumn<cf::EventField>, static_cast<int>(EventColumn::Count)> kEventItemColumns = {{
+    {cf::EventField::Enable, 0, 55},
+    {cf::EventField::Code, 0, 60},
+    {{}, cf::ui::kEventEnableHeader + 2, 300},
+    {{}, cf::ui::kEventEnableHeader + 3, 90},
+    {cf::EventField::TimeOut, 0, 80},
+    {cf::EventField::Position, 0, 70},
+    {cf::EventField::Bit, 0, 70},
+    {cf::EventField::Mnemonic, 0, 200},
 }};
+inline constexpr auto kEventColumns = grid_columns(kEventItemColumns);
 
 // The variables of a port.
 enum class VarColumn {
@@ -109,29 +161,34 @@ enum class VarColumn {
   Description,
   Count
 };
-inline constexpr std::array<GridColumn, static_cast<int>(VarColumn::Count)> kVariableColumns = [] {
-  constexpr int widths[] = {45, 40, 64, 150, 200, 90, 70, 50, 80, 80, 80, 80,
-                            64, 55, 55, 50,  70,  60, 50, 55, 55, 70, 100};
-  std::array<GridColumn, static_cast<int>(VarColumn::Count)> columns{};
-  for (int k = 0; k < static_cast<int>(VarColumn::Count); ++k) {
-    const auto c = static_cast<VarColumn>(k);
-    const bool check =
-        c == VarColumn::Enable || c == VarColumn::OnCmd || c == VarColumn::OnChange || c == VarColumn::OnTimer;
-    const bool bit = c == VarColumn::StartBit || c == VarColumn::ReadBit;
-    const bool text =
-        c == VarColumn::Value || c == VarColumn::Position || c == VarColumn::ReadPos || c == VarColumn::ReadTime;
-    columns[static_cast<std::size_t>(k)] = {cf::ui::kVariableHeaders[k], widths[k],
-                                            check                  ? CellEditor::Check
-                                            : bit                  ? CellEditor::StartBits
-                                            : c == VarColumn::Time ? CellEditor::Digits
-                                            : text                 ? CellEditor::Text
-                                                                   : CellEditor::ReadOnly};
-  }
-  return columns;
-}();
-
-// A column's entry of its table by its id.
-template <typename Table, typename Id>
-constexpr const GridColumn& column_of(const Table& table, Id id) {
-  return table[static_cast<std::size_t>(id)];
-}
+inline constexpr std::array<ItemColumn<cf::VariableField>, static_cast<int>(VarColumn::Count)> kVariableItemColumns =
+    [] {
+      using F = cf::VariableField;
+      using namespace cf::ui;
+      return std::array<ItemColumn<F>, static_cast<int>(VarColumn::Count)>{{
+          {F::Enable, 0, 45},
+          {F::Index, 0, 40},
+          {F::SubIndex, 0, 64},
+          {{}, kVariableIdHeader, 150},
+          {{}, kNameHeader, 200},
+          {{}, kVariableTypeHeader, 90},
+          {F::Access, 0, 70},
+          {F::Length, 0, 50},
+          {F::SubindexAccess, 0, 80},
+          {F::TotalBitLength, 0, 80},
+          {F::BitOffset, 0, 80},
+          {{}, kVariableDefaultHeader, 80},
+          {F::Value, 0, 64},
+          {F::Position, 0, 55},
+          {F::Bit, 0, 55},
+          {F::OnCommand, 0, 50},
+          {F::OnChange, 0, 70},
+          {F::OnTimer, 0, 60},
+          {F::Time, 0, 50},
+          {F::ReadPosition, 0, 55},
+          {F::ReadBit, 0, 55},
+          {F::ReadTime, 0, 70},
+          {{}, kVariableDescriptionHeader, 100},
+      }};
+    }();
+inline constexpr auto kVariableColumns = grid_columns(kVariableItemColumns);

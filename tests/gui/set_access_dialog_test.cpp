@@ -1043,7 +1043,9 @@ class SetAccessDialogTest : public QObject {
     cf::ChannelSet set(window_->state().paths, program() / "PROJECTS" / "Core");
     set.open();
     QCOMPARE(set.bind_io_link(0, kPs200), std::nullopt);
-    QVERIFY(cf::edit_process_data(set, 0, true, "PI_Standard", "4", cf::PdColumn::Position, "20"));
+    cf::ProcessDataItem* pd = cf::process_data_item(set, 0, true, "PI_Standard", "4");
+    QVERIFY(pd);
+    pd->position = "20";
     set.channel(0).Event_List[1].Enable = true;
     cf::VariableItem& v = set.channel(0).Var_List[static_cast<std::size_t>(row)];
     v.Enable = true;
@@ -1093,7 +1095,7 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(d);
     MessageRecorder messages;
     QAbstractItemModel* in = d->process_data_grid(true)->model();
-    const int unit = static_cast<int>(cf::PdColumn::Unit);
+    const int unit = static_cast<int>(PdColumn::Unit);
     QCOMPARE(in->headerData(unit, Qt::Horizontal).toString(), QString("Unit"));
     QVERIFY(in->setData(in->index(2, unit), "bar", Qt::EditRole));
     QCOMPARE(in->data(in->index(2, unit), Qt::DisplayRole).toString(), QString("bar"));
@@ -1148,7 +1150,7 @@ class SetAccessDialogTest : public QObject {
 
     d->show_channel(0);
     QAbstractItemModel* in = d->process_data_grid(true)->model();
-    const QModelIndex gradient = in->index(0, static_cast<int>(cf::PdColumn::Gradient));
+    const QModelIndex gradient = in->index(0, static_cast<int>(PdColumn::Gradient));
     QVERIFY(in->setData(gradient, "0.0311059570312500", Qt::EditRole));
     QCOMPARE(in->data(gradient, Qt::DisplayRole).toString(), QString("0.03110596"));
     QCOMPARE(in->data(gradient, Qt::ToolTipRole).toString(), QString("0.0311059570312500"));

@@ -226,7 +226,8 @@ TEST(ChannelEdits, PlaceKeepsScalingEventsAndVariables) {
   auto set = w.open();
   ASSERT_TRUE(bind_device(*set, 0, kAh4));
   ASSERT_TRUE(bind_device(*set, 1, kPs200));
-  ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#3", {{PdColumn::Gradient, "0.5"}, {PdColumn::Position, "0"}}));
+  ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#3",
+                                     {{ProcessDataField::Gradient, "0.5"}, {ProcessDataField::Position, "0"}}));
   ASSERT_TRUE(edit_event(*set, 1, "#1", {{EventField::Enable, "yes"}, {EventField::TimeOut, "250"}}));
   ASSERT_TRUE(edit_variable(*set, 1, "67", {{VariableField::Enable, "yes"}, {VariableField::Value, "2"}}));
   ASSERT_FALSE(passes_check(*set));
@@ -352,9 +353,9 @@ TEST(ChannelEdits, ATypedValueOutsideItsRangeIsRefusedAndNothingChanges) {
       return edit_event(s, 1, "#1", values);
     };
   };
-  const auto pd = [](PdColumn c, const char* value) {
+  const auto pd = [](ProcessDataField c, const char* value) {
     return [=](ChannelSet& s) {
-      return edit_process_data_item(s, 1, true, "#1", {{PdColumn::Offset, "3"}, {c, value}});
+      return edit_process_data_item(s, 1, true, "#1", {{ProcessDataField::Offset, "3"}, {c, value}});
     };
   };
   const Case cases[] = {
@@ -378,10 +379,10 @@ TEST(ChannelEdits, ATypedValueOutsideItsRangeIsRefusedAndNothingChanges) {
       {"mnemonic \\xff", event(EventField::Mnemonic, "Hot\xff", false), ui::kInvalidUtf8},
       {"mnemonic U+FFFF", event(EventField::Mnemonic, "Hot\xEF\xBF\xBF", true), ui::kNotXmlCharacter},
       {"mnemonic tab", event(EventField::Mnemonic, "a\tb", true), ui::kControlCharacter},
-      {"gradient 1e39", pd(PdColumn::Gradient, "1e39"), ui::kProcessDataInChecks.gradient},
-      {"gradient -1e39", pd(PdColumn::Gradient, "-1e39"), ui::kProcessDataInChecks.gradient},
-      {"gradient 1e-50", pd(PdColumn::Gradient, "1e-50"), ui::kProcessDataInChecks.gradient},
-      {"offset 40000", pd(PdColumn::Offset, "40000"), ui::kProcessDataInChecks.offset},
+      {"gradient 1e39", pd(ProcessDataField::Gradient, "1e39"), ui::kProcessDataInChecks.gradient},
+      {"gradient -1e39", pd(ProcessDataField::Gradient, "-1e39"), ui::kProcessDataInChecks.gradient},
+      {"gradient 1e-50", pd(ProcessDataField::Gradient, "1e-50"), ui::kProcessDataInChecks.gradient},
+      {"offset 40000", pd(ProcessDataField::Offset, "40000"), ui::kProcessDataInChecks.offset},
   };
   for (const Case& c : cases) {
     const ChannelEdit e = c.edit(*set);
@@ -394,7 +395,7 @@ TEST(ChannelEdits, ATypedValueOutsideItsRangeIsRefusedAndNothingChanges) {
   ASSERT_TRUE(edit_variable(*set, 1, "67", {{VariableField::Position, " 700 "}, {VariableField::Value, "7"}}));
   EXPECT_EQ(set->channel(1).variable_position_of("67", ""), "700");
   ASSERT_TRUE(edit_event(*set, 1, "#1", {{EventField::Bit, "7"}}));
-  ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#1", {{PdColumn::Gradient, "-3.40282347e38"}}));
+  ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#1", {{ProcessDataField::Gradient, "-3.40282347e38"}}));
 }
 
 // A unit is typed by its code or its symbol; a symbol of several units, an unknown code
@@ -403,7 +404,7 @@ TEST(ChannelEdits, AUnitIsTakenByCodeOrSymbol) {
   TwoDevices w;
   auto set = w.bound(false);
   const auto unit = [&](const char* typed) {
-    return edit_process_data_item(*set, 1, true, "#3", {{PdColumn::Unit, typed}});
+    return edit_process_data_item(*set, 1, true, "#3", {{ProcessDataField::UnitCode, typed}});
   };
   const auto stored = [&] { return set->channel(1).ProcDataIn_List->at(2).unitCode; };
   struct Case {

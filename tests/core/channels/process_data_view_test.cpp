@@ -41,20 +41,22 @@ TEST(ProcessDataView, RowsOfTheSelectedEntryAndTheirEdits) {
   EXPECT_EQ(in[2].name, "Pressure");
   EXPECT_EQ(in[2].type, "IntegerT");
   EXPECT_EQ(in[2].length, "16");
-  EXPECT_EQ(in[2].gradient, "0.01");
-  EXPECT_EQ(in[2].position, "1");
+  EXPECT_EQ(in[2].values.gradient, "0.01");
+  EXPECT_EQ(in[2].values.position, "1");
   EXPECT_TRUE(has_process_data_side(*d.set, 0, false));
 
-  EXPECT_TRUE(edit_process_data(*d.set, 0, true, "PI_Standard", "3", PdColumn::Position, "40"));
-  EXPECT_TRUE(edit_process_data(*d.set, 0, true, "PI_Standard", "3", PdColumn::Gradient, "0,5"));
+  ProcessDataItem* item = process_data_item(*d.set, 0, true, "PI_Standard", "3");
+  ASSERT_NE(item, nullptr);
+  item->position = "40";
+  item->gradient = "0,5";
   EXPECT_EQ(d.set->channel(0).pd_position(true, "PI_Standard", "3"), "40");
-  EXPECT_EQ(process_data_rows(*d.set, 0, true)[2].gradient, "0,5");  // stored as typed
-  EXPECT_FALSE(edit_process_data(*d.set, 0, true, "PI_Standard", "9", PdColumn::Position, "1"));
+  EXPECT_EQ(process_data_rows(*d.set, 0, true)[2].values.gradient, "0,5");  // stored as typed
+  EXPECT_EQ(process_data_item(*d.set, 0, true, "PI_Standard", "9"), nullptr);
 
   // The other variant: its rows, placed from 0 again.
   ASSERT_TRUE(d.set->select_variant(0, 1));
   in = process_data_rows(*d.set, 0, true);
   ASSERT_FALSE(in.empty());
   EXPECT_EQ(in.front().id, "PI_Extended");
-  EXPECT_EQ(in.front().position, "0");
+  EXPECT_EQ(in.front().values.position, "0");
 }
