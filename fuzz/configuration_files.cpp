@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "core/actions/channel_edit.h"
 #include "core/base/text_ids.h"
-#include "core/channels/channel_check.h"
 #include "core/channels/channel_set.h"
 #include "core/image/image_build.h"
 #include "fuzz/fuzz_program.h"
@@ -33,12 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::remove(program.conf / "IOLink_SetAccess.xml");
   write(program.conf / (par_gen ? "ParGen.xml" : "IOLink_SetAccess.xml"), data + 1, size - 1);
   cf::ChannelSet set(program.paths, program.conf);
-  set.open();
-  const bool passed = !cf::has_error(cf::check_configuration(set));
+  const cf::LoadStatus status = set.open();
   cf::Images images;
   const auto refusal = cf::build_images(program.paths, program.conf, images);
   if (!refusal && images.bank1.size() != 2048) __builtin_trap();
-  // One table of what the gateway holds: what the check lets pass, the writer takes.
-  if (passed && refusal && refusal->index == cf::ui::kImageValueOutside) __builtin_trap();
+  // The check command refuses a file it cannot read before it checks anything.
+  if (status.is_malformed() || set.par_gen_status().is_malformed()) return 0;
+  // What the check lets pass, the writer takes: no value outside its range, no table or
+  // image too long, no device it cannot read.
+  if (refusal && !cf::has_error(cf::check_channels(set))) __builtin_trap();
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "core/channels/item_values.h"
 #include "core/channels/variable_view.h"
 #include "core/comm/comm_params.h"
+#include "core/image/image_build.h"
 #include "core/iodd/units.h"
 
 namespace cf {
@@ -93,8 +94,14 @@ std::optional<Message> read_channels(const AppPaths& paths, const fs::path& conf
 
 std::vector<Message> check_channels(const ChannelSet& set) {
   std::vector<Message> messages = check_configuration(set);
-  if (!has_error(messages))
+  if (!has_error(messages)) {
     for (Message& m : ok_warnings(set)) messages.push_back(std::move(m));
+    // The channel file as the build reads it, record by record: what it refuses in records
+    // the editor's model does not hold (a file edited by hand), the check refuses too.
+    IOLinkTables tables;
+    if (auto refusal = read_bank2_tables(set.paths(), set.configuration_folder(), tables))
+      messages.push_back(std::move(*refusal));
+  }
   // The communication as the build reads it: a value it refuses, and what its fields of
   // the image cannot hold.
   const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(set.configuration_folder()));

@@ -45,8 +45,9 @@ std::optional<Message> read_channels(const AppPaths& paths, const std::filesyste
                                      std::chrono::milliseconds wait, std::unique_ptr<ChannelSet>& out);
 
 // The configuration check: warnings in order, then the error if any; when it passes,
-// also the warnings of OK (a device on a disabled port, items sharing bits); then the
-// communication values the image cannot hold as they are.
+// also the warnings of OK (a device on a disabled port, items sharing bits) and what the
+// build would refuse in the stored records; then the communication values the image
+// cannot hold as they are.
 std::vector<Message> check_channels(const ChannelSet& set);
 
 // OK of the editor: the check (warnings told one by one, the error refuses), a device on

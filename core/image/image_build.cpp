@@ -115,6 +115,14 @@ std::uint32_t GeneralParameters::compute_checksum() {
   return sum;
 }
 
+std::optional<Message> read_bank2_tables(const AppPaths& paths, const fs::path& configuration, IOLinkTables& tables) {
+  if (auto refusal = tables.read(paths, configuration)) return refusal;
+  if (tables.image_size() > kBank2Capacity)
+    return error_message(ui::kImageTooLarge,
+                         {static_cast<std::int64_t>(tables.image_size()), static_cast<std::int64_t>(kBank2Capacity)});
+  return std::nullopt;
+}
+
 std::optional<Message> build_images(const AppPaths& paths, const fs::path& configuration, Images& images) {
   GeneralParameters block;
   IOLinkTables tables;
@@ -125,10 +133,7 @@ std::optional<Message> build_images(const AppPaths& paths, const fs::path& confi
   // An octet of 256 or port 65536 edited in by hand would reach the gateway as 0.
   if (auto refusal = stored_communication_refusal(par_gen)) return refusal;
   block.fill(par_gen);
-  if (auto refusal = tables.read(paths, configuration)) return refusal;
-  if (tables.image_size() > kBank2Capacity)
-    return error_message(ui::kImageTooLarge,
-                         {static_cast<std::int64_t>(tables.image_size()), static_cast<std::int64_t>(kBank2Capacity)});
+  if (auto refusal = read_bank2_tables(paths, configuration, tables)) return refusal;
   block.set_addresses(0);
   std::uint32_t channels = 0;
   Images built;

@@ -10,6 +10,7 @@
 #include "core/app/app_paths.h"
 #include "core/base/message.h"
 #include "core/comm/comm_params.h"
+#include "core/image/iolink_tables.h"
 
 namespace cf {
 
@@ -73,6 +74,10 @@ struct Images {
 // The whole build over a program folder and a configuration folder: the refusal when
 // the build stopped (nothing may then be written), otherwise `images` holds both banks.
 std::optional<Message> build_images(const AppPaths& paths, const std::filesystem::path& configuration, Images& images);
+// The IO-Link tables of bank 2 as the build reads them from IOLink_SetAccess.xml; what
+// the build refuses in them (a value outside its range, a table or an image too long).
+std::optional<Message> read_bank2_tables(const AppPaths& paths, const std::filesystem::path& configuration,
+                                         IOLinkTables& tables);
 
 // Writes bin/bank1.bin and bin/bank2.bin; both are replaced together or not at all.
 std::optional<Message> write_bank_files(const std::filesystem::path& configuration, const Images& images);

@@ -5,6 +5,7 @@
 #include "core/app/configuration_lock.h"
 #include "core/base/text_ids.h"
 #include "core/channels/channel_check.h"
+#include "core/image/image_build.h"
 #include "core/lang/ui_texts.h"
 #include "tests/support/channel_fixture.h"
 
@@ -312,6 +313,49 @@ TEST(ReadChannels, AReportWaitsForTheWriter) {
   EXPECT_EQ(set, nullptr);
   writer.release();
   EXPECT_EQ(read_channels(w.paths, w.conf, std::chrono::milliseconds(0), set), std::nullopt);
+}
+
+// A record edited by hand that the editor's model does not hold (no item of the device has
+// its key, or the description gives the field) is refused by the check as the build
+// refuses it, naming the record, the field, the value and the range.
+TEST(CheckChannels, RefusesWhatTheBuildRefusesInStoredRecords) {
+  TwoDevices w;
+  ASSERT_EQ(w.bound(false)->save_channel_file(), std::nullopt);
+  const std::string saved = read_text(w.set_access());
+  const auto with = [&](const std::string& from, const std::string& to) {
+    std::string text = saved;
+    const std::size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {with("<Event Enable=\"False\" Code=\"16912\"", "<Event Enable=\"True\" Code=\"abc\""),
+       "Channel #02!! Event abc Code = abc cannot be written into the image: the gateway takes [0..65535]"},
+      {with("BitLength=\"16\"", "BitLength=\"-1\""),
+       "BitLength = -1 cannot be written into the image: the gateway "
+       "takes [0..256]"},
+  };
+  for (const auto& [file, said] : cases) {
+    write_text(w.set_access(), file);
+    std::unique_ptr<ChannelSet> set;
+    ASSERT_EQ(read_channels(w.paths, w.conf, kCommandLockWait, set), std::nullopt);
+    EXPECT_FALSE(has_error(check_configuration(*set)));  // the model holds nothing of it
+    const std::vector<Message> check = check_channels(*set);
+    ASSERT_TRUE(has_error(check)) << said;
+    EXPECT_NE(UiTexts().render(check.back()).find(said), std::string::npos) << UiTexts().render(check.back());
+    Images images;
+    const auto refusal = build_images(w.paths, w.conf, images);
+    ASSERT_TRUE(refusal);
+    EXPECT_EQ(UiTexts().render(*refusal), UiTexts().render(check.back()));
+  }
+  // The file as saved builds, and the check passes it.
+  write_text(w.set_access(), saved);
+  std::unique_ptr<ChannelSet> set;
+  ASSERT_EQ(read_channels(w.paths, w.conf, kCommandLockWait, set), std::nullopt);
+  EXPECT_FALSE(has_error(check_channels(*set)));
+  Images images;
+  EXPECT_EQ(build_images(w.paths, w.conf, images), std::nullopt);
 }
 
 // The overlap lines are in the user's language, from the same texts as the rest.

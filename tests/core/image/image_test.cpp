@@ -339,6 +339,34 @@ TEST(BuildFiles, Refusals) {
                              "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"\" Access=\"Write Only\" "
                              "Value=\"4294967296\" Length=\"64\"/></Variables>")),
        1840, "Value = 4294967296"},
+      // What the description gives is held to its range too: an event, an item or a length
+      // that would reach the gateway as another.
+      {"", channels_file(channel("IO-Link", "dev.xml", "<Events><Event Enable=\"True\" Code=\"abc\"/></Events>")), 1840,
+       "Event abc Code = abc cannot be written into the image: the gateway takes [0..65535]"},
+      {"", channels_file(channel("IO-Link", "dev.xml", "<Events><Event Enable=\"True\" Code=\"70000\"/></Events>")),
+       1840, "Event 70000 Code = 70000 cannot be written"},
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<ProcessData><ProcessDataIn><PD_Record VariableId=\"PI\" SubIndex=\"1\" "
+                             "BitLength=\"-1\"/></ProcessDataIn></ProcessData>")),
+       1840, "PD_Record PI/1 BitLength = -1 cannot be written into the image: the gateway takes [0..256]"},
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<Variables><Variable Enable=\"True\" Index=\"x64\" SubIndex=\"\"/></Variables>")),
+       1840, "Variable x64/ Index = x64 cannot be written into the image: the gateway takes [0..65535]"},
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<Variables><Variable Enable=\"True\" Index=\"64\" SubIndex=\"300\"/></Variables>")),
+       1840, "Variable 64/300 SubIndex = 300 cannot be written into the image: the gateway takes [0..255]"},
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<Variables><Variable Enable=\"True\" Index=\"64\" Length=\"70000\"/></Variables>")),
+       1840, "Variable 64/ Length = 70000"},
+      {"",
+       channels_file(channel("IO-Link", "dev.xml",
+                             "<ProcessData><ProcessDataOut><PD_Record VariableId=\"PO\" SubIndex=\"\" "
+                             "UnitCode=\"65536\"/></ProcessDataOut></ProcessData>")),
+       1840, "PD_Record PO/ UnitCode = 65536"},
   };
   for (const Case& k : cases) {
     Config c;
