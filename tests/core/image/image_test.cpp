@@ -229,6 +229,45 @@ TEST(Bank2, GradientIsReadAsTheEditorChecksIt) {
   EXPECT_EQ(u32(b2, r + 72 + 0x10), 0u);              // BitLength missing: 0
 }
 
+// The gateway's reading of a stored record: a child of Variables, ProcessDataIn/Out or
+// Events whatever its element's name, enabled only by exactly "True", the access trimmed
+// and upper-cased; a missing number is 0, one that is empty or no number is 0 too, except a
+// time (1000) and a process data length (1).
+TEST(Bank2, StoredRecordsAreReadAsTheGatewayReadsThem) {
+  Config c;
+  write_text(c.set_access(),
+             channels_file(channel(
+                 "IO-Link", "dev.xml",
+                 "<Variables><Var Enable=\"True\" Index=\"70\" Access=\" read write \" Value=\"7\"/>"
+                 "<Variable Enable=\"true\" Index=\"71\"/><Variable Enable=\" True\" Index=\"72\"/>"
+                 "<Variable Enable=\"True\" Index=\"73\" Time=\"\" Position=\"x\"/>"
+                 "<Variable Enable=\"True\" Index=\"74\" Time=\"abc\" Access=\"Read Only\"/></Variables>"
+                 "<ProcessData><ProcessDataIn><Record BitLength=\"abc\"/><PD_Record/><PD_Record BitLength=\"\"/>"
+                 "</ProcessDataIn><ProcessDataOut><Out Bit=\"3\"/></ProcessDataOut></ProcessData>"
+                 "<Events><Ev Enable=\"True\" Code=\"5\"/><Event Enable=\"TRUE\" Code=\"6\"/></Events>")));
+  IOLinkTables tables;
+  ASSERT_EQ(tables.read(c.paths, c.conf), std::nullopt);
+  const ChannelTables& t = tables.table(0);
+  ASSERT_EQ(t.List_Param.size(), 3u);
+  EXPECT_EQ(t.List_Param[0].index, 70);
+  EXPECT_EQ(t.List_Param[0].options, 8);  // written: the access is READ WRITE
+  EXPECT_EQ(t.List_Param[0].value, 7u);
+  EXPECT_EQ(t.List_Param[0].time, 0u);  // missing
+  EXPECT_EQ(t.List_Param[1].index, 73);
+  EXPECT_EQ(t.List_Param[1].time, 1000u);  // empty
+  EXPECT_EQ(t.List_Param[1].position_write, 0);
+  EXPECT_EQ(t.List_Param[2].time, 1000u);  // no number
+  EXPECT_EQ(t.List_Param[2].options, 0);
+  ASSERT_EQ(t.List_ProDataIn.size(), 3u);
+  EXPECT_EQ(t.List_ProDataIn[0].bit_length, 1u);  // no number
+  EXPECT_EQ(t.List_ProDataIn[1].bit_length, 0u);  // missing
+  EXPECT_EQ(t.List_ProDataIn[2].bit_length, 1u);  // empty
+  ASSERT_EQ(t.List_ProDataOut.size(), 1u);
+  EXPECT_EQ(t.List_ProDataOut[0].Bit, 3);
+  ASSERT_EQ(t.List_Events.size(), 1u);
+  EXPECT_EQ(t.List_Events[0].code, 5);
+}
+
 TEST(BuildFiles, WrittenTwiceIdenticallyAndNeverHalfway) {
   Config c;
   ASSERT_FALSE(write_par_gen(c.conf / "ParGen.xml", comm_editor_defaults()));
