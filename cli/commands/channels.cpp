@@ -268,7 +268,7 @@ int cmd_pd(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kProcessDataFields);
   if (!values) return kUsage;
   return edit_port(c, a, ui::kCliProcessDataChanged, {a.side, a.item}, [&](ChannelSet& set, int ch) {
-    return edit_process_data_item(set, ch, a.side == "in", a.item, *values);
+    return edit_process_data_item(set, ch, a.side == "in", item_ref(a.item), *values);
   });
 }
 
@@ -276,14 +276,14 @@ int cmd_var(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kVariableFields);
   if (!values) return kUsage;
   return edit_port(c, a, ui::kCliVariableChanged, {a.item},
-                   [&](ChannelSet& set, int ch) { return edit_variable(set, ch, a.item, *values); });
+                   [&](ChannelSet& set, int ch) { return edit_variable(set, ch, item_ref(a.item), *values); });
 }
 
 int cmd_event(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kEventFields);
   if (!values) return kUsage;
   return edit_port(c, a, ui::kCliEventChanged, {a.item},
-                   [&](ChannelSet& set, int ch) { return edit_event(set, ch, a.item, *values); });
+                   [&](ChannelSet& set, int ch) { return edit_event(set, ch, item_ref(a.item), *values); });
 }
 
 int cmd_pin(Context& c, const CommandArgs& a) {
@@ -296,8 +296,13 @@ int cmd_pin(Context& c, const CommandArgs& a) {
 int cmd_mode(Context& c, const CommandArgs& a) {
   const auto values = field_values(c, a, kPinFields);
   if (!values) return kUsage;
+  const auto mode = port_mode_named(a.mode);
+  if (!mode) {
+    c.refuse(error_message(ui::kUnknownPortMode, {a.mode}));
+    return kUsage;
+  }
   return edit_port(c, a, ui::kCliModeChanged, {a.mode},
-                   [&](ChannelSet& set, int ch) { return set_port_mode(set, ch, a.mode, *values); });
+                   [&](ChannelSet& set, int ch) { return set_port_mode(set, ch, *mode, *values); });
 }
 
 int cmd_variant(Context& c, const CommandArgs& a) {

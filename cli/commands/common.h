@@ -63,7 +63,18 @@ std::optional<FieldValues<Field>> field_values(Context& c, const CommandArgs& a,
       say_closest(c.err, "field", text.substr(0, eq), names);
       return std::nullopt;
     }
-    out.emplace_back(found->value, text.substr(eq + 1));
+    // A switch is taken as yes/no, true/false, on/off or 1/0; any other field as typed.
+    const std::string value = text.substr(eq + 1);
+    if (field_row(found->value).edit != FieldEdit::Switch) {
+      out.emplace_back(found->value, value);
+      continue;
+    }
+    const auto on = parse_switch(value);
+    if (!on) {
+      c.refuse(error_message(ui::kSwitchValue, {std::string(found->name), value}));
+      return std::nullopt;
+    }
+    out.emplace_back(found->value, *on);
   }
   return out;
 }

@@ -223,10 +223,22 @@ struct PinValues {
   }
 };
 
+// A value of the kind its field takes; the refusal of one that is not.
+std::optional<Message> wrong_kind(const char* name, const FieldValue& value, bool switch_field) {
+  if (std::holds_alternative<bool>(value) == switch_field) return std::nullopt;
+  const std::string shown = switch_field ? std::get<std::string>(value) : (std::get<bool>(value) ? "yes" : "no");
+  return error_message(ui::kSwitchValue, {std::string(name), shown});
+}
+
 // The pin values in order; the refusal at the first the port does not take now.
 std::optional<Message> apply_pins(ChannelSet& set, int port, const FieldValues<PinField>& values) {
-  for (const auto& [field, value] : values) {
+  for (const auto& [field, typed] : values) {
     const char* name = name_of(kPinFields, field);
+    const bool switch_field = field_row(field).edit == FieldEdit::Switch;
+    if (auto problem = wrong_kind(name, typed, switch_field)) return problem;
+    const bool on = switch_field && std::get<bool>(typed);
+    static const std::string kNone;
+    const std::string& value = switch_field ? kNone : std::get<std::string>(typed);
     bool taken = true;
     const bool pin2 = field == PinField::Pin2Read || field == PinField::Pin2Position || field == PinField::Pin2Bit ||
                       field == PinField::Pin2Invert || field == PinField::Pin2InputType ||
@@ -234,14 +246,12 @@ std::optional<Message> apply_pins(ChannelSet& set, int port, const FieldValues<P
     const int row = pin2 ? 0 : 1;
     switch (field) {
       case PinField::Pin2Read:
-      case PinField::Pin2Invert:
-      case PinField::Pin4Invert: {
-        const auto on = parse_switch(value);
-        if (!on) return error_message(ui::kSwitchValue, {std::string(name), value});
-        taken = field == PinField::Pin2Read ? set_read_pin2(set, port, *on)
-                                            : edit_io_option(set, port, row, IoColumn::Invert, *on ? "Y" : "N");
+        taken = set_read_pin2(set, port, on);
         break;
-      }
+      case PinField::Pin2Invert:
+      case PinField::Pin4Invert:
+        taken = edit_io_option(set, port, row, IoColumn::Invert, on ? "Y" : "N");
+        break;
       case PinField::TimeOut:
         set_timeout(set, port, value);
         break;
@@ -315,13 +325,11 @@ ChannelEdit unbind_device(ChannelSet& set, int port) {
   return {};
 }
 
-ChannelEdit set_port_mode(ChannelSet& set, int port, const std::string& mode, const FieldValues<PinField>& pins) {
+ChannelEdit set_port_mode(ChannelSet& set, int port, PortMode mode, const FieldValues<PinField>& pins) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
-  const auto chosen = port_mode_named(mode);
-  if (!chosen) return refused(error_message(ui::kUnknownPortMode, {mode}));
   Channel& ch = set.channel(port);
   const PinValues before = PinValues::of(ch);
-  set.set_mode(port, *chosen);
+  set.set_mode(port, mode);
   if (auto refusal = apply_pins(set, port, pins)) {
     before.put_back(ch);
     return refused(*refusal);
@@ -367,29 +375,34 @@ ChannelEdit place_ports(ChannelSet& set, int first_port) {
   return r;
 }
 
-ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std::string& item,
+ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const ItemRef& item,
                                    const FieldValues<ProcessDataField>& values) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
   const std::string side = in ? "in" : "out";
-  ItemRef ref = item_ref(item);
+  ItemRef ref = item;
   if (ref.row != 0) {
     const std::vector<ProcessDataRow> rows = process_data_rows(set, port, in);
     if (ref.row < 1 || ref.row > static_cast<int>(rows.size()))
-      return refused(error_message(ui::kNoProcessDataRow,
-                                   {std::int64_t{port + 1}, side, item, static_cast<std::int64_t>(rows.size())}));
+      return refused(error_message(
+          ui::kNoProcessDataRow, {std::int64_t{port + 1}, side, item.text(), static_cast<std::int64_t>(rows.size())}));
     ref.id = rows[static_cast<std::size_t>(ref.row - 1)].id;
     ref.subindex = rows[static_cast<std::size_t>(ref.row - 1)].subindex;
   }
   Channel& ch = set.channel(port);
   const int k = ch.pd_item_index(in, ref.id, ref.subindex);
   if (k < 0 || !ch.pd_list(in))
-    return refused(error_message(ui::kNoProcessDataItem, {std::int64_t{port + 1}, side, item}));
+    return refused(error_message(ui::kNoProcessDataItem, {std::int64_t{port + 1}, side, item.text()}));
   ProcessDataItem& record = (*ch.pd_list(in))[static_cast<std::size_t>(k)];
   const ProcessDataItem before = record;  // put back when a value is not taken
   std::optional<UnitTable> units;         // read once, when a unit is typed
-  for (const auto& [field, value] : values) {
+  for (const auto& [field, typed] : values) {
     const ProcessDataFieldInfo& f = field_row(field);
     if (f.edit == FieldEdit::None) continue;
+    if (auto problem = wrong_kind(f.cli, typed, false)) {
+      record = before;
+      return refused(std::move(*problem));
+    }
+    const std::string& value = std::get<std::string>(typed);
     // Numbers are stored as the image reads them, without the blanks around them.
     std::string text = trim(value);
     std::optional<Message> problem;
@@ -409,28 +422,26 @@ ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std
   return {};
 }
 
-ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
-                          const FieldValues<VariableField>& values) {
+ChannelEdit edit_variable(ChannelSet& set, int port, const ItemRef& item, const FieldValues<VariableField>& values) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
-  const ItemRef ref = item_ref(item);
   std::vector<VariableItem>& list = set.channel(port).Var_List;
-  VariableItem* found = ref.row > 0 && ref.row <= static_cast<int>(list.size())
-                            ? &list[static_cast<std::size_t>(ref.row - 1)]
-                        : ref.row == 0 ? variable_item(set, port, ref.id, ref.subindex)
-                                       : nullptr;
-  if (!found) return refused(error_message(ui::kNoVariableItem, {std::int64_t{port + 1}, item}));
+  VariableItem* found = item.row > 0 && item.row <= static_cast<int>(list.size())
+                            ? &list[static_cast<std::size_t>(item.row - 1)]
+                        : item.row == 0 ? variable_item(set, port, item.id, item.subindex)
+                                        : nullptr;
+  if (!found) return refused(error_message(ui::kNoVariableItem, {std::int64_t{port + 1}, item.text()}));
   VariableItem v = *found;  // stored only when every value is taken
-  for (const auto& [field, value] : values) {
+  for (const auto& [field, typed] : values) {
     const VariableFieldInfo& f = field_row(field);
+    if (f.edit == FieldEdit::None) continue;
+    if (auto problem = wrong_kind(f.cli, typed, f.edit == FieldEdit::Switch)) return refused(std::move(*problem));
     if (f.edit == FieldEdit::Switch) {
-      const auto on = parse_switch(value);
-      if (!on) return refused(error_message(ui::kSwitchValue, {std::string(f.cli), value}));
       // The head row of an array or record with item rows stays disabled.
       if (field == VariableField::Enable && v.SubIndex_Present)
-        return refused(error_message(ui::kVariableHasItems, {item}));
-      v.*f.flag = *on;
-    } else if (f.edit != FieldEdit::None) {
-      v.*f.text = trim(value);
+        return refused(error_message(ui::kVariableHasItems, {item.text()}));
+      v.*f.flag = std::get<bool>(typed);
+    } else {
+      v.*f.text = trim(std::get<std::string>(typed));
       if (auto problem = variable_field_problem(set, port, v, field)) return refused(std::move(*problem));
     }
   }
@@ -438,28 +449,28 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item,
   return {};
 }
 
-ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const FieldValues<EventField>& values) {
+ChannelEdit edit_event(ChannelSet& set, int port, const ItemRef& item, const FieldValues<EventField>& values) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
-  const ItemRef ref = item_ref(item);
   std::vector<EventItem>& list = set.channel(port).Event_List;
-  const auto code = ref.row == 0 && ref.subindex.empty() ? parse_int32(item) : std::nullopt;
-  EventItem* found = ref.row > 0 && ref.row <= static_cast<int>(list.size())
-                         ? &list[static_cast<std::size_t>(ref.row - 1)]
+  const auto code = item.row == 0 && item.subindex.empty() ? parse_int32(item.id) : std::nullopt;
+  EventItem* found = item.row > 0 && item.row <= static_cast<int>(list.size())
+                         ? &list[static_cast<std::size_t>(item.row - 1)]
                      : code ? event_item(set, port, *code)
                             : nullptr;
-  if (!found) return refused(error_message(ui::kNoEventItem, {std::int64_t{port + 1}, item}));
+  if (!found) return refused(error_message(ui::kNoEventItem, {std::int64_t{port + 1}, item.text()}));
   EventItem e = *found;  // stored only when every value is taken
-  for (const auto& [field, value] : values) {
+  for (const auto& [field, typed] : values) {
     const EventFieldInfo& f = field_row(field);
+    if (f.edit == FieldEdit::None) continue;
+    if (auto problem = wrong_kind(f.cli, typed, f.edit == FieldEdit::Switch)) return refused(std::move(*problem));
     if (f.edit == FieldEdit::Switch) {
-      const auto on = parse_switch(value);
-      if (!on) return refused(error_message(ui::kSwitchValue, {std::string(f.cli), value}));
-      e.*f.flag = *on;
+      e.*f.flag = std::get<bool>(typed);
     } else if (f.edit == FieldEdit::Text) {
+      const std::string& value = std::get<std::string>(typed);
       if (auto problem = typed_text_problem(f.cli, value)) return refused(*problem);
       e.*f.text = value;
-    } else if (f.edit != FieldEdit::None) {
-      e.*f.text = trim(value);
+    } else {
+      e.*f.text = trim(std::get<std::string>(typed));
       if (auto problem = event_field_problem(port, e, field)) return refused(std::move(*problem));
     }
   }
@@ -492,8 +503,15 @@ ChannelEdit edit_channels(const AppPaths& paths, const fs::path& configuration, 
   return edited;
 }
 
+std::string ItemRef::text() const {
+  if (!typed.empty()) return typed;
+  if (row != 0) return "#" + std::to_string(row);
+  return subindex.empty() ? id : id + ":" + subindex;
+}
+
 ItemRef item_ref(const std::string& text) {
   ItemRef r;
+  r.typed = text;
   if (text.size() > 1 && text[0] == '#') {
     if (const auto row = parse_int32(text.substr(1))) r.row = *row;
     if (r.row < 1) r.row = -1;

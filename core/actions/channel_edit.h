@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/actions/outcome.h"
@@ -30,12 +31,17 @@ std::optional<Message> open_channels(const AppPaths& paths, const std::filesyste
                                      std::chrono::milliseconds wait, std::unique_ptr<ChannelSet>& out,
                                      LoadStatus& status);
 
-// How the command line names an item of a port: "ID", "ID:SUBINDEX" or "#ROW" (from 1;
-// -1 when it is no row number).
+// An item of a port: by its row in the list shown (from 1), or by its id and subindex
+// (a variable's index, an event's code).
 struct ItemRef {
   std::string id, subindex;
-  int row = 0;
+  int row = 0;        // -1: a row that is no number
+  std::string typed;  // the command line's text it was read from
+  static ItemRef at_row(int row) { return {{}, {}, row, {}}; }
+  // As the command line names it: "#ROW", "ID" or "ID:SUBINDEX".
+  std::string text() const;
 };
+// The command line's text of an item: "ID", "ID:SUBINDEX" or "#ROW".
 ItemRef item_ref(const std::string& text);
 
 // The channels for a report (show, check, map, export), read under the configuration
@@ -92,13 +98,15 @@ ChannelEdit unbind_device(ChannelSet& set, int port);
 template <typename Field>
 using FieldName = Named<Field>;
 
+// The value of one field in an edit: a switch, or a text stored as typed.
+using FieldValue = std::variant<bool, std::string>;
 template <typename Field>
-using FieldValues = std::vector<std::pair<Field, std::string>>;
+using FieldValues = std::vector<std::pair<Field, FieldValue>>;
 
 // Mode: Disable, IO-Link, DIn or DOut, with the pins it needs in the same step. A port
 // that becomes IO-Link, and every later port, is placed again when it would otherwise
 // start inside the bytes of the ports before it.
-ChannelEdit set_port_mode(ChannelSet& set, int port, const std::string& mode, const FieldValues<PinField>& pins = {});
+ChannelEdit set_port_mode(ChannelSet& set, int port, PortMode mode, const FieldValues<PinField>& pins = {});
 // Variant: the process data condition `index` (from 0) of the port's device; the port
 // is placed again after the ports before it, its scaling kept, and later ports follow
 // when they would otherwise fail the check.
@@ -107,17 +115,17 @@ ChannelEdit choose_variant(ChannelSet& set, int port, int index);
 // ports before it; scaling, events and variables stay.
 ChannelEdit place_ports(ChannelSet& set, int first_port);
 
-// ---- The mapping edits: values stored as typed (the check judges them at OK), switches
-// as yes/no, true/false, on/off or 1/0. ITEM names one as `show NAME PORT` lists it: ID,
-// ID:SUBINDEX (INDEX, INDEX:SUBINDEX for variables, the code for events) or #ROW from 1.
-// Refused, with nothing changed, when the port has no such item or one value is not taken.
+// ---- The mapping edits: texts stored as typed (the check judges them at OK), switches as
+// switches. The item as `show NAME PORT` lists it: its row, or ID, ID:SUBINDEX (INDEX,
+// INDEX:SUBINDEX for variables, the code for events). Refused, with nothing changed, when
+// the port has no such item or one value is not taken.
 
-ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const std::string& item,
+ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const ItemRef& item,
                                    const FieldValues<ProcessDataField>& values);
 
-ChannelEdit edit_variable(ChannelSet& set, int port, const std::string& item, const FieldValues<VariableField>& values);
+ChannelEdit edit_variable(ChannelSet& set, int port, const ItemRef& item, const FieldValues<VariableField>& values);
 
-ChannelEdit edit_event(ChannelSet& set, int port, const std::string& item, const FieldValues<EventField>& values);
+ChannelEdit edit_event(ChannelSet& set, int port, const ItemRef& item, const FieldValues<EventField>& values);
 
 ChannelEdit edit_pins(ChannelSet& set, int port, const FieldValues<PinField>& values);
 

@@ -103,7 +103,9 @@ bool PortListModel::setData(const QModelIndex& index, const QVariant& value, int
   bool changed = false;
   const auto column = static_cast<PortColumn>(index.column());
   if (column == PortColumn::Mode && role == Qt::EditRole) {
-    const cf::ChannelEdit e = cf::set_port_mode(*set_, c, value.toString().toStdString());
+    const auto mode = cf::port_mode_named(value.toString().toStdString());
+    if (!mode) return false;
+    const cf::ChannelEdit e = cf::set_port_mode(*set_, c, *mode);
     if (!e) return false;
     // Ports placed again change their rows too.
     emit dataChanged(this->index(c, 0), this->index(rowCount() - 1, columnCount() - 1));
@@ -111,8 +113,7 @@ bool PortListModel::setData(const QModelIndex& index, const QVariant& value, int
     return true;
   }
   if (column == PortColumn::ReadPin2 && role == Qt::CheckStateRole)
-    changed = static_cast<bool>(
-        cf::edit_pins(*set_, c, {{cf::PinField::Pin2Read, value.toInt() == Qt::Checked ? "yes" : "no"}}));
+    changed = static_cast<bool>(cf::edit_pins(*set_, c, {{cf::PinField::Pin2Read, value.toInt() == Qt::Checked}}));
   if (column == PortColumn::TimeOut && role == Qt::EditRole)
     changed = static_cast<bool>(cf::edit_pins(*set_, c, {{cf::PinField::TimeOut, value.toString().toStdString()}}));
   if (changed) emit dataChanged(index, index);
@@ -163,11 +164,11 @@ bool IoOptionsModel::setData(const QModelIndex& index, const QVariant& value, in
   const cf::IoCell* c = cell(index);
   if (!c || !set_ || channel_ < 0) return false;
   const auto column = static_cast<cf::IoColumn>(index.column());
-  std::string text;
+  cf::FieldValue typed;
   if (kIoOptionColumns[static_cast<std::size_t>(index.column())].checkable() && role == Qt::CheckStateRole)
-    text.assign(1, value.toInt() == Qt::Checked ? 'Y' : 'N');
+    typed = value.toInt() == Qt::Checked;
   else if (role == Qt::EditRole)
-    text = value.toString().toStdString();
+    typed = value.toString().toStdString();
   else
     return false;
   // The grid's cells as the pin fields they are.
@@ -180,7 +181,7 @@ bool IoOptionsModel::setData(const QModelIndex& index, const QVariant& value, in
   std::optional<cf::PinField> field;
   for (const auto& [shown, fields] : kFields)
     if (shown == column && index.row() >= 0 && index.row() < 2) field = fields[static_cast<std::size_t>(index.row())];
-  if (!field || !cf::edit_pins(*set_, channel_, {{*field, text}})) return false;
+  if (!field || !cf::edit_pins(*set_, channel_, {{*field, typed}})) return false;
   rows_ = cf::io_options(*set_, channel_);
   emit dataChanged(this->index(index.row(), 0), this->index(index.row(), cf::kIoColumns - 1));
   return true;
@@ -270,7 +271,7 @@ bool ProcessDataModel::setData(const QModelIndex& index, const QVariant& value, 
   cf::ProcessDataRow& r = rows_[static_cast<std::size_t>(index.row())];
   const auto& field = kProcessDataItemColumns[static_cast<std::size_t>(index.column())].field;
   if (!field) return false;
-  const cf::ChannelEdit e = cf::edit_process_data_item(*set_, channel_, in_, "#" + std::to_string(index.row() + 1),
+  const cf::ChannelEdit e = cf::edit_process_data_item(*set_, channel_, in_, cf::ItemRef::at_row(index.row() + 1),
                                                        {{*field, value.toString().toStdString()}});
   if (!e) {
     if (e.outcome.reason) emit refused(*e.outcome.reason);
@@ -343,15 +344,15 @@ bool EventsModel::setData(const QModelIndex& index, const QVariant& value, int r
   if (!e || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
   const GridColumn& column = kEventColumns[static_cast<std::size_t>(index.column())];
   const auto& field = kEventItemColumns[static_cast<std::size_t>(index.column())].field;
-  std::string text;
+  cf::FieldValue typed;
   if (column.checkable() && role == Qt::CheckStateRole)
-    text = value.toInt() == Qt::Checked ? "yes" : "no";
+    typed = value.toInt() == Qt::Checked;
   else if (column.editable() && role == Qt::EditRole)
-    text = value.toString().toStdString();  // refused here when out of its range
+    typed = value.toString().toStdString();  // refused here when out of its range
   else
     return false;
   if (!field) return false;
-  const cf::ChannelEdit edit = cf::edit_event(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}});
+  const cf::ChannelEdit edit = cf::edit_event(*set_, channel_, cf::ItemRef::at_row(index.row() + 1), {{*field, typed}});
   if (!edit) {
     if (edit.outcome.reason) emit refused(*edit.outcome.reason);
     return false;
@@ -447,11 +448,11 @@ bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, in
   if (!v || !is_editable(index.column())) return false;
   if (role != (is_check(index.column()) ? Qt::CheckStateRole : Qt::EditRole)) return false;
   const auto& field = kVariableItemColumns[static_cast<std::size_t>(index.column())].field;
-  const std::string text = is_check(index.column())
-                               ? (value.toInt() == Qt::Checked ? "yes" : "no")
-                               : value.toString().toStdString();  // refused here when out of its range
+  // A text is refused here when out of its range.
+  const cf::FieldValue typed = is_check(index.column()) ? cf::FieldValue(value.toInt() == Qt::Checked)
+                                                        : cf::FieldValue(value.toString().toStdString());
   if (!field) return false;
-  const cf::ChannelEdit e = cf::edit_variable(*set_, channel_, "#" + std::to_string(index.row() + 1), {{*field, text}});
+  const cf::ChannelEdit e = cf::edit_variable(*set_, channel_, cf::ItemRef::at_row(index.row() + 1), {{*field, typed}});
   if (!e) {
     if (e.outcome.reason) emit refused(*e.outcome.reason);
     return false;

@@ -969,7 +969,11 @@ TEST(Cli, BindUnbindModeAndCheck) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err, "Error in Channel #01!! I/O Options, Pin 4, Position must be a valid value [0..1438]\n");
   EXPECT_EQ(test::read_text(file), saved);
-  EXPECT_EQ(cli({"--program-dir", pd, "mode", "P", "1", "Analog"}).code, 2);
+  // A mode the gateway has not is refused before anything is read, and nothing is written.
+  r = cli({"--program-dir", pd, "mode", "P", "1", "Analog"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("Analog"), std::string::npos) << r.err;
+  EXPECT_EQ(test::read_text(file), saved);
 
   r = cli({"--program-dir", pd, "unbind", "P", "2"});
   ASSERT_EQ(r.code, 0) << r.err;

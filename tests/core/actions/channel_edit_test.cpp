@@ -159,7 +159,7 @@ TEST(ChannelEdits, EnablingAPortBetweenTwoBoundOnesMovesTheNext) {
   ASSERT_TRUE(set->set_mode(1, PortMode::Disable));
   ASSERT_TRUE(passes_check(*set));
 
-  const ChannelEdit e = set_port_mode(*set, 1, "IO-Link");
+  const ChannelEdit e = set_port_mode(*set, 1, PortMode::IoLink);
   ASSERT_TRUE(e);
   EXPECT_EQ(e.placed, std::vector<int>{2});
   EXPECT_FALSE(e.moves.empty());
@@ -181,11 +181,11 @@ TEST(ChannelEdits, IoLinkAgainPlacesThePortItselfAfterAnEarlierOneGrew) {
   auto set = w.open();
   ASSERT_TRUE(bind_device(*set, 0, kPs200));
   ASSERT_TRUE(bind_device(*set, 1, kAh4));
-  ASSERT_TRUE(set_port_mode(*set, 1, "Disable"));
+  ASSERT_TRUE(set_port_mode(*set, 1, PortMode::Disable));
   ASSERT_TRUE(bind_device(*set, 0, kAh4));  // port 2 is disabled: it stays where it was
   const std::string port2_first = set->channel(1).pd_position_at(true, 0);
 
-  const ChannelEdit e = set_port_mode(*set, 1, "IO-Link");
+  const ChannelEdit e = set_port_mode(*set, 1, PortMode::IoLink);
   ASSERT_TRUE(e) << UiTexts().render(*e.outcome.reason);
   EXPECT_EQ(e.placed, std::vector<int>{1});
   EXPECT_NE(set->channel(1).pd_position_at(true, 0), port2_first);
@@ -202,21 +202,21 @@ TEST(ChannelEdits, AModeEditIsTakenWholeOrNotAtAll) {
   w.variant("GW52816-A1-2A-2B");  // ports 1-2 class B
   auto set = w.open();
   const struct {
-    const char* mode;
+    PortMode mode;
     FieldValues<PinField> pins;
     int refusal;  // 0: taken
   } cases[] = {
-      {"DIn", {{PinField::Pin4Position, "40"}, {PinField::Pin4Bit, "3"}}, 0},
-      {"DOut", {{PinField::Pin4Position, "41"}, {PinField::Pin2Read, "yes"}}, ui::kPinFieldNotTaken},
-      {"DOut", {{PinField::Pin4Invert, "maybe"}}, ui::kSwitchValue},
-      {"Analog", {}, ui::kUnknownPortMode},
+      {PortMode::DigitalIn, {{PinField::Pin4Position, "40"}, {PinField::Pin4Bit, "3"}}, 0},
+      {PortMode::DigitalOut, {{PinField::Pin4Position, "41"}, {PinField::Pin2Read, true}}, ui::kPinFieldNotTaken},
+      // A text where a switch is taken (what the command line could not read as one).
+      {PortMode::DigitalOut, {{PinField::Pin4Invert, "maybe"}}, ui::kSwitchValue},
   };
   for (const auto& c : cases) {
     const ChannelEdit e = set_port_mode(*set, 0, c.mode, c.pins);
-    EXPECT_EQ(static_cast<bool>(e), c.refusal == 0) << c.mode;
-    if (c.refusal) EXPECT_EQ(e.outcome.reason->index, c.refusal) << c.mode;
-    EXPECT_EQ(set->channel(0).Pin4Mode, PortMode::DigitalIn) << c.mode;
-    EXPECT_EQ(set->channel(0).Pin4_Pos, "40") << c.mode;
+    EXPECT_EQ(static_cast<bool>(e), c.refusal == 0) << stored_name(c.mode);
+    if (c.refusal) EXPECT_EQ(e.outcome.reason->index, c.refusal) << stored_name(c.mode);
+    EXPECT_EQ(set->channel(0).Pin4Mode, PortMode::DigitalIn) << stored_name(c.mode);
+    EXPECT_EQ(set->channel(0).Pin4_Pos, "40") << stored_name(c.mode);
   }
 }
 
@@ -227,10 +227,10 @@ TEST(ChannelEdits, PlaceKeepsScalingEventsAndVariables) {
   auto set = w.open();
   ASSERT_TRUE(bind_device(*set, 0, kAh4));
   ASSERT_TRUE(bind_device(*set, 1, kPs200));
-  ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#3",
+  ASSERT_TRUE(edit_process_data_item(*set, 1, true, ItemRef::at_row(3),
                                      {{ProcessDataField::Gradient, "0.5"}, {ProcessDataField::Position, "0"}}));
-  ASSERT_TRUE(edit_event(*set, 1, "#1", {{EventField::Enable, "yes"}, {EventField::TimeOut, "250"}}));
-  ASSERT_TRUE(edit_variable(*set, 1, "67", {{VariableField::Enable, "yes"}, {VariableField::Value, "2"}}));
+  ASSERT_TRUE(edit_event(*set, 1, ItemRef::at_row(1), {{EventField::Enable, true}, {EventField::TimeOut, "250"}}));
+  ASSERT_TRUE(edit_variable(*set, 1, item_ref("67"), {{VariableField::Enable, true}, {VariableField::Value, "2"}}));
   ASSERT_FALSE(passes_check(*set));
 
   const ChannelEdit e = place_ports(*set, 0);
@@ -386,20 +386,20 @@ TEST(ChannelEdits, ATypedValueOutsideItsRangeIsRefusedAndNothingChanges) {
   const auto var = [](VariableField f, const char* value, bool enable) {
     return [=](ChannelSet& s) {
       FieldValues<VariableField> values{{VariableField::Time, "5"}, {f, value}};
-      if (enable) values.insert(values.begin(), {VariableField::Enable, "yes"});
-      return edit_variable(s, 1, "67", values);
+      if (enable) values.insert(values.begin(), {VariableField::Enable, true});
+      return edit_variable(s, 1, item_ref("67"), values);
     };
   };
   const auto event = [](EventField f, const char* value, bool enable) {
     return [=](ChannelSet& s) {
       FieldValues<EventField> values{{f, value}};
-      if (enable) values.insert(values.begin(), {EventField::Enable, "yes"});
-      return edit_event(s, 1, "#1", values);
+      if (enable) values.insert(values.begin(), {EventField::Enable, true});
+      return edit_event(s, 1, ItemRef::at_row(1), values);
     };
   };
   const auto pd = [](ProcessDataField c, const char* value) {
     return [=](ChannelSet& s) {
-      return edit_process_data_item(s, 1, true, "#1", {{ProcessDataField::Offset, "3"}, {c, value}});
+      return edit_process_data_item(s, 1, true, ItemRef::at_row(1), {{ProcessDataField::Offset, "3"}, {c, value}});
     };
   };
   const Case cases[] = {
@@ -436,10 +436,12 @@ TEST(ChannelEdits, ATypedValueOutsideItsRangeIsRefusedAndNothingChanges) {
     EXPECT_EQ(set->contents(), before) << c.what;
   }
   // Numbers in range are taken, stored without the blanks around them.
-  ASSERT_TRUE(edit_variable(*set, 1, "67", {{VariableField::Position, " 700 "}, {VariableField::Value, "7"}}));
+  ASSERT_TRUE(
+      edit_variable(*set, 1, item_ref("67"), {{VariableField::Position, " 700 "}, {VariableField::Value, "7"}}));
   EXPECT_EQ(set->channel(1).variable_position_of("67", ""), "700");
-  ASSERT_TRUE(edit_event(*set, 1, "#1", {{EventField::Bit, "7"}}));
-  ASSERT_TRUE(edit_process_data_item(*set, 1, true, "#1", {{ProcessDataField::Gradient, "-3.40282347e38"}}));
+  ASSERT_TRUE(edit_event(*set, 1, ItemRef::at_row(1), {{EventField::Bit, "7"}}));
+  ASSERT_TRUE(
+      edit_process_data_item(*set, 1, true, ItemRef::at_row(1), {{ProcessDataField::Gradient, "-3.40282347e38"}}));
 }
 
 // A unit is typed by its code or its symbol; a symbol of several units, an unknown code
@@ -448,7 +450,7 @@ TEST(ChannelEdits, AUnitIsTakenByCodeOrSymbol) {
   TwoDevices w;
   auto set = w.bound(false);
   const auto unit = [&](const char* typed) {
-    return edit_process_data_item(*set, 1, true, "#3", {{ProcessDataField::UnitCode, typed}});
+    return edit_process_data_item(*set, 1, true, ItemRef::at_row(3), {{ProcessDataField::UnitCode, typed}});
   };
   const auto stored = [&] { return set->channel(1).ProcDataIn_List->at(2).unitCode; };
   struct Case {
