@@ -120,8 +120,8 @@ namespace {
 template <class Info, class Record>
 std::string shown_value(const Info& f, const Record& r) {
   if (f.flag) return r.*f.flag ? "yes" : "no";
-  if (f.yes_no()) return r.*f.text == "Y" ? "yes" : "no";
   if (f.number) return std::to_string(r.*f.number);
+  if (f.input_type) return "\"" + std::string(stored_name(r.*f.input_type)) + "\"";
   const std::string& text = r.*f.text;
   return f.edit == FieldEdit::Text || f.edit == FieldEdit::Choice ? "\"" + text + "\"" : text;
 }
@@ -145,8 +145,8 @@ std::string field_heading(const Names& names) {
 template <class Info, class Record>
 std::string json_value(const Info& f, const Record& r) {
   if (f.flag) return json_bool(r.*f.flag);
-  if (f.yes_no()) return json_bool(r.*f.text == "Y");
   if (f.number) return std::to_string(r.*f.number);
+  if (f.input_type) return json_string(stored_name(r.*f.input_type));
   return f.json_as == JsonAs::Number ? json_number_or_text(r.*f.text) : json_string(r.*f.text);
 }
 
@@ -200,7 +200,7 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
   }
   if (!p.Event_List.empty()) c.out << "  event: CODE name -" << field_heading(kEventFields) << '\n';
   for (const EventItem& e : p.Event_List)
-    c.out << "    " << e.RealCode << ' ' << shown_name(e) << " -" << shown_fields(kEventFields, e) << '\n';
+    c.out << "    " << e.code << ' ' << shown_name(e) << " -" << shown_fields(kEventFields, e) << '\n';
 }
 
 // The same as JSON (docs/json/show-port.schema.json): stored numbers as numbers where

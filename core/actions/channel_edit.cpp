@@ -218,7 +218,9 @@ struct PinValues {
   static void copy_pins(const Channel& from, Channel& to) {
     for (const PinFieldInfo& f : kPinFieldTable) {
       if (f.text) to.*f.text = from.*f.text;
+      if (f.flag) to.*f.flag = from.*f.flag;
       if (f.mode) to.*f.mode = from.*f.mode;
+      if (f.input_type) to.*f.input_type = from.*f.input_type;
     }
   }
 };

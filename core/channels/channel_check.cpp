@@ -94,7 +94,7 @@ struct Checker {
   }
 
   bool pin2(const Channel& ch, int c) {
-    if (!ch.TypeA || ch.ReadPin2 != "Y") return true;
+    if (!ch.TypeA || !ch.read_pin2) return true;
     return pins(ch, c, {PinField::Pin2Position, PinField::Pin2Bit});
   }
 

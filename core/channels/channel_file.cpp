@@ -198,9 +198,11 @@ void read_settings(pugi::xml_node n, const ItemField<Record, Id> (&fields)[N], R
     if (!f.read_back()) continue;
     const std::string_view stored = attr_or(n, f.attribute, f.editor_default);
     if (f.flag)
-      r.*f.flag = stored == "True";
+      r.*f.flag = stored == f.words.on;
     else if (f.mode)
       r.*f.mode = port_mode_named(stored).value_or(PortMode::Disable);
+    else if (f.input_type)
+      r.*f.input_type = pin2_input_named(stored).value_or(Pin2Input::None);
     else if (f.text)
       r.*f.text = stored;
   }
@@ -305,8 +307,6 @@ void ChannelFileWriter::attribute(const char* name, std::string_view value) {
   out_ += '"';
 }
 
-void ChannelFileWriter::flag(const char* name, bool value) { attribute(name, value ? "True" : "False"); }
-
 void ChannelFileWriter::close(int depth, const char* name) {
   out_.append(2 * static_cast<std::size_t>(depth), ' ');
   out_ += "</";
@@ -355,11 +355,13 @@ void ChannelFileWriter::record(int depth, const char* element, const ItemField<R
   start(depth, element);
   for (const ItemField<Record, Id>& f : fields) {
     if (f.flag)
-      flag(f.attribute, r.*f.flag);
+      attribute(f.attribute, r.*f.flag ? f.words.on : f.words.off);
     else if (f.number)
       attribute(f.attribute, std::to_string(r.*f.number));
     else if (f.mode)
       attribute(f.attribute, stored_name(r.*f.mode));
+    else if (f.input_type)
+      attribute(f.attribute, stored_name(r.*f.input_type));
     else
       attribute(f.attribute, r.*f.text);
   }

@@ -93,7 +93,6 @@ class ChannelFileWriter {
  private:
   void start(int depth, const char* name);
   void attribute(const char* name, std::string_view value);
-  void flag(const char* name, bool value);
   void end_empty() { out_ += " />\n"; }
   void end_start() { out_ += ">\n"; }
   void close(int depth, const char* name);

@@ -66,7 +66,7 @@ std::string Channel::pd_bit_at(bool PdIn, int list_position) const {
 
 int Channel::event_index(std::int32_t code) const {
   for (std::size_t i = 0; i < Event_List.size(); ++i)
-    if (Event_List[i].RealCode == code) return static_cast<int>(i);
+    if (Event_List[i].code == code) return static_cast<int>(i);
   return -1;
 }
 

@@ -59,9 +59,8 @@ struct ProcessDataItem {
 };
 
 struct EventItem {
-  std::int32_t RealCode = -1;
+  std::int32_t code = -1;  // the device's event code
   bool Enable = false;
-  std::string Code_ = "-1";
   std::string Name;
   std::string Description;
   std::string EventType;
@@ -84,16 +83,16 @@ class Channel {
  public:
   std::string IODD_File;  // file name inside the configuration's IODD folder; empty: no device
   PortMode Pin4Mode = PortMode::Disable;
-  std::string ReadPin2 = "N";
+  bool read_pin2 = false;
   bool TypeA = true;
   std::string Pin2_Pos;
   std::string Pin2_Bit;
-  std::string Pin2_Inv = "N";
-  std::string Pin2_In_Type = "None";
+  bool pin2_inverted = false;
+  Pin2Input pin2_input = Pin2Input::None;
   std::string Pin2_Mne;
   std::string Pin4_Pos;
   std::string Pin4_Bit;
-  std::string Pin4_Inv = "N";
+  bool pin4_inverted = false;
   std::string Pin4_Mne;
   std::string TimeOut;
   int ProcDataCondition = 0;

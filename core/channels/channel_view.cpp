@@ -27,7 +27,7 @@ PortRow port_row(const ChannelSet& set, int c, bool names, bool primary) {
   std::snprintf(label, sizeof label, "Channel #%02d", c + 1);
   r.channel = label;
   r.mode = stored_name(ch.Pin4Mode);
-  r.read_pin2 = ch.ReadPin2 == "Y";
+  r.read_pin2 = ch.read_pin2;
   r.read_pin2_editable = ch.TypeA;
   r.file = ch.IODD_File;
   r.timeout = ch.TimeOut;
@@ -61,7 +61,7 @@ int port_mode_text(const std::string& stored) {
 bool set_read_pin2(ChannelSet& set, int c, bool on) {
   Channel& ch = channel(set, c);
   if (!ch.TypeA) return false;  // class B ports have no pin 2 to read
-  ch.ReadPin2 = yes_no(on);
+  ch.read_pin2 = on;
   return true;
 }
 
@@ -87,17 +87,18 @@ std::array<IoRow, 2> io_options(const ChannelSet& set, int c) {
     for (int k = 0; k < kIoColumns; ++k) row.cells[static_cast<std::size_t>(k)] = {texts[k], k >= 2};
   };
   const bool digital = is_digital(ch.Pin4Mode);
-  const bool pin2 = ch.ReadPin2 == "Y";
+  const bool pin2 = ch.read_pin2;
   // A device that cannot be read: nothing of the channel is shown or edited.
   if (!set.device_problem(c) && (digital || (ch.Pin4Mode == PortMode::IoLink && pin2))) {
-    fill(rows[0], "Pin 2", "Read Only", ch.Pin2_Pos, ch.Pin2_Bit, ch.Pin2_Inv, ch.Pin2_In_Type, ch.Pin2_Mne);
+    fill(rows[0], "Pin 2", "Read Only", ch.Pin2_Pos, ch.Pin2_Bit, yes_no(ch.pin2_inverted), stored_name(ch.pin2_input),
+         ch.Pin2_Mne);
     // A digital port shows pin 2 only where it can be read: a class A port reading it.
     if (digital) rows[0].visible = ch.TypeA && pin2;
   }
   if (!set.device_problem(c) && digital) {
     const bool in = ch.Pin4Mode == PortMode::DigitalIn;
-    fill(rows[1], "Pin 4", in ? "Read" : "Write", ch.Pin4_Pos, ch.Pin4_Bit, ch.Pin4_Inv, in ? "PNP (Pull Down)" : "",
-         ch.Pin4_Mne);
+    fill(rows[1], "Pin 4", in ? "Read" : "Write", ch.Pin4_Pos, ch.Pin4_Bit, yes_no(ch.pin4_inverted),
+         in ? stored_name(Pin2Input::Pnp) : "", ch.Pin4_Mne);
     rows[1].cells[static_cast<std::size_t>(IoColumn::InputType)].editable = false;
   }
   if (!rows[0].visible && !rows[1].visible) {
@@ -125,12 +126,15 @@ bool edit_io_option(ChannelSet& set, int c, int row, IoColumn column, const std:
       (p2 ? ch.Pin2_Bit : ch.Pin4_Bit) = value;
       return true;
     case IoColumn::Invert:
-      (p2 ? ch.Pin2_Inv : ch.Pin4_Inv) = value == "Y" ? "Y" : "N";
+      (p2 ? ch.pin2_inverted : ch.pin4_inverted) = value == "Y";
       return true;
     case IoColumn::InputType:
       if (!p2) return false;
-      ch.Pin2_In_Type = value;
-      return true;
+      if (const auto input = pin2_input_named(value)) {
+        ch.pin2_input = *input;
+        return true;
+      }
+      return false;
     case IoColumn::Mnemonic:
       (p2 ? ch.Pin2_Mne : ch.Pin4_Mne) = value;
       return true;

@@ -77,7 +77,7 @@ struct Builder {
       m.channel = c;
       m.kind = MapItemKind::Event;
       m.row = k;
-      m.id = e.Code_;
+      m.id = std::to_string(e.code);
       m.name = shown_name(e);
       m.primary_name = e.Name;
       m.bytes = 0;
@@ -120,7 +120,7 @@ struct Builder {
       process_data(c, ch, false);
     }
     // Pin 2 is read on a class A port that reads it, whatever the mode.
-    if (ch.TypeA && ch.ReadPin2 == "Y") pin(c, DataArea::Input, true, ch.Pin2_Pos, ch.Pin2_Bit);
+    if (ch.TypeA && ch.read_pin2) pin(c, DataArea::Input, true, ch.Pin2_Pos, ch.Pin2_Bit);
     if (digital)
       pin(c, ch.Pin4Mode == PortMode::DigitalIn ? DataArea::Input : DataArea::Output, false, ch.Pin4_Pos, ch.Pin4_Bit);
     if (io_link) {

@@ -41,14 +41,23 @@ enum class FieldRule : std::uint8_t {
 // How show --json writes a text field.
 enum class JsonAs : std::uint8_t { None, Text, Number };
 
+// How a switch is stored: its words for on and off.
+struct SwitchWords {
+  const char* on;
+  const char* off;
+};
+inline constexpr SwitchWords kTrueFalse{"True", "False"};
+inline constexpr SwitchWords kYesNo{"Y", "N"};
+
 template <class Record, class Id>
 struct ItemField {
   Id id;
   const char* attribute;
   std::string Record::*text = nullptr;
-  bool Record::*flag = nullptr;  // stored "True" or "False"
+  bool Record::*flag = nullptr;  // a switch, stored as its `words`
   std::int32_t Record::*number = nullptr;
-  PortMode Record::*mode = nullptr;  // a name that is no mode reads as Disable
+  PortMode Record::*mode = nullptr;         // a name that is no mode reads as Disable
+  Pin2Input Record::*input_type = nullptr;  // another name reads as None
   // What the editor reads for a missing attribute; none: the description gives the value
   // and the stored one is not read back.
   const char* editor_default = nullptr;
@@ -67,9 +76,9 @@ struct ItemField {
   std::int64_t image_unparsed = 0;
   bool key = false;       // finds the device's item the stored record belongs to
   bool blank_ok = false;  // an empty text passes the check (whether one is needed, it says apart)
+  SwitchWords words = kTrueFalse;
 
   constexpr bool read_back() const { return editor_default != nullptr; }
-  constexpr bool yes_no() const { return edit == FieldEdit::Switch && text != nullptr; }  // "Y" / "N"
 };
 
 // ---- Variables
@@ -228,7 +237,7 @@ inline constexpr EventFieldInfo kEventFieldTable[] = {
     {.id = EF::Enable, .attribute = "Enable", .flag = &E::Enable, .editor_default = "", .cli = "enable",
      .json = "enable", .place = 1, .header = ui::kEventEnableHeader, .edit = FieldEdit::Switch},
     // The device's event this record belongs to.
-    {.id = EF::Code, .attribute = "Code", .number = &E::RealCode, .json = "code",
+    {.id = EF::Code, .attribute = "Code", .number = &E::code, .json = "code",
      .header = ui::kEventEnableHeader + 1, .rule = FieldRule::Range, .range = kWord, .key = true},
     {.id = EF::TimeOut, .attribute = "TimeOut", .text = &E::TimeOut, .editor_default = "1000", .cli = "timeout",
      .json = "timeout", .json_as = JsonAs::Number, .place = 2, .header = ui::kEventEnableHeader + 4,
@@ -249,9 +258,6 @@ inline constexpr EventFieldInfo kEventFieldTable[] = {
 using field_tables::kEventFieldTable;
 
 // ---- The pins and the time-out of a port (the channel's IODD_File element)
-
-// What pin 2 of a class A port reads, as stored; the image carries its place in the list.
-inline constexpr const char* kPin2InputTypes[] = {"None", "PNP (Pull Down)", "NPN (Pull UP)"};
 
 enum class PinField {
   File,
@@ -278,17 +284,17 @@ inline constexpr PinFieldInfo kPinFieldTable[] = {
     // Read first, to bind the device.
     {.id = PN::File, .attribute = "FileName", .text = &C::IODD_File},
     {.id = PN::Mode, .attribute = "Pin4Mode", .mode = &C::Pin4Mode, .editor_default = "Disable"},
-    {.id = PN::Pin2Read, .attribute = "ReadPin2", .text = &C::ReadPin2, .editor_default = "N", .cli = "pin2-read",
-     .json = "pin2_read", .place = 1, .edit = FieldEdit::Switch},
+    {.id = PN::Pin2Read, .attribute = "ReadPin2", .flag = &C::read_pin2, .editor_default = "N", .cli = "pin2-read",
+     .json = "pin2_read", .place = 1, .edit = FieldEdit::Switch, .words = kYesNo},
     {.id = PN::Pin2Position, .attribute = "Pin2Pos", .text = &C::Pin2_Pos, .editor_default = "",
      .cli = "pin2-position", .json = "pin2_position", .json_as = JsonAs::Number, .place = 2,
      .edit = FieldEdit::Number, .rule = FieldRule::Range, .range = kDataByte, .invalid = ui::kPin2PositionInvalid},
     {.id = PN::Pin2Bit, .attribute = "Pin2Bit", .text = &C::Pin2_Bit, .editor_default = "", .cli = "pin2-bit",
      .json = "pin2_bit", .json_as = JsonAs::Number, .place = 3, .edit = FieldEdit::StartBit, .rule = FieldRule::Range,
      .range = kStartBit, .invalid = ui::kPin2BitInvalid},
-    {.id = PN::Pin2Invert, .attribute = "Pin2Inv", .text = &C::Pin2_Inv, .editor_default = "N", .cli = "pin2-invert",
-     .json = "pin2_invert", .place = 4, .edit = FieldEdit::Switch},
-    {.id = PN::Pin2InputType, .attribute = "Pin2InType", .text = &C::Pin2_In_Type, .editor_default = "None",
+    {.id = PN::Pin2Invert, .attribute = "Pin2Inv", .flag = &C::pin2_inverted, .editor_default = "N",
+     .cli = "pin2-invert", .json = "pin2_invert", .place = 4, .edit = FieldEdit::Switch, .words = kYesNo},
+    {.id = PN::Pin2InputType, .attribute = "Pin2InType", .input_type = &C::pin2_input, .editor_default = "None",
      .cli = "pin2-input-type", .json = "pin2_input_type", .json_as = JsonAs::Text, .place = 5,
      .edit = FieldEdit::Choice},
     {.id = PN::Pin2Mnemonic, .attribute = "Pin2Mne", .text = &C::Pin2_Mne, .editor_default = "",
@@ -299,8 +305,8 @@ inline constexpr PinFieldInfo kPinFieldTable[] = {
     {.id = PN::Pin4Bit, .attribute = "Pin4Bit", .text = &C::Pin4_Bit, .editor_default = "", .cli = "pin4-bit",
      .json = "pin4_bit", .json_as = JsonAs::Number, .place = 8, .edit = FieldEdit::StartBit, .rule = FieldRule::Range,
      .range = kStartBit, .invalid = ui::kPin4BitInvalid},
-    {.id = PN::Pin4Invert, .attribute = "Pin4Inv", .text = &C::Pin4_Inv, .editor_default = "N", .cli = "pin4-invert",
-     .json = "pin4_invert", .place = 9, .edit = FieldEdit::Switch},
+    {.id = PN::Pin4Invert, .attribute = "Pin4Inv", .flag = &C::pin4_inverted, .editor_default = "N",
+     .cli = "pin4-invert", .json = "pin4_invert", .place = 9, .edit = FieldEdit::Switch, .words = kYesNo},
     {.id = PN::Pin4Mnemonic, .attribute = "Pin4Mne", .text = &C::Pin4_Mne, .editor_default = "",
      .cli = "pin4-mnemonic", .json = "pin4_mnemonic", .json_as = JsonAs::Text, .place = 10, .edit = FieldEdit::Text},
     {.id = PN::TimeOut, .attribute = "TimeOut", .text = &C::TimeOut, .editor_default = "", .cli = "timeout",

@@ -183,10 +183,12 @@ std::optional<Message> event_field_problem(int ci, const EventItem& e, EventFiel
   if (f.rule != FieldRule::Range) return std::nullopt;
   if (f.number) {
     if (f.range.holds(e.*f.number)) return std::nullopt;
-    return value_outside(c, stored_record_name("Event", e.Code_), f.attribute, std::to_string(e.*f.number), f.range);
+    return value_outside(c, stored_record_name("Event", std::to_string(e.code)), f.attribute,
+                         std::to_string(e.*f.number), f.range);
   }
   if (holds(f, e.*f.text)) return std::nullopt;
-  return range_problem(f, f.invalid, c, stored_record_name("Event", e.Code_), e.*f.text, e.Code_);
+  const std::string code = std::to_string(e.code);
+  return range_problem(f, f.invalid, c, stored_record_name("Event", code), e.*f.text, code);
 }
 
 std::optional<Message> process_data_field_problem(int ci, bool in, const ProcessDataItem& p, ProcessDataField which) {

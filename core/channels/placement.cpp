@@ -85,8 +85,7 @@ int ChannelSet::make_event_items(int c, int add_Data) {
   int b = 0;
   auto insert = [&](const IoddEvent& e, bool standard) {
     EventItem v;
-    v.RealCode = e.Code;
-    v.Code_ = std::to_string(e.Code);
+    v.code = e.Code;
     v.Name = d->description_text(standard, e.Name);
     v.Shown_Name = d->shown_description_text(standard, e.Name);
     v.Description = d->description_text(standard, e.Description);

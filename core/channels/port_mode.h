@@ -1,6 +1,7 @@
 #pragma once
 // The mode of a port, and the one table of what each mode is called in the channel file
-// and on the command line, its text in the editor and its code in the gateway's image.
+// and on the command line, its text in the editor and its code in the gateway's image;
+// the input types of pin 2.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -44,5 +45,17 @@ constexpr const PortModeInfo* port_mode_of_image_code(std::uint64_t code) {
 }
 
 constexpr bool is_digital(PortMode m) { return m == PortMode::DigitalIn || m == PortMode::DigitalOut; }
+
+// What pin 2 of a class A port reads, by its stored name; the image carries its place in
+// the list.
+enum class Pin2Input { None, Pnp, Npn };
+inline constexpr const char* kPin2InputTypes[] = {"None", "PNP (Pull Down)", "NPN (Pull UP)"};
+constexpr const char* stored_name(Pin2Input p) { return kPin2InputTypes[static_cast<int>(p)]; }
+// The input type a stored name gives (exactly as written); none for another text.
+constexpr std::optional<Pin2Input> pin2_input_named(std::string_view stored) {
+  for (int k = 0; k < 3; ++k)
+    if (stored == kPin2InputTypes[k]) return static_cast<Pin2Input>(k);
+  return std::nullopt;
+}
 
 }  // namespace cf

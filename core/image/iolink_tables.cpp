@@ -44,7 +44,7 @@ bool attribute_is(pugi::xml_node n, const char* name, const char* text) {
 
 template <class Info>
 bool flag_set(pugi::xml_node n, const Info& f) {
-  return attribute_is(n, f.attribute, "True");
+  return attribute_is(n, f.attribute, f.words.on);
 }
 
 // The gateway writes the value of a variable it may write.
@@ -62,9 +62,9 @@ void take(pugi::xml_node n, const Info& f, Member& m) {
     const pugi::xml_attribute a = n.attribute(f.attribute);
     const auto v = a ? parse_decimal(a.value()) : std::nullopt;
     m = v ? static_cast<Member>(*v) : a ? Member{1} : Member{0};
-  } else if (f.yes_no()) {
-    m = attribute_is(n, f.attribute, "Y") ? 1 : 0;
-  } else if (f.edit == FieldEdit::Choice) {
+  } else if (f.flag) {
+    m = attribute_is(n, f.attribute, f.words.on) ? 1 : 0;
+  } else if (f.input_type) {
     // The pin 2 input types by their place in the list; another text is the first.
     const std::string_view stored = n.attribute(f.attribute).value();
     m = 0;

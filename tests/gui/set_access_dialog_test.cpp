@@ -478,7 +478,7 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(io->setData(io->index(1, 3), "3", Qt::EditRole));
     QVERIFY(io->setData(io->index(1, 4), Qt::Checked, Qt::CheckStateRole));
     QCOMPARE(d->channels()->channel(3).Pin4_Pos, std::string("40"));
-    QCOMPARE(d->channels()->channel(3).Pin4_Inv, std::string("Y"));
+    QVERIFY(d->channels()->channel(3).pin4_inverted);
     screenshot(d, "editor");
     QCOMPARE(clipped_widgets(*d), QStringList());
     d->pages()->setCurrentIndex(2);
@@ -1058,7 +1058,7 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(!cf::create_configuration(window_->state().paths, "Cli"));
     QCOMPARE(cli({"bind", "Cli", "1", kPs200}), 0);
     QCOMPARE(cli({"pd", "Cli", "1", "in", "PI_Standard:4", "position=20"}), 0);
-    const std::string code = std::to_string(set.channel(0).Event_List[1].RealCode);
+    const std::string code = std::to_string(set.channel(0).Event_List[1].code);
     QCOMPARE(cli({"event", "Cli", "1", code, "enable=yes"}), 0);
     QCOMPARE(cli({"var", "Cli", "1", "67", "enable=yes", "value=2", "position=700"}), 0);
     QCOMPARE(saved, read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml"));
@@ -1236,7 +1236,7 @@ class SetAccessDialogTest : public QObject {
          {VarColumn::ReadTime, "500"}},
         {VarColumn::Enable});
     QAbstractItemModel* ev = d->events()->model();
-    QCOMPARE(d->channels()->channel(1).Event_List[0].RealCode, 16912);
+    QCOMPARE(d->channels()->channel(1).Event_List[0].code, 16912);
     QVERIFY(ev->setData(ev->index(0, static_cast<int>(EventColumn::Enable)), Qt::Checked, Qt::CheckStateRole));
     for (const auto& [column, value] : {std::pair{EventColumn::TimeOut, "2000"},
                                         {EventColumn::Position, "17"},

@@ -321,7 +321,7 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
   }
   {
     Bound b;
-    b.ch(0).ReadPin2 = "Y";
+    b.ch(0).read_pin2 = true;
     b.ch(0).Pin2_Bit = "9";
     EXPECT_EQ(indices(b.check()), std::vector<int>{1702});
   }
@@ -331,7 +331,7 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
     w.variant("GW52816-A1-2A-2B");
     auto set = w.open();
     set->channel(0).Pin4Mode = PortMode::DigitalIn;
-    set->channel(0).ReadPin2 = "Y";
+    set->channel(0).read_pin2 = true;
     const CheckResult r = run_check(*set);
     EXPECT_EQ(indices(r), std::vector<int>{1703});
     EXPECT_EQ(UiTexts().render(r.messages[0]),
@@ -340,7 +340,7 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
     set->channel(0).Pin4_Bit = "7";
     EXPECT_TRUE(run_check(*set).passed);
     set->channel(2).Pin4Mode = PortMode::DigitalOut;  // class A with pin 2 read
-    set->channel(2).ReadPin2 = "Y";
+    set->channel(2).read_pin2 = true;
     set->channel(2).Pin4_Pos = "1";
     set->channel(2).Pin4_Bit = "0";
     EXPECT_EQ(indices(run_check(*set)), std::vector<int>{1701});

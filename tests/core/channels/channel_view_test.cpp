@@ -37,7 +37,7 @@ TEST(ChannelView, PortRowsFollowTheClassAndTheDevice) {
   EXPECT_EQ(b.channel, "Channel #01");
   EXPECT_FALSE(b.read_pin2_editable);
   EXPECT_FALSE(set_read_pin2(*set, 0, true));
-  EXPECT_EQ(set->channel(0).ReadPin2, "N");
+  EXPECT_FALSE(set->channel(0).read_pin2);
 
   const PortRow a = port_row(*set, 2);
   EXPECT_TRUE(a.read_pin2_editable);
@@ -60,7 +60,7 @@ TEST(ChannelView, IoOptionRowsPerModeAndClass) {
   a.Pin2_Bit = "1";
   a.Pin4_Pos = "6";
   a.Pin4_Bit = "2";
-  a.Pin2_In_Type = "None";
+  a.pin2_input = Pin2Input::None;
   const std::string empty_row = "[-]|[-]|[-]|[-]|N[-]|[-]|[-]|\n";
   const std::string pin2 = "Pin 2[-]|Read Only[-]|5[E]|1[E]|N[E]|None[E]|[E]|\n";
   struct Case {
@@ -81,7 +81,7 @@ TEST(ChannelView, IoOptionRowsPerModeAndClass) {
   for (const Case& k : cases) {
     Channel& ch = set->channel(k.port);
     ch.Pin4Mode = port_mode_named(k.mode).value();
-    ch.ReadPin2 = k.read_pin2;
+    ch.read_pin2 = std::string_view(k.read_pin2) == "Y";
     EXPECT_EQ(shown(io_options(*set, k.port)), k.expected) << k.port << " " << k.mode << " " << k.read_pin2;
   }
 }
@@ -92,10 +92,10 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
   auto set = w.open();
   Channel& a = set->channel(2);
   a.Pin4Mode = PortMode::DigitalIn;
-  a.ReadPin2 = "N";
+  a.read_pin2 = false;
   // Only the pin 4 row shows: its invert box and position change pin 4.
   EXPECT_TRUE(edit_io_option(*set, 2, kPin4, IoColumn::Invert, "Y"));
-  EXPECT_EQ(a.Pin4_Inv, "Y");
+  EXPECT_TRUE(a.pin4_inverted);
   EXPECT_TRUE(edit_io_option(*set, 2, kPin4, IoColumn::Position, "12"));
   EXPECT_EQ(a.Pin4_Pos, "12");
   EXPECT_FALSE(edit_io_option(*set, 2, kPin4, IoColumn::InputType, "NPN (Pull UP)"));
@@ -103,18 +103,18 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
   EXPECT_FALSE(edit_io_option(*set, 2, kPin4, IoColumn::Name, "x"));
   EXPECT_EQ(a.Pin2_Pos, "");
 
-  a.ReadPin2 = "Y";
+  a.read_pin2 = true;
   EXPECT_TRUE(edit_io_option(*set, 2, kPin2, IoColumn::InputType, "NPN (Pull UP)"));
   EXPECT_TRUE(edit_io_option(*set, 2, kPin2, IoColumn::StartBit, "7"));
   EXPECT_TRUE(edit_io_option(*set, 2, kPin2, IoColumn::Mnemonic, "door"));
-  EXPECT_EQ(a.Pin2_In_Type, "NPN (Pull UP)");
+  EXPECT_EQ(a.pin2_input, Pin2Input::Npn);
   EXPECT_EQ(a.Pin2_Bit, "7");
   EXPECT_EQ(a.Pin2_Mne, "door");
 
   // A class B port in IO-Link mode with a stored "Y" shows pin 2 but never stores it.
   Channel& b = set->channel(0);
   b.Pin4Mode = PortMode::IoLink;
-  b.ReadPin2 = "Y";
+  b.read_pin2 = true;
   EXPECT_FALSE(edit_io_option(*set, 0, kPin2, IoColumn::Position, "9"));
   EXPECT_EQ(b.Pin2_Pos, "");
   // Disabled: nothing to edit.
@@ -145,7 +145,7 @@ TEST(ChannelView, AnUnreadableDeviceShowsNothingToEdit) {
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
     set->channel(0).Pin4Mode = PortMode::IoLink;
-    set->channel(0).ReadPin2 = "Y";
+    set->channel(0).read_pin2 = true;
     ASSERT_FALSE(set->save_channel_file());
   }
   write_text(w.conf / "IODD" / "dev.xml", "<IODevice>");

@@ -62,7 +62,7 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   for (int c : {0, 2}) {  // DIn on a class B and a class A port, both asking for pin 2
     Channel& ch = set->channel(c);
     ch.Pin4Mode = PortMode::DigitalIn;
-    ch.ReadPin2 = "Y";
+    ch.read_pin2 = true;
     ch.Pin2_Pos = ch.Pin4_Pos = std::to_string(30 + c);
     ch.Pin2_Bit = "0";
     ch.Pin4_Bit = "1";
@@ -74,7 +74,7 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   io.Pin4Mode = PortMode::IoLink;
   for (int k = 0; k < 10; ++k) {  // ten events from 20, the last one disabled
     EventItem e;
-    e.Code_ = std::to_string(6144 + k);
+    e.code = 6144 + k;
     e.Position = std::to_string(20 + k / 8);
     e.Bit = std::to_string(k % 8);
     e.Enable = k < 9;
