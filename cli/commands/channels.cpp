@@ -352,14 +352,12 @@ int cmd_map(Context& c, const CommandArgs& a) {
   const DataMap map = build_data_map(*set);
   const auto area_name = [](DataArea area) { return area == DataArea::Input ? "\"input\"" : "\"output\""; };
   if (a.json) {
-    static constexpr const char* kKinds[] = {"process data", "pin 2",         "pin 4",
-                                             "event",        "variable read", "variable write"};
     c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"items\": "
           << json_array(map.items,
                         [&](const MapItem& m) {
                           return std::string("{\"area\": ") + area_name(m.area) +
                                  ", \"port\": " + std::to_string(m.channel + 1) + ", \"kind\": \"" +
-                                 kKinds[static_cast<int>(m.kind)] + "\", \"id\": " + json_string(m.id) +
+                                 names_of(m.kind).json + "\", \"id\": " + json_string(m.id) +
                                  ", \"subindex\": " + json_string(m.subindex) + ", \"name\": " + json_string(m.name) +
                                  ", \"byte\": " + std::to_string(m.byte) + ", \"bit\": " + std::to_string(m.bit) +
                                  ", \"bytes\": " + std::to_string(m.bytes) + ", \"active\": " + json_bool(m.active) +

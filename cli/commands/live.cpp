@@ -59,7 +59,7 @@ std::string json_value(const RegisterRow& row, std::optional<std::uint64_t> raw)
 // One item as a JSON object: where it is, its value and its raw bits.
 std::string item_json(const RegisterRow& row, std::optional<std::uint64_t> raw) {
   return "{\"port\":" + std::to_string(row.channel) + ",\"side\":\"" + live_side_text(row.area) +
-         "\",\"kind\":" + json_string(row.kind) + ",\"item\":" + json_string(live_item_name(row)) +
+         "\",\"kind\":" + json_string(names_of(row.kind).shown) + ",\"item\":" + json_string(live_item_name(row)) +
          ",\"name\":" + json_string(row.name) + ",\"type\":" + json_string(row.data_type) +
          ",\"value\":" + json_value(row, raw) + ",\"unit\":" + json_string(row.unit) +
          ",\"raw\":" + (raw ? std::to_string(*raw) : "null") + "}";

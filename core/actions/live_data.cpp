@@ -92,7 +92,7 @@ std::optional<Message> find_live_item(const LiveConfiguration& live, int port, D
     const RegisterRow& r = rows[i];
     if (r.channel != port || r.area != area) continue;
     const bool named = ref.row != 0
-                           ? r.kind == "Process data" && static_cast<int>(r.list_row) == ref.row
+                           ? r.kind == MapItemKind::ProcessData && static_cast<int>(r.list_row) == ref.row
                            : r.id == item || (r.id == ref.id && (ref.subindex.empty() || r.subindex == ref.subindex));
     if (named) found.push_back(i);
   }

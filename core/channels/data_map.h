@@ -13,6 +13,23 @@ namespace cf {
 enum class DataArea { Input, Output };
 enum class MapItemKind { ProcessData, Pin2, Pin4, Event, VariableRead, VariableWrite };
 
+// Each kind's names, in the order of the enum: as the register map and the live view show
+// it, and as `map --json` writes it.
+struct MapItemKindNames {
+  MapItemKind kind;
+  const char* shown;
+  const char* json;
+};
+inline constexpr MapItemKindNames kMapItemKinds[] = {
+    {MapItemKind::ProcessData, "Process data", "process data"},
+    {MapItemKind::Pin2, "Pin 2", "pin 2"},
+    {MapItemKind::Pin4, "Pin 4", "pin 4"},
+    {MapItemKind::Event, "Event", "event"},
+    {MapItemKind::VariableRead, "Variable (read)", "variable read"},
+    {MapItemKind::VariableWrite, "Variable (write)", "variable write"},
+};
+constexpr const MapItemKindNames& names_of(MapItemKind k) { return kMapItemKinds[static_cast<int>(k)]; }
+
 struct MapItem {
   DataArea area = DataArea::Input;
   int channel = 0;  // from 0

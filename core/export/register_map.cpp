@@ -22,24 +22,6 @@ UnitSymbols read_unit_symbols(const fs::path& unit_definitions) {
 
 namespace {
 
-std::string kind_text(MapItemKind k) {
-  switch (k) {
-    case MapItemKind::ProcessData:
-      return "Process data";
-    case MapItemKind::Pin2:
-      return "Pin 2";
-    case MapItemKind::Pin4:
-      return "Pin 4";
-    case MapItemKind::Event:
-      return "Event";
-    case MapItemKind::VariableRead:
-      return "Variable (read)";
-    case MapItemKind::VariableWrite:
-      return "Variable (write)";
-  }
-  return {};
-}
-
 std::string area_text(DataArea a) { return a == DataArea::Input ? "input" : "output"; }
 
 // What the item is, from the editor's lists.
@@ -236,7 +218,7 @@ std::vector<std::string> raw_cells(const RegisterMap& map, const RegisterRow& r)
   const bool input = read_table(map, r);
   return {std::to_string(r.channel),
           area_text(r.area),
-          r.kind,
+          names_of(r.kind).shown,
           std::to_string(r.byte),
           std::to_string(r.bit),
           std::to_string(r.bit_length),
@@ -305,7 +287,7 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
     RegisterRow r;
     r.channel = m.channel + 1;
     r.area = m.area;
-    r.kind = kind_text(m.kind);
+    r.kind = m.kind;
     r.byte = m.byte;
     r.bit = m.bit;
     r.bit_length = m.bytes == 0 ? 1 : m.bytes * 8;
@@ -478,8 +460,9 @@ std::string register_map_json(const RegisterMap& map) {
     const RegisterRow& r = map.rows[i];
     const bool input = read_table(map, r);
     out += std::string(i ? "," : "") + "\n    {\"channel\": " + std::to_string(r.channel) + ", \"area\": \"" +
-           area_text(r.area) + "\", \"kind\": " + json_text(r.kind) + ", \"byte\": " + std::to_string(r.byte) +
-           ", \"start_bit\": " + std::to_string(r.bit) + ", \"bit_length\": " + std::to_string(r.bit_length) +
+           area_text(r.area) + "\", \"kind\": " + json_text(names_of(r.kind).shown) +
+           ", \"byte\": " + std::to_string(r.byte) + ", \"start_bit\": " + std::to_string(r.bit) +
+           ", \"bit_length\": " + std::to_string(r.bit_length) +
            ", \"register\": " + std::to_string(r.register_number) + ", \"register_table\": \"" +
            (input ? "input registers" : "holding registers") + "\", \"byte_in_register\": \"" +
            (r.high_byte ? "high" : "low") + "\", \"bit_in_register\": " + json_optional(r.register_bit) +

@@ -44,7 +44,7 @@ UnitSymbols read_unit_symbols(const std::filesystem::path& unit_definitions);
 struct RegisterRow {
   int channel = 0;  // port, from 1
   DataArea area = DataArea::Input;
-  std::string kind;  // "Process data", "Variable", "Event", "Pin 2", "Pin 4"
+  MapItemKind kind = MapItemKind::ProcessData;
   std::int64_t byte = 0;
   int bit = 0;
   std::int64_t bit_length = 1;

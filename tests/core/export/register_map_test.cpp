@@ -92,10 +92,10 @@ struct RegisterMapFixture : ::testing::Test {
   RegisterMap map(ByteOrder order, bool input_registers = true) {
     return build_register_map(*set, build_data_map(*set), units, order, input_registers);
   }
-  const RegisterRow& row(const RegisterMap& m, int channel, const std::string& kind, std::int64_t byte) {
+  const RegisterRow& row(const RegisterMap& m, int channel, MapItemKind kind, std::int64_t byte) {
     for (const RegisterRow& r : m.rows)
       if (r.channel == channel && r.kind == kind && r.byte == byte) return r;
-    ADD_FAILURE() << "no " << kind << " of channel " << channel << " at byte " << byte;
+    ADD_FAILURE() << "no " << names_of(kind).shown << " of channel " << channel << " at byte " << byte;
     static const RegisterRow none;
     return none;
   }
@@ -105,7 +105,7 @@ struct RegisterMapFixture : ::testing::Test {
 
 TEST_F(RegisterMapFixture, RegistersAndBitsOfEachKindOfItem) {
   const RegisterMap m = map(ByteOrder::HighFirst);
-  const RegisterRow& pressure = row(m, 1, "Process data", 10);
+  const RegisterRow& pressure = row(m, 1, MapItemKind::ProcessData, 10);
   EXPECT_EQ(pressure.area, DataArea::Input);
   EXPECT_EQ(pressure.register_number, 5);
   EXPECT_TRUE(pressure.high_byte);
@@ -116,17 +116,17 @@ TEST_F(RegisterMapFixture, RegistersAndBitsOfEachKindOfItem) {
   EXPECT_EQ(pressure.vendor, "Demo Devices");
   EXPECT_EQ(pressure.file, "Demo-Devices-PS200-20261212-IODD1.1.xml");
 
-  const RegisterRow& pin = row(m, 4, "Pin 4", 3);
+  const RegisterRow& pin = row(m, 4, MapItemKind::Pin4, 3);
   EXPECT_EQ(pin.register_number, 1);
   EXPECT_FALSE(pin.high_byte);  // an odd byte is the low byte
   EXPECT_EQ(pin.bit_number, 29);
 
-  const RegisterRow& event = row(m, 2, "Event", 20);
+  const RegisterRow& event = row(m, 2, MapItemKind::Event, 20);
   EXPECT_EQ(event.register_number, 10);
   EXPECT_EQ(event.bit_number, 163);
   EXPECT_EQ(event.bit, 3);
 
-  const RegisterRow& variable = row(m, 3, "Variable (read)", 513);
+  const RegisterRow& variable = row(m, 3, MapItemKind::VariableRead, 513);
   EXPECT_EQ(variable.register_number, 256);
   EXPECT_FALSE(variable.high_byte);
   EXPECT_EQ(variable.bit_length, 8);
@@ -134,9 +134,9 @@ TEST_F(RegisterMapFixture, RegistersAndBitsOfEachKindOfItem) {
 
   // The other byte order swaps only the byte in the register.
   const RegisterMap low = map(ByteOrder::LowFirst);
-  EXPECT_EQ(row(low, 3, "Variable (read)", 513).register_number, 256);
-  EXPECT_TRUE(row(low, 3, "Variable (read)", 513).high_byte);
-  EXPECT_FALSE(row(low, 1, "Process data", 10).high_byte);
+  EXPECT_EQ(row(low, 3, MapItemKind::VariableRead, 513).register_number, 256);
+  EXPECT_TRUE(row(low, 3, MapItemKind::VariableRead, 513).high_byte);
+  EXPECT_FALSE(row(low, 1, MapItemKind::ProcessData, 10).high_byte);
 }
 
 // The cell of a named column in the first row matching `pick`.
@@ -274,11 +274,11 @@ TEST_F(RegisterMapFixture, AValueAtAnOddByteIsSplitAcrossTwoRegisters) {
   set->channel(0).ProcDataIn_List->at(0).position = "11";
   for (const ByteOrder order : {ByteOrder::HighFirst, ByteOrder::LowFirst}) {
     const RegisterMap m = map(order);
-    const RegisterRow& pressure = row(m, 1, "Process data", 11);
+    const RegisterRow& pressure = row(m, 1, MapItemKind::ProcessData, 11);
     EXPECT_TRUE(pressure.splits);
     EXPECT_EQ(pressure.register_number, 5);
-    EXPECT_FALSE(row(m, 3, "Variable (read)", 513).splits);  // one byte at an odd byte
-    EXPECT_FALSE(row(m, 4, "Pin 4", 3).splits);
+    EXPECT_FALSE(row(m, 3, MapItemKind::VariableRead, 513).splits);  // one byte at an odd byte
+    EXPECT_FALSE(row(m, 4, MapItemKind::Pin4, 3).splits);
     const auto rows = read_csv(register_map_csv(m, ','), ',');
     EXPECT_EQ(cell(rows, "Split across registers", [](const auto& r) { return r[0] == "1" && r[3] == "11"; }), "yes");
     EXPECT_EQ(cell(rows, "Split across registers", [](const auto& r) { return r[2] == "Pin 4"; }), "");
@@ -286,7 +286,7 @@ TEST_F(RegisterMapFixture, AValueAtAnOddByteIsSplitAcrossTwoRegisters) {
     EXPECT_NE(page.find("<td class=\"split\">yes</td>"), std::string::npos);
   }
   set->channel(0).ProcDataIn_List->at(0).position = "12";
-  EXPECT_FALSE(row(map(ByteOrder::HighFirst), 1, "Process data", 12).splits);
+  EXPECT_FALSE(row(map(ByteOrder::HighFirst), 1, MapItemKind::ProcessData, 12).splits);
 }
 
 // Where an item's bits sit in registers, for each byte order: a value of several bytes
@@ -373,7 +373,7 @@ TEST(RegisterMapRanges, ARecordItemsRampStaysInsideItsValueRange) {
   const RegisterMap m = build_register_map(*set, build_data_map(*set), {}, ByteOrder::HighFirst, true);
   const RegisterRow* temperature = nullptr;
   for (const RegisterRow& r : m.rows)
-    if (r.kind == "Process data" && r.area == DataArea::Input && r.subindex == "2") temperature = &r;
+    if (r.kind == MapItemKind::ProcessData && r.area == DataArea::Input && r.subindex == "2") temperature = &r;
   ASSERT_TRUE(temperature);
   ASSERT_TRUE(temperature->value_range);
   EXPECT_EQ(temperature->value_range->low, -400);

@@ -18,7 +18,7 @@ RegisterRow row(int port, DataArea area, const char* id, const char* sub, std::i
   RegisterRow r = test::register_row(byte, 0, bytes, bits, type, ByteOrder::HighFirst, gradient, offset);
   r.channel = port;
   r.area = area;
-  r.kind = "Process data";
+  r.kind = MapItemKind::ProcessData;
   r.id = id;
   r.subindex = sub;
   return r;

@@ -320,7 +320,7 @@ TEST(ModbusServer, TheLiveViewReadsUpToTheAreasEndAndWritesOnlyTheItemsBits) {
     RegisterRow row = test::register_row(byte, 0, (bits + 7) / 8, bits, "UIntegerT", ByteOrder::HighFirst);
     row.channel = 1;
     row.area = area;
-    row.kind = "Process data";
+    row.kind = MapItemKind::ProcessData;
     row.id = id;
     return row;
   };
