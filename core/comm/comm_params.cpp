@@ -90,10 +90,10 @@ CommParams comm_editor_defaults() {
 
 const std::vector<std::string>& device_variants() {
   static const std::vector<std::string> variants = [] {
-    const std::string code = ProductIdentity::device_code;
-    return std::vector<std::string>{code + "-A1-4A",    code + "-A1-2A",    code + "-A1-2A-2B", code + "-A1-2B",
-                                    code + "-A1-4B",    code + "-A1-4A-4B", code + "-A1-8A",    code + "-A1-6A",
-                                    code + "-A1-2A-4B", code + "-A1-4A-2B", "RV31KTP-4-M"};
+    std::vector<std::string> names;
+    for (const DeviceVariant& v : kDeviceVariants)
+      names.push_back(v.own_name ? v.name : std::string(ProductIdentity::device_code) + v.name);
+    return names;
   }();
   return variants;
 }
@@ -106,12 +106,8 @@ int device_variant_index(const std::string& text) {
 }
 
 PortLayout port_layout(int variant_index) {
-  static constexpr PortLayout kLayouts[] = {
-      {4, 4, 0}, {2, 2, 0}, {4, 2, 2}, {2, 0, 2}, {4, 0, 4}, {8, 4, 4},
-      {8, 8, 0}, {6, 6, 0}, {6, 2, 4}, {6, 4, 2}, {8, 8, 0},
-  };
-  if (variant_index < 0 || variant_index >= static_cast<int>(std::size(kLayouts))) return PortLayout{};
-  return kLayouts[variant_index];
+  if (variant_index < 0 || variant_index >= static_cast<int>(std::size(kDeviceVariants))) return PortLayout{};
+  return kDeviceVariants[variant_index].layout;
 }
 
 ParGenFile read_par_gen(const std::filesystem::path& file) {

@@ -90,16 +90,50 @@ struct CommParams {
 // What the editor shows where the file or an element is missing.
 CommParams comm_editor_defaults();
 
-// The device variants, in list order; the channel editor derives its ports from them.
-const std::vector<std::string>& device_variants();
-// Position of a variant text, letter case ignored; -1 when not a variant.
-int device_variant_index(const std::string& text);
-
 struct PortLayout {
   int ports = 8;
   int class_a = 8;
   int class_b = 0;
 };
+
+// The gateway's variants, one row each: its name after the device code (a name of its own
+// where `own_name`), and its ports. The class B ports come first.
+struct DeviceVariant {
+  const char* name;
+  PortLayout layout;
+  bool own_name = false;
+};
+inline constexpr DeviceVariant kDeviceVariants[] = {
+    {"-A1-4A", {4, 4, 0}},
+    {"-A1-2A", {2, 2, 0}},
+    {"-A1-2A-2B", {4, 2, 2}},
+    {"-A1-2B", {2, 0, 2}},
+    {"-A1-4B", {4, 0, 4}},
+    {"-A1-4A-4B", {8, 4, 4}},
+    {"-A1-8A", {8, 8, 0}},
+    {"-A1-6A", {6, 6, 0}},
+    {"-A1-2A-4B", {6, 2, 4}},
+    {"-A1-4A-2B", {6, 4, 2}},
+    {"RV31KTP-4-M", {8, 8, 0}, true},
+};
+constexpr bool layouts_add_up() {
+  for (const DeviceVariant& v : kDeviceVariants)
+    if (v.layout.class_a + v.layout.class_b != v.layout.ports) return false;
+  return true;
+}
+static_assert(layouts_add_up(), "a variant's class A and class B ports are all its ports");
+
+// The most ports a variant has.
+constexpr int max_ports() {
+  int most = 0;
+  for (const DeviceVariant& v : kDeviceVariants) most = v.layout.ports > most ? v.layout.ports : most;
+  return most;
+}
+
+// The variants' names, in list order.
+const std::vector<std::string>& device_variants();
+// Position of a variant text, letter case ignored; -1 when not a variant.
+int device_variant_index(const std::string& text);
 // Ports of a variant position; anything else (not found, no file) is 8 class A ports.
 PortLayout port_layout(int variant_index);
 

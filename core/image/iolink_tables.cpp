@@ -12,6 +12,7 @@
 #include "core/channels/field_limits.h"
 #include "core/channels/item_values.h"
 #include "core/channels/port_mode.h"
+#include "core/comm/comm_params.h"
 #include "core/image/image_build.h"
 #include "core/iodd/iodd_model.h"
 
@@ -19,6 +20,9 @@ namespace cf {
 
 namespace fs = std::filesystem;
 namespace xml = set_access_xml;
+
+// The image format's slots hold every port of the largest variant.
+static_assert(max_ports() <= IOLinkTables::kSlots);
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "core/comm/comm_params.h"
 #include "gui/common/hooks.h"
 
 namespace {
@@ -25,9 +26,10 @@ QFont label_font(const QFont& base) {
   return f;
 }
 
-const QColor kChannelColours[8] = {QColor(0x1f, 0x77, 0xb4), QColor(0x2c, 0xa0, 0x2c), QColor(0xff, 0x7f, 0x0e),
-                                   QColor(0x94, 0x67, 0xbd), QColor(0x8c, 0x56, 0x4b), QColor(0x17, 0xbe, 0xcf),
-                                   QColor(0xe3, 0x77, 0xc2), QColor(0xbc, 0xbd, 0x22)};
+// One colour a port of the largest variant.
+const QColor kChannelColours[cf::max_ports()] = {
+    QColor(0x1f, 0x77, 0xb4), QColor(0x2c, 0xa0, 0x2c), QColor(0xff, 0x7f, 0x0e), QColor(0x94, 0x67, 0xbd),
+    QColor(0x8c, 0x56, 0x4b), QColor(0x17, 0xbe, 0xcf), QColor(0xe3, 0x77, 0xc2), QColor(0xbc, 0xbd, 0x22)};
 
 const QColor kShared(0xE0, 0x10, 0x10);
 QColor disabled_shade(const QColor& c) { return c.lighter(170); }
@@ -131,13 +133,13 @@ bool DataMapView::locate(QPoint at, cf::DataArea& area, std::int64_t& byte, int&
 
 void DataMapView::build_legend() {
   std::vector<std::pair<QColor, QString>> entries;
-  bool shown[8] = {};
+  bool shown[cf::max_ports()] = {};
   bool any_disabled = false;
   for (const cf::MapItem& m : map_.items) {
-    shown[m.channel % 8] = true;
+    shown[m.channel % cf::max_ports()] = true;
     any_disabled = any_disabled || !m.active;
   }
-  for (int c = 0; c < 8; ++c)
+  for (int c = 0; c < cf::max_ports(); ++c)
     if (shown[c]) entries.emplace_back(kChannelColours[c], channels_[static_cast<std::size_t>(c)]);
   if (!map_.overlaps.empty()) entries.emplace_back(kShared, shared_);
   if (any_disabled) entries.emplace_back(disabled_shade(kChannelColours[0]), disabled_);
@@ -173,7 +175,7 @@ void DataMapView::paintEvent(QPaintEvent* event) {
             c = kShared;
           } else if (!on.empty()) {
             const cf::MapItem& m = map_.items[on.front()];
-            c = kChannelColours[m.channel % 8];
+            c = kChannelColours[m.channel % cf::max_ports()];
             if (!m.active) c = disabled_shade(c);
           }
           p.fillRect(g.label_width + col * g.byte_width + bit * g.bit_width, y + (g.row_height - g.bit_height) / 2,

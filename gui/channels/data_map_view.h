@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/channels/data_map.h"
+#include "core/comm/comm_params.h"
 
 class DataMapView : public QWidget {
   Q_OBJECT
@@ -18,7 +19,7 @@ class DataMapView : public QWidget {
   explicit DataMapView(QWidget* parent);
   void set_map(cf::DataMap map);
   void set_titles(const QString& input, const QString& output, const QString& shared, const QString& disabled,
-                  const QString& zoom_hint, const std::array<QString, 8>& channels) {
+                  const QString& zoom_hint, const std::array<QString, cf::max_ports()>& channels) {
     channels_ = channels;
     titles_[0] = input;
     titles_[1] = output;
@@ -65,7 +66,7 @@ class DataMapView : public QWidget {
   cf::DataMap map_;
   QString titles_[2];
   QString shared_, disabled_, zoom_hint_;
-  std::array<QString, 8> channels_;  // the legend's "Channel #01" … in the user's language
+  std::array<QString, cf::max_ports()> channels_;  // the legend's "Channel #01" … in the user's language
   int zoom_ = 1;
   struct Geometry;
   Geometry geometry() const;

@@ -364,8 +364,8 @@ void ChannelEditorDialog::show_texts() {
   variables_model_->retranslate();
   for (QTableView* v : {ACG_IODD, ACG_IO_Options, process_data_grids_[0], process_data_grids_[1], ACG_Events, ASG_Var})
     fit_headers(v);
-  std::array<QString, 8> channels;
-  for (int c = 0; c < 8; ++c) channels[static_cast<std::size_t>(c)] = channel_name(state_, c);
+  std::array<QString, cf::max_ports()> channels;
+  for (int c = 0; c < cf::max_ports(); ++c) channels[static_cast<std::size_t>(c)] = channel_name(state_, c);
   map_view_->set_titles(state_.text(kInputAreaTitle), state_.text(kOutputAreaTitle), state_.text(kMapSharedBits),
                         state_.text(kMapDisabledItem), state_.text(kMapZoomHint), channels);
   variants_model_->retranslate();
