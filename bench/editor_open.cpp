@@ -92,7 +92,7 @@ void BM_BuildItemsOfTheTwoLargest(benchmark::State& state) {
       set.make_process_data_out_items(c, 0);
       set.make_event_items(c, 0);
     }
-    benchmark::DoNotOptimize(set.channel(1).Var_List.size());
+    benchmark::DoNotOptimize(set.channel(1).variables.size());
   }
 }
 

@@ -66,7 +66,7 @@ void decode_generated(benchmark::State& state, int variables, int times) {
       cf::Iodd iodd;
       iodd.StandardDef_Path = standard;
       benchmark::DoNotOptimize(iodd.read_bytes(text, "generated.xml", false));
-      for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.Var_List)
+      for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.variables)
         benchmark::DoNotOptimize(v->bit_length_text(iodd, false));
     }
   }

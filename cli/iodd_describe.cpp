@@ -67,7 +67,7 @@ void describe_iodd(const Iodd& iodd, std::ostream& out) {
     else
       out << "  " << ref->Id << ": not in the standard definitions\n";
   }
-  for (const auto& v : f.VariableCollection.Var_List) describe_variable(iodd, *v, *v, false, out);
+  for (const auto& v : f.VariableCollection.variables) describe_variable(iodd, *v, *v, false, out);
 
   out << "Process data:\n";
   for (const auto& pd : f.ProcessDataCollection.ProcessData_List) {
@@ -84,7 +84,7 @@ void describe_iodd(const Iodd& iodd, std::ostream& out) {
   for (const IoddEvent* e : f.EventCollection.StdEventRef_List)
     out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(iodd.shown_description_text(true, e->Name))
         << " [standard]\n";
-  for (const auto& e : f.EventCollection.Event_List)
+  for (const auto& e : f.EventCollection.events)
     out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(text(e->Name)) << '\n';
 }
 

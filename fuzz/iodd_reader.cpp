@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (r && simple) listed = identity(iodd);
     if (r && !simple && listed && *listed != identity(iodd)) __builtin_trap();
     // Touch what the callers use, so lifetime faults show up here.
-    for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.Var_List) {
+    for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.variables) {
       (void)v->data_type_name(iodd, false);
       (void)v->bit_length_text(iodd, false);
       (void)iodd.description_text(false, v->Name);

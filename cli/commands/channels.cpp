@@ -26,8 +26,8 @@ namespace {
 std::optional<int> port_index(Context& c, const CommandArgs& a, const ChannelSet& set) {
   // Decimal only: "0x1" or " 1" is not a port.
   const auto port = parse_int32(a.port);
-  if (!port || *port < 1 || *port > set.Num_Channels) {
-    c.err << "PORT must be from 1 to " << set.Num_Channels << " for this device variant\n";
+  if (!port || *port < 1 || *port > set.port_count) {
+    c.err << "PORT must be from 1 to " << set.port_count << " for this device variant\n";
     return std::nullopt;
   }
   return *port - 1;
@@ -171,14 +171,14 @@ std::string json_record(const Info (&table)[N], const Record& r, const std::stri
 void show_port(Context& c, const ChannelSet& set, int ch) {
   const Channel& p = set.channel(ch);
   const PortRow row = port_row(set, ch);
-  c.out << "Port " << ch + 1 << ": mode " << stored_name(p.Pin4Mode);
+  c.out << "Port " << ch + 1 << ": mode " << stored_name(p.mode);
   if (!row.file.empty()) c.out << ", " << row.vendor << " - " << row.device << " (" << row.file << ")";
   c.out << "\n  pin:" << shown_fields(kPinFields, p) << '\n';
   if (!set.iodd(ch)) return;
   const std::vector<std::string> entries = condition_entries(*set.iodd(ch));
   for (std::size_t i = 0; i < entries.size(); ++i)
     c.out << (i == 0 ? "  variant (process data condition):\n" : "") << "    " << i + 1
-          << (static_cast<int>(i) == p.ProcDataCondition ? " * " : "   ") << entries[i] << '\n';
+          << (static_cast<int>(i) == p.condition ? " * " : "   ") << entries[i] << '\n';
   for (const bool in : {true, false}) {
     const std::vector<ProcessDataRow> rows = process_data_rows(set, ch, in);
     if (rows.empty()) continue;
@@ -189,17 +189,17 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
             << shown_fields(kProcessDataFields, r.values) << '\n';
     }
   }
-  if (!p.Var_List.empty()) c.out << "  var: INDEX:SUBINDEX id name -" << field_heading(kVariableFields) << '\n';
+  if (!p.variables.empty()) c.out << "  var: INDEX:SUBINDEX id name -" << field_heading(kVariableFields) << '\n';
   VariableRows names;
   names.reset(set, ch);
-  for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
-    const VariableItem& v = p.Var_List[i];
+  for (std::size_t i = 0; i < p.variables.size(); ++i) {
+    const VariableItem& v = p.variables[i];
     const VariableTexts& t = names.texts(i);
     c.out << "    " << v.Index << (v.SubIndex.empty() ? "" : ":" + v.SubIndex) << ' ' << t.id << " \"" << t.name
           << "\" -" << shown_fields(kVariableFields, v) << '\n';
   }
-  if (!p.Event_List.empty()) c.out << "  event: CODE name -" << field_heading(kEventFields) << '\n';
-  for (const EventItem& e : p.Event_List)
+  if (!p.events.empty()) c.out << "  event: CODE name -" << field_heading(kEventFields) << '\n';
+  for (const EventItem& e : p.events)
     c.out << "    " << e.code << ' ' << shown_name(e) << " -" << shown_fields(kEventFields, e) << '\n';
 }
 
@@ -209,7 +209,7 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
   const Channel& p = set.channel(ch);
   const PortRow row = port_row(set, ch);
   c.out << "{\n  \"configuration\": " << json_string(name) << ",\n  \"port\": " << ch + 1
-        << ",\n  \"mode\": " << json_string(stored_name(p.Pin4Mode)) << ",\n  \"device\": ";
+        << ",\n  \"mode\": " << json_string(stored_name(p.mode)) << ",\n  \"device\": ";
   if (row.file.empty())
     c.out << "null";
   else
@@ -223,7 +223,7 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
     const std::vector<std::string> entries = condition_entries(*d);
     for (std::size_t i = 0; i < entries.size(); ++i)
       variants.push_back("{\"number\": " + std::to_string(i + 1) + ", \"text\": " + json_string(entries[i]) +
-                         ", \"chosen\": " + json_bool(static_cast<int>(i) == p.ProcDataCondition) + "}");
+                         ", \"chosen\": " + json_bool(static_cast<int>(i) == p.condition) + "}");
   }
   c.out << ",\n  \"variants\": " << json_array(variants, [](const std::string& v) { return v; });
   for (const bool in : {true, false}) {
@@ -242,14 +242,14 @@ void show_port_json(Context& c, const std::string& name, const ChannelSet& set, 
   VariableRows names;
   names.reset(set, ch);
   std::vector<std::string> variables;
-  for (std::size_t i = 0; i < p.Var_List.size(); ++i) {
+  for (std::size_t i = 0; i < p.variables.size(); ++i) {
     const VariableTexts& t = names.texts(i);
-    variables.push_back(json_record(kVariableFieldTable, p.Var_List[i],
+    variables.push_back(json_record(kVariableFieldTable, p.variables[i],
                                     "\"id\": " + json_string(t.id) + ", \"name\": " + json_string(t.name)));
   }
   c.out << ",\n  \"variables\": " << json_array(variables, [](const std::string& v) { return v; });
   std::vector<std::string> events;
-  for (const EventItem& e : p.Event_List)
+  for (const EventItem& e : p.events)
     events.push_back(json_record(kEventFieldTable, e, "\"name\": " + json_string(shown_name(e))));
   c.out << ",\n  \"events\": " << json_array(events, [](const std::string& v) { return v; }) << "\n}\n";
 }

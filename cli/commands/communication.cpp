@@ -20,8 +20,8 @@ int cmd_show(Context& c, const CommandArgs& a) {
     std::unique_ptr<ChannelSet> set;
     if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
     const auto port = parse_int32(a.port);
-    if (!port || *port < 1 || *port > set->Num_Channels) {
-      c.err << "PORT must be from 1 to " << set->Num_Channels << " for this device variant\n";
+    if (!port || *port < 1 || *port > set->port_count) {
+      c.err << "PORT must be from 1 to " << set->port_count << " for this device variant\n";
       return kUsage;
     }
     if (a.json)

@@ -37,8 +37,8 @@ std::optional<Message> run_check(const ChannelSet& set, const Prompts& prompts) 
 // device on a disabled port, and items sharing bits (one warning listing them, last).
 std::vector<Message> ok_warnings(const ChannelSet& set) {
   std::vector<Message> warnings;
-  for (int c = 0; c < set.Num_Channels; ++c)
-    if (!set.channel(c).IODD_File.empty() && set.channel(c).Pin4Mode == PortMode::Disable)
+  for (int c = 0; c < set.port_count; ++c)
+    if (!set.channel(c).device_file.empty() && set.channel(c).mode == PortMode::Disable)
       warnings.push_back(warning_message(ui::kDeviceOnDisabledPort, {std::int64_t{c + 1}}));
   if (MessageList overlaps = overlap_lines(build_data_map(set)); !overlaps.items.empty())
     warnings.push_back(warning_message(ui::kOverlapWarning, {std::move(overlaps)}));
@@ -145,7 +145,7 @@ ChannelEdit refused(Message m) {
 }
 
 std::optional<ChannelEdit> no_such_port(const ChannelSet& set, int port) {
-  if (port >= 0 && port < set.Num_Channels) return std::nullopt;
+  if (port >= 0 && port < set.port_count) return std::nullopt;
   return refused(error_message(ui::kChannelNotFound, {std::int64_t{port + 1}}));
 }
 
@@ -177,7 +177,7 @@ class Placer {
   }
   // Every port from `first` on that the check's order would refuse, in port order.
   void follow(int first) {
-    for (int k = std::max(first, 0); k < set_.Num_Channels; ++k)
+    for (int k = std::max(first, 0); k < set_.port_count; ++k)
       if (set_.iodd(k) && !follows_earlier_ports(set_, k)) place(k);
   }
   void finish() {
@@ -370,7 +370,7 @@ ChannelEdit place_ports(ChannelSet& set, int first_port) {
   if (auto refusal = no_such_port(set, first_port)) return *refusal;
   ChannelEdit r;
   Placer placer(set, r);
-  for (int k = first_port; k < set.Num_Channels; ++k)
+  for (int k = first_port; k < set.port_count; ++k)
     if (set.iodd(k)) placer.place(k);
   if (r.placed.empty()) return refused(error_message(ui::kNothingToPlace, {std::int64_t{first_port + 1}}));
   placer.finish();
@@ -426,7 +426,7 @@ ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const Ite
 
 ChannelEdit edit_variable(ChannelSet& set, int port, const ItemRef& item, const FieldValues<VariableField>& values) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
-  std::vector<VariableItem>& list = set.channel(port).Var_List;
+  std::vector<VariableItem>& list = set.channel(port).variables;
   VariableItem* found = item.row > 0 && item.row <= static_cast<int>(list.size())
                             ? &list[static_cast<std::size_t>(item.row - 1)]
                         : item.row == 0 ? variable_item(set, port, item.id, item.subindex)
@@ -439,7 +439,7 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const ItemRef& item, const 
     if (auto problem = wrong_kind(f.cli, typed, f.edit == FieldEdit::Switch)) return refused(std::move(*problem));
     if (f.edit == FieldEdit::Switch) {
       // The head row of an array or record with item rows stays disabled.
-      if (field == VariableField::Enable && v.SubIndex_Present)
+      if (field == VariableField::Enable && v.has_item_rows)
         return refused(error_message(ui::kVariableHasItems, {item.text()}));
       v.*f.flag = std::get<bool>(typed);
     } else {
@@ -453,7 +453,7 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const ItemRef& item, const 
 
 ChannelEdit edit_event(ChannelSet& set, int port, const ItemRef& item, const FieldValues<EventField>& values) {
   if (auto refusal = no_such_port(set, port)) return *refusal;
-  std::vector<EventItem>& list = set.channel(port).Event_List;
+  std::vector<EventItem>& list = set.channel(port).events;
   const auto code = item.row == 0 && item.subindex.empty() ? parse_int32(item.id) : std::nullopt;
   EventItem* found = item.row > 0 && item.row <= static_cast<int>(list.size())
                          ? &list[static_cast<std::size_t>(item.row - 1)]

@@ -53,17 +53,17 @@ struct AreaUse {
   std::int64_t span_in = 0;   // carried over by a port without process data in
 
   bool input_fits(const Channel& ch) const {
-    return !ch.ProcDataIn_List || extent(*ch.ProcDataIn_List).first >= next_in;
+    return !ch.process_data_in || extent(*ch.process_data_in).first >= next_in;
   }
   bool output_fits(const Channel& ch) const {
-    return !ch.ProcDataOut_List || extent(*ch.ProcDataOut_List).first >= next_out;
+    return !ch.process_data_out || extent(*ch.process_data_out).first >= next_out;
   }
   // After an IO-Link port: its process data and events. An event on bit 0 does not
   // take its byte for the ports after it.
   void pass(const Channel& ch) {
-    if (ch.ProcDataIn_List) span_in = extent(*ch.ProcDataIn_List).end;
-    if (ch.ProcDataOut_List) next_out = extent(*ch.ProcDataOut_List).end;
-    for (const EventItem& e : ch.Event_List) {
+    if (ch.process_data_in) span_in = extent(*ch.process_data_in).end;
+    if (ch.process_data_out) next_out = extent(*ch.process_data_out).end;
+    for (const EventItem& e : ch.events) {
       const auto bit = parse_int64(e.Bit);
       span_in = std::max(span_in, int_or_minus_one(e.Position) + ((bit ? *bit : 0) + 7) / 8);
     }
@@ -94,12 +94,12 @@ struct Checker {
   }
 
   bool pin2(const Channel& ch, int c) {
-    if (!ch.TypeA || !ch.read_pin2) return true;
+    if (!ch.class_a || !ch.read_pin2) return true;
     return pins(ch, c, {PinField::Pin2Position, PinField::Pin2Bit});
   }
 
   bool variables(const Channel& ch, int ci, int c) {
-    for (const VariableItem& v : ch.Var_List) {
+    for (const VariableItem& v : ch.variables) {
       if (!v.Enable) {
         // Never written into the image, so it builds; but it cannot be enabled as it stands.
         for (const VariableFieldInfo& f : kVariableFieldTable)
@@ -119,21 +119,21 @@ struct Checker {
       // The process data are placed from byte 0 on: a variable below 512 is allowed but
       // likely to share bytes with them, so it is only a warning.
       if (int_or_outside(v.Position) <= 511) warn(channel_message(ui::kVariablePositionLow, c, v.Index, v.SubIndex));
-      if (int_or_outside(v.ReadPos) <= 511) warn(channel_message(ui::kVariableReadPosLow, c, v.Index, v.SubIndex));
+      if (int_or_outside(v.read_position) <= 511) warn(channel_message(ui::kVariableReadPosLow, c, v.Index, v.SubIndex));
     }
     // Items of one variable that the device cannot address one by one go together.
-    for (std::size_t start = 0; start < ch.Var_List.size();) {
+    for (std::size_t start = 0; start < ch.variables.size();) {
       std::size_t end = start;
-      while (end < ch.Var_List.size() && ch.Var_List[end].Index == ch.Var_List[start].Index) ++end;
+      while (end < ch.variables.size() && ch.variables[end].Index == ch.variables[start].Index) ++end;
       bool any_on = false;
       bool any_off = false;
       for (std::size_t k = start; k < end; ++k) {
-        const VariableItem& v = ch.Var_List[k];
+        const VariableItem& v = ch.variables[k];
         const auto sub = parse_int64(v.SubIndex);
-        if (!v.SubindexAccSupPresent || v.subindexAccessSupported != "0" || (sub ? *sub : 0) == 0) continue;
+        if (!v.subindex_access_known || v.subindexAccessSupported != "0" || (sub ? *sub : 0) == 0) continue;
         (v.Enable ? any_on : any_off) = true;
       }
-      if (any_on && any_off) return fail(channel_message(ui::kVariableAllOrNone, c, ch.Var_List[start].Index));
+      if (any_on && any_off) return fail(channel_message(ui::kVariableAllOrNone, c, ch.variables[start].Index));
       start = end;
     }
     return true;
@@ -154,21 +154,21 @@ struct Checker {
   bool io_link(const Channel& ch, int ci, int c) {
     // A device that cannot be read now would be mapped from items nobody can check.
     if (const auto& problem = set.device_problem(ci)) return fail(*problem);
-    if (ch.IODD_File.empty()) return fail(channel_message(ui::kNoIoddFile, c));
+    if (ch.device_file.empty()) return fail(channel_message(ui::kNoIoddFile, c));
     // A stored variant the device does not have maps none of its records; the images
     // would take them as they stand.
     if (const Iodd* d = set.iodd(ci)) {
       const auto& variants = d->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
       if (!variants.empty() &&
-          (ch.ProcDataCondition < 0 || static_cast<std::size_t>(ch.ProcDataCondition) >= variants.size()))
-        return fail(channel_message(ui::kStoredVariantNotInDevice, c, std::int64_t{ch.ProcDataCondition},
+          (ch.condition < 0 || static_cast<std::size_t>(ch.condition) >= variants.size()))
+        return fail(channel_message(ui::kStoredVariantNotInDevice, c, std::int64_t{ch.condition},
                                     static_cast<std::int64_t>(variants.size())));
     }
     if (!pins(ch, c, {PinField::TimeOut})) return false;
     if (!variables(ch, ci, c)) return false;
-    if (ch.ProcDataIn_List && !process_data(ch, true, c)) return false;
-    if (ch.ProcDataOut_List && !process_data(ch, false, c)) return false;
-    for (const EventItem& e : ch.Event_List) {
+    if (ch.process_data_in && !process_data(ch, true, c)) return false;
+    if (ch.process_data_out && !process_data(ch, false, c)) return false;
+    for (const EventItem& e : ch.events) {
       for (const EventFieldInfo& f : kEventFieldTable) {
         auto problem = event_field_problem(ci, e, f.id);
         if (!problem) continue;
@@ -188,11 +188,11 @@ struct Checker {
   }
 
   void run() {
-    for (int i = 0; i < set.Num_Channels; ++i) {
+    for (int i = 0; i < set.port_count; ++i) {
       const Channel& ch = set.channel(i);
       const int c = i + 1;
-      if (ch.Pin4Mode == PortMode::Disable) continue;
-      const bool ok = ch.Pin4Mode == PortMode::IoLink ? io_link(ch, i, c) : digital(ch, c);
+      if (ch.mode == PortMode::Disable) continue;
+      const bool ok = ch.mode == PortMode::IoLink ? io_link(ch, i, c) : digital(ch, c);
       if (!ok) return;
     }
     if (use.next_in > kMaxDataPosition)
@@ -205,10 +205,10 @@ struct Checker {
 }  // namespace
 
 bool follows_earlier_ports(const ChannelSet& set, int c) {
-  if (c < 0 || c >= set.Num_Channels || set.channel(c).Pin4Mode != PortMode::IoLink) return true;
+  if (c < 0 || c >= set.port_count || set.channel(c).mode != PortMode::IoLink) return true;
   AreaUse use;
   for (int i = 0; i < c; ++i)
-    if (set.channel(i).Pin4Mode == PortMode::IoLink) use.pass(set.channel(i));
+    if (set.channel(i).mode == PortMode::IoLink) use.pass(set.channel(i));
   return use.input_fits(set.channel(c)) && use.output_fits(set.channel(c));
 }
 

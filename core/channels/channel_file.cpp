@@ -219,16 +219,16 @@ void read_pins(pugi::xml_node f, Channel& ch) { read_settings(f, kPinFieldTable,
 // Stored variables find their items by (Index, SubIndex), the first match as item_index does.
 void apply_stored_variables(pugi::xml_node variables, Channel& ch) {
   std::unordered_map<std::string, std::size_t> by_key;
-  by_key.reserve(ch.Var_List.size());
-  for (std::size_t k = 0; k < ch.Var_List.size(); ++k)
-    by_key.emplace(ch.Var_List[k].Index + '\n' + ch.Var_List[k].SubIndex, k);
+  by_key.reserve(ch.variables.size());
+  for (std::size_t k = 0; k < ch.variables.size(); ++k)
+    by_key.emplace(ch.variables[k].Index + '\n' + ch.variables[k].SubIndex, k);
   for_each_element(variables, [&](pugi::xml_node v) {
     std::string key(attr_or(v, field_row(VariableField::Index).attribute, ""));
     key += '\n';
     key += attr_or(v, field_row(VariableField::SubIndex).attribute, "");
     const auto found = by_key.find(key);
     if (found == by_key.end()) return;
-    read_settings(v, kVariableFieldTable, ch.Var_List[found->second]);
+    read_settings(v, kVariableFieldTable, ch.variables[found->second]);
   });
 }
 
@@ -238,7 +238,7 @@ void apply_stored_events(pugi::xml_node events, Channel& ch) {
     const auto code = parse_int32(attr_or(e, field_row(EventField::Code).attribute, ""));
     const int k = ch.event_index(code ? *code : -1);
     if (k < 0) return;
-    read_settings(e, kEventFieldTable, ch.Event_List[static_cast<std::size_t>(k)]);
+    read_settings(e, kEventFieldTable, ch.events[static_cast<std::size_t>(k)]);
   });
 }
 
@@ -323,7 +323,7 @@ void ChannelFileWriter::channel(const Channel& ch, const pugi::xml_document* kep
   start(kChannelDepth, xml::kChannel);
   end_start();
   record(kItemListDepth, xml::kIODDFile, kPinFieldTable, ch);
-  if (!ch.IODD_File.empty()) {
+  if (!ch.device_file.empty()) {
     if (kept_items) {
       StringWriter writer(out_);
       for (pugi::xml_node n = kept_items->first_child(); n; n = n.next_sibling())
@@ -374,13 +374,13 @@ void ChannelFileWriter::items(const Channel& ch) {
   std::size_t records = 0;
   for (bool in : {true, false})
     if (const auto& list = ch.pd_list(in)) records += list->size();
-  out_.reserve(out_.size() + 1024 * (ch.Var_List.size() + records + ch.Event_List.size()) + 4096);
+  out_.reserve(out_.size() + 1024 * (ch.variables.size() + records + ch.events.size()) + 4096);
   start(kItemListDepth, xml::kVariables);
-  if (ch.Var_List.empty()) {
+  if (ch.variables.empty()) {
     end_empty();
   } else {
     end_start();
-    for (const VariableItem& v : ch.Var_List) record(kRecordDepth, xml::kVariable, kVariableFieldTable, v);
+    for (const VariableItem& v : ch.variables) record(kRecordDepth, xml::kVariable, kVariableFieldTable, v);
     close(kItemListDepth, xml::kVariables);
   }
 
@@ -388,7 +388,7 @@ void ChannelFileWriter::items(const Channel& ch) {
   end_start();
   start(kRecordDepth, xml::kProcessDataCondition);
   out_ += '>';
-  append_escaped(out_, std::to_string(ch.ProcDataCondition), false);
+  append_escaped(out_, std::to_string(ch.condition), false);
   out_ += "</";
   out_ += xml::kProcessDataCondition;
   end_start();
@@ -408,12 +408,12 @@ void ChannelFileWriter::items(const Channel& ch) {
   close(kItemListDepth, xml::kProcessData);
 
   start(kItemListDepth, xml::kEvents);
-  if (ch.Event_List.empty()) {
+  if (ch.events.empty()) {
     end_empty();
     return;
   }
   end_start();
-  for (const EventItem& e : ch.Event_List) record(kRecordDepth, xml::kEvent, kEventFieldTable, e);
+  for (const EventItem& e : ch.events) record(kRecordDepth, xml::kEvent, kEventFieldTable, e);
   close(kItemListDepth, xml::kEvents);
 }
 

@@ -38,7 +38,7 @@ inline constexpr const char* kProcessDataCondition = "processDataCondition";
 // One Channel element of the file, in file order.
 struct StoredChannel {
   pugi::xml_node element;       // the whole Channel
-  pugi::xml_node file;          // IODD_File: the device file, mode, pins and time-out; absent: an empty port
+  pugi::xml_node file;          // device_file: the device file, mode, pins and time-out; absent: an empty port
   pugi::xml_node variables;     // Variable records
   pugi::xml_node process_data;  // processDataCondition and the In / Out records
   pugi::xml_node events;        // Event records

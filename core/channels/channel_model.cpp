@@ -4,12 +4,12 @@ namespace cf {
 
 const VariableItem* Channel::find_var(std::string_view index, std::string_view subindex) const {
   const int i = item_index(index, subindex);
-  return i < 0 ? nullptr : &Var_List[static_cast<std::size_t>(i)];
+  return i < 0 ? nullptr : &variables[static_cast<std::size_t>(i)];
 }
 
 int Channel::item_index(std::string_view index, std::string_view subindex) const {
-  for (std::size_t i = 0; i < Var_List.size(); ++i)
-    if (Var_List[i].Index == index && Var_List[i].SubIndex == subindex) return static_cast<int>(i);
+  for (std::size_t i = 0; i < variables.size(); ++i)
+    if (variables[i].Index == index && variables[i].SubIndex == subindex) return static_cast<int>(i);
   return -1;
 }
 
@@ -65,20 +65,20 @@ std::string Channel::pd_bit_at(bool PdIn, int list_position) const {
 }
 
 int Channel::event_index(std::int32_t code) const {
-  for (std::size_t i = 0; i < Event_List.size(); ++i)
-    if (Event_List[i].code == code) return static_cast<int>(i);
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (events[i].code == code) return static_cast<int>(i);
   return -1;
 }
 
 void Channel::erase_process_data() {
-  ProcDataIn_List.reset();
-  ProcDataOut_List.reset();
+  process_data_in.reset();
+  process_data_out.reset();
 }
 
 void Channel::clear_items() {
-  Var_List.clear();
+  variables.clear();
   erase_process_data();
-  Event_List.clear();
+  events.clear();
 }
 
 }  // namespace cf

@@ -18,25 +18,25 @@ struct VariableItem {
   std::string Index;
   std::string SubIndex;  // empty for the whole variable
   std::string Value;
-  std::string Dimension = "0";  // bits of this item (file attribute Length)
+  std::string bit_length = "0";  // bits of this item (file attribute Length)
   std::string Access;
   std::string total_bit_length;
   std::string subindexAccessSupported;
   std::string bit_offset;
-  bool SubindexAccSupPresent = false;
+  bool subindex_access_known = false;
   std::string Position;
   std::string Bit;
-  bool On_CMD = false;
-  bool On_Change = false;
-  bool On_Timer = false;
+  bool on_command = false;
+  bool on_change = false;
+  bool on_timer = false;
   std::string Time;
-  std::string ReadTime;
-  std::string ReadPos;
-  std::string ReadBit;
-  bool SubIndex_Present = false;  // head row of an array or record with item rows: never enabled
+  std::string read_time;
+  std::string read_position;
+  std::string read_bit;
+  bool has_item_rows = false;  // head row of an array or record with item rows: never enabled
   std::string Name;
   std::string VarType;
-  std::string Shown_Name;  // the name in the user's language (not stored; empty: Name)
+  std::string translated_name;  // the name in the user's language (not stored; empty: Name)
 };
 
 // One process data value, array element or record item.
@@ -52,7 +52,7 @@ struct ProcessDataItem {
   std::string bit = "0";
   std::string Name;
   std::string VarType;
-  std::string Shown_Name;  // the name in the user's language (not stored; empty: Name)
+  std::string translated_name;  // the name in the user's language (not stored; empty: Name)
   // The description's offset when it is no whole 16-bit number; `offset` then started
   // as it rounded. Not stored: rebuilt from the description at every open.
   std::string description_offset;
@@ -64,11 +64,11 @@ struct EventItem {
   std::string Name;
   std::string Description;
   std::string EventType;
-  std::string Shown_Name;  // the name in the user's language (not stored; empty: Name)
-  std::string TimeOut = "0";
+  std::string translated_name;  // the name in the user's language (not stored; empty: Name)
+  std::string timeout = "0";
   std::string Position = "0";
   std::string Bit = "0";
-  std::string Mnemonic;
+  std::string mnemonic;
 };
 
 using ProcDataList = std::vector<ProcessDataItem>;
@@ -76,30 +76,30 @@ using ProcDataList = std::vector<ProcessDataItem>;
 // An item's name as the user reads it: in the user's language where the description has it.
 template <class Item>
 const std::string& shown_name(const Item& item) {
-  return item.Shown_Name.empty() ? item.Name : item.Shown_Name;
+  return item.translated_name.empty() ? item.Name : item.translated_name;
 }
 
 class Channel {
  public:
-  std::string IODD_File;  // file name inside the configuration's IODD folder; empty: no device
-  PortMode Pin4Mode = PortMode::Disable;
+  std::string device_file;  // file name inside the configuration's IODD folder; empty: no device
+  PortMode mode = PortMode::Disable;
   bool read_pin2 = false;
-  bool TypeA = true;
-  std::string Pin2_Pos;
-  std::string Pin2_Bit;
+  bool class_a = true;
+  std::string pin2_position;
+  std::string pin2_bit;
   bool pin2_inverted = false;
   Pin2Input pin2_input = Pin2Input::None;
-  std::string Pin2_Mne;
-  std::string Pin4_Pos;
-  std::string Pin4_Bit;
+  std::string pin2_mnemonic;
+  std::string pin4_position;
+  std::string pin4_bit;
   bool pin4_inverted = false;
-  std::string Pin4_Mne;
-  std::string TimeOut;
-  int ProcDataCondition = 0;
-  std::vector<VariableItem> Var_List;
-  std::optional<ProcDataList> ProcDataIn_List;  // absent until the first item is added
-  std::optional<ProcDataList> ProcDataOut_List;
-  std::vector<EventItem> Event_List;
+  std::string pin4_mnemonic;
+  std::string timeout;
+  int condition = 0;
+  std::vector<VariableItem> variables;
+  std::optional<ProcDataList> process_data_in;  // absent until the first item is added
+  std::optional<ProcDataList> process_data_out;
+  std::vector<EventItem> events;
 
   // Variable items by (Index, SubIndex), compared as exact texts; the first match.
   int item_index(std::string_view index, std::string_view subindex) const;
@@ -121,8 +121,8 @@ class Channel {
   // Frees every variable, process data and event item.
   void clear_items();
 
-  const std::optional<ProcDataList>& pd_list(bool PdIn) const { return PdIn ? ProcDataIn_List : ProcDataOut_List; }
-  std::optional<ProcDataList>& pd_list(bool PdIn) { return PdIn ? ProcDataIn_List : ProcDataOut_List; }
+  const std::optional<ProcDataList>& pd_list(bool PdIn) const { return PdIn ? process_data_in : process_data_out; }
+  std::optional<ProcDataList>& pd_list(bool PdIn) { return PdIn ? process_data_in : process_data_out; }
 
  private:
   const VariableItem* find_var(std::string_view index, std::string_view subindex) const;

@@ -38,14 +38,14 @@ LoadStatus ChannelSet::create_channels() {
   const ParGenFile par_gen = read_par_gen(AppPaths::par_gen_file(folder_));
   if (par_gen.status && par_gen[Comm::IOLink_SelectDevice])
     layout = port_layout(device_variant_index(*par_gen[Comm::IOLink_SelectDevice]));
-  Num_Channels = layout.ports;
-  NChannelsA = layout.class_a;
-  NChannelsB = layout.class_b;
+  port_count = layout.ports;
+  class_a_ports = layout.class_a;
+  class_b_ports = layout.class_b;
   ports_.clear();
-  ports_.resize(static_cast<std::size_t>(Num_Channels));
-  for (int i = 0; i < Num_Channels; ++i) {
-    channel(i).Pin4Mode = PortMode::Disable;
-    channel(i).TypeA = i >= NChannelsB;
+  ports_.resize(static_cast<std::size_t>(port_count));
+  for (int i = 0; i < port_count; ++i) {
+    channel(i).mode = PortMode::Disable;
+    channel(i).class_a = i >= class_b_ports;
   }
   return par_gen.status;
 }
@@ -75,7 +75,7 @@ std::unique_ptr<Iodd> ChannelSet::decode(int c, const fs::path& file, std::optio
       bytes ? d->read_bytes(*bytes, file, false, Iodd::Parse::Whole, pictures) : d->read_description(file, false);
   // The tree of a very large description is several times its bytes and gone now: handed
   // back before the port's items are made, so that they do not add to it.
-  if (d->ProfileBody.DeviceFunction.VariableCollection.Var_List.size() >= kManyVariables)
+  if (d->ProfileBody.DeviceFunction.VariableCollection.variables.size() >= kManyVariables)
     platform::hand_back_freed_memory();
   // Bound without them, the port would lack the standard variables and events it names.
   const auto standard = decoded ? d->unread_standard_definitions() : std::nullopt;
@@ -91,7 +91,7 @@ const IoddProcessData* ChannelSet::selected_process_data(int c) const {
   const Iodd* d = iodd(c);
   if (!d) return nullptr;
   const auto& list = d->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
-  const int k = channel(c).ProcDataCondition;
+  const int k = channel(c).condition;
   if (k < 0 || static_cast<std::size_t>(k) >= list.size()) return nullptr;
   return list[static_cast<std::size_t>(k)].get();
 }
@@ -100,7 +100,7 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   const auto not_in_catalog = [&] {
     return error_message(ui::kIoddNotInCatalog, {catalog_file_name, path_utf8(paths_.iodd_catalog())});
   };
-  if (c < 0 || c >= Num_Channels) return not_in_catalog();
+  if (c < 0 || c >= port_count) return not_in_catalog();
   // Its copy in the configuration would go with the next writer's stale temporaries.
   if (is_temporary_name(catalog_file_name)) return error_message(ui::kNameOfTemporary, {catalog_file_name});
   const auto found = catalog_file(paths_, catalog_file_name);
@@ -126,7 +126,7 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
     const std::string u = upper(name);
     if (u == upper(catalog_file_name)) return true;
     for (const Port& p : ports_)
-      if (upper(p.channel.IODD_File) == u) return true;
+      if (upper(p.channel.device_file) == u) return true;
     for (const auto& [pending, copy] : pending_copies_)
       if (upper(pending) == u && upper(copy.description) == u) return true;
     return false;
@@ -158,17 +158,17 @@ std::optional<Message> ChannelSet::bind(int c, const std::string& catalog_file_n
   forget_kept_items(c);
   ports_[static_cast<std::size_t>(c)].device = std::move(d);
   ch.clear_items();
-  ch.IODD_File = catalog_file_name;
+  ch.device_file = catalog_file_name;
   place_new_device(c);
   return std::nullopt;
 }
 
 void ChannelSet::remove_device(int c) {
-  if (c < 0 || c >= Num_Channels) return;
+  if (c < 0 || c >= port_count) return;
   ports_[static_cast<std::size_t>(c)].device.reset();
   forget_kept_items(c);
   Channel& ch = channel(c);
-  ch.IODD_File.clear();
+  ch.device_file.clear();
   ch.clear_items();
 }
 
@@ -184,24 +184,24 @@ std::optional<Message> ChannelSet::bind_io_link(int c, const std::string& catalo
 }
 
 void ChannelSet::unbind(int c) {
-  if (c < 0 || c >= Num_Channels) return;
+  if (c < 0 || c >= port_count) return;
   remove_device(c);
   Channel& ch = channel(c);
-  if (ch.Pin4Mode == PortMode::IoLink) ch.Pin4Mode = PortMode::Disable;
+  if (ch.mode == PortMode::IoLink) ch.mode = PortMode::Disable;
 }
 
 bool ChannelSet::set_mode(int c, PortMode mode) {
-  if (c < 0 || c >= Num_Channels) return false;
-  channel(c).Pin4Mode = mode;
+  if (c < 0 || c >= port_count) return false;
+  channel(c).mode = mode;
   return true;
 }
 
 bool ChannelSet::select_variant(int c, int index) {
-  if (c < 0 || c >= Num_Channels || !iodd(c)) return false;
+  if (c < 0 || c >= port_count || !iodd(c)) return false;
   const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
   if (index < 0 || static_cast<std::size_t>(index) >= variants.size()) return false;
   Channel& ch = channel(c);
-  ch.ProcDataCondition = index;
+  ch.condition = index;
   ch.erase_process_data();
   make_process_data_in_items(c, 0);
   make_process_data_out_items(c, 0);
@@ -216,7 +216,7 @@ constexpr const char* kItemElements[] = {xml::kVariables, xml::kProcessData, xml
 
 void ChannelSet::load_configuration() {
   ChannelFile stored;
-  read_channel_file(file(), static_cast<std::size_t>(Num_Channels), stored);
+  read_channel_file(file(), static_cast<std::size_t>(port_count), stored);
   file_status_ = stored.status;
   // What was opened, to tell at saving whether another program changed the file since.
   opened_bytes_ = file_status_.is_missing() ? std::nullopt : std::optional<std::string>(std::move(stored.bytes));
@@ -228,10 +228,10 @@ void ChannelSet::load_configuration() {
 
 void ChannelSet::load_channel(int c, const StoredChannel& stored, int& counter) {
   Channel& ch = channel(c);
-  ch.IODD_File.clear();
+  ch.device_file.clear();
   const pugi::xml_node f = stored.file;
   if (!f) return;
-  ch.IODD_File = stored_text(f, field_row(PinField::File).attribute, "");
+  ch.device_file = stored_text(f, field_row(PinField::File).attribute, "");
   int s_in = 0;
   int s_out = 0;
   const bool bound = load_device(c, counter, s_in, s_out);
@@ -254,7 +254,7 @@ void ChannelSet::load_channel(int c, const StoredChannel& stored, int& counter) 
 // Decodes the stored description of channel c and builds its items at the provisional
 // positions; false when the channel has none or it cannot be read (then noted).
 bool ChannelSet::load_device(int c, int& counter, int& s_in, int& s_out) {
-  const std::string& name = channel(c).IODD_File;
+  const std::string& name = channel(c).device_file;
   if (name.empty()) return false;
   std::optional<Message>& problem = ports_[static_cast<std::size_t>(c)].problem;
   // A stored name must never lead outside the configuration's IODD folder.
@@ -280,20 +280,20 @@ bool ChannelSet::load_device(int c, int& counter, int& s_in, int& s_out) {
 void ChannelSet::apply_stored_process_data(int c, pugi::xml_node pd, int s_in, int s_out, int& counter) {
   Channel& ch = channel(c);
   const auto condition = parse_int32(pd.child(xml::kProcessDataCondition).child_value());
-  ch.ProcDataCondition = condition ? *condition : 0;
+  ch.condition = condition ? *condition : 0;
   ch.erase_process_data();
   make_process_data_in_items(c, s_in);
   counter = make_process_data_out_items(c, s_out);
   std::size_t n = 0;
   for_each_element(pd.child(xml::kProcessDataIn), [&](pugi::xml_node r) {
     // Extra in records have no item to go to.
-    if (ch.ProcDataIn_List && n < ch.ProcDataIn_List->size()) apply_stored_pd(r, (*ch.ProcDataIn_List)[n]);
+    if (ch.process_data_in && n < ch.process_data_in->size()) apply_stored_pd(r, (*ch.process_data_in)[n]);
     ++n;
   });
   for_each_element(pd.child(xml::kProcessDataOut), [&](pugi::xml_node r) {
     const int k = ch.pd_item_index(false, stored_text(r, field_row(ProcessDataField::VariableId).attribute, ""),
                                    stored_text(r, field_row(ProcessDataField::SubIndex).attribute, ""));
-    if (k >= 0) apply_stored_pd(r, (*ch.ProcDataOut_List)[static_cast<std::size_t>(k)]);
+    if (k >= 0) apply_stored_pd(r, (*ch.process_data_out)[static_cast<std::size_t>(k)]);
   });
 }
 
@@ -317,8 +317,8 @@ std::optional<Message> ChannelSet::write_pending_copies() {
     const std::string& name = pending.first;
     const PendingCopy& copy = pending.second;
     int port = -1;
-    for (int c = 0; c < Num_Channels && port < 0; ++c)
-      if (channel(c).IODD_File == copy.description) port = c;
+    for (int c = 0; c < port_count && port < 0; ++c)
+      if (channel(c).device_file == copy.description) port = c;
     if (port < 0) continue;  // unbound again before the save
     const auto not_copied = [&](const std::string& reason) {
       return error_message(ui::kIoddNotCopied, {std::int64_t{port + 1}, name, reason});

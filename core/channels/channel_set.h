@@ -44,9 +44,9 @@ class ChannelSet {
   ~ChannelSet();
 
   // Set from the device variant when the editor opens; no ports before that.
-  int Num_Channels = 0;
-  int NChannelsA = 0;
-  int NChannelsB = 0;
+  int port_count = 0;
+  int class_a_ports = 0;
+  int class_b_ports = 0;
   const std::vector<Port>& ports() const { return ports_; }
   const AppPaths& paths() const { return paths_; }
   Channel& channel(int c) { return ports_[static_cast<std::size_t>(c)].channel; }

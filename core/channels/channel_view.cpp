@@ -26,11 +26,11 @@ PortRow port_row(const ChannelSet& set, int c, bool names, bool primary) {
   char label[32];
   std::snprintf(label, sizeof label, "Channel #%02d", c + 1);
   r.channel = label;
-  r.mode = stored_name(ch.Pin4Mode);
+  r.mode = stored_name(ch.mode);
   r.read_pin2 = ch.read_pin2;
-  r.read_pin2_editable = ch.TypeA;
-  r.file = ch.IODD_File;
-  r.timeout = ch.TimeOut;
+  r.read_pin2_editable = ch.class_a;
+  r.file = ch.device_file;
+  r.timeout = ch.timeout;
   r.problem = set.device_problem(c);
   if (const Iodd* d = set.iodd(c); d && names) {
     const auto text = [&](XmlText t) {
@@ -60,12 +60,12 @@ int port_mode_text(const std::string& stored) {
 
 bool set_read_pin2(ChannelSet& set, int c, bool on) {
   Channel& ch = channel(set, c);
-  if (!ch.TypeA) return false;  // class B ports have no pin 2 to read
+  if (!ch.class_a) return false;  // class B ports have no pin 2 to read
   ch.read_pin2 = on;
   return true;
 }
 
-void set_timeout(ChannelSet& set, int c, const std::string& text) { channel(set, c).TimeOut = text; }
+void set_timeout(ChannelSet& set, int c, const std::string& text) { channel(set, c).timeout = text; }
 
 const std::vector<std::string>& start_bits() {
   static const std::vector<std::string> bits = {"0", "1", "2", "3", "4", "5", "6", "7"};
@@ -86,19 +86,19 @@ std::array<IoRow, 2> io_options(const ChannelSet& set, int c) {
     const std::string texts[kIoColumns] = {name, access, pos, bit, inv, type, mne};
     for (int k = 0; k < kIoColumns; ++k) row.cells[static_cast<std::size_t>(k)] = {texts[k], k >= 2};
   };
-  const bool digital = is_digital(ch.Pin4Mode);
+  const bool digital = is_digital(ch.mode);
   const bool pin2 = ch.read_pin2;
   // A device that cannot be read: nothing of the channel is shown or edited.
-  if (!set.device_problem(c) && (digital || (ch.Pin4Mode == PortMode::IoLink && pin2))) {
-    fill(rows[0], "Pin 2", "Read Only", ch.Pin2_Pos, ch.Pin2_Bit, yes_no(ch.pin2_inverted), stored_name(ch.pin2_input),
-         ch.Pin2_Mne);
+  if (!set.device_problem(c) && (digital || (ch.mode == PortMode::IoLink && pin2))) {
+    fill(rows[0], "Pin 2", "Read Only", ch.pin2_position, ch.pin2_bit, yes_no(ch.pin2_inverted), stored_name(ch.pin2_input),
+         ch.pin2_mnemonic);
     // A digital port shows pin 2 only where it can be read: a class A port reading it.
-    if (digital) rows[0].visible = ch.TypeA && pin2;
+    if (digital) rows[0].visible = ch.class_a && pin2;
   }
   if (!set.device_problem(c) && digital) {
-    const bool in = ch.Pin4Mode == PortMode::DigitalIn;
-    fill(rows[1], "Pin 4", in ? "Read" : "Write", ch.Pin4_Pos, ch.Pin4_Bit, yes_no(ch.pin4_inverted),
-         in ? stored_name(Pin2Input::Pnp) : "", ch.Pin4_Mne);
+    const bool in = ch.mode == PortMode::DigitalIn;
+    fill(rows[1], "Pin 4", in ? "Read" : "Write", ch.pin4_position, ch.pin4_bit, yes_no(ch.pin4_inverted),
+         in ? stored_name(Pin2Input::Pnp) : "", ch.pin4_mnemonic);
     rows[1].cells[static_cast<std::size_t>(IoColumn::InputType)].editable = false;
   }
   if (!rows[0].visible && !rows[1].visible) {
@@ -116,14 +116,14 @@ bool edit_io_option(ChannelSet& set, int c, int row, IoColumn column, const std:
   const IoRow& shown = rows[static_cast<std::size_t>(row)];
   if (!shown.visible || !shown.cells[static_cast<std::size_t>(column)].editable) return false;
   Channel& ch = channel(set, c);
-  if (row == 0 && !ch.TypeA) return false;  // pin 2 values are kept on class A ports only
+  if (row == 0 && !ch.class_a) return false;  // pin 2 values are kept on class A ports only
   const bool p2 = row == 0;
   switch (column) {
     case IoColumn::Position:
-      (p2 ? ch.Pin2_Pos : ch.Pin4_Pos) = value;
+      (p2 ? ch.pin2_position : ch.pin4_position) = value;
       return true;
     case IoColumn::StartBit:
-      (p2 ? ch.Pin2_Bit : ch.Pin4_Bit) = value;
+      (p2 ? ch.pin2_bit : ch.pin4_bit) = value;
       return true;
     case IoColumn::Invert:
       (p2 ? ch.pin2_inverted : ch.pin4_inverted) = value == "Y";
@@ -136,7 +136,7 @@ bool edit_io_option(ChannelSet& set, int c, int row, IoColumn column, const std:
       }
       return false;
     case IoColumn::Mnemonic:
-      (p2 ? ch.Pin2_Mne : ch.Pin4_Mne) = value;
+      (p2 ? ch.pin2_mnemonic : ch.pin4_mnemonic) = value;
       return true;
     default:
       return false;

@@ -15,7 +15,7 @@ namespace cf {
 // One row of the port list.
 struct PortRow {
   std::string channel;  // "Channel #01"
-  std::string mode;     // Pin4Mode
+  std::string mode;     // mode
   bool read_pin2 = false;
   bool read_pin2_editable = false;  // class A ports only
   std::string vendor, device, file;

@@ -64,15 +64,15 @@ struct Builder {
     m.channel = c;
     m.kind = pin2 ? MapItemKind::Pin2 : MapItemKind::Pin4;
     m.id = pin2 ? "Pin 2" : "Pin 4";
-    m.name = pin2 ? set.channel(c).Pin2_Mne : set.channel(c).Pin4_Mne;
+    m.name = pin2 ? set.channel(c).pin2_mnemonic : set.channel(c).pin4_mnemonic;
     m.primary_name = m.name;
     m.bytes = 0;
     add(std::move(m), position, bit);
   }
 
   void events(int c, const Channel& ch) {
-    for (std::size_t k = 0; k < ch.Event_List.size(); ++k) {
-      const EventItem& e = ch.Event_List[k];
+    for (std::size_t k = 0; k < ch.events.size(); ++k) {
+      const EventItem& e = ch.events[k];
       MapItem m;
       m.channel = c;
       m.kind = MapItemKind::Event;
@@ -87,10 +87,10 @@ struct Builder {
   }
 
   void variables(int c, const Channel& ch) {
-    for (std::size_t k = 0; k < ch.Var_List.size(); ++k) {
-      const VariableItem& v = ch.Var_List[k];
+    for (std::size_t k = 0; k < ch.variables.size(); ++k) {
+      const VariableItem& v = ch.variables[k];
       for (bool read : {true, false}) {
-        const std::string& position = read ? v.ReadPos : v.Position;
+        const std::string& position = read ? v.read_position : v.Position;
         if (trim(position).empty()) continue;
         MapItem m;
         m.area = read ? DataArea::Input : DataArea::Output;
@@ -103,26 +103,26 @@ struct Builder {
         m.primary_name = v.Name;
         // A standard variable carries no name of its own here: its index and subindex say which.
         if (m.name.empty()) m.name = m.primary_name = unnamed_variable(v);
-        m.bytes = bytes_for(v.Dimension);
+        m.bytes = bytes_for(v.bit_length);
         m.active = v.Enable;
-        add(std::move(m), position, read ? v.ReadBit : v.Bit);
+        add(std::move(m), position, read ? v.read_bit : v.Bit);
       }
     }
   }
 
   void channel(int c) {
     const Channel& ch = set.channel(c);
-    const bool io_link = ch.Pin4Mode == PortMode::IoLink;
-    const bool digital = is_digital(ch.Pin4Mode);
+    const bool io_link = ch.mode == PortMode::IoLink;
+    const bool digital = is_digital(ch.mode);
     if (!io_link && !digital) return;  // a disabled port takes nothing
     if (io_link) {
       process_data(c, ch, true);
       process_data(c, ch, false);
     }
     // Pin 2 is read on a class A port that reads it, whatever the mode.
-    if (ch.TypeA && ch.read_pin2) pin(c, DataArea::Input, true, ch.Pin2_Pos, ch.Pin2_Bit);
+    if (ch.class_a && ch.read_pin2) pin(c, DataArea::Input, true, ch.pin2_position, ch.pin2_bit);
     if (digital)
-      pin(c, ch.Pin4Mode == PortMode::DigitalIn ? DataArea::Input : DataArea::Output, false, ch.Pin4_Pos, ch.Pin4_Bit);
+      pin(c, ch.mode == PortMode::DigitalIn ? DataArea::Input : DataArea::Output, false, ch.pin4_position, ch.pin4_bit);
     if (io_link) {
       events(c, ch);
       variables(c, ch);
@@ -172,7 +172,7 @@ std::vector<std::size_t> DataMap::items_at(DataArea area, std::int64_t byte, int
 
 DataMap build_data_map(const ChannelSet& set) {
   Builder b{set, {}};
-  for (int c = 0; c < set.Num_Channels; ++c) b.channel(c);
+  for (int c = 0; c < set.port_count; ++c) b.channel(c);
   b.find_overlaps();
   return std::move(b.map);
 }

@@ -104,21 +104,21 @@ void variable_items(const IoddVariable& V, bool VarRef, const Iodd& d, std::vect
   const std::string shown = own ? d.shown_description_text(false, V.Name) : std::string();
   VariableItem head;
   head.Index = std::to_string(V.Index);
-  head.Dimension = V.bit_length_text(d, VarRef);
+  head.bit_length = V.bit_length_text(d, VarRef);
   head.Access = V.access_rights_name();
-  head.total_bit_length = head.Dimension;
+  head.total_bit_length = head.bit_length;
   const IoddComplexType* cx = complex_of(V.resolved_type(d, VarRef));
   const bool array = cx && cx->ActualComplexDataType == acdtArrayT;
   const bool record = cx && cx->ActualComplexDataType == acdtRecordT;
   head.subindexAccessSupported = "0";
   if (array || record) {
     head.subindexAccessSupported = cx->SubIndexAccessSupPresent && cx->SubIndexAccessSup ? "1" : "0";
-    head.SubindexAccSupPresent = cx->SubIndexAccessSupPresent;
+    head.subindex_access_known = cx->SubIndexAccessSupPresent;
   }
-  head.SubIndex_Present = (array && cx->ArrayElement.size() == 1) || (record && !cx->RecordItems.empty());
+  head.has_item_rows = (array && cx->ArrayElement.size() == 1) || (record && !cx->RecordItems.empty());
   if (own) {
     head.Name = name;
-    head.Shown_Name = shown;
+    head.translated_name = shown;
     head.VarType = V.data_type_name(d, VarRef);
   }
   out.push_back(head);
@@ -127,11 +127,11 @@ void variable_items(const IoddVariable& V, bool VarRef, const Iodd& d, std::vect
     VariableItem v;
     v.Index = head.Index;
     v.SubIndex = std::move(subindex);
-    v.Dimension = std::move(dimension);
+    v.bit_length = std::move(dimension);
     v.Access = head.Access;
     v.total_bit_length = head.total_bit_length;
     v.subindexAccessSupported = head.subindexAccessSupported;
-    v.SubindexAccSupPresent = head.SubindexAccSupPresent;
+    v.subindex_access_known = head.subindex_access_known;
     v.bit_offset = std::move(bit_offset);
     return v;
   };
@@ -143,7 +143,7 @@ void variable_items(const IoddVariable& V, bool VarRef, const Iodd& d, std::vect
       VariableItem v = item(std::to_string(i), simple_length(element), "0");
       if (own) {
         v.Name = name;
-        v.Shown_Name = shown;
+        v.translated_name = shown;
         v.VarType = simple_type_name(element.ActualSimpleDataType);
       }
       out.push_back(std::move(v));
@@ -154,7 +154,7 @@ void variable_items(const IoddVariable& V, bool VarRef, const Iodd& d, std::vect
           item(std::to_string(ri.SubIndex), ri.SimpleTD->bit_length_text(d, VarRef), std::to_string(ri.BitOffset));
       if (own) {
         v.Name = d.description_text(false, ri.Name);
-        v.Shown_Name = d.shown_description_text(false, ri.Name);
+        v.translated_name = d.shown_description_text(false, ri.Name);
         v.VarType = ri.SimpleTD->simple_type_text(d, VarRef);
       }
       out.push_back(std::move(v));
@@ -171,7 +171,7 @@ ProcessDataItem simple_process_data_item(const ProcessDataSide& pd, const IoddSi
   v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
   v.position = std::to_string(P);
   v.Name = d.description_text(false, pd.Name);
-  v.Shown_Name = d.shown_description_text(false, pd.Name);
+  v.translated_name = d.shown_description_text(false, pd.Name);
   v.VarType = pd.type_name_of(d);
   return v;
 }
@@ -206,7 +206,7 @@ void array_process_data_items(const ProcessDataSide& pd, const IoddComplexType& 
       cursor += bytes_of_text(length, 1);
     }
     v.Name = name;
-    v.Shown_Name = shown;
+    v.translated_name = shown;
     v.VarType = simple_type_name(element.ActualSimpleDataType);
     items.push_back(std::move(v));
   }
@@ -249,7 +249,7 @@ void record_process_data_items(const ProcessDataSide& pd, const IoddComplexType&
     v.position = std::to_string(C);
     v.bit = std::to_string(b);
     v.Name = d.description_text(false, ri.Name);
-    v.Shown_Name = d.shown_description_text(false, ri.Name);
+    v.translated_name = d.shown_description_text(false, ri.Name);
     v.VarType = type;
     items.push_back(std::move(v));
     L = bytes_of_text(length, 1);
@@ -270,11 +270,11 @@ std::vector<VariableItem> all_variable_items(const Iodd& d) {
   for (const auto& ref : vars.StdVar_List)
     if (const IoddVariable* std_var = ref->referenced_standard_variable(d))
       count += variable_item_count(*std_var, true, d);
-  for (const auto& v : vars.Var_List) count += variable_item_count(*v, false, d);
+  for (const auto& v : vars.variables) count += variable_item_count(*v, false, d);
   items.reserve(count);
   for (const auto& ref : vars.StdVar_List)
     if (const IoddVariable* std_var = ref->referenced_standard_variable(d)) variable_items(*std_var, true, d, items);
-  for (const auto& v : vars.Var_List) variable_items(*v, false, d, items);
+  for (const auto& v : vars.variables) variable_items(*v, false, d, items);
   return items;
 }
 

@@ -84,7 +84,7 @@ std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, con
     // The value must fit the last definition of this Id, while referenced_standard_variable takes
     // the first; the standard definitions list each Id once, so the two agree on them.
     const IoddVariable* last = nullptr;
-    for (const auto& s : d->standard_variables().Var_List)
+    for (const auto& s : d->standard_variables().variables)
       if (s->Id == v->Id) last = s.get();
     if (!last) return channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex);
     v = last;
@@ -163,7 +163,7 @@ std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, con
       return variable_value_problem(set, ci, v, text);
     case FieldRule::VariablePlace: {
       // Its bits as the image stores them (the item's Length); a text that is no number, one byte.
-      const std::int64_t bits = parse_int64(v.Dimension).value_or(8);
+      const std::int64_t bits = parse_int64(v.bit_length).value_or(8);
       const auto p = parse_int64(text);
       if (!p || *p < 0) return channel_message(f.invalid, c, v.Index, v.SubIndex);
       if (!variable_fits(*p, bits)) return channel_message(f.outside, c, v.Index, v.SubIndex, text, f.range.high);

@@ -12,10 +12,10 @@ namespace {
 
 // The pin byte follows a port's process data in: pin 2 on bit 0, pin 4 on bit 1.
 void place_pins(Channel& ch, int byte) {
-  ch.Pin2_Pos = std::to_string(byte);
-  ch.Pin2_Bit = "0";
-  ch.Pin4_Pos = std::to_string(byte);
-  ch.Pin4_Bit = "1";
+  ch.pin2_position = std::to_string(byte);
+  ch.pin2_bit = "0";
+  ch.pin4_position = std::to_string(byte);
+  ch.pin4_bit = "1";
 }
 
 }  // namespace
@@ -30,13 +30,13 @@ void ChannelSet::first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) c
       end = std::max(end, (pos ? *pos : 0) + bytes_of_text(p.BitLength, 0));
     }
   };
-  for (int i = 0; i < RowInUse && i < Num_Channels; ++i) {
+  for (int i = 0; i < RowInUse && i < port_count; ++i) {
     const Channel& ch = channel(i);
-    span(ch.ProcDataIn_List, in);
-    span(ch.ProcDataOut_List, out);
+    span(ch.process_data_in, in);
+    span(ch.process_data_out, out);
     in += 1;  // the pin byte
-    if (ch.Pin4Mode == PortMode::DigitalOut) out += 1;
-    in += bytes_of(static_cast<std::int64_t>(ch.Event_List.size()));
+    if (ch.mode == PortMode::DigitalOut) out += 1;
+    in += bytes_of(static_cast<std::int64_t>(ch.events.size()));
   }
   Num_In = clamp_int(in);
   Num_Out = clamp_int(out);
@@ -47,10 +47,10 @@ void ChannelSet::make_variable_items(int c) {
   const Iodd* d = iodd(c);
   if (!d) return;
   std::vector<VariableItem> items = all_variable_items(*d);
-  if (ch.Var_List.empty())
-    ch.Var_List = std::move(items);
+  if (ch.variables.empty())
+    ch.variables = std::move(items);
   else
-    ch.Var_List.insert(ch.Var_List.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    ch.variables.insert(ch.variables.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
 }
 
 int ChannelSet::insert_process_data(int c, const ProcessDataSide& aProccData, bool ProcessDataIN, const Iodd& d,
@@ -87,12 +87,12 @@ int ChannelSet::make_event_items(int c, int add_Data) {
     EventItem v;
     v.code = e.Code;
     v.Name = d->description_text(standard, e.Name);
-    v.Shown_Name = d->shown_description_text(standard, e.Name);
+    v.translated_name = d->shown_description_text(standard, e.Name);
     v.Description = d->description_text(standard, e.Description);
     v.EventType = std::string(e.EventType);
     v.Position = std::to_string(P);
     v.Bit = std::to_string(b);
-    ch.Event_List.push_back(std::move(v));
+    ch.events.push_back(std::move(v));
     if (++b > 7) {
       b = 0;
       ++P;
@@ -101,7 +101,7 @@ int ChannelSet::make_event_items(int c, int add_Data) {
   const IoddEvents& events = d->ProfileBody.DeviceFunction.EventCollection;
   for (const IoddEvent* e : events.StdEventRef_List)
     if (e) insert(*e, true);
-  for (const auto& e : events.Event_List)
+  for (const auto& e : events.events)
     if (e) insert(*e, false);
   if (b != 0) ++P;
   return clamp_int(P);
@@ -114,8 +114,8 @@ void ChannelSet::place_new_device(int c) {
   first_free_addresses(c, in, out);
   make_variable_items(c);
   const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
-  if (ch.ProcDataCondition < 0 || static_cast<std::size_t>(ch.ProcDataCondition) >= variants.size())
-    ch.ProcDataCondition = 0;
+  if (ch.condition < 0 || static_cast<std::size_t>(ch.condition) >= variants.size())
+    ch.condition = 0;
   in = make_process_data_in_items(c, in);
   make_process_data_out_items(c, out);
   place_pins(ch, in);
@@ -124,10 +124,10 @@ void ChannelSet::place_new_device(int c) {
 
 ChannelSet::Placed ChannelSet::place_automatically(int c) {
   Placed placed;
-  if (c < 0 || c >= Num_Channels || !iodd(c)) return placed;
+  if (c < 0 || c >= port_count || !iodd(c)) return placed;
   Channel& ch = channel(c);
   // The user's scaling and event settings stay; only the places are worked out again.
-  const std::optional<ProcDataList> old_in = ch.ProcDataIn_List, old_out = ch.ProcDataOut_List;
+  const std::optional<ProcDataList> old_in = ch.process_data_in, old_out = ch.process_data_out;
   first_free_addresses(c, placed.input, placed.output);
   ch.erase_process_data();
   const int in = make_process_data_in_items(c, placed.input);
@@ -148,7 +148,7 @@ ChannelSet::Placed ChannelSet::place_automatically(int c) {
   place_pins(ch, in);
   std::int64_t P = in + 1;
   int b = 0;
-  for (EventItem& e : ch.Event_List) {
+  for (EventItem& e : ch.events) {
     e.Position = std::to_string(P);
     e.Bit = std::to_string(b);
     if (++b > 7) {

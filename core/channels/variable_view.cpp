@@ -7,13 +7,13 @@ namespace cf {
 VariableItem* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex) {
   Channel& ch = set.channel(c);
   const int k = ch.item_index(index, subindex);
-  return k < 0 ? nullptr : &ch.Var_List[static_cast<std::size_t>(k)];
+  return k < 0 ? nullptr : &ch.variables[static_cast<std::size_t>(k)];
 }
 
 EventItem* event_item(ChannelSet& set, int c, std::int32_t code) {
   Channel& ch = set.channel(c);
   const int k = ch.event_index(code);
-  return k < 0 ? nullptr : &ch.Event_List[static_cast<std::size_t>(k)];
+  return k < 0 ? nullptr : &ch.events[static_cast<std::size_t>(k)];
 }
 
 void VariableRows::reset(const ChannelSet& set, int c) {
@@ -50,9 +50,9 @@ void VariableRows::reset(const ChannelSet& set, int c) {
   };
   for (const auto& ref : vars.StdVar_List)
     if (const IoddVariable* s = ref->referenced_standard_variable(d)) add(*s, ref.get(), true);
-  for (const auto& v : vars.Var_List) add(*v, nullptr, false);
+  for (const auto& v : vars.variables) add(*v, nullptr, false);
   // A channel whose items were built otherwise shows its items without texts.
-  if (rows_.size() != set.channel(c).Var_List.size()) rows_.assign(set.channel(c).Var_List.size(), Row{});
+  if (rows_.size() != set.channel(c).variables.size()) rows_.assign(set.channel(c).variables.size(), Row{});
   texts_.resize(rows_.size());
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the variables grid shows of a channel: one row per item of Var_List, with the
+// What the variables grid shows of a channel: one row per item of variables, with the
 // texts the device description gives it. The texts of a row are worked out the first
 // time the row is looked at, so showing a device with thousands of rows costs no more
 // than walking its variables.

@@ -53,10 +53,10 @@ void describe_item(const ChannelSet& set, const MapItem& m, const UnitSymbols& u
     }
     case MapItemKind::VariableRead:
     case MapItemKind::VariableWrite: {
-      const VariableItem& v = ch.Var_List[m.row];
+      const VariableItem& v = ch.variables[m.row];
       r.data_type = v.VarType;
       r.access = v.Access;
-      if (const auto bits = parse_int64(trim(v.Dimension)); bits && *bits > 0) r.bit_length = *bits;
+      if (const auto bits = parse_int64(trim(v.bit_length)); bits && *bits > 0) r.bit_length = *bits;
       break;
     }
     case MapItemKind::Event:
@@ -278,7 +278,7 @@ RegisterMap build_register_map(const ChannelSet& set, const DataMap& map, const 
   out.order = order;
   out.input_registers = input_registers;
   std::vector<PortRow> ports;  // the device of each port, named once
-  for (int c = 0; c < set.Num_Channels; ++c) ports.push_back(port_row(set, c, true, primary_texts));
+  for (int c = 0; c < set.port_count; ++c) ports.push_back(port_row(set, c, true, primary_texts));
   std::vector<bool> overlapping(map.items.size());
   for (const MapOverlap& o : map.overlaps) overlapping[o.first] = overlapping[o.second] = true;
   for (std::size_t i = 0; i < map.items.size(); ++i) {

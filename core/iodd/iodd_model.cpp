@@ -117,7 +117,7 @@ std::string IoddVariable::subindex_access_text(const Iodd& aIODD, bool VarRef) c
 
 const IoddVariable* IoddVariable::referenced_standard_variable(const Iodd& aIODD) const {
   if (VarType != vtStdVarRef) return nullptr;
-  for (const auto& v : aIODD.standard_variables().Var_List)
+  for (const auto& v : aIODD.standard_variables().variables)
     if (v->Id == Id) return v.get();
   return nullptr;
 }
@@ -130,7 +130,7 @@ const IoddVariable* IoddVariables::variable_at(std::string_view Index, std::stri
     const IoddVariable* std_var = ref->referenced_standard_variable(IODD);
     if (std_var && std_var->Index == index) return ref.get();
   }
-  for (const auto& v : Var_List)
+  for (const auto& v : variables)
     if (v->Index == index) return v.get();
   return nullptr;
 }
@@ -138,7 +138,7 @@ const IoddVariable* IoddVariables::variable_at(std::string_view Index, std::stri
 const IoddVariable* IoddVariables::variable_with_id(std::string_view VarIDs) const {
   for (const auto& v : StdVar_List)
     if (v->Id == VarIDs) return v.get();
-  for (const auto& v : Var_List)
+  for (const auto& v : variables)
     if (v->Id == VarIDs) return v.get();
   return nullptr;
 }
@@ -239,7 +239,7 @@ Iodd::Iodd() : shown_language_code(shown_device_language()), sd_(no_standard_def
 Iodd::~Iodd() = default;
 
 const IoddEvent* Iodd::standard_event(std::int32_t Code) const {
-  for (const auto& e : standard_events().Event_List)
+  for (const auto& e : standard_events().events)
     if (e->Code == Code) return e.get();
   return nullptr;
 }

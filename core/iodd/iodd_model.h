@@ -199,7 +199,7 @@ struct IoddVariable {
 };
 
 struct IoddVariables {
-  std::vector<std::unique_ptr<IoddVariable>> Var_List;
+  std::vector<std::unique_ptr<IoddVariable>> variables;
   std::vector<std::unique_ptr<IoddVariable>> StdVar_List;
 
   // By index (decimal text): standard references first (the reference is returned), then own variables.
@@ -246,7 +246,7 @@ struct IoddEvent {
 struct IoddEvents {
   // Standard events a device refers to: the objects of the standard definitions, not owned here.
   std::vector<const IoddEvent*> StdEventRef_List;
-  std::vector<std::unique_ptr<IoddEvent>> Event_List;
+  std::vector<std::unique_ptr<IoddEvent>> events;
 };
 
 struct MenuVariableRef {

@@ -84,7 +84,7 @@ void read_variable(pugi::xml_node x, IoddVariables& into) {
     if (datatype_ref) {
       read_data_type(datatype_ref, v->DataType.emplace());
     }
-    into.Var_List.push_back(std::move(v));
+    into.variables.push_back(std::move(v));
   } else if (name == "STDVARIABLEREF") {
     auto v = std::make_unique_for_overwrite<IoddVariable>();
     v->VarType = vtStdVarRef;
@@ -112,7 +112,7 @@ void read_own_event(pugi::xml_node x, IoddEvents& into) {
   guarded(x, "type", e->EventType);
   child_text_id_optional(x, "Name", e->Name);
   child_text_id_optional(x, "Description", e->Description);
-  into.Event_List.push_back(std::move(e));
+  into.events.push_back(std::move(e));
 }
 
 // Standard definitions are read once per file version and shared by every description;
@@ -257,7 +257,7 @@ class IoddReader {
     if (const pugi::xml_node types = child(function, "DatatypeCollection"))
       read_datatype_collection(types, f.DataTypeCollection);
     if (const pugi::xml_node vars = child(function, "VariableCollection")) {
-      f.VariableCollection.Var_List.reserve(children(vars));
+      f.VariableCollection.variables.reserve(children(vars));
       for_each_element(vars, [&](pugi::xml_node x) { read_variable(x, f.VariableCollection); });
       m_.refers_to_standard_ = m_.refers_to_standard_ || !f.VariableCollection.StdVar_List.empty();
     }

@@ -47,8 +47,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
 void PortListModel::set_channels(cf::ChannelSet* set) {
   beginResetModel();
   set_ = set;
-  names_.assign(set ? static_cast<std::size_t>(set->Num_Channels) : 0, {});
-  for (int c = 0; set && c < set->Num_Channels; ++c) read_names(c);
+  names_.assign(set ? static_cast<std::size_t>(set->port_count) : 0, {});
+  for (int c = 0; set && c < set->port_count; ++c) read_names(c);
   endResetModel();
 }
 
@@ -63,7 +63,7 @@ void PortListModel::refresh_row(int c) {
 }
 
 int PortListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() || !set_ ? 0 : set_->Num_Channels;
+  return parent.isValid() || !set_ ? 0 : set_->port_count;
 }
 
 QVariant PortListModel::data(const QModelIndex& index, int role) const {
@@ -318,13 +318,13 @@ void EventsModel::show_channel(cf::ChannelSet* set, int c) {
 
 cf::EventItem* EventsModel::event(int row) const {
   if (!set_ || channel_ < 0 || row < 0) return nullptr;
-  auto& list = set_->channel(channel_).Event_List;
+  auto& list = set_->channel(channel_).events;
   return row < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(row)] : nullptr;
 }
 
 int EventsModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid()) return 0;
-  const std::size_t n = set_ && channel_ >= 0 ? set_->channel(channel_).Event_List.size() : 0;
+  const std::size_t n = set_ && channel_ >= 0 ? set_->channel(channel_).events.size() : 0;
   return std::max<int>(1, static_cast<int>(n));  // without events: one empty row
 }
 
@@ -398,7 +398,7 @@ void VariablesModel::show_channel(cf::ChannelSet* set, int c) {
 
 cf::VariableItem* VariablesModel::item(int row) const {
   if (!set_ || channel_ < 0 || row < 0) return nullptr;
-  auto& list = set_->channel(channel_).Var_List;
+  auto& list = set_->channel(channel_).variables;
   return row < static_cast<int>(list.size()) ? &list[static_cast<std::size_t>(row)] : nullptr;
 }
 
@@ -416,7 +416,7 @@ QVariant VariablesModel::data(const QModelIndex& index, int role) const {
   if (is_check(index.column())) {
     if (role != Qt::CheckStateRole || !field) return {};
     const bool on =
-        *field == cf::VariableField::Enable ? v->Enable && !v->SubIndex_Present : v->*cf::field_row(*field).flag;
+        *field == cf::VariableField::Enable ? v->Enable && !v->has_item_rows : v->*cf::field_row(*field).flag;
     return on ? Qt::Checked : Qt::Unchecked;
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
@@ -468,7 +468,7 @@ Qt::ItemFlags VariablesModel::flags(const QModelIndex& index) const {
   if (!v || !is_editable(index.column())) return f;
   if (is_check(index.column())) {
     f |= Qt::ItemIsUserCheckable;
-    if (static_cast<VarColumn>(index.column()) == VarColumn::Enable && v->SubIndex_Present) f &= ~Qt::ItemIsEnabled;
+    if (static_cast<VarColumn>(index.column()) == VarColumn::Enable && v->has_item_rows) f &= ~Qt::ItemIsEnabled;
   } else {
     f |= Qt::ItemIsEditable;
   }

@@ -149,7 +149,7 @@ class EventsModel : public GridModel {
   int channel_ = -1;
 };
 
-// The variables of the selected channel: kVariableColumns, one row per item of Var_List.
+// The variables of the selected channel: kVariableColumns, one row per item of variables.
 class VariablesModel : public GridModel {
   Q_OBJECT
  public:

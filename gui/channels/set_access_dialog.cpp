@@ -421,13 +421,13 @@ void ChannelEditorDialog::fit_port_columns() {
 }
 
 void ChannelEditorDialog::select_channel(int c) {
-  if (!set_ || c < 0 || c >= set_->Num_Channels) return;
+  if (!set_ || c < 0 || c >= set_->port_count) return;
   ACG_IODD->selectRow(c);
   show_channel(c);
 }
 
 void ChannelEditorDialog::show_channel(int c) {
-  if (!set_ || c < 0 || c >= set_->Num_Channels) return;
+  if (!set_ || c < 0 || c >= set_->port_count) return;
   io_model_->show_channel(set_.get(), c);
   for (int row = 0; row < 2; ++row) ACG_IO_Options->setRowHidden(row, !io_model_->row_visible(row));
   show_process_data(c);
@@ -466,7 +466,7 @@ void ChannelEditorDialog::show_process_data(int c) {
     condition_->addItem("x");  // the placeholder of a single entry
   } else {
     for (const std::string& e : entries) condition_->addItem(qs(e));
-    condition_->setCurrentIndex(set_->channel(c).ProcDataCondition);
+    condition_->setCurrentIndex(set_->channel(c).condition);
   }
   condition_panel_->setVisible(!entries.empty());
   for (int side = 0; side < 2; ++side) {
@@ -497,7 +497,7 @@ void ChannelEditorDialog::after_edit(const cf::ChannelEdit& e, int c) {
   }
   const auto placed = cf::placed_message(e);
   L_Place_Status->setText(placed ? qs(state_.texts.render(*placed)) : QString());
-  for (int row = 0; row < set_->Num_Channels; ++row) ports_->refresh_row(row);
+  for (int row = 0; row < set_->port_count; ++row) ports_->refresh_row(row);
   fit_port_columns();
   if (c >= 0) select_channel(c);
   map_stale_ = true;
@@ -511,7 +511,7 @@ void ChannelEditorDialog::insert_description() {
 }
 
 void ChannelEditorDialog::bind_to(int c) {
-  if (!set_ || c < 0 || c >= set_->Num_Channels || !catalog_) return;
+  if (!set_ || c < 0 || c >= set_->port_count || !catalog_) return;
   if (catalog_->exec() != QDialog::Accepted) return;
   const std::string file = catalog_->selected_file();
   if (file.empty()) return;  // an empty row: nothing to bind
@@ -555,13 +555,13 @@ void ChannelEditorDialog::export_register_map_clicked() {
 
 void ChannelEditorDialog::delete_description_clicked() {
   const int c = selected_channel();
-  if (!set_ || c < 0 || cf::trim(set_->channel(c).IODD_File).empty()) return;
+  if (!set_ || c < 0 || cf::trim(set_->channel(c).device_file).empty()) return;
   // The device by its name as the user reads it, and its port: the one that goes.
   const cf::Iodd* device = set_->iodd(c);
   const std::string name =
       device ? device->shown_description_text(false, device->ProfileBody.DeviceIdentity.DeviceName) : std::string();
   const cf::Message question{cf::ui::kRemoveDeviceOfPort,
-                             {name.empty() ? cf::trim(set_->channel(c).IODD_File) : name, std::int64_t{c + 1}},
+                             {name.empty() ? cf::trim(set_->channel(c).device_file) : name, std::int64_t{c + 1}},
                              cf::Severity::Question};
   // Two answers: remove it or leave it (Enter leaves it).
   if (show_message(this, state_, question, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) return;

@@ -477,7 +477,7 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(io->setData(io->index(1, 2), "40", Qt::EditRole));
     QVERIFY(io->setData(io->index(1, 3), "3", Qt::EditRole));
     QVERIFY(io->setData(io->index(1, 4), Qt::Checked, Qt::CheckStateRole));
-    QCOMPARE(d->channels()->channel(3).Pin4_Pos, std::string("40"));
+    QCOMPARE(d->channels()->channel(3).pin4_position, std::string("40"));
     QVERIFY(d->channels()->channel(3).pin4_inverted);
     screenshot(d, "editor");
     QCOMPARE(clipped_widgets(*d), QStringList());
@@ -505,7 +505,7 @@ class SetAccessDialogTest : public QObject {
       QCOMPARE(messages.last(),
                QString("Do you really want to remove the IO-Link device AH4 analog hub (demo) from port 3?"));
       QCOMPARE(d->channels()->iodd(2) == nullptr, answer == QMessageBox::Yes);
-      QCOMPARE(d->channels()->channel(2).Pin4Mode,
+      QCOMPARE(d->channels()->channel(2).mode,
                answer == QMessageBox::Yes ? cf::PortMode::Disable : cf::PortMode::IoLink);
     }
     QCOMPARE(ports()->model()->data(cell(2, static_cast<int>(PortColumn::Mode))).toString(), QString("Disable"));
@@ -530,7 +530,7 @@ class SetAccessDialogTest : public QObject {
     messages.answer = QMessageBox::Yes;  // Delete IODD asks
     click(d, "Btn_Delete_IODD");
     messages.answer = QMessageBox::Ok;
-    QCOMPARE(d->channels()->channel(2).Pin4Mode, cf::PortMode::Disable);
+    QCOMPARE(d->channels()->channel(2).mode, cf::PortMode::Disable);
     QVERIFY(
         ports()->model()->setData(cell(2, static_cast<int>(PortColumn::ReadPin2)), Qt::Unchecked, Qt::CheckStateRole));
     messages.shown.clear();
@@ -613,7 +613,7 @@ class SetAccessDialogTest : public QObject {
     click(d, "Btn_Cancel");
     QCOMPARE(messages.last(), QString("Discard the changes?"));
     QVERIFY(d->isVisible());
-    QCOMPARE(d->channels()->channel(3).Pin4Mode, cf::PortMode::DigitalIn);
+    QCOMPARE(d->channels()->channel(3).mode, cf::PortMode::DigitalIn);
     messages.answer = QMessageBox::Yes;
     QTest::keyClick(d, Qt::Key_Escape);
     QCOMPARE(int(messages.shown.size()), 2);
@@ -629,15 +629,15 @@ class SetAccessDialogTest : public QObject {
     bind(0, kAh4);
     set_mode(0, "IO-Link");
     cf::Channel& ch = d->channels()->channel(0);
-    cf::VariableItem& v = ch.Var_List[static_cast<std::size_t>(ch.item_index("64", "1"))];
+    cf::VariableItem& v = ch.variables[static_cast<std::size_t>(ch.item_index("64", "1"))];
     v.Enable = true;
     v.Value = "0";
-    v.ReadPos = "600";
+    v.read_position = "600";
     v.Position = "600";
-    cf::VariableItem& w = ch.Var_List[static_cast<std::size_t>(ch.item_index("64", "2"))];
+    cf::VariableItem& w = ch.variables[static_cast<std::size_t>(ch.item_index("64", "2"))];
     w.Enable = true;
     w.Value = "0";
-    w.ReadPos = "600";  // the same byte as the first
+    w.read_position = "600";  // the same byte as the first
     messages.answer = QMessageBox::No;
     click(d, "Btn_OK");
     QVERIFY2(messages.last().startsWith("Items share bits in the data areas"), qPrintable(messages.last()));
@@ -672,8 +672,8 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(ev->setData(ev->index(0, 0), Qt::Checked, Qt::CheckStateRole));
     QVERIFY(ev->setData(ev->index(0, 4), "250", Qt::EditRole));
     QVERIFY(!(ev->flags(ev->index(0, 2)) & Qt::ItemIsEditable));
-    QVERIFY(d->channels()->channel(1).Event_List[0].Enable);
-    QCOMPARE(d->channels()->channel(1).Event_List[0].TimeOut, std::string("250"));
+    QVERIFY(d->channels()->channel(1).events[0].Enable);
+    QCOMPARE(d->channels()->channel(1).events[0].timeout, std::string("250"));
     d->pages()->setCurrentIndex(3);
     screenshot(d, "editor_events");
   }
@@ -720,7 +720,7 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(std::any_of(legend.begin(), legend.end(), [](const auto& e) { return e.second == "Disabled item"; }));
     screenshot(d, "editor_data_map");
     // Port 2's first event, where the map draws it.
-    const cf::EventItem& event = d->channels()->channel(1).Event_List[0];
+    const cf::EventItem& event = d->channels()->channel(1).events[0];
     ports()->selectRow(0);
     QTest::mouseClick(d->data_map(), Qt::LeftButton, {},
                       d->data_map()->point_of(cf::DataArea::Input, std::stoi(event.Position), std::stoi(event.Bit)));
@@ -897,7 +897,7 @@ class SetAccessDialogTest : public QObject {
     bind(0, kPs200);
     d->show_channel(0);
     QAbstractItemModel* m = d->variables()->model();
-    const auto& items = d->channels()->channel(0).Var_List;
+    const auto& items = d->channels()->channel(0).variables;
     QCOMPARE(m->rowCount(), int(items.size()));
     QCOMPARE(m->columnCount(), 23);
     QCOMPARE(m->headerData(12, Qt::Horizontal, Qt::DisplayRole).toString(), QString("Value"));
@@ -913,7 +913,7 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(!m->setData(m->index(head + 1, 4), "renamed", Qt::EditRole));
     QVERIFY(items[static_cast<std::size_t>(head) + 1].Enable);
     QCOMPARE(items[static_cast<std::size_t>(head) + 1].Value, std::string("3"));
-    QCOMPARE(items[static_cast<std::size_t>(head) + 1].ReadPos, std::string("600"));
+    QCOMPARE(items[static_cast<std::size_t>(head) + 1].read_position, std::string("600"));
     // Editable and read-only cells of one variable, and the next variable in the other scheme.
     const QColor editable = m->data(m->index(head, 12), Qt::BackgroundRole).value<QBrush>().color();
     const QColor fixed = m->data(m->index(head, 4), Qt::BackgroundRole).value<QBrush>().color();
@@ -948,7 +948,7 @@ class SetAccessDialogTest : public QObject {
     QTest::keyClicks(line, "1a5b0");
     QCOMPARE(line->text(), QString("150"));
     QTest::keyClick(line, Qt::Key_Return);
-    QTRY_COMPARE(d->channels()->channel(0).Var_List[static_cast<std::size_t>(row)].Time, std::string("150"));
+    QTRY_COMPARE(d->channels()->channel(0).variables[static_cast<std::size_t>(row)].Time, std::string("150"));
     for (VarColumn column : {VarColumn::StartBit, VarColumn::ReadBit}) {
       const QModelIndex cell = m->index(row, static_cast<int>(column));
       grid->setCurrentIndex(cell);
@@ -1046,8 +1046,8 @@ class SetAccessDialogTest : public QObject {
     cf::ProcessDataItem* pd = cf::process_data_item(set, 0, true, "PI_Standard", "4");
     QVERIFY(pd);
     pd->position = "20";
-    set.channel(0).Event_List[1].Enable = true;
-    cf::VariableItem& v = set.channel(0).Var_List[static_cast<std::size_t>(row)];
+    set.channel(0).events[1].Enable = true;
+    cf::VariableItem& v = set.channel(0).variables[static_cast<std::size_t>(row)];
     v.Enable = true;
     v.Value = "2";
     v.Position = "700";
@@ -1058,7 +1058,7 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(!cf::create_configuration(window_->state().paths, "Cli"));
     QCOMPARE(cli({"bind", "Cli", "1", kPs200}), 0);
     QCOMPARE(cli({"pd", "Cli", "1", "in", "PI_Standard:4", "position=20"}), 0);
-    const std::string code = std::to_string(set.channel(0).Event_List[1].code);
+    const std::string code = std::to_string(set.channel(0).events[1].code);
     QCOMPARE(cli({"event", "Cli", "1", code, "enable=yes"}), 0);
     QCOMPARE(cli({"var", "Cli", "1", "67", "enable=yes", "value=2", "position=700"}), 0);
     QCOMPARE(saved, read(program() / "PROJECTS" / "Cli" / "IOLink_SetAccess.xml"));
@@ -1099,14 +1099,14 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(in->headerData(unit, Qt::Horizontal).toString(), QString("Unit"));
     QVERIFY(in->setData(in->index(2, unit), "bar", Qt::EditRole));
     QCOMPARE(in->data(in->index(2, unit), Qt::DisplayRole).toString(), QString("bar"));
-    QCOMPARE(d->channels()->channel(0).ProcDataIn_List->at(2).unitCode, std::string("1137"));
+    QCOMPARE(d->channels()->channel(0).process_data_in->at(2).unitCode, std::string("1137"));
     QVERIFY(in->setData(in->index(2, unit), "1658", Qt::EditRole));
     QCOMPARE(in->data(in->index(2, unit), Qt::DisplayRole).toString(), QString("g"));
     QCOMPARE(in->data(in->index(2, unit), Qt::EditRole).toString(), QString("1658"));  // g is two units
     QVERIFY(!in->setData(in->index(2, unit), "g", Qt::EditRole));
     QTRY_COMPARE(messages.shown.size(), std::size_t{1});
     QVERIFY2(messages.last().contains("1089 g, 1658 g"), qPrintable(messages.last()));
-    QCOMPARE(d->channels()->channel(0).ProcDataIn_List->at(2).unitCode, std::string("1658"));
+    QCOMPARE(d->channels()->channel(0).process_data_in->at(2).unitCode, std::string("1658"));
     d->reject();
   }
 
@@ -1137,7 +1137,7 @@ class SetAccessDialogTest : public QObject {
     QTest::keyClick(combo->view(), Qt::Key_Down);
     QTest::keyClick(combo->view(), Qt::Key_Down);
     QTest::keyClick(combo->view(), Qt::Key_Return);
-    QTRY_COMPARE(d->channels()->channel(2).Pin4Mode, cf::PortMode::DigitalIn);  // stored by its name
+    QTRY_COMPARE(d->channels()->channel(2).mode, cf::PortMode::DigitalIn);  // stored by its name
     QCOMPARE(cell(2, mode).data().toString(), QString("Digitaleingang"));
     screenshot(d, "editor_port_list_german");
 
@@ -1236,7 +1236,7 @@ class SetAccessDialogTest : public QObject {
          {VarColumn::ReadTime, "500"}},
         {VarColumn::Enable});
     QAbstractItemModel* ev = d->events()->model();
-    QCOMPARE(d->channels()->channel(1).Event_List[0].code, 16912);
+    QCOMPARE(d->channels()->channel(1).events[0].code, 16912);
     QVERIFY(ev->setData(ev->index(0, static_cast<int>(EventColumn::Enable)), Qt::Checked, Qt::CheckStateRole));
     for (const auto& [column, value] : {std::pair{EventColumn::TimeOut, "2000"},
                                         {EventColumn::Position, "17"},
@@ -1337,7 +1337,7 @@ class SetAccessDialogTest : public QObject {
     MessageRecorder messages;
     ChannelEditorDialog* d = open();
     QVERIFY(d);
-    QCOMPARE(d->channels()->channel(1).Pin4Mode, cf::PortMode::Disable);
+    QCOMPARE(d->channels()->channel(1).mode, cf::PortMode::Disable);
     ports()->selectRow(1);
     set_mode(1, "IO-Link");
     QVERIFY2(messages.last().contains("Channel #03 process data in"), qPrintable(messages.last()));

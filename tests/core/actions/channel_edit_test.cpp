@@ -26,10 +26,10 @@ struct TwoDevices : Workspace {
     EXPECT_EQ(set->bind_io_link(1, "Demo-Devices-PS200-20261212-IODD1.1.xml"), std::nullopt);
     if (overlapping) {
       Channel& ch = set->channel(0);
-      VariableItem& v = ch.Var_List[static_cast<std::size_t>(ch.item_index("64", "1"))];
+      VariableItem& v = ch.variables[static_cast<std::size_t>(ch.item_index("64", "1"))];
       v.Enable = true;
       v.Value = "0";
-      v.ReadPos = "0";
+      v.read_position = "0";
     }
     return set;
   }
@@ -122,12 +122,12 @@ TEST(ChannelEdits, BindingAnEarlierPortMovesTheLaterOnesAndSaysSo) {
   auto set = w.open();
   ASSERT_TRUE(set->set_mode(2, PortMode::DigitalIn));
   ASSERT_TRUE(bind_device(*set, 2, kPs200));
-  EXPECT_EQ(set->channel(2).Pin4Mode, PortMode::IoLink);
+  EXPECT_EQ(set->channel(2).mode, PortMode::IoLink);
   const std::string port3_first = set->channel(2).pd_position_at(true, 0);
 
   const ChannelEdit e = bind_device(*set, 1, kAh4);
   ASSERT_TRUE(e) << UiTexts().render(*e.outcome.reason);
-  EXPECT_EQ(set->channel(1).Pin4Mode, PortMode::IoLink);
+  EXPECT_EQ(set->channel(1).mode, PortMode::IoLink);
   EXPECT_EQ(e.placed, std::vector<int>{2});
   EXPECT_NE(set->channel(2).pd_position_at(true, 0), port3_first);
   EXPECT_TRUE(passes_check(*set));
@@ -166,12 +166,12 @@ TEST(ChannelEdits, EnablingAPortBetweenTwoBoundOnesMovesTheNext) {
   EXPECT_TRUE(passes_check(*set));
 
   ASSERT_TRUE(unbind_device(*set, 1));
-  EXPECT_EQ(set->channel(1).Pin4Mode, PortMode::Disable);
+  EXPECT_EQ(set->channel(1).mode, PortMode::Disable);
   EXPECT_EQ(set->iodd(1), nullptr);
   // A digital port stays digital when its device goes.
   ASSERT_TRUE(set->set_mode(2, PortMode::DigitalOut));
   ASSERT_TRUE(unbind_device(*set, 2));
-  EXPECT_EQ(set->channel(2).Pin4Mode, PortMode::DigitalOut);
+  EXPECT_EQ(set->channel(2).mode, PortMode::DigitalOut);
 }
 
 // A port set back to IO-Link after the port before it grew onto its bytes is placed
@@ -215,8 +215,8 @@ TEST(ChannelEdits, AModeEditIsTakenWholeOrNotAtAll) {
     const ChannelEdit e = set_port_mode(*set, 0, c.mode, c.pins);
     EXPECT_EQ(static_cast<bool>(e), c.refusal == 0) << stored_name(c.mode);
     if (c.refusal) EXPECT_EQ(e.outcome.reason->index, c.refusal) << stored_name(c.mode);
-    EXPECT_EQ(set->channel(0).Pin4Mode, PortMode::DigitalIn) << stored_name(c.mode);
-    EXPECT_EQ(set->channel(0).Pin4_Pos, "40") << stored_name(c.mode);
+    EXPECT_EQ(set->channel(0).mode, PortMode::DigitalIn) << stored_name(c.mode);
+    EXPECT_EQ(set->channel(0).pin4_position, "40") << stored_name(c.mode);
   }
 }
 
@@ -240,15 +240,15 @@ TEST(ChannelEdits, PlaceKeepsScalingEventsAndVariables) {
   const Channel& ch = set->channel(1);
   EXPECT_EQ(ch.pd_gradient(true, "PI_Standard", "3"), "0.5");
   EXPECT_NE(ch.pd_position(true, "PI_Standard", "3"), "0");
-  EXPECT_TRUE(ch.Event_List[0].Enable);
-  EXPECT_EQ(ch.Event_List[0].TimeOut, "250");
+  EXPECT_TRUE(ch.events[0].Enable);
+  EXPECT_EQ(ch.events[0].timeout, "250");
   EXPECT_TRUE(ch.variable_enabled("67", ""));
   EXPECT_EQ(ch.variable_value("67", ""), "2");
   EXPECT_NE(moves_text(e).find("input 0.0 → "), std::string::npos) << moves_text(e);
 
   const ChannelEdit variant = choose_variant(*set, 1, 1);
   ASSERT_TRUE(variant);
-  EXPECT_EQ(set->channel(1).ProcDataCondition, 1);
+  EXPECT_EQ(set->channel(1).condition, 1);
   EXPECT_NE(set->channel(1).pd_position_at(true, 0), "0");
   EXPECT_TRUE(passes_check(*set));
   EXPECT_EQ(choose_variant(*set, 0, 0).outcome.reason->index, ui::kNoVariantChoice);  // the AH4 has one
@@ -452,7 +452,7 @@ TEST(ChannelEdits, AUnitIsTakenByCodeOrSymbol) {
   const auto unit = [&](const char* typed) {
     return edit_process_data_item(*set, 1, true, ItemRef::at_row(3), {{ProcessDataField::UnitCode, typed}});
   };
-  const auto stored = [&] { return set->channel(1).ProcDataIn_List->at(2).unitCode; };
+  const auto stored = [&] { return set->channel(1).process_data_in->at(2).unitCode; };
   struct Case {
     const char* typed;
     const char* code;  // stored; empty: refused

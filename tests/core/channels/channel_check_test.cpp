@@ -43,12 +43,12 @@ struct Bound {
     set = w.open();
     for (int c = 0; c < devices; ++c) {
       EXPECT_EQ(set->bind(c, "dev.xml"), std::nullopt);
-      set->channel(c).Pin4Mode = PortMode::IoLink;
+      set->channel(c).mode = PortMode::IoLink;
     }
   }
   Channel& ch(int c) { return set->channel(c); }
   VariableItem& var(int c, const std::string& index, const std::string& sub = "") {
-    return ch(c).Var_List[static_cast<std::size_t>(ch(c).item_index(index, sub))];
+    return ch(c).variables[static_cast<std::size_t>(ch(c).item_index(index, sub))];
   }
   CheckResult check() { return run_check(*set); }
 };
@@ -71,19 +71,19 @@ TEST(Check, FreshlyBoundDevicesPass) {
 TEST(Check, NextChannelMustStartAfterTheEventSpan) {
   // Channel 1: in items end at byte 6, events at byte 7 bits 0 to 2; channel 2 starts at 7.
   Bound b(2);
-  b.ch(0).ProcDataIn_List->at(0).position = "5";
+  b.ch(0).process_data_in->at(0).position = "5";
   for (int i = 0; i < 3; ++i) {
-    b.ch(0).Event_List[static_cast<std::size_t>(i)].Position = "7";
-    b.ch(0).Event_List[static_cast<std::size_t>(i)].Bit = std::to_string(i);
+    b.ch(0).events[static_cast<std::size_t>(i)].Position = "7";
+    b.ch(0).events[static_cast<std::size_t>(i)].Bit = std::to_string(i);
   }
-  b.ch(1).ProcDataIn_List->at(0).position = "7";
+  b.ch(1).process_data_in->at(0).position = "7";
   CheckResult r = b.check();
   ASSERT_FALSE(r.passed);
   EXPECT_EQ(indices(r), std::vector<int>{1705});
   EXPECT_EQ(UiTexts().render(r.messages[0]), "Error in Channel #02!! ProcessData In Position must start at index #08!");
 
   // With the last event on bit 0 the span ends at 7.
-  for (auto& e : b.ch(0).Event_List) e.Bit = "0";
+  for (auto& e : b.ch(0).events) e.Bit = "0";
   r = b.check();
   EXPECT_TRUE(r.passed) << indices(r)[0];
 }
@@ -123,7 +123,7 @@ TEST(Check, ProcessDataValues) {
   for (const Case& c : cases) {
     {
       Bound b;
-      ProcessDataItem& item = (c.in ? b.ch(0).ProcDataIn_List : b.ch(0).ProcDataOut_List)->at(0);
+      ProcessDataItem& item = (c.in ? b.ch(0).process_data_in : b.ch(0).process_data_out)->at(0);
       std::string ProcessDataItem::*field = std::string(c.field) == "gradient"   ? &ProcessDataItem::gradient
                                             : std::string(c.field) == "offset"   ? &ProcessDataItem::offset
                                             : std::string(c.field) == "position" ? &ProcessDataItem::position
@@ -173,8 +173,8 @@ TEST(Check, VariableValuesAndPositions) {
     v.Enable = true;
     v.Value = c.value;
     v.Position = c.position;
-    v.ReadTime = c.read_time;
-    v.ReadPos = c.read_pos;
+    v.read_time = c.read_time;
+    v.read_position = c.read_pos;
     if (c.index == "65") {
       // Elements of an array without single access go together.
       for (const char* s : {"1", "2", "3"}) {
@@ -215,7 +215,7 @@ TEST(Check, VariableTimeAndBits) {
     v.Position = "512";
     v.Time = c.time;
     v.Bit = c.bit;
-    v.ReadBit = c.read_bit;
+    v.read_bit = c.read_bit;
     const CheckResult r = b.check();
     EXPECT_EQ(indices(r), c.messages) << c.time << "/" << c.bit << "/" << c.read_bit;
     EXPECT_EQ(r.passed, c.messages.empty());
@@ -246,7 +246,7 @@ TEST(Check, EventBits) {
   };
   for (const auto& c : cases) {
     Bound b;
-    EventItem& e = b.ch(0).Event_List[0];
+    EventItem& e = b.ch(0).events[0];
     e.Enable = c.enabled;
     e.Bit = c.bit;
     const CheckResult r = b.check();
@@ -265,8 +265,8 @@ TEST(Check, AVariableEndsInsideTheDataArea) {
     w.catalog("word.xml", wide);
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "word.xml"), std::nullopt);
-    set->channel(0).Pin4Mode = PortMode::IoLink;
-    VariableItem& v = set->channel(0).Var_List.at(0);
+    set->channel(0).mode = PortMode::IoLink;
+    VariableItem& v = set->channel(0).variables.at(0);
     v.Enable = true;
     v.Value = "1";
     v.Position = position;
@@ -306,23 +306,23 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
   }
   {
     Bound b;
-    b.ch(0).TimeOut = "65001";
+    b.ch(0).timeout = "65001";
     EXPECT_EQ(indices(b.check()), std::vector<int>{1732});
-    b.ch(0).TimeOut = "65000";
+    b.ch(0).timeout = "65000";
     EXPECT_TRUE(b.check().passed);
   }
   {
     Bound b;
-    b.ch(0).Event_List[1].TimeOut = "100000001";
+    b.ch(0).events[1].timeout = "100000001";
     EXPECT_EQ(indices(b.check()), std::vector<int>{1725});
-    b.ch(0).Event_List[1].TimeOut = "0";
-    b.ch(0).Event_List[2].Position = "";
+    b.ch(0).events[1].timeout = "0";
+    b.ch(0).events[2].Position = "";
     EXPECT_EQ(indices(b.check()), std::vector<int>{1726});
   }
   {
     Bound b;
     b.ch(0).read_pin2 = true;
-    b.ch(0).Pin2_Bit = "9";
+    b.ch(0).pin2_bit = "9";
     EXPECT_EQ(indices(b.check()), std::vector<int>{1702});
   }
   {
@@ -330,19 +330,19 @@ TEST(Check, ChannelSettingsAndDigitalPorts) {
     Workspace w;
     w.variant("GW52816-A1-2A-2B");
     auto set = w.open();
-    set->channel(0).Pin4Mode = PortMode::DigitalIn;
+    set->channel(0).mode = PortMode::DigitalIn;
     set->channel(0).read_pin2 = true;
     const CheckResult r = run_check(*set);
     EXPECT_EQ(indices(r), std::vector<int>{1703});
     EXPECT_EQ(UiTexts().render(r.messages[0]),
               "Error in Channel #01!! I/O Options, Pin 4, Position must be a valid value [0..1438]");
-    set->channel(0).Pin4_Pos = "0";
-    set->channel(0).Pin4_Bit = "7";
+    set->channel(0).pin4_position = "0";
+    set->channel(0).pin4_bit = "7";
     EXPECT_TRUE(run_check(*set).passed);
-    set->channel(2).Pin4Mode = PortMode::DigitalOut;  // class A with pin 2 read
+    set->channel(2).mode = PortMode::DigitalOut;  // class A with pin 2 read
     set->channel(2).read_pin2 = true;
-    set->channel(2).Pin4_Pos = "1";
-    set->channel(2).Pin4_Bit = "0";
+    set->channel(2).pin4_position = "1";
+    set->channel(2).pin4_bit = "0";
     EXPECT_EQ(indices(run_check(*set)), std::vector<int>{1701});
   }
 }
@@ -354,29 +354,29 @@ TEST(Check, DigitalChannelsDoNotMoveTheNextInputByte) {
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
   ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
-  set->channel(0).Pin4Mode = set->channel(2).Pin4Mode = PortMode::IoLink;
-  set->channel(1).Pin4Mode = PortMode::DigitalIn;
-  set->channel(1).Pin4_Pos = "3";
-  set->channel(1).Pin4_Bit = "0";
+  set->channel(0).mode = set->channel(2).mode = PortMode::IoLink;
+  set->channel(1).mode = PortMode::DigitalIn;
+  set->channel(1).pin4_position = "3";
+  set->channel(1).pin4_bit = "0";
   // Channel 1: data at 0, events at 2 (span 3). Channel 3 starts at 3.
-  set->channel(2).ProcDataIn_List->at(0).position = "3";
-  set->channel(2).ProcDataOut_List->at(0).position = "1";
-  for (auto& e : set->channel(2).Event_List) e.Position = "4";
+  set->channel(2).process_data_in->at(0).position = "3";
+  set->channel(2).process_data_out->at(0).position = "1";
+  for (auto& e : set->channel(2).events) e.Position = "4";
   EXPECT_TRUE(run_check(*set).passed);
-  set->channel(2).ProcDataIn_List->at(0).position = "2";
+  set->channel(2).process_data_in->at(0).position = "2";
   EXPECT_EQ(indices(run_check(*set)), std::vector<int>{1705});
 }
 
 TEST(Check, DataAreaOverflow) {
   Bound b;
-  b.ch(0).ProcDataIn_List->at(0).position = "1438";
-  for (auto& e : b.ch(0).Event_List) e.Position = "0";
+  b.ch(0).process_data_in->at(0).position = "1438";
+  for (auto& e : b.ch(0).events) e.Position = "0";
   CheckResult r = b.check();
   ASSERT_FALSE(r.passed);
   EXPECT_EQ(indices(r), std::vector<int>{1707});
   EXPECT_EQ(UiTexts().render(r.messages.back()), "Error!! Too many bytes used in ProcessData In (#1439)");
-  b.ch(0).ProcDataIn_List->at(0).position = "0";
-  b.ch(0).ProcDataOut_List->at(0).position = "1438";
+  b.ch(0).process_data_in->at(0).position = "0";
+  b.ch(0).process_data_out->at(0).position = "1438";
   EXPECT_EQ(indices(b.check()), std::vector<int>{1708});
 }
 
@@ -460,9 +460,9 @@ TEST(Check, JunkOnADisabledItemIsAWarning) {
     if (f == "position") v.Position = c.value;
     if (f == "value") v.Value = c.value;
     if (f == "time") v.Time = c.value;
-    if (f == "read-position") v.ReadPos = c.value;
+    if (f == "read-position") v.read_position = c.value;
     if (f == "bit") v.Bit = c.value;
-    if (f == "event-bit") b.ch(0).Event_List.at(0).Bit = c.value;
+    if (f == "event-bit") b.ch(0).events.at(0).Bit = c.value;
     const CheckResult r = b.check();
     EXPECT_TRUE(r.passed) << c.field;
     ASSERT_EQ(indices(r), std::vector<int>{1842}) << c.field;
@@ -480,7 +480,7 @@ TEST(Check, FractionalOffsetOfADescriptionIsRoundedAndKeptSaying) {
   std::filesystem::copy_file(std::filesystem::path(CF_TEST_IODD_DIR) / file, w.paths.iodd_catalog() / file);
   auto set = w.open();
   ASSERT_FALSE(set->bind_io_link(0, file));
-  const ProcessDataItem& temperature = set->channel(0).ProcDataIn_List->at(0);
+  const ProcessDataItem& temperature = set->channel(0).process_data_in->at(0);
   EXPECT_EQ(temperature.description_offset, "-289.6325099");
   EXPECT_EQ(temperature.offset, "-290");
 
@@ -502,7 +502,7 @@ TEST(Check, FractionalOffsetOfADescriptionIsRoundedAndKeptSaying) {
 
   ASSERT_FALSE(set->save_channel_file());
   auto again = w.open();
-  EXPECT_EQ(again->channel(0).ProcDataIn_List->at(0).offset, "-290");
+  EXPECT_EQ(again->channel(0).process_data_in->at(0).offset, "-290");
   EXPECT_EQ(rounded(check_configuration(*again)), said);
   // The register map flags it too.
   const RegisterMap m = build_register_map(*again, build_data_map(*again), {}, ByteOrder::HighFirst, true);
@@ -510,7 +510,7 @@ TEST(Check, FractionalOffsetOfADescriptionIsRoundedAndKeptSaying) {
                           [](const RegisterRow& r) { return r.description_offset == "-289.6325099"; }),
             1);
   // A user's own whole offset still differs from the description's: still said.
-  again->channel(0).ProcDataIn_List->at(0).offset = "-289";
+  again->channel(0).process_data_in->at(0).offset = "-289";
   EXPECT_EQ(rounded(check_configuration(*again)).size(), 1u);
 }
 

@@ -37,19 +37,19 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     auto set = w.open();
     ASSERT_EQ(set->bind(0, first), std::nullopt);
     ASSERT_EQ(set->bind(1, second), std::nullopt);
-    set->channel(0).Pin4Mode = set->channel(1).Pin4Mode = PortMode::IoLink;
+    set->channel(0).mode = set->channel(1).mode = PortMode::IoLink;
 
     // The second device's data follow the first one's, its pins and events.
     const Channel& a = set->channel(0);
     const Channel& b = set->channel(1);
     const std::int64_t in_start =
-        end_of(a.ProcDataIn_List) + 1 + (static_cast<std::int64_t>(a.Event_List.size()) + 7) / 8;
-    if (b.ProcDataIn_List)
-      for (const auto& p : *b.ProcDataIn_List) EXPECT_GE(text_ll(p.position), in_start);
-    if (b.ProcDataOut_List)
-      for (const auto& p : *b.ProcDataOut_List) EXPECT_GE(text_ll(p.position), end_of(a.ProcDataOut_List));
-    EXPECT_EQ(text_ll(b.Pin2_Pos), std::max(end_of(b.ProcDataIn_List), in_start));
-    if (!b.Event_List.empty()) EXPECT_EQ(text_ll(b.Event_List[0].Position), text_ll(b.Pin2_Pos) + 1);
+        end_of(a.process_data_in) + 1 + (static_cast<std::int64_t>(a.events.size()) + 7) / 8;
+    if (b.process_data_in)
+      for (const auto& p : *b.process_data_in) EXPECT_GE(text_ll(p.position), in_start);
+    if (b.process_data_out)
+      for (const auto& p : *b.process_data_out) EXPECT_GE(text_ll(p.position), end_of(a.process_data_out));
+    EXPECT_EQ(text_ll(b.pin2_position), std::max(end_of(b.process_data_in), in_start));
+    if (!b.events.empty()) EXPECT_EQ(text_ll(b.events[0].Position), text_ll(b.pin2_position) + 1);
 
     ASSERT_FALSE(set->save_channel_file());
     const std::string saved = read_text(w.set_access());

@@ -39,12 +39,12 @@ TEST(ChannelFile, PortsFollowTheDeviceVariant) {
     Workspace w;
     if (c.variant) w.variant(c.variant);
     auto set = w.open();
-    EXPECT_EQ(set->Num_Channels, c.ports);
-    EXPECT_EQ(set->NChannelsB, c.class_b);
+    EXPECT_EQ(set->port_count, c.ports);
+    EXPECT_EQ(set->class_b_ports, c.class_b);
     ASSERT_EQ(static_cast<int>(set->ports().size()), c.ports);
     for (int i = 0; i < c.ports; ++i) {
-      EXPECT_EQ(set->channel(i).TypeA, i >= c.class_b);
-      EXPECT_EQ(set->channel(i).Pin4Mode, PortMode::Disable);
+      EXPECT_EQ(set->channel(i).class_a, i >= c.class_b);
+      EXPECT_EQ(set->channel(i).mode, PortMode::Disable);
     }
   }
 }
@@ -60,27 +60,27 @@ TEST(ChannelFile, ReadingRules) {
                                      "<Channel><IODD_File Pin4Mode=\"DOut\"/></Channel>"));
   auto set = w.open();
   const Channel& a = set->channel(0);
-  EXPECT_EQ(a.Pin4Mode, PortMode::Disable);
+  EXPECT_EQ(a.mode, PortMode::Disable);
   EXPECT_FALSE(a.read_pin2);
   EXPECT_FALSE(a.pin2_inverted);
   EXPECT_FALSE(a.pin4_inverted);
   EXPECT_EQ(a.pin2_input, Pin2Input::None);
-  EXPECT_EQ(a.Pin2_Pos, "");
-  EXPECT_EQ(a.TimeOut, "");
+  EXPECT_EQ(a.pin2_position, "");
+  EXPECT_EQ(a.timeout, "");
   const Channel& b = set->channel(1);
-  EXPECT_EQ(b.Pin4Mode, PortMode::DigitalIn);
+  EXPECT_EQ(b.mode, PortMode::DigitalIn);
   EXPECT_TRUE(b.read_pin2);
-  EXPECT_EQ(b.Pin2_Pos, "3");
-  EXPECT_EQ(b.Pin4_Pos, "x");
-  EXPECT_EQ(b.TimeOut, "12");
+  EXPECT_EQ(b.pin2_position, "3");
+  EXPECT_EQ(b.pin4_position, "x");
+  EXPECT_EQ(b.timeout, "12");
 
-  // Fewer elements than ports, unknown modes, a channel without IODD_File.
+  // Fewer elements than ports, unknown modes, a channel without device_file.
   Workspace w2;
   test::write_text(w2.set_access(), channels_file("<Channel><IODD_File FileName=\"\" Pin4Mode=\"io-link\"/></Channel>"
                                                   "<Channel/>"));
   auto two = w2.open();
-  EXPECT_EQ(two->channel(0).Pin4Mode, PortMode::Disable);
-  for (int i = 1; i < 8; ++i) EXPECT_EQ(two->channel(i).Pin4Mode, PortMode::Disable);
+  EXPECT_EQ(two->channel(0).mode, PortMode::Disable);
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(two->channel(i).mode, PortMode::Disable);
 }
 
 TEST(ChannelFile, StoredItemsApplyToTheBoundDevice) {
@@ -105,30 +105,30 @@ TEST(ChannelFile, StoredItemsApplyToTheBoundDevice) {
   auto set = w.open();
   ASSERT_NE(set->iodd(0), nullptr);
   const Channel& ch = set->channel(0);
-  EXPECT_EQ(ch.TimeOut, "30");
-  ASSERT_EQ(ch.Var_List.size(), 1u);
-  EXPECT_TRUE(ch.Var_List[0].Enable);
-  EXPECT_EQ(ch.Var_List[0].Value, "7");
-  EXPECT_EQ(ch.Var_List[0].Position, "600");
-  EXPECT_FALSE(ch.Var_List[0].On_CMD);  // only "True" is true
-  EXPECT_TRUE(ch.Var_List[0].On_Timer);
-  EXPECT_EQ(ch.Var_List[0].Time, "");
-  const auto& in = *ch.ProcDataIn_List;
+  EXPECT_EQ(ch.timeout, "30");
+  ASSERT_EQ(ch.variables.size(), 1u);
+  EXPECT_TRUE(ch.variables[0].Enable);
+  EXPECT_EQ(ch.variables[0].Value, "7");
+  EXPECT_EQ(ch.variables[0].Position, "600");
+  EXPECT_FALSE(ch.variables[0].on_command);  // only "True" is true
+  EXPECT_TRUE(ch.variables[0].on_timer);
+  EXPECT_EQ(ch.variables[0].Time, "");
+  const auto& in = *ch.process_data_in;
   EXPECT_EQ(in[0].gradient, "0,5");
   EXPECT_EQ(in[0].position, "40");
   EXPECT_EQ(in[0].unitCode, "");  // a missing attribute writes empty text
   EXPECT_EQ(in[1].position, "41");
   EXPECT_EQ(in[1].gradient, "");
-  EXPECT_EQ(ch.ProcDataOut_List->at(0).position, "9");
-  EXPECT_EQ(ch.ProcDataOut_List->at(0).unitCode, "5");
-  const auto& ev = ch.Event_List;
+  EXPECT_EQ(ch.process_data_out->at(0).position, "9");
+  EXPECT_EQ(ch.process_data_out->at(0).unitCode, "5");
+  const auto& ev = ch.events;
   EXPECT_TRUE(ev[0].Enable);
   EXPECT_EQ(ev[0].Position, "50");
-  EXPECT_EQ(ev[0].TimeOut, "1000");
-  EXPECT_EQ(ev[0].Mnemonic, "0");
+  EXPECT_EQ(ev[0].timeout, "1000");
+  EXPECT_EQ(ev[0].mnemonic, "0");
   EXPECT_FALSE(ev[1].Enable);
-  EXPECT_EQ(ev[1].TimeOut, "0");  // not in the file: as built
-  EXPECT_EQ(ev[1].Mnemonic, "");
+  EXPECT_EQ(ev[1].timeout, "0");  // not in the file: as built
+  EXPECT_EQ(ev[1].mnemonic, "");
 }
 
 TEST(ChannelFile, StoredVariantIsRebuiltFromItsProvisionalStart) {
@@ -145,10 +145,10 @@ TEST(ChannelFile, StoredVariantIsRebuiltFromItsProvisionalStart) {
                    channels_file("<Channel><IODD_File FileName=\"two.xml\" Pin4Mode=\"IO-Link\"/><ProcessData>"
                                  "<processDataCondition>1</processDataCondition></ProcessData></Channel>"));
   auto set = w.open();
-  EXPECT_EQ(set->channel(0).ProcDataCondition, 1);
-  ASSERT_EQ(set->channel(0).ProcDataIn_List->size(), 1u);
-  EXPECT_EQ(set->channel(0).ProcDataIn_List->at(0).variableId, "PI1");
-  EXPECT_EQ(set->channel(0).ProcDataIn_List->at(0).position, "0");
+  EXPECT_EQ(set->channel(0).condition, 1);
+  ASSERT_EQ(set->channel(0).process_data_in->size(), 1u);
+  EXPECT_EQ(set->channel(0).process_data_in->at(0).variableId, "PI1");
+  EXPECT_EQ(set->channel(0).process_data_in->at(0).position, "0");
 }
 
 TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
@@ -156,39 +156,39 @@ TEST(ChannelFile, SaveWritesTheExactTreeAndReadsBack) {
   w.catalog("dev.xml", kDevice);
   auto set = w.open();
   ASSERT_EQ(set->bind(1, "dev.xml"), std::nullopt);
-  set->channel(1).Pin4Mode = PortMode::IoLink;
+  set->channel(1).mode = PortMode::IoLink;
   // Every field written gets a value of its own, so a reader that takes one for another
   // shows in the round trip.
-  VariableItem& v = set->channel(1).Var_List[0];
+  VariableItem& v = set->channel(1).variables[0];
   v.Enable = true;
   v.Value = "5";
   v.Position = "600";
   v.Bit = "1";
   v.Time = "250";
-  v.On_CMD = true;
-  v.On_Timer = true;
-  v.ReadTime = "300";
-  v.ReadPos = "700";
-  v.ReadBit = "2";
-  ProcessDataItem& pd = set->channel(1).ProcDataIn_List->at(0);
+  v.on_command = true;
+  v.on_timer = true;
+  v.read_time = "300";
+  v.read_position = "700";
+  v.read_bit = "2";
+  ProcessDataItem& pd = set->channel(1).process_data_in->at(0);
   pd.gradient = "0.5";
   pd.offset = "-3";
   pd.unitCode = "1001";
-  set->channel(1).Event_List[1].Mnemonic = "Alarm";
-  set->channel(1).Event_List[1].TimeOut = "2500";
+  set->channel(1).events[1].mnemonic = "Alarm";
+  set->channel(1).events[1].timeout = "2500";
   Channel& digital = set->channel(0);
-  digital.Pin4Mode = PortMode::DigitalIn;
+  digital.mode = PortMode::DigitalIn;
   digital.read_pin2 = true;
-  digital.Pin2_Pos = "14";
-  digital.Pin2_Bit = "5";
+  digital.pin2_position = "14";
+  digital.pin2_bit = "5";
   digital.pin2_inverted = true;
   digital.pin2_input = Pin2Input::Pnp;
-  digital.Pin2_Mne = "M2";
-  digital.Pin4_Pos = "12";
-  digital.Pin4_Bit = "3";
+  digital.pin2_mnemonic = "M2";
+  digital.pin4_position = "12";
+  digital.pin4_bit = "3";
   digital.pin4_inverted = true;
-  digital.Pin4_Mne = "M4";
-  digital.TimeOut = "30";
+  digital.pin4_mnemonic = "M4";
+  digital.timeout = "30";
   ASSERT_FALSE(set->save_channel_file());
   const std::string first = test::read_text(w.set_access());
   EXPECT_EQ(first.rfind("<IO-Link>", 0), 0u);
@@ -231,8 +231,8 @@ TEST(ChannelFile, NamesOutsideTheIoddFolderAreNeverFollowed) {
                                                    "</Channel>"));
     auto set = w.open();
     EXPECT_EQ(set->iodd(0), nullptr) << name;
-    EXPECT_EQ(set->channel(0).IODD_File, name);
-    EXPECT_TRUE(set->channel(0).Event_List.empty());
+    EXPECT_EQ(set->channel(0).device_file, name);
+    EXPECT_TRUE(set->channel(0).events.empty());
   }
 }
 
@@ -358,13 +358,13 @@ TEST(ChannelFile, TextsWithMarkupCharactersRoundTrip) {
   auto set = w.open();
   ASSERT_EQ(set->bind(1, "dev.xml"), std::nullopt);
   const std::string typed = "A&B<\"x\">'y\tz";
-  set->channel(1).Event_List[0].Mnemonic = typed;
-  set->channel(1).Pin2_Mne = typed;
+  set->channel(1).events[0].mnemonic = typed;
+  set->channel(1).pin2_mnemonic = typed;
   ASSERT_FALSE(set->save_channel_file());
   const std::string saved = test::read_text(w.set_access());
   EXPECT_NE(saved.find("Mnemonic=\"A&amp;B&lt;&quot;x&quot;>'y&#09;z\""), std::string::npos) << saved;
   EXPECT_NE(saved.find("Pin2Mne=\"A&amp;B&lt;&quot;x&quot;>'y&#09;z\""), std::string::npos) << saved;
   auto again = w.open();
-  EXPECT_EQ(again->channel(1).Event_List[0].Mnemonic, typed);
-  EXPECT_EQ(again->channel(1).Pin2_Mne, typed);
+  EXPECT_EQ(again->channel(1).events[0].mnemonic, typed);
+  EXPECT_EQ(again->channel(1).pin2_mnemonic, typed);
 }

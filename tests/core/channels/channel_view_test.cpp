@@ -31,7 +31,7 @@ TEST(ChannelView, PortRowsFollowTheClassAndTheDevice) {
   w.variant("GW52816-A1-2A-2B");  // ports 1 and 2 class B
   w.catalog("dev.xml", iodd_text(""));
   auto set = w.open();
-  ASSERT_EQ(set->Num_Channels, 4);
+  ASSERT_EQ(set->port_count, 4);
   ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
   const PortRow b = port_row(*set, 0);
   EXPECT_EQ(b.channel, "Channel #01");
@@ -48,7 +48,7 @@ TEST(ChannelView, PortRowsFollowTheClassAndTheDevice) {
   EXPECT_TRUE(set_read_pin2(*set, 2, true));
   EXPECT_TRUE(port_row(*set, 2).read_pin2);
   set_timeout(*set, 2, "250");
-  EXPECT_EQ(set->channel(2).TimeOut, "250");
+  EXPECT_EQ(set->channel(2).timeout, "250");
 }
 
 TEST(ChannelView, IoOptionRowsPerModeAndClass) {
@@ -56,10 +56,10 @@ TEST(ChannelView, IoOptionRowsPerModeAndClass) {
   w.variant("GW52816-A1-2A-2B");
   auto set = w.open();
   Channel& a = set->channel(2);
-  a.Pin2_Pos = "5";
-  a.Pin2_Bit = "1";
-  a.Pin4_Pos = "6";
-  a.Pin4_Bit = "2";
+  a.pin2_position = "5";
+  a.pin2_bit = "1";
+  a.pin4_position = "6";
+  a.pin4_bit = "2";
   a.pin2_input = Pin2Input::None;
   const std::string empty_row = "[-]|[-]|[-]|[-]|N[-]|[-]|[-]|\n";
   const std::string pin2 = "Pin 2[-]|Read Only[-]|5[E]|1[E]|N[E]|None[E]|[E]|\n";
@@ -80,7 +80,7 @@ TEST(ChannelView, IoOptionRowsPerModeAndClass) {
   };
   for (const Case& k : cases) {
     Channel& ch = set->channel(k.port);
-    ch.Pin4Mode = port_mode_named(k.mode).value();
+    ch.mode = port_mode_named(k.mode).value();
     ch.read_pin2 = std::string_view(k.read_pin2) == "Y";
     EXPECT_EQ(shown(io_options(*set, k.port)), k.expected) << k.port << " " << k.mode << " " << k.read_pin2;
   }
@@ -91,34 +91,34 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
   w.variant("GW52816-A1-2A-2B");
   auto set = w.open();
   Channel& a = set->channel(2);
-  a.Pin4Mode = PortMode::DigitalIn;
+  a.mode = PortMode::DigitalIn;
   a.read_pin2 = false;
   // Only the pin 4 row shows: its invert box and position change pin 4.
   EXPECT_TRUE(edit_io_option(*set, 2, kPin4, IoColumn::Invert, "Y"));
   EXPECT_TRUE(a.pin4_inverted);
   EXPECT_TRUE(edit_io_option(*set, 2, kPin4, IoColumn::Position, "12"));
-  EXPECT_EQ(a.Pin4_Pos, "12");
+  EXPECT_EQ(a.pin4_position, "12");
   EXPECT_FALSE(edit_io_option(*set, 2, kPin4, IoColumn::InputType, "NPN (Pull UP)"));
   EXPECT_FALSE(edit_io_option(*set, 2, kPin2, IoColumn::Position, "3"));  // the row is hidden
   EXPECT_FALSE(edit_io_option(*set, 2, kPin4, IoColumn::Name, "x"));
-  EXPECT_EQ(a.Pin2_Pos, "");
+  EXPECT_EQ(a.pin2_position, "");
 
   a.read_pin2 = true;
   EXPECT_TRUE(edit_io_option(*set, 2, kPin2, IoColumn::InputType, "NPN (Pull UP)"));
   EXPECT_TRUE(edit_io_option(*set, 2, kPin2, IoColumn::StartBit, "7"));
   EXPECT_TRUE(edit_io_option(*set, 2, kPin2, IoColumn::Mnemonic, "door"));
   EXPECT_EQ(a.pin2_input, Pin2Input::Npn);
-  EXPECT_EQ(a.Pin2_Bit, "7");
-  EXPECT_EQ(a.Pin2_Mne, "door");
+  EXPECT_EQ(a.pin2_bit, "7");
+  EXPECT_EQ(a.pin2_mnemonic, "door");
 
   // A class B port in IO-Link mode with a stored "Y" shows pin 2 but never stores it.
   Channel& b = set->channel(0);
-  b.Pin4Mode = PortMode::IoLink;
+  b.mode = PortMode::IoLink;
   b.read_pin2 = true;
   EXPECT_FALSE(edit_io_option(*set, 0, kPin2, IoColumn::Position, "9"));
-  EXPECT_EQ(b.Pin2_Pos, "");
+  EXPECT_EQ(b.pin2_position, "");
   // Disabled: nothing to edit.
-  a.Pin4Mode = PortMode::Disable;
+  a.mode = PortMode::Disable;
   EXPECT_FALSE(edit_io_option(*set, 2, kPin2, IoColumn::Position, "1"));
 }
 
@@ -144,7 +144,7 @@ TEST(ChannelView, AnUnreadableDeviceShowsNothingToEdit) {
   {
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "dev.xml"), std::nullopt);
-    set->channel(0).Pin4Mode = PortMode::IoLink;
+    set->channel(0).mode = PortMode::IoLink;
     set->channel(0).read_pin2 = true;
     ASSERT_FALSE(set->save_channel_file());
   }

@@ -37,13 +37,13 @@ TEST(DataMap, ProcessDataTakeTheirBitsOrBytes) {
   Workspace w;
   auto set = w.open();
   Channel& ch = set->channel(0);
-  ch.Pin4Mode = PortMode::IoLink;
+  ch.mode = PortMode::IoLink;
   // A record of three booleans and a UInt16 from 10, and twelve packed booleans from 4.
-  ch.ProcDataIn_List = ProcDataList{pd("R", "1", "1", 10, 0), pd("R", "2", "1", 10, 1), pd("R", "3", "1", 10, 2),
+  ch.process_data_in = ProcDataList{pd("R", "1", "1", 10, 0), pd("R", "2", "1", 10, 1), pd("R", "3", "1", 10, 2),
                                     pd("R", "4", "16", 11)};
-  ch.ProcDataOut_List.emplace();
+  ch.process_data_out.emplace();
   for (int k = 1; k <= 12; ++k)
-    ch.ProcDataOut_List->push_back(pd("A", std::to_string(k), "1", 4 + (k - 1) / 8, (k - 1) % 8));
+    ch.process_data_out->push_back(pd("A", std::to_string(k), "1", 4 + (k - 1) / 8, (k - 1) % 8));
   const DataMap m = build_data_map(*set);
   EXPECT_TRUE(m.overlaps.empty());
   std::string bytes_11_12;
@@ -61,33 +61,33 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   auto set = w.open();
   for (int c : {0, 2}) {  // DIn on a class B and a class A port, both asking for pin 2
     Channel& ch = set->channel(c);
-    ch.Pin4Mode = PortMode::DigitalIn;
+    ch.mode = PortMode::DigitalIn;
     ch.read_pin2 = true;
-    ch.Pin2_Pos = ch.Pin4_Pos = std::to_string(30 + c);
-    ch.Pin2_Bit = "0";
-    ch.Pin4_Bit = "1";
+    ch.pin2_position = ch.pin4_position = std::to_string(30 + c);
+    ch.pin2_bit = "0";
+    ch.pin4_bit = "1";
   }
-  set->channel(1).Pin4Mode = PortMode::DigitalOut;
-  set->channel(1).Pin4_Pos = "7";
-  set->channel(1).Pin4_Bit = "3";
+  set->channel(1).mode = PortMode::DigitalOut;
+  set->channel(1).pin4_position = "7";
+  set->channel(1).pin4_bit = "3";
   Channel& io = set->channel(3);
-  io.Pin4Mode = PortMode::IoLink;
+  io.mode = PortMode::IoLink;
   for (int k = 0; k < 10; ++k) {  // ten events from 20, the last one disabled
     EventItem e;
     e.code = 6144 + k;
     e.Position = std::to_string(20 + k / 8);
     e.Bit = std::to_string(k % 8);
     e.Enable = k < 9;
-    io.Event_List.push_back(e);
+    io.events.push_back(e);
   }
   VariableItem v;
   v.Index = "64";
-  v.Dimension = "16";
-  v.ReadPos = "600";
-  v.ReadBit = "0";
+  v.bit_length = "16";
+  v.read_position = "600";
+  v.read_bit = "0";
   v.Position = "600";
   v.Enable = true;
-  io.Var_List.push_back(v);
+  io.variables.push_back(v);
   const DataMap m = build_data_map(*set);
   EXPECT_EQ(taken(m, DataArea::Input, 20, 32),
             "20.0:1 20.1:1 20.2:1 20.3:1 20.4:1 20.5:1 20.6:1 20.7:1 21.0:1 21.1:1 "
@@ -102,10 +102,10 @@ TEST(DataMap, PinsEventsAndVariablesAsTheGatewayReadsThem) {
   EXPECT_EQ(read_back.primary_name, "Index 64");
 
   // A disabled event under pin 4 does not collide; enabled, it does.
-  io.Event_List[9].Position = "32";
-  io.Event_List[9].Bit = "1";
+  io.events[9].Position = "32";
+  io.events[9].Bit = "1";
   EXPECT_TRUE(build_data_map(*set).overlaps.empty());
-  io.Event_List[9].Enable = true;
+  io.events[9].Enable = true;
   const DataMap clash = build_data_map(*set);
   ASSERT_EQ(clash.overlaps.size(), 1u);
   EXPECT_EQ(clash.overlaps[0].byte, 32);
@@ -120,18 +120,18 @@ TEST(DataMap, PlacingAutomaticallyAfterAVariantChangeEndsTheOverlap) {
   auto set = w.open();
   ASSERT_EQ(set->bind_io_link(0, "Demo-Devices-AH4-20261212-IODD1.1.xml"), std::nullopt);
   ASSERT_EQ(set->bind_io_link(1, "Demo-Devices-PS200-20261212-IODD1.1.xml"), std::nullopt);
-  const std::string first_in = (*set->channel(1).ProcDataIn_List)[0].position;
+  const std::string first_in = (*set->channel(1).process_data_in)[0].position;
   ASSERT_TRUE(set->select_variant(1, 1));
-  (*set->channel(1).ProcDataIn_List)[0].gradient = "0.5";
+  (*set->channel(1).process_data_in)[0].gradient = "0.5";
   ASSERT_FALSE(build_data_map(*set).overlaps.empty());
   const ChannelSet::Placed placed = set->place_automatically(1);
   EXPECT_TRUE(build_data_map(*set).overlaps.empty());
   EXPECT_EQ(std::to_string(placed.input), first_in);  // where binding put the port
-  EXPECT_EQ((*set->channel(1).ProcDataIn_List)[0].position, first_in);
-  EXPECT_EQ((*set->channel(1).ProcDataIn_List)[0].gradient, "0.5");
+  EXPECT_EQ((*set->channel(1).process_data_in)[0].position, first_in);
+  EXPECT_EQ((*set->channel(1).process_data_in)[0].gradient, "0.5");
   EXPECT_GT(placed.input_end, placed.input);
   // The pin byte follows the process data, the events the pin byte.
-  EXPECT_EQ(set->channel(1).Event_List[0].Position, std::to_string(std::stoi(set->channel(1).Pin4_Pos) + 1));
+  EXPECT_EQ(set->channel(1).events[0].Position, std::to_string(std::stoi(set->channel(1).pin4_position) + 1));
 }
 
 TEST(DataMap, AVariantChangeMovingProcessDataOntoAnotherPortIsAnOverlap) {

@@ -44,7 +44,7 @@ std::vector<Placed> placed_from(Workspace& w, const std::string& in_type, int bi
   EXPECT_EQ(set->bind(0, "dev.xml"), std::nullopt);
   set->channel(0).erase_process_data();
   *end = set->insert_process_data(0, *set->selected_process_data(0)->ProcessDataIn, true, *set->iodd(0), P);
-  return places(*set->channel(0).ProcDataIn_List);
+  return places(*set->channel(0).process_data_in);
 }
 
 }  // namespace
@@ -96,10 +96,10 @@ TEST(Placement, ArraysAndSimpleValues) {
                                 "xsi:type=\"BooleanT\"/></ProcessDataIn></ProcessData></ProcessDataCollection>"));
   auto set = w3.open();
   ASSERT_EQ(set->bind(0, "b.xml"), std::nullopt);
-  const ProcessDataItem& b = set->channel(0).ProcDataIn_List->at(0);
+  const ProcessDataItem& b = set->channel(0).process_data_in->at(0);
   EXPECT_EQ(b.BitLength, "1");
   EXPECT_EQ(b.unitCode, "-1");
-  EXPECT_EQ(set->channel(0).Pin2_Pos, "1");  // the pin byte follows the one data byte
+  EXPECT_EQ(set->channel(0).pin2_position, "1");  // the pin byte follows the one data byte
 }
 
 TEST(Placement, EventsEightToAByte) {
@@ -109,16 +109,16 @@ TEST(Placement, EventsEightToAByte) {
     w.catalog("e.xml", iodd_text(events(count)));
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "e.xml"), std::nullopt);
-    set->channel(0).Event_List.clear();
+    set->channel(0).events.clear();
     EXPECT_EQ(set->make_event_items(0, 20), next);
-    const auto& ev = set->channel(0).Event_List;
+    const auto& ev = set->channel(0).events;
     ASSERT_EQ(static_cast<int>(ev.size()), count);
     EXPECT_EQ(ev[0].Position, "20");
     EXPECT_EQ(ev[7].Bit, "7");
     EXPECT_EQ(ev.back().Position, last_position);
     EXPECT_EQ(ev.back().Bit, last_bit);
-    EXPECT_EQ(ev[0].TimeOut, "0");
-    EXPECT_EQ(ev[0].Mnemonic, "");
+    EXPECT_EQ(ev[0].timeout, "0");
+    EXPECT_EQ(ev[0].mnemonic, "");
     EXPECT_EQ(ev[0].EventType, "Warning");
   }
 }
@@ -133,15 +133,15 @@ TEST(Placement, ThirdPortAfterADigitalOutputAndAnEmptyPort) {
                                  events(3)));
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "five.xml"), std::nullopt);
-  set->channel(0).Pin4Mode = PortMode::DigitalOut;
+  set->channel(0).mode = PortMode::DigitalOut;
   ASSERT_EQ(set->bind(2, "dev.xml"), std::nullopt);
   const Channel& port3 = set->channel(2);
-  EXPECT_EQ(port3.ProcDataIn_List->at(0).position, "7");   // 5, plus one pin byte for ports 1 and 2
-  EXPECT_EQ(port3.ProcDataOut_List->at(0).position, "3");  // port 1's out end, plus one for DOut
-  EXPECT_EQ(port3.Pin2_Pos, "8");
-  EXPECT_EQ(port3.Pin4_Pos, "8");
-  EXPECT_EQ(port3.Pin4_Bit, "1");
-  EXPECT_EQ(port3.Event_List.at(0).Position, "9");
+  EXPECT_EQ(port3.process_data_in->at(0).position, "7");   // 5, plus one pin byte for ports 1 and 2
+  EXPECT_EQ(port3.process_data_out->at(0).position, "3");  // port 1's out end, plus one for DOut
+  EXPECT_EQ(port3.pin2_position, "8");
+  EXPECT_EQ(port3.pin4_position, "8");
+  EXPECT_EQ(port3.pin4_bit, "1");
+  EXPECT_EQ(port3.events.at(0).Position, "9");
 }
 
 TEST(Placement, VariableItems) {
@@ -164,25 +164,25 @@ TEST(Placement, VariableItems) {
                                "<Text id=\"T_R1\" value=\"Mode\"/>"));
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "v.xml"), std::nullopt);
-  const auto& v = set->channel(0).Var_List;
+  const auto& v = set->channel(0).variables;
   // 3 resolvable standard references, then 5 array rows and 4 record rows.
   ASSERT_EQ(v.size(), 12u);
   EXPECT_EQ(v[0].Index, "16");
-  EXPECT_EQ(v[0].Dimension, "512");
+  EXPECT_EQ(v[0].bit_length, "512");
   EXPECT_EQ(v[0].Access, "Read Only");
-  EXPECT_FALSE(v[0].SubIndex_Present);
+  EXPECT_FALSE(v[0].has_item_rows);
   EXPECT_EQ(v[3].Index, "64");
   EXPECT_EQ(v[3].SubIndex, "");
-  EXPECT_TRUE(v[3].SubIndex_Present);
-  EXPECT_EQ(v[3].Dimension, "");
+  EXPECT_TRUE(v[3].has_item_rows);
+  EXPECT_EQ(v[3].bit_length, "");
   EXPECT_EQ(v[3].subindexAccessSupported, "0");
-  EXPECT_TRUE(v[3].SubindexAccSupPresent);
+  EXPECT_TRUE(v[3].subindex_access_known);
   for (int i = 1; i <= 4; ++i) {
     EXPECT_EQ(v[3 + i].SubIndex, std::to_string(i));  // array elements count from 1
-    EXPECT_EQ(v[3 + i].Dimension, "8");
+    EXPECT_EQ(v[3 + i].bit_length, "8");
     EXPECT_EQ(v[3 + i].bit_offset, "0");
   }
-  EXPECT_EQ(v[8].Dimension, "32");
+  EXPECT_EQ(v[8].bit_length, "32");
   EXPECT_EQ(v[9].SubIndex, "1");
   EXPECT_EQ(v[10].SubIndex, "2");
   EXPECT_EQ(v[11].SubIndex, "5");
@@ -215,7 +215,7 @@ TEST(Placement, ScalingFromTheMenus) {
   w.catalog("s.xml", iodd_text(process_data(in, 48) + menus));
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "s.xml"), std::nullopt);
-  const auto& items = *set->channel(0).ProcDataIn_List;
+  const auto& items = *set->channel(0).process_data_in;
   EXPECT_EQ(items[0].gradient, "0.01");
   EXPECT_EQ(items[0].offset, "0");
   EXPECT_EQ(items[0].unitCode, "1137");
@@ -230,9 +230,9 @@ TEST(Placement, ScalingFromTheMenus) {
   none.catalog("n.xml", iodd_text(process_data(in, 48)));
   auto plain = none.open();
   ASSERT_EQ(plain->bind(0, "n.xml"), std::nullopt);
-  EXPECT_EQ(plain->channel(0).ProcDataIn_List->at(0).gradient, "1");
-  EXPECT_EQ(plain->channel(0).ProcDataIn_List->at(0).offset, "0");
-  EXPECT_EQ(plain->channel(0).ProcDataIn_List->at(0).unitCode, "");
+  EXPECT_EQ(plain->channel(0).process_data_in->at(0).gradient, "1");
+  EXPECT_EQ(plain->channel(0).process_data_in->at(0).offset, "0");
+  EXPECT_EQ(plain->channel(0).process_data_in->at(0).unitCode, "");
 }
 
 // The image holds a whole 16-bit offset: a description's fraction is rounded to the
@@ -252,7 +252,7 @@ TEST(Placement, OffsetsRoundToTheNearestWholeSixteenBitNumber) {
                                  c.given + "\"/></Menu></MenuCollection></UserInterface>"));
     auto set = w.open();
     ASSERT_EQ(set->bind(0, "s.xml"), std::nullopt);
-    const ProcessDataItem& p = set->channel(0).ProcDataIn_List->at(0);
+    const ProcessDataItem& p = set->channel(0).process_data_in->at(0);
     EXPECT_EQ(p.offset, c.stored);
     // Kept only when it was changed; a text that is no number is left for the check to name.
     EXPECT_EQ(p.description_offset, std::string(c.given) == c.stored ? "" : c.given);
@@ -272,19 +272,19 @@ TEST(Placement, VariantChangeRestartsAtZeroAndBindingKeepsAValidVariant) {
   auto set = w.open();
   ASSERT_EQ(set->bind(0, "one.xml"), std::nullopt);
   ASSERT_EQ(set->bind(1, "two.xml"), std::nullopt);
-  EXPECT_EQ(set->channel(1).ProcDataIn_List->at(0).position, "2");
+  EXPECT_EQ(set->channel(1).process_data_in->at(0).position, "2");
   EXPECT_TRUE(set->select_variant(1, 1));
-  EXPECT_EQ(set->channel(1).ProcDataIn_List->at(0).variableId, "PI1");
-  EXPECT_EQ(set->channel(1).ProcDataIn_List->at(0).position, "0");
+  EXPECT_EQ(set->channel(1).process_data_in->at(0).variableId, "PI1");
+  EXPECT_EQ(set->channel(1).process_data_in->at(0).position, "0");
   EXPECT_FALSE(set->select_variant(1, 2));
   EXPECT_FALSE(set->select_variant(0, 1));
 
   // Binding a device with one variant to a channel that had variant 1 stores variant 0.
   ASSERT_EQ(set->bind(1, "one.xml"), std::nullopt);
-  EXPECT_EQ(set->channel(1).ProcDataCondition, 0);
+  EXPECT_EQ(set->channel(1).condition, 0);
   EXPECT_EQ(set->bind(1, "absent.xml")->index, 1246);
   EXPECT_EQ(set->bind(1, "../C/ParGen.xml")->index, 1246);
-  EXPECT_EQ(set->channel(1).IODD_File, "one.xml");
+  EXPECT_EQ(set->channel(1).device_file, "one.xml");
 }
 
 TEST(Placement, UndecodableDeviceIsRefusedAndTheChannelKeepsItsDevice) {
@@ -299,8 +299,8 @@ TEST(Placement, UndecodableDeviceIsRefusedAndTheChannelKeepsItsDevice) {
   EXPECT_EQ(std::get<std::string>(failure->args[1]), "bad.xml");
   // A refused bind must not cost the user the device that was there.
   EXPECT_NE(set->iodd(0), nullptr);
-  EXPECT_EQ(set->channel(0).IODD_File, "good.xml");
-  EXPECT_EQ(set->channel(0).Event_List.size(), 1u);
+  EXPECT_EQ(set->channel(0).device_file, "good.xml");
+  EXPECT_EQ(set->channel(0).events.size(), 1u);
   // Nothing of the refused file is left in the configuration; the bound one comes with the save.
   EXPECT_FALSE(std::filesystem::exists(set->iodd_folder() / "bad.xml"));
   EXPECT_FALSE(std::filesystem::exists(set->iodd_folder() / "good.xml"));

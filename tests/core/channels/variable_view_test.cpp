@@ -17,7 +17,7 @@ TEST(VariableView, RowsFollowTheItemsWithTheirTexts) {
   ASSERT_EQ(set->bind(0, "ps200.xml"), std::nullopt);
   VariableRows rows;
   rows.reset(*set, 0);
-  const auto& items = set->channel(0).Var_List;
+  const auto& items = set->channel(0).variables;
   ASSERT_EQ(rows.size(), items.size());
   // The calibration record: its head row, then one row per item with the item's name and default.
   const int head = set->channel(0).item_index("66", "");

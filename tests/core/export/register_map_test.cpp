@@ -69,23 +69,23 @@ struct RegisterMapFixture : ::testing::Test {
     ASSERT_TRUE(set->set_mode(3, PortMode::DigitalIn));
 
     // Items placed by hand where the registers are easy to work out.
-    ProcessDataItem& pressure = set->channel(0).ProcDataIn_List->at(0);
+    ProcessDataItem& pressure = set->channel(0).process_data_in->at(0);
     pressure.position = "10";
     pressure.bit = "0";
     pressure.BitLength = "16";
     pressure.unitCode = "1001";
     pressure.gradient = "0.1";
-    set->channel(3).Pin4_Pos = "3";
-    set->channel(3).Pin4_Bit = "5";
-    EventItem& event = set->channel(1).Event_List.at(0);
+    set->channel(3).pin4_position = "3";
+    set->channel(3).pin4_bit = "5";
+    EventItem& event = set->channel(1).events.at(0);
     event.Enable = true;
     event.Position = "20";
     event.Bit = "3";
-    for (VariableItem& v : set->channel(2).Var_List)
-      if (!v.SubIndex_Present && v.Dimension == "8") {
+    for (VariableItem& v : set->channel(2).variables)
+      if (!v.has_item_rows && v.bit_length == "8") {
         v.Enable = true;
-        v.ReadPos = "513";
-        v.ReadBit = "0";
+        v.read_position = "513";
+        v.read_bit = "0";
         break;
       }
   }
@@ -180,7 +180,7 @@ TEST_F(RegisterMapFixture, CsvReadsBackWithEitherSeparator) {
   }
   // A name with the separator, quotes or a line break survives.
   for (const char* name : {"Door \"A\"; left,\nupper", "Door\nupper"}) {
-    set->channel(3).Pin4_Mne = name;
+    set->channel(3).pin4_mnemonic = name;
     const RegisterMap named = map(ByteOrder::HighFirst);
     for (char separator : {',', ';'}) {
       const auto rows = read_csv(register_map_csv(named, separator), separator);
@@ -233,10 +233,10 @@ TEST_F(RegisterMapFixture, CsvNeverHandsASpreadsheetAFormula) {
       {"Door", "Door"},
       {"\x1b]0;x\x07", "\xE2\x90\x9B]0;x\xE2\x90\x87"},  // no terminal command either
   };
-  set->channel(0).ProcDataIn_List->at(0).offset = "-40";
+  set->channel(0).process_data_in->at(0).offset = "-40";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    set->channel(3).Pin4_Mne = c.name;
+    set->channel(3).pin4_mnemonic = c.name;
     const auto rows = read_csv(register_map_csv(map(ByteOrder::HighFirst), ';'), ';');
     EXPECT_EQ(cell(rows, "Name", [](const auto& r) { return r[2] == "Pin 4"; }), c.cell);
     // A negative offset stays a number.
@@ -245,7 +245,7 @@ TEST_F(RegisterMapFixture, CsvNeverHandsASpreadsheetAFormula) {
 }
 
 TEST_F(RegisterMapFixture, HtmlHasOneWellFormedTablePerArea) {
-  set->channel(3).Pin4_Mne = "<b>&";
+  set->channel(3).pin4_mnemonic = "<b>&";
   const RegisterMap m = map(ByteOrder::HighFirst);
   pugi::xml_document doc;
   const std::string page = register_map_html(m);
@@ -271,7 +271,7 @@ TEST(RegisterMapUnits, OurUnitSymbolsAgreeWithTheStandard) {
 // A value of two bytes at an odd byte lies in two registers: flagged in its column and
 // on the page, whatever the byte order; one byte never is.
 TEST_F(RegisterMapFixture, AValueAtAnOddByteIsSplitAcrossTwoRegisters) {
-  set->channel(0).ProcDataIn_List->at(0).position = "11";
+  set->channel(0).process_data_in->at(0).position = "11";
   for (const ByteOrder order : {ByteOrder::HighFirst, ByteOrder::LowFirst}) {
     const RegisterMap m = map(order);
     const RegisterRow& pressure = row(m, 1, MapItemKind::ProcessData, 11);
@@ -285,7 +285,7 @@ TEST_F(RegisterMapFixture, AValueAtAnOddByteIsSplitAcrossTwoRegisters) {
     const std::string page = register_map_html(m);
     EXPECT_NE(page.find("<td class=\"split\">yes</td>"), std::string::npos);
   }
-  set->channel(0).ProcDataIn_List->at(0).position = "12";
+  set->channel(0).process_data_in->at(0).position = "12";
   EXPECT_FALSE(row(map(ByteOrder::HighFirst), 1, MapItemKind::ProcessData, 12).splits);
 }
 
@@ -318,7 +318,7 @@ TEST(RegisterBitsOf, EachKindOfItemInEachByteOrder) {
 
 // A 14-bit pressure: its one register and bits, not "bit 8" of it.
 TEST_F(RegisterMapFixture, AValueUnderSixteenBitsNamesItsBitsInItsRegister) {
-  set->channel(0).ProcDataIn_List->at(0).BitLength = "14";
+  set->channel(0).process_data_in->at(0).BitLength = "14";
   const auto pressure = [](const std::vector<std::string>& r) { return r[0] == "1" && r[3] == "10"; };
   const auto high = read_csv(register_map_csv(map(ByteOrder::HighFirst), ','), ',');
   EXPECT_EQ(cell(high, "Bit in register (0-15)", pressure), "0");
@@ -326,7 +326,7 @@ TEST_F(RegisterMapFixture, AValueUnderSixteenBitsNamesItsBitsInItsRegister) {
   EXPECT_EQ(cell(high, "Split across registers", pressure), "");
   const auto low = read_csv(register_map_csv(map(ByteOrder::LowFirst), ','), ',');
   EXPECT_EQ(cell(low, "Bits in registers", pressure), "5: 0-5; 5: 8-15");
-  set->channel(0).ProcDataIn_List->at(0).position = "11";
+  set->channel(0).process_data_in->at(0).position = "11";
   const auto split = read_csv(register_map_csv(map(ByteOrder::HighFirst), ','), ',');
   EXPECT_EQ(cell(split, "Bits in registers", [](const auto& r) { return r[0] == "1" && r[3] == "11"; }),
             "5: 0-5; 6: 8-15");

@@ -42,19 +42,19 @@ TEST(ImageCorpus, HeadersPointAtTheirTables) {
     // Four ports: two devices, a digital input and a digital output.
     ASSERT_EQ(set->bind(0, names[i]), std::nullopt);
     ASSERT_EQ(set->bind(3, names[(i + 1) % names.size()]), std::nullopt);
-    set->channel(0).Pin4Mode = set->channel(3).Pin4Mode = PortMode::IoLink;
-    set->channel(1).Pin4Mode = PortMode::DigitalIn;
-    set->channel(2).Pin4Mode = PortMode::DigitalOut;
+    set->channel(0).mode = set->channel(3).mode = PortMode::IoLink;
+    set->channel(1).mode = PortMode::DigitalIn;
+    set->channel(2).mode = PortMode::DigitalOut;
     for (int c : {0, 3}) {
       Channel& ch = set->channel(c);
       int enabled = 0;
-      for (auto& v : ch.Var_List)
-        if (!v.SubIndex_Present && enabled < 20) {
+      for (auto& v : ch.variables)
+        if (!v.has_item_rows && enabled < 20) {
           v.Enable = true;
           v.Value = "1";
           ++enabled;
         }
-      for (std::size_t e = 0; e < ch.Event_List.size(); e += 2) ch.Event_List[e].Enable = true;
+      for (std::size_t e = 0; e < ch.events.size(); e += 2) ch.events[e].Enable = true;
     }
     ASSERT_FALSE(set->save_channel_file());
 

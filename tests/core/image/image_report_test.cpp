@@ -31,15 +31,15 @@ void configure(Workspace& w, const std::string& a, const std::string& b) {
   for (int c : {0, 3}) {
     Channel& ch = set->channel(c);
     int enabled = 0;
-    for (auto& v : ch.Var_List)
-      if (!v.SubIndex_Present && enabled < 12) {
+    for (auto& v : ch.variables)
+      if (!v.has_item_rows && enabled < 12) {
         v.Enable = true;
         v.Value = std::to_string(enabled * 7 - 3);
         ++enabled;
       }
-    for (std::size_t e = 0; e < ch.Event_List.size(); e += 2) ch.Event_List[e].Enable = true;
-    if (ch.ProcDataIn_List)
-      for (auto& p : *ch.ProcDataIn_List) p.gradient = "0.3";
+    for (std::size_t e = 0; e < ch.events.size(); e += 2) ch.events[e].Enable = true;
+    if (ch.process_data_in)
+      for (auto& p : *ch.process_data_in) p.gradient = "0.3";
   }
   ASSERT_FALSE(set->save_channel_file());
 }
@@ -168,7 +168,7 @@ TEST(Inspect, DiffNamesTheOneEditedValue) {
   const BuildResult before = build(w.paths, w.conf);
   auto set = w.open();
   int edited = -1;
-  for (VariableItem& v : set->channel(0).Var_List) {
+  for (VariableItem& v : set->channel(0).variables) {
     ++edited;
     if (v.Enable) {
       v.Value = "11";

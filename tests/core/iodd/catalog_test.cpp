@@ -217,7 +217,7 @@ TEST(Catalog, ALinkedPictureOrLanguageFileIsRefusedByName) {
     const auto refusal = set->bind(0, "dev.xml");
     ASSERT_TRUE(refusal) << linked;
     EXPECT_EQ(refusal->index, ui::kCompanionIsLink) << linked;
-    EXPECT_TRUE(set->channel(0).IODD_File.empty());
+    EXPECT_TRUE(set->channel(0).device_file.empty());
     ASSERT_EQ(set->save_channel_file(), std::nullopt);
     EXPECT_FALSE(fs::exists(w.conf / "IODD" / linked)) << linked;
   }

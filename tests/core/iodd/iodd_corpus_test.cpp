@@ -103,7 +103,7 @@ TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
       ASSERT_TRUE(simple_from_memory.read_bytes(test::read_text(f), f, true, Iodd::Parse::WithoutFunction).ok());
       EXPECT_EQ(row(simple), row(full));
       EXPECT_EQ(row(simple_from_memory), row(full));
-      EXPECT_TRUE(simple.ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
+      EXPECT_TRUE(simple.ProfileBody.DeviceFunction.VariableCollection.variables.empty());
     }
   }
   set_shown_device_language("");
@@ -190,7 +190,7 @@ TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
     const auto& a = from_file.ProfileBody;
     const auto& b = from_memory.ProfileBody;
     EXPECT_EQ(a.DeviceIdentity.VendorName, b.DeviceIdentity.VendorName) << f;
-    EXPECT_EQ(a.DeviceFunction.VariableCollection.Var_List.size(), b.DeviceFunction.VariableCollection.Var_List.size());
+    EXPECT_EQ(a.DeviceFunction.VariableCollection.variables.size(), b.DeviceFunction.VariableCollection.variables.size());
     EXPECT_EQ(a.DeviceFunction.ProcessDataCollection.ProcessData_List.size(),
               b.DeviceFunction.ProcessDataCollection.ProcessData_List.size());
     EXPECT_EQ(from_file.PhysicalLayer.min_cycle_time_us(), from_memory.PhysicalLayer.min_cycle_time_us()) << f;
@@ -244,7 +244,7 @@ TEST(IoddCorpus, FactsReadByHand) {
     EXPECT_EQ(iodd.PhysicalLayer.bit_rate_code(), f.bit_rate);
     EXPECT_EQ(iodd.PhysicalLayer.min_cycle_time_us(), f.min_cycle_time);
     if (f.event_code >= 0) {
-      const auto& events = iodd.ProfileBody.DeviceFunction.EventCollection.Event_List;
+      const auto& events = iodd.ProfileBody.DeviceFunction.EventCollection.events;
       EXPECT_TRUE(std::any_of(events.begin(), events.end(), [&](const auto& e) { return e->Code == f.event_code; }));
     }
   }
@@ -307,8 +307,8 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
     ASSERT_TRUE(ours->read_description(fixture, false).ok());
     fs::remove(fixture);
 
-    const auto& rv = real->standard_variables().Var_List;
-    const auto& ov = ours->standard_variables().Var_List;
+    const auto& rv = real->standard_variables().variables;
+    const auto& ov = ours->standard_variables().variables;
     ASSERT_EQ(rv.size(), ov.size());
     ASSERT_FALSE(rv.empty());
     for (std::size_t i = 0; i < rv.size(); ++i) {
@@ -336,8 +336,8 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
         EXPECT_EQ(ot->ComplexDataType->ArrayElement.size(), rt->ComplexDataType->ArrayElement.size());
       }
     }
-    const auto& re = real->standard_events().Event_List;
-    const auto& oe = ours->standard_events().Event_List;
+    const auto& re = real->standard_events().events;
+    const auto& oe = ours->standard_events().events;
     ASSERT_EQ(re.size(), oe.size());
     for (std::size_t i = 0; i < re.size(); ++i) {
       EXPECT_EQ(oe[i]->Code, re[i]->Code);

@@ -92,7 +92,7 @@ TEST(IoddReader, StandardDefinitionsAreSharedAndReloadedWhenChanged) {
   auto a = f.decode(body);
   auto b = f.decode(body);
   EXPECT_EQ(&a->standard_events(), &b->standard_events());
-  ASSERT_EQ(a->standard_events().Event_List.size(), 2u);  // references inside the file are not stored
+  ASSERT_EQ(a->standard_events().events.size(), 2u);  // references inside the file are not stored
   EXPECT_EQ(a->standard_texts().List_Ids.size(), 1u);     // only Text children
   EXPECT_EQ(a->description_text(true, "STD_TN_Cmd"), "STD_TN_Cmd");
   a.reset();  // the shared definitions outlive any one description
@@ -130,22 +130,22 @@ TEST(IoddReader, VariableAttributes) {
       "<iodd:Variable id=\"V_Prefixed\" index=\"40\"/>"
       "<Unknown id=\"V_X\"/></VariableCollection>");
   const auto& vars = function(*iodd).VariableCollection;
-  ASSERT_EQ(vars.Var_List.size(), 4u);
-  EXPECT_EQ(vars.Var_List[0]->AccessRights, arWO);
-  EXPECT_EQ(vars.Var_List[0]->Index, 1);
-  EXPECT_EQ(vars.Var_List[1]->AccessRights, arRO);
-  EXPECT_FALSE(vars.Var_List[1]->Dynamic_V);  // only "true" is true
-  EXPECT_EQ(vars.Var_List[1]->DefaultValue, "5");
-  EXPECT_EQ(vars.Var_List[2]->AccessRights, arRW);
-  EXPECT_EQ(vars.Var_List[2]->Index, 1);
-  EXPECT_TRUE(vars.Var_List[2]->ModifiesOtherVariables);
+  ASSERT_EQ(vars.variables.size(), 4u);
+  EXPECT_EQ(vars.variables[0]->AccessRights, arWO);
+  EXPECT_EQ(vars.variables[0]->Index, 1);
+  EXPECT_EQ(vars.variables[1]->AccessRights, arRO);
+  EXPECT_FALSE(vars.variables[1]->Dynamic_V);  // only "true" is true
+  EXPECT_EQ(vars.variables[1]->DefaultValue, "5");
+  EXPECT_EQ(vars.variables[2]->AccessRights, arRW);
+  EXPECT_EQ(vars.variables[2]->Index, 1);
+  EXPECT_TRUE(vars.variables[2]->ModifiesOtherVariables);
   ASSERT_EQ(vars.StdVar_List.size(), 2u);
   EXPECT_EQ(vars.StdVar_List[0]->FixedLengthRestriction, 1);
   EXPECT_EQ(vars.StdVar_List[1]->FixedLengthRestriction, 4);
   EXPECT_EQ(vars.StdVar_List[0]->DefaultValue, "128");
   // A standard reference with index 40 is found before an own variable with index 40.
   EXPECT_EQ(vars.variable_at("40", "", *iodd), vars.StdVar_List[1].get());
-  EXPECT_EQ(vars.variable_at("70", "", *iodd), vars.Var_List[1].get());
+  EXPECT_EQ(vars.variable_at("70", "", *iodd), vars.variables[1].get());
   EXPECT_EQ(vars.variable_at("abc", "", *iodd), nullptr);
   // The reference's type lives in the standard definitions.
   EXPECT_EQ(vars.StdVar_List[0]->referenced_standard_variable(*iodd)->data_type_name(*iodd, true), "UIntegerT");
@@ -300,9 +300,9 @@ TEST(IoddReader, ProcessDataEventsMenusAndFeatures) {
   EXPECT_FALSE(pds[1]->ProcessDataIn);
 
   const auto& events = fn.EventCollection;
-  ASSERT_EQ(events.Event_List.size(), 2u);
-  EXPECT_EQ(events.Event_List[0]->EventType, "Warning");
-  EXPECT_EQ(events.Event_List[1]->Code, 6145);
+  ASSERT_EQ(events.events.size(), 2u);
+  EXPECT_EQ(events.events[0]->EventType, "Warning");
+  EXPECT_EQ(events.events[1]->Code, 6145);
   ASSERT_EQ(events.StdEventRef_List.size(), 1u);
 
   const IoddMenu& menu = *fn.UserInterface.MenuCollection.Menu_List.at(0);
@@ -349,8 +349,8 @@ TEST(IoddReader, IdentityTextsAndSimpleDecode) {
   EXPECT_EQ(simple->ProfileBody.DeviceIdentity.DeviceVariant_List.size(), 1u);
   EXPECT_EQ(simple->description_text(false, "TN_Dev"), "Sensor");
   EXPECT_EQ(simple->description_text(false, "tn_fam"), "Family");  // the family the identity names
-  EXPECT_TRUE(simple->ProfileBody.DeviceFunction.VariableCollection.Var_List.empty());
-  EXPECT_TRUE(simple->ProfileBody.DeviceFunction.EventCollection.Event_List.empty());
+  EXPECT_TRUE(simple->ProfileBody.DeviceFunction.VariableCollection.variables.empty());
+  EXPECT_TRUE(simple->ProfileBody.DeviceFunction.EventCollection.events.empty());
   EXPECT_EQ(simple->PhysicalLayer.BitRate, "");
   // The revision the catalog lists: read by the simple decode too, which takes the
   // document information as found (the whole decode requires it).
