@@ -20,7 +20,7 @@ void BM_FullDecodeOfTheEight(benchmark::State& state) {
   for (auto _ : state)
     for (const fs::path& f : s.files) {
       cf::Iodd iodd;
-      iodd.StandardDef_Path = s.paths.iolink_stadef();
+      iodd.standard_definitions = s.paths.iolink_stadef();
       benchmark::DoNotOptimize(iodd.read_description(f, false));
     }
 }

@@ -49,7 +49,7 @@ void decode_all(benchmark::State& state, bool simple, const char* language = "")
   for (auto _ : state) {
     for (const fs::path& f : files()) {
       cf::Iodd iodd;
-      iodd.StandardDef_Path = standard;
+      iodd.standard_definitions = standard;
       benchmark::DoNotOptimize(iodd.read_description(f, simple));
     }
   }
@@ -64,7 +64,7 @@ void decode_generated(benchmark::State& state, int variables, int times) {
   for (auto _ : state) {
     for (int k = 0; k < times; ++k) {
       cf::Iodd iodd;
-      iodd.StandardDef_Path = standard;
+      iodd.standard_definitions = standard;
       benchmark::DoNotOptimize(iodd.read_bytes(text, "generated.xml", false));
       for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.variables)
         benchmark::DoNotOptimize(v->bit_length_text(iodd, false));

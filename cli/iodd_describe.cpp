@@ -8,7 +8,7 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
 void describe_type(const Iodd& iodd, const IoddDataType* type, bool std_scope, const std::string& indent,
                    std::ostream& out) {
-  if (!type || type->IsSimpleDataType || !type->ComplexDataType) return;
+  if (!type || type->is_simple || !type->ComplexDataType) return;
   const IoddComplexType& c = *type->ComplexDataType;
   for (const auto& element : c.ArrayElement)
     out << indent << "elements 1.." << c.Count << ": " << element->simple_type_text(iodd, std_scope) << ' '
@@ -45,13 +45,13 @@ void describe_iodd(const Iodd& iodd, std::ostream& out) {
   const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
   auto text = [&](std::string_view t) { return iodd.shown_description_text(false, t); };
   out << "File: " << iodd.description_file().string() << '\n';
-  out << "IODD revision: " << (iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") << ", document version "
-      << iodd.DocumentInfo.Version << '\n';
+  out << "IODD revision: " << (iodd.ProfileHeader.ProfileRevision == IoddRevision::V11 ? "1.1" : "1.0")
+      << ", document version " << iodd.DocumentInfo.Version << '\n';
   out << "Vendor: " << text(id.VendorName) << " (vendor id " << id.VendorId << ")\n";
   out << "Device: " << text(id.DeviceName) << " (device id " << id.DeviceId << "), family " << text(id.DeviceFamily)
       << '\n';
   out << "Vendor text: " << text(id.VendorText) << ", " << text(id.VendorUrl) << '\n';
-  for (const auto& v : id.DeviceVariant_List)
+  for (const auto& v : id.variants)
     out << "Variant " << v->ProductId << ": " << text(v->Name) << " - " << text(v->Description) << '\n';
 
   const IoddPhysicalLayer& p = iodd.PhysicalLayer;
@@ -61,7 +61,7 @@ void describe_iodd(const Iodd& iodd, std::ostream& out) {
 
   const IoddDeviceFunction& f = iodd.ProfileBody.DeviceFunction;
   out << "Variables:\n";
-  for (const auto& ref : f.VariableCollection.StdVar_List) {
+  for (const auto& ref : f.VariableCollection.standard_variable_refs) {
     if (const IoddVariable* std_var = ref->referenced_standard_variable(iodd))
       describe_variable(iodd, *ref, *std_var, true, out);
     else
@@ -70,7 +70,7 @@ void describe_iodd(const Iodd& iodd, std::ostream& out) {
   for (const auto& v : f.VariableCollection.variables) describe_variable(iodd, *v, *v, false, out);
 
   out << "Process data:\n";
-  for (const auto& pd : f.ProcessDataCollection.ProcessData_List) {
+  for (const auto& pd : f.ProcessDataCollection.process_data) {
     out << "  " << pd->Id;
     if (pd->Condition)
       out << " when " << pd->Condition->VariableId << " subindex " << pd->Condition->SubIndex << " is "
@@ -81,7 +81,7 @@ void describe_iodd(const Iodd& iodd, std::ostream& out) {
   }
 
   out << "Events:\n";
-  for (const IoddEvent* e : f.EventCollection.StdEventRef_List)
+  for (const IoddEvent* e : f.EventCollection.standard_event_refs)
     out << "  " << e->Code << ' ' << e->EventType << ' ' << quoted(iodd.shown_description_text(true, e->Name))
         << " [standard]\n";
   for (const auto& e : f.EventCollection.events)

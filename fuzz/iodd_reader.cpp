@@ -15,7 +15,7 @@ std::vector<std::string> identity(const cf::Iodd& iodd) {
                                iodd.shown_description_text(false, id.VendorName),
                                iodd.shown_description_text(false, id.DeviceName),
                                std::string(std::string_view(id.VendorLogo))};
-  for (const auto& v : id.DeviceVariant_List) row.emplace_back(std::string_view(v->ProductId));
+  for (const auto& v : id.variants) row.emplace_back(std::string_view(v->ProductId));
   return row;
 }
 
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<std::vector<std::string>> listed;
   for (bool simple : {true, false}) {
     cf::Iodd iodd;
-    iodd.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
+    iodd.standard_definitions = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
     const cf::LoadStatus r = iodd.read_bytes(bytes, "fuzz.xml", simple, cf::Iodd::Parse::WithoutFunction);
     if (!r && r.reason.empty()) __builtin_trap();  // every failure says why
     if (r && simple) listed = identity(iodd);
@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (void)v->bit_length_text(iodd, false);
       (void)iodd.description_text(false, v->Name);
     }
-    for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.StdVar_List)
+    for (const auto& v : iodd.ProfileBody.DeviceFunction.VariableCollection.standard_variable_refs)
       if (const cf::IoddVariable* s = v->referenced_standard_variable(iodd)) (void)s->bit_length_text(iodd, true);
-    for (const auto& pd : iodd.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List)
+    for (const auto& pd : iodd.ProfileBody.DeviceFunction.ProcessDataCollection.process_data)
       if (pd->ProcessDataIn) (void)pd->ProcessDataIn->type_name_of(iodd);
     (void)iodd.PhysicalLayer.bit_rate_code();
   }

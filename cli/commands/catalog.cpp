@@ -84,7 +84,7 @@ int cmd_catalog_add(Context& c, const CommandArgs& a) {
 
 int cmd_iodd(Context& c, const CommandArgs& a) {
   Iodd iodd;
-  iodd.StandardDef_Path = a.standard_dir.empty() ? c.paths.iolink_stadef() : utf8_path(a.standard_dir);
+  iodd.standard_definitions = a.standard_dir.empty() ? c.paths.iolink_stadef() : utf8_path(a.standard_dir);
   const LoadStatus decoded = iodd.read_description(utf8_path(a.file), false);
   if (decoded.is_missing()) {
     c.err << "No such file: " << a.file << '\n';

@@ -27,7 +27,7 @@ std::optional<Message> read_single_description(const AppPaths& paths, const fs::
     return error_message(ui::kCatalogCopyFailed, {name, read.description()});
   const std::string bytes(data.get(), size);
   Iodd iodd;
-  iodd.StandardDef_Path = paths.iolink_stadef();
+  iodd.standard_definitions = paths.iolink_stadef();
   std::vector<std::string> pictures;
   if (const LoadStatus decoded = iodd.read_bytes(bytes, source, true, Iodd::Parse::Whole, &pictures); !decoded)
     return error_message(ui::kCatalogCopyFailed, {name, decoded.what()});

@@ -119,7 +119,8 @@ struct Checker {
       // The process data are placed from byte 0 on: a variable below 512 is allowed but
       // likely to share bytes with them, so it is only a warning.
       if (int_or_outside(v.Position) <= 511) warn(channel_message(ui::kVariablePositionLow, c, v.Index, v.SubIndex));
-      if (int_or_outside(v.read_position) <= 511) warn(channel_message(ui::kVariableReadPosLow, c, v.Index, v.SubIndex));
+      if (int_or_outside(v.read_position) <= 511)
+        warn(channel_message(ui::kVariableReadPosLow, c, v.Index, v.SubIndex));
     }
     // Items of one variable that the device cannot address one by one go together.
     for (std::size_t start = 0; start < ch.variables.size();) {
@@ -158,9 +159,8 @@ struct Checker {
     // A stored variant the device does not have maps none of its records; the images
     // would take them as they stand.
     if (const Iodd* d = set.iodd(ci)) {
-      const auto& variants = d->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
-      if (!variants.empty() &&
-          (ch.condition < 0 || static_cast<std::size_t>(ch.condition) >= variants.size()))
+      const auto& variants = d->ProfileBody.DeviceFunction.ProcessDataCollection.process_data;
+      if (!variants.empty() && (ch.condition < 0 || static_cast<std::size_t>(ch.condition) >= variants.size()))
         return fail(channel_message(ui::kStoredVariantNotInDevice, c, std::int64_t{ch.condition},
                                     static_cast<std::int64_t>(variants.size())));
     }

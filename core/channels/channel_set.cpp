@@ -69,7 +69,7 @@ std::unique_ptr<Iodd> ChannelSet::decode(int c, const fs::path& file, std::optio
                                          std::optional<std::string_view> bytes, const fs::path& language_folder,
                                          std::vector<std::string>* pictures) const {
   auto d = std::make_unique<Iodd>();
-  d->StandardDef_Path = paths_.iolink_stadef();
+  d->standard_definitions = paths_.iolink_stadef();
   d->Language_Folder = language_folder;
   const LoadStatus decoded =
       bytes ? d->read_bytes(*bytes, file, false, Iodd::Parse::Whole, pictures) : d->read_description(file, false);
@@ -90,7 +90,7 @@ std::unique_ptr<Iodd> ChannelSet::decode(int c, const fs::path& file, std::optio
 const IoddProcessData* ChannelSet::selected_process_data(int c) const {
   const Iodd* d = iodd(c);
   if (!d) return nullptr;
-  const auto& list = d->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+  const auto& list = d->ProfileBody.DeviceFunction.ProcessDataCollection.process_data;
   const int k = channel(c).condition;
   if (k < 0 || static_cast<std::size_t>(k) >= list.size()) return nullptr;
   return list[static_cast<std::size_t>(k)].get();
@@ -198,7 +198,7 @@ bool ChannelSet::set_mode(int c, PortMode mode) {
 
 bool ChannelSet::select_variant(int c, int index) {
   if (c < 0 || c >= port_count || !iodd(c)) return false;
-  const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+  const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.process_data;
   if (index < 0 || static_cast<std::size_t>(index) >= variants.size()) return false;
   Channel& ch = channel(c);
   ch.condition = index;

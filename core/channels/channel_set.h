@@ -104,11 +104,12 @@ class ChannelSet {
   std::string contents() const;
 
   // The placement steps, usable on their own.
-  void first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) const;
+  void first_free_addresses(int port, int& next_in, int& next_out) const;
   void make_variable_items(int c);
   int make_process_data_in_items(int c, int add_Data);
   int make_process_data_out_items(int c, int add_Data);
-  int insert_process_data(int c, const ProcessDataSide& aProccData, bool ProcessDataIN, const Iodd& iodd, int add_Data);
+  int insert_process_data(int c, const ProcessDataSide& process_data, bool ProcessDataIN, const Iodd& iodd,
+                          int add_Data);
   int make_event_items(int c, int add_Data);
 
   const Iodd* iodd(int c) const { return ports_[static_cast<std::size_t>(c)].device.get(); }

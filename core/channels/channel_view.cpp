@@ -90,8 +90,8 @@ std::array<IoRow, 2> io_options(const ChannelSet& set, int c) {
   const bool pin2 = ch.read_pin2;
   // A device that cannot be read: nothing of the channel is shown or edited.
   if (!set.device_problem(c) && (digital || (ch.mode == PortMode::IoLink && pin2))) {
-    fill(rows[0], "Pin 2", "Read Only", ch.pin2_position, ch.pin2_bit, yes_no(ch.pin2_inverted), stored_name(ch.pin2_input),
-         ch.pin2_mnemonic);
+    fill(rows[0], "Pin 2", "Read Only", ch.pin2_position, ch.pin2_bit, yes_no(ch.pin2_inverted),
+         stored_name(ch.pin2_input), ch.pin2_mnemonic);
     // A digital port shows pin 2 only where it can be read: a class A port reading it.
     if (digital) rows[0].visible = ch.class_a && pin2;
   }
@@ -149,7 +149,7 @@ IdentityView identity_view(const Iodd& d) {
   IdentityView v;
   v.values = {std::string(id.VendorId), text(id.VendorName), std::string(id.DeviceId), text(id.VendorText),
               text(id.VendorUrl),       text(id.DeviceName), text(id.DeviceFamily)};
-  for (const auto& variant : id.DeviceVariant_List) {
+  for (const auto& variant : id.variants) {
     v.variants.push_back({std::string(variant->ProductId), text(variant->Name), text(variant->Description)});
     if (v.device_symbol.empty() && is_plain_name(std::string(variant->DeviceSymbol)))
       v.device_symbol = variant->DeviceSymbol;

@@ -62,8 +62,8 @@ Scaling scaling_of(const Ref& r) {
 
 Scaling variable_scaling(const Iodd& d, bool in) {
   const char* target = in ? kPdInput : kPdOutput;
-  for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List)
-    for (const MenuRef& ref : menu->MenuVariableRef_List)
+  for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.menus)
+    for (const MenuRef& ref : menu->variable_refs)
       if (const auto* v = std::get_if<MenuVariableRef>(&ref))
         if (v->VariableId == target && (!v->Gradient.empty() || !v->Offset.empty() || !v->UnitCode.empty()))
           return scaling_of(*v);
@@ -75,8 +75,8 @@ Scaling variable_scaling(const Iodd& d, bool in) {
 std::unordered_map<std::int64_t, Scaling> record_item_scalings(const Iodd& d, bool in) {
   const char* target = in ? kPdInput : kPdOutput;
   std::unordered_map<std::int64_t, Scaling> found;
-  for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List)
-    for (const MenuRef& ref : menu->MenuVariableRef_List)
+  for (const auto& menu : d.ProfileBody.DeviceFunction.UserInterface.MenuCollection.menus)
+    for (const MenuRef& ref : menu->variable_refs)
       if (const auto* r = std::get_if<MenuRecordItemRef>(&ref))
         if (r->VariableId == target && (!r->Gradient.empty() || !r->Offset.empty()))
           if (const auto sub = parse_int64(trim(r->SubIndex))) found.emplace(*sub, scaling_of(*r));
@@ -84,16 +84,16 @@ std::unordered_map<std::int64_t, Scaling> record_item_scalings(const Iodd& d, bo
 }
 
 const IoddComplexType* complex_of(const IoddDataType* t) {
-  return t && !t->IsSimpleDataType ? t->ComplexDataType.get() : nullptr;
+  return t && !t->is_simple ? t->ComplexDataType.get() : nullptr;
 }
 
 // How many items variable_items gives: the variable, then its array elements or record items.
 std::size_t variable_item_count(const IoddVariable& V, bool VarRef, const Iodd& d) {
   const IoddComplexType* cx = complex_of(V.resolved_type(d, VarRef));
   if (!cx) return 1;
-  if (cx->ActualComplexDataType == acdtArrayT && cx->ArrayElement.size() == 1)
+  if (cx->ActualComplexDataType == ComplexTypeKind::Array && cx->ArrayElement.size() == 1)
     return 1 + static_cast<std::size_t>(std::clamp(cx->Count, 0, kMaxVariableElements));
-  if (cx->ActualComplexDataType == acdtRecordT) return 1 + cx->RecordItems.size();
+  if (cx->ActualComplexDataType == ComplexTypeKind::Record) return 1 + cx->RecordItems.size();
   return 1;
 }
 
@@ -108,8 +108,8 @@ void variable_items(const IoddVariable& V, bool VarRef, const Iodd& d, std::vect
   head.Access = V.access_rights_name();
   head.total_bit_length = head.bit_length;
   const IoddComplexType* cx = complex_of(V.resolved_type(d, VarRef));
-  const bool array = cx && cx->ActualComplexDataType == acdtArrayT;
-  const bool record = cx && cx->ActualComplexDataType == acdtRecordT;
+  const bool array = cx && cx->ActualComplexDataType == ComplexTypeKind::Array;
+  const bool record = cx && cx->ActualComplexDataType == ComplexTypeKind::Record;
   head.subindexAccessSupported = "0";
   if (array || record) {
     head.subindexAccessSupported = cx->SubIndexAccessSupPresent && cx->SubIndexAccessSup ? "1" : "0";
@@ -167,7 +167,7 @@ ProcessDataItem simple_process_data_item(const ProcessDataSide& pd, const IoddSi
                                          std::int64_t P) {
   ProcessDataItem v;
   v.variableId = std::string(pd.Id);
-  const bool boolean = type.ActualSimpleDataType == asdtBooleanT;
+  const bool boolean = type.ActualSimpleDataType == SimpleTypeKind::Boolean;
   v.BitLength = boolean && pd.BitLength == 0 ? "1" : std::to_string(pd.BitLength);
   v.position = std::to_string(P);
   v.Name = d.description_text(false, pd.Name);
@@ -183,7 +183,7 @@ void array_process_data_items(const ProcessDataSide& pd, const IoddComplexType& 
   if (cx.ArrayElement.size() != 1) return;
   const IoddSimpleType& element = *cx.ArrayElement.front();
   const Scaling s = variable_scaling(d, in);
-  const bool packed = element.ActualSimpleDataType == asdtBooleanT;
+  const bool packed = element.ActualSimpleDataType == SimpleTypeKind::Boolean;
   const std::string length = simple_length(element);
   const std::string name = d.description_text(false, pd.Name);
   const std::string shown = d.shown_description_text(false, pd.Name);
@@ -267,12 +267,12 @@ std::vector<VariableItem> all_variable_items(const Iodd& d) {
   // Counted first: a device of a hundred thousand variables holds its items once, not
   // twice while a vector grows.
   std::size_t count = 0;
-  for (const auto& ref : vars.StdVar_List)
+  for (const auto& ref : vars.standard_variable_refs)
     if (const IoddVariable* std_var = ref->referenced_standard_variable(d))
       count += variable_item_count(*std_var, true, d);
   for (const auto& v : vars.variables) count += variable_item_count(*v, false, d);
   items.reserve(count);
-  for (const auto& ref : vars.StdVar_List)
+  for (const auto& ref : vars.standard_variable_refs)
     if (const IoddVariable* std_var = ref->referenced_standard_variable(d)) variable_items(*std_var, true, d, items);
   for (const auto& v : vars.variables) variable_items(*v, false, d, items);
   return items;
@@ -283,7 +283,7 @@ ProcDataList process_data_items(const ProcessDataSide& pd, bool in, const Iodd& 
   end = P;
   const IoddDataType* t = pd.resolved_type(d);
   if (!t) return items;
-  if (t->IsSimpleDataType) {
+  if (t->is_simple) {
     if (!t->SimpleDataType) return items;
     items.push_back(simple_process_data_item(pd, *t->SimpleDataType, d, P));
     end = P + bytes_of_text(items.back().BitLength, 1);
@@ -291,8 +291,8 @@ ProcDataList process_data_items(const ProcessDataSide& pd, bool in, const Iodd& 
   }
   const IoddComplexType* cx = t->ComplexDataType.get();
   if (!cx) return items;
-  if (cx->ActualComplexDataType == acdtArrayT) array_process_data_items(pd, *cx, in, d, P, end, items);
-  if (cx->ActualComplexDataType == acdtRecordT) record_process_data_items(pd, *cx, in, d, P, end, items);
+  if (cx->ActualComplexDataType == ComplexTypeKind::Array) array_process_data_items(pd, *cx, in, d, P, end, items);
+  if (cx->ActualComplexDataType == ComplexTypeKind::Record) record_process_data_items(pd, *cx, in, d, P, end, items);
   return items;
 }
 
@@ -302,11 +302,12 @@ ProcDataList describe_process_data(const Iodd& d, const ProcessDataSide& pd, boo
 }
 
 const IoddSimpleType* simple_type_at(const Iodd& d, const IoddDataType* type, std::int32_t subindex, bool standard) {
-  if (type && type->IsSimpleDataType && type->SimpleDataType) return &*type->SimpleDataType;
+  if (type && type->is_simple && type->SimpleDataType) return &*type->SimpleDataType;
   const IoddComplexType* cx = type ? type->ComplexDataType.get() : nullptr;
   if (!cx) return nullptr;
   const IoddSimpleType* simple = nullptr;
-  if (cx->ActualComplexDataType == acdtArrayT && !cx->ArrayElement.empty()) simple = cx->ArrayElement.front().get();
+  if (cx->ActualComplexDataType == ComplexTypeKind::Array && !cx->ArrayElement.empty())
+    simple = cx->ArrayElement.front().get();
   for (const IoddRecordItem& ri : cx->RecordItems)
     if (ri.SubIndex == subindex && ri.SimpleTD) simple = ri.SimpleTD->resolved(d, standard);
   return simple;

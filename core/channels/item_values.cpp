@@ -79,7 +79,7 @@ std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, con
   if (!d) return channel_message(ui::kChannelNotFound, c);
   const IoddVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.variable_at(item.Index, item.SubIndex, *d);
   if (!v) return channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex);
-  const bool standard = v->VarType == vtStdVarRef;
+  const bool standard = v->VarType == VariableKind::StandardRef;
   if (standard) {
     // The value must fit the last definition of this Id, while referenced_standard_variable takes
     // the first; the standard definitions list each Id once, so the two agree on them.
@@ -93,16 +93,16 @@ std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, con
   static const IoddSimpleType kUntyped;
   const IoddSimpleType* simple = &kUntyped;
   const IoddDataType* type = v->resolved_type(*d, standard);
-  const IoddComplexType* cx = type && !type->IsSimpleDataType ? type->ComplexDataType.get() : nullptr;
-  if (type && type->IsSimpleDataType && type->SimpleDataType) simple = &*type->SimpleDataType;
+  const IoddComplexType* cx = type && !type->is_simple ? type->ComplexDataType.get() : nullptr;
+  if (type && type->is_simple && type->SimpleDataType) simple = &*type->SimpleDataType;
   const auto sub = parse_int64(item.SubIndex);
-  if (cx && cx->ActualComplexDataType == acdtArrayT) {
+  if (cx && cx->ActualComplexDataType == ComplexTypeKind::Array) {
     if (cx->ArrayElement.empty()) return channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex);
     // Elements are numbered 1 ... count.
     const std::int64_t s = sub ? *sub : -1;
     if (s < 1 || s > cx->Count) return channel_message(ui::kVariableSubIndexNotFound, c, item.Index, item.SubIndex);
     simple = &*cx->ArrayElement.front();
-  } else if (cx && cx->ActualComplexDataType == acdtRecordT) {
+  } else if (cx && cx->ActualComplexDataType == ComplexTypeKind::Record) {
     if (cx->RecordItems.empty()) return channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex);
     const auto found = std::find_if(cx->RecordItems.begin(), cx->RecordItems.end(),
                                     [&](const IoddRecordItem& ri) { return sub && ri.SubIndex == *sub; });

@@ -20,7 +20,7 @@ void place_pins(Channel& ch, int byte) {
 
 }  // namespace
 
-void ChannelSet::first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) const {
+void ChannelSet::first_free_addresses(int port, int& next_in, int& next_out) const {
   std::int64_t in = 0;
   std::int64_t out = 0;
   auto span = [](const std::optional<ProcDataList>& list, std::int64_t& end) {
@@ -30,7 +30,7 @@ void ChannelSet::first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) c
       end = std::max(end, (pos ? *pos : 0) + bytes_of_text(p.BitLength, 0));
     }
   };
-  for (int i = 0; i < RowInUse && i < port_count; ++i) {
+  for (int i = 0; i < port && i < port_count; ++i) {
     const Channel& ch = channel(i);
     span(ch.process_data_in, in);
     span(ch.process_data_out, out);
@@ -38,8 +38,8 @@ void ChannelSet::first_free_addresses(int RowInUse, int& Num_In, int& Num_Out) c
     if (ch.mode == PortMode::DigitalOut) out += 1;
     in += bytes_of(static_cast<std::int64_t>(ch.events.size()));
   }
-  Num_In = clamp_int(in);
-  Num_Out = clamp_int(out);
+  next_in = clamp_int(in);
+  next_out = clamp_int(out);
 }
 
 void ChannelSet::make_variable_items(int c) {
@@ -50,13 +50,14 @@ void ChannelSet::make_variable_items(int c) {
   if (ch.variables.empty())
     ch.variables = std::move(items);
   else
-    ch.variables.insert(ch.variables.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    ch.variables.insert(ch.variables.end(), std::make_move_iterator(items.begin()),
+                        std::make_move_iterator(items.end()));
 }
 
-int ChannelSet::insert_process_data(int c, const ProcessDataSide& aProccData, bool ProcessDataIN, const Iodd& d,
+int ChannelSet::insert_process_data(int c, const ProcessDataSide& process_data, bool ProcessDataIN, const Iodd& d,
                                     int add_Data) {
   std::int64_t end = add_Data;
-  ProcDataList items = process_data_items(aProccData, ProcessDataIN, d, add_Data, end);
+  ProcDataList items = process_data_items(process_data, ProcessDataIN, d, add_Data, end);
   auto& list = channel(c).pd_list(ProcessDataIN);
   if (!items.empty()) {
     if (!list) list.emplace();
@@ -99,7 +100,7 @@ int ChannelSet::make_event_items(int c, int add_Data) {
     }
   };
   const IoddEvents& events = d->ProfileBody.DeviceFunction.EventCollection;
-  for (const IoddEvent* e : events.StdEventRef_List)
+  for (const IoddEvent* e : events.standard_event_refs)
     if (e) insert(*e, true);
   for (const auto& e : events.events)
     if (e) insert(*e, false);
@@ -113,9 +114,8 @@ void ChannelSet::place_new_device(int c) {
   int out = 0;
   first_free_addresses(c, in, out);
   make_variable_items(c);
-  const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
-  if (ch.condition < 0 || static_cast<std::size_t>(ch.condition) >= variants.size())
-    ch.condition = 0;
+  const auto& variants = iodd(c)->ProfileBody.DeviceFunction.ProcessDataCollection.process_data;
+  if (ch.condition < 0 || static_cast<std::size_t>(ch.condition) >= variants.size()) ch.condition = 0;
   in = make_process_data_in_items(c, in);
   make_process_data_out_items(c, out);
   place_pins(ch, in);

@@ -24,7 +24,7 @@ std::string value_name(const Iodd& d, const IoddVariable& v, bool standard, cons
 
 std::vector<std::string> condition_entries(const Iodd& d) {
   std::vector<std::string> entries;
-  const auto& list = d.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+  const auto& list = d.ProfileBody.DeviceFunction.ProcessDataCollection.process_data;
   if (list.size() < 2) return entries;
   const IoddVariables& vars = d.ProfileBody.DeviceFunction.VariableCollection;
   for (const auto& pd : list) {
@@ -41,7 +41,7 @@ std::vector<std::string> condition_entries(const Iodd& d) {
       entries.push_back(std::string(cond->VariableId) + " " + sub + " " + value);
       continue;
     }
-    const bool standard = v->VarType == vtStdVarRef;
+    const bool standard = v->VarType == VariableKind::StandardRef;
     const IoddVariable* named = standard ? v->referenced_standard_variable(d) : v;
     const std::string name = named ? d.description_text(standard, named->Name) : std::string(cond->VariableId);
     // The value's own name beside the number, where the description gives one.
@@ -73,8 +73,8 @@ std::vector<ProcessDataRow> process_data_rows(const ChannelSet& set, int c, bool
   const ProcDataList described = describe_process_data(*d, *s, in);
   const IoddDataType* type = s->resolved_type(*d);
   // Array elements are looked up by their place in the list, as the editor always has.
-  const bool array = type && !type->IsSimpleDataType && type->ComplexDataType &&
-                     type->ComplexDataType->ActualComplexDataType == acdtArrayT;
+  const bool array = type && !type->is_simple && type->ComplexDataType &&
+                     type->ComplexDataType->ActualComplexDataType == ComplexTypeKind::Array;
   for (std::size_t k = 0; k < described.size(); ++k) {
     const ProcessDataItem& p = described[k];
     ProcessDataRow r;

@@ -29,8 +29,8 @@ void VariableRows::reset(const ChannelSet& set, int c) {
     Row head{&v, reference, standard, Part::Head, nullptr, nullptr, group};
     rows_.push_back(head);
     const IoddDataType* t = v.resolved_type(d, standard);
-    const IoddComplexType* cx = t && !t->IsSimpleDataType ? t->ComplexDataType.get() : nullptr;
-    if (cx && cx->ActualComplexDataType == acdtArrayT && cx->ArrayElement.size() == 1) {
+    const IoddComplexType* cx = t && !t->is_simple ? t->ComplexDataType.get() : nullptr;
+    if (cx && cx->ActualComplexDataType == ComplexTypeKind::Array && cx->ArrayElement.size() == 1) {
       const std::int32_t count = std::min<std::int32_t>(cx->Count, 255);
       for (std::int32_t i = 0; i < count; ++i) {
         Row r = head;
@@ -38,7 +38,7 @@ void VariableRows::reset(const ChannelSet& set, int c) {
         r.element = cx->ArrayElement.front().get();
         rows_.push_back(r);
       }
-    } else if (cx && cx->ActualComplexDataType == acdtRecordT) {
+    } else if (cx && cx->ActualComplexDataType == ComplexTypeKind::Record) {
       for (const auto& ri : cx->RecordItems) {
         Row r = head;
         r.part = Part::RecordItem;
@@ -48,7 +48,7 @@ void VariableRows::reset(const ChannelSet& set, int c) {
     }
     ++group;
   };
-  for (const auto& ref : vars.StdVar_List)
+  for (const auto& ref : vars.standard_variable_refs)
     if (const IoddVariable* s = ref->referenced_standard_variable(d)) add(*s, ref.get(), true);
   for (const auto& v : vars.variables) add(*v, nullptr, false);
   // A channel whose items were built otherwise shows its items without texts.

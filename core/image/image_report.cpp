@@ -271,12 +271,12 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
     rd.at_record(header, "header", 0);
     record_fields(rd, p + ", header", h);
     ChannelTables t;
-    read_table(rd, header, "parameters", p + ", parameter", h.param_address, h.param_count, headers_end, t.List_Param);
+    read_table(rd, header, "parameters", p + ", parameter", h.param_address, h.param_count, headers_end, t.parameters);
     read_table(rd, header, "process_data_in", p + ", process data in", h.pd_in_address, h.pd_in_count, headers_end,
-               t.List_ProDataIn);
+               t.process_data_in);
     read_table(rd, header, "process_data_out", p + ", process data out", h.pd_out_address, h.pd_out_count, headers_end,
-               t.List_ProDataOut);
-    read_table(rd, header, "events", p + ", event", h.event_address, h.event_count, headers_end, t.List_Events);
+               t.process_data_out);
+    read_table(rd, header, "events", p + ", event", h.event_address, h.event_count, headers_end, t.events);
     d.headers.push_back(h);
     d.tables.push_back(std::move(t));
   }

@@ -260,7 +260,7 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
     const fs::path iodd_file = configuration / "IODD" / utf8_path(name);
     if (!is_plain_name(name) || !fs::is_regular_file(iodd_file, ec)) continue;
     Iodd iodd;
-    iodd.StandardDef_Path = paths.iolink_stadef();
+    iodd.standard_definitions = paths.iolink_stadef();
     const LoadStatus decoded = iodd.decode_physical_layer(iodd_file);
     if (!decoded) return error_message(ui::kIoddUnreadable, {std::int64_t{slot + 1}, name, decoded.what()});
     h.bit_rate = static_cast<std::uint8_t>(iodd.PhysicalLayer.bit_rate_code());
@@ -275,7 +275,7 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
           stored_record_name(xml::kVariable, v.attribute(field_row(VariableField::Index).attribute).value(),
                              v.attribute(field_row(VariableField::SubIndex).attribute).value());
       guard.record(v, kVariableFieldTable, what, parameter_written(v));
-      t.List_Param.push_back(parameter(v));
+      t.parameters.push_back(parameter(v));
     });
     if (const pugi::xml_node pd = element.process_data) {
       const auto add = [&](pugi::xml_node r, std::vector<ProcessDataRecord>& list) {
@@ -285,27 +285,27 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
         guard.record(r, kProcessDataFieldTable, what);
         list.push_back(from_stored<ProcessDataRecord>(r));
       };
-      for_each_element(pd.child(xml::kProcessDataIn), [&](pugi::xml_node r) { add(r, t.List_ProDataIn); });
-      for_each_element(pd.child(xml::kProcessDataOut), [&](pugi::xml_node r) { add(r, t.List_ProDataOut); });
+      for_each_element(pd.child(xml::kProcessDataIn), [&](pugi::xml_node r) { add(r, t.process_data_in); });
+      for_each_element(pd.child(xml::kProcessDataOut), [&](pugi::xml_node r) { add(r, t.process_data_out); });
     }
     for_each_element(element.events, [&](pugi::xml_node e) {
       if (!enabled(e, field_row(EventField::Enable))) return;
       const std::string what =
           stored_record_name(xml::kEvent, e.attribute(field_row(EventField::Code).attribute).value());
       guard.record(e, kEventFieldTable, what);
-      t.List_Events.push_back(from_stored<EventRecord>(e));
+      t.events.push_back(from_stored<EventRecord>(e));
     });
     if (guard.refusal) return guard.refusal;
     // The one-byte counts cannot describe longer tables: refuse rather than corrupt.
-    if (t.List_Param.size() > kMaxRecords) return too_many(ui::kTooManyParameters, slot + 1, t.List_Param.size());
-    if (t.List_ProDataIn.size() > kMaxRecords)
-      return too_many(ui::kTooManyProcessDataIn, slot + 1, t.List_ProDataIn.size());
-    if (t.List_ProDataOut.size() > kMaxRecords)
-      return too_many(ui::kTooManyProcessDataOut, slot + 1, t.List_ProDataOut.size());
-    h.param_count = static_cast<std::uint8_t>(t.List_Param.size());
-    h.pd_in_count = static_cast<std::uint8_t>(t.List_ProDataIn.size());
-    h.pd_out_count = static_cast<std::uint8_t>(t.List_ProDataOut.size());
-    h.event_count = static_cast<std::uint32_t>(t.List_Events.size());
+    if (t.parameters.size() > kMaxRecords) return too_many(ui::kTooManyParameters, slot + 1, t.parameters.size());
+    if (t.process_data_in.size() > kMaxRecords)
+      return too_many(ui::kTooManyProcessDataIn, slot + 1, t.process_data_in.size());
+    if (t.process_data_out.size() > kMaxRecords)
+      return too_many(ui::kTooManyProcessDataOut, slot + 1, t.process_data_out.size());
+    h.param_count = static_cast<std::uint8_t>(t.parameters.size());
+    h.pd_in_count = static_cast<std::uint8_t>(t.process_data_in.size());
+    h.pd_out_count = static_cast<std::uint8_t>(t.process_data_out.size());
+    h.event_count = static_cast<std::uint32_t>(t.events.size());
   }
   return std::nullopt;
 }
@@ -315,9 +315,9 @@ std::size_t IOLinkTables::image_size() const {
   for (int i = 0; i < kSlots; ++i) {
     if (headers[i].channel <= 0) continue;
     const auto& t = tables[i];
-    size += ChannelHeader::kSize + ParameterRecord::kSize * t.List_Param.size() +
-            ProcessDataRecord::kSize * (t.List_ProDataIn.size() + t.List_ProDataOut.size()) +
-            EventRecord::kSize * t.List_Events.size();
+    size += ChannelHeader::kSize + ParameterRecord::kSize * t.parameters.size() +
+            ProcessDataRecord::kSize * (t.process_data_in.size() + t.process_data_out.size()) +
+            EventRecord::kSize * t.events.size();
   }
   return size;
 }
@@ -336,13 +336,13 @@ std::size_t IOLinkTables::layout(std::uint32_t base, std::size_t start, std::vec
     if (h[i].channel <= 0) continue;
     const auto& t = tables[i];
     h[i].param_address = a;
-    a += static_cast<std::uint32_t>(ParameterRecord::kSize * t.List_Param.size());
+    a += static_cast<std::uint32_t>(ParameterRecord::kSize * t.parameters.size());
     h[i].pd_in_address = a;
-    a += static_cast<std::uint32_t>(ProcessDataRecord::kSize * t.List_ProDataIn.size());
+    a += static_cast<std::uint32_t>(ProcessDataRecord::kSize * t.process_data_in.size());
     h[i].pd_out_address = a;
-    a += static_cast<std::uint32_t>(ProcessDataRecord::kSize * t.List_ProDataOut.size());
+    a += static_cast<std::uint32_t>(ProcessDataRecord::kSize * t.process_data_out.size());
     h[i].event_address = a;
-    a += static_cast<std::uint32_t>(EventRecord::kSize * t.List_Events.size());
+    a += static_cast<std::uint32_t>(EventRecord::kSize * t.events.size());
   }
   const std::size_t end = start + image_size();
   if (image.size() < end) image.resize(end);
@@ -355,19 +355,19 @@ std::size_t IOLinkTables::layout(std::uint32_t base, std::size_t start, std::vec
   for (int i = 0; i < kSlots; ++i) {
     if (h[i].channel <= 0) continue;  // image_size() counts active slots only
     const auto& t = tables[i];
-    for (const auto& r : t.List_Param) {
+    for (const auto& r : t.parameters) {
       r.write(&image[p]);
       p += ParameterRecord::kSize;
     }
-    for (const auto& r : t.List_ProDataIn) {
+    for (const auto& r : t.process_data_in) {
       r.write(&image[p]);
       p += ProcessDataRecord::kSize;
     }
-    for (const auto& r : t.List_ProDataOut) {
+    for (const auto& r : t.process_data_out) {
       r.write(&image[p]);
       p += ProcessDataRecord::kSize;
     }
-    for (const auto& r : t.List_Events) {
+    for (const auto& r : t.events) {
       r.write(&image[p]);
       p += EventRecord::kSize;
     }

@@ -162,10 +162,10 @@ struct EventRecord {
 };
 
 struct ChannelTables {
-  std::vector<ParameterRecord> List_Param;
-  std::vector<ProcessDataRecord> List_ProDataIn;
-  std::vector<ProcessDataRecord> List_ProDataOut;
-  std::vector<EventRecord> List_Events;
+  std::vector<ParameterRecord> parameters;
+  std::vector<ProcessDataRecord> process_data_in;
+  std::vector<ProcessDataRecord> process_data_out;
+  std::vector<EventRecord> events;
 
   bool operator==(const ChannelTables&) const = default;
 };

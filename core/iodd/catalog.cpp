@@ -232,7 +232,7 @@ CatalogEntry read_entry(const AppPaths& paths, std::shared_ptr<const fs::path> f
   e.folder = std::move(folder);
   const fs::path file = e.path();
   Iodd iodd;
-  iodd.StandardDef_Path = paths.iolink_stadef();
+  iodd.standard_definitions = paths.iolink_stadef();
   const LoadStatus decoded = iodd.read_description(file, true);
   if (!decoded) {
     e.problem = decoded.description();
@@ -243,9 +243,9 @@ CatalogEntry read_entry(const AppPaths& paths, std::shared_ptr<const fs::path> f
   e.device = iodd.shown_description_text(false, id.DeviceName);
   e.vendor_id = id_number(id.VendorId);
   e.device_id = id_number(id.DeviceId);
-  for (const auto& v : id.DeviceVariant_List)
+  for (const auto& v : id.variants)
     if (!v->ProductId.empty()) e.product_ids.emplace_back(v->ProductId);
-  e.revision = std::string(iodd.ProfileHeader.ProfileRevision == prPR11 ? "1.1" : "1.0") + ", " +
+  e.revision = std::string(iodd.ProfileHeader.ProfileRevision == IoddRevision::V11 ? "1.1" : "1.0") + ", " +
                std::string(iodd.DocumentInfo.Version);
   // Only names a file beside it can have, each once.
   const auto add_name = [](std::string& names, std::string_view picture) {
@@ -255,7 +255,7 @@ CatalogEntry read_entry(const AppPaths& paths, std::shared_ptr<const fs::path> f
     if (!known) (names.empty() ? names : names += kNameSeparator) += picture;
   };
   add_name(e.named_pictures, id.VendorLogo);
-  for (const auto& v : id.DeviceVariant_List) {
+  for (const auto& v : id.variants) {
     add_name(e.named_pictures, v->DeviceIcon);
     add_name(e.named_pictures, v->DeviceSymbol);
     add_name(e.icon_names, v->DeviceIcon);

@@ -21,7 +21,7 @@ bool simple_kind(const UpperKey& name, SimpleTypeKind& kind) {
     return keys;
   }();
   for (std::size_t k = 0; k < upper.size(); ++k)
-    if (kSimpleTypes[k].kind != asdtNONE && name.view() == upper[k].view()) {
+    if (kSimpleTypes[k].kind != SimpleTypeKind::None && name.view() == upper[k].view()) {
       kind = kSimpleTypes[k].kind;
       return true;
     }
@@ -45,17 +45,17 @@ std::int32_t length_in(const char* text, std::int64_t low, std::int64_t high, co
   throw DecodeError{what + "; the type takes " + std::to_string(low) + ".." + std::to_string(high), {}};
 }
 
-void read_single_values(pugi::xml_node XmlSVR, IoddSimpleType& app_SDT) {
-  const UpperKey name = upper_name(XmlSVR);
+void read_single_values(pugi::xml_node value_element, IoddSimpleType& app_SDT) {
+  const UpperKey name = upper_name(value_element);
   const bool single = name == "SINGLEVALUE";
   if (!single && name != "VALUERANGE") return;
   XmlText item_name;
-  child_text_id_optional(XmlSVR, "Name", item_name);
+  child_text_id_optional(value_element, "Name", item_name);
   switch (simple_type(app_SDT.ActualSimpleDataType).rule) {
     case ValueRule::Boolean:
       if (single) {
         auto& v = std::get<BooleanValue>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<BooleanValue>));
-        v.Value = boolean(XmlSVR, "value");
+        v.Value = boolean(value_element, "value");
         v.Name = item_name;
       }
       break;
@@ -65,10 +65,10 @@ void read_single_values(pugi::xml_node XmlSVR, IoddSimpleType& app_SDT) {
           std::get<IntegerValueRange>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<IntegerValueRange>));
       v.ValueType = single;
       if (single) {
-        v.Value = integer(XmlSVR, "value", 0);
+        v.Value = integer(value_element, "value", 0);
       } else {
-        v.LowerValue = integer64(XmlSVR, "lowerValue");
-        v.UpperValue = integer64(XmlSVR, "upperValue");
+        v.LowerValue = integer64(value_element, "lowerValue");
+        v.UpperValue = integer64(value_element, "upperValue");
       }
       v.Name = item_name;
       break;
@@ -77,10 +77,10 @@ void read_single_values(pugi::xml_node XmlSVR, IoddSimpleType& app_SDT) {
       auto& v = std::get<FloatValueRange>(app_SDT.SingleValueRange.emplace_back(std::in_place_type<FloatValueRange>));
       v.ValueType = single;
       if (single) {
-        v.Value = float32(XmlSVR, "value");
+        v.Value = float32(value_element, "value");
       } else {
-        v.LowerValue = float32(XmlSVR, "lowerValue");
-        v.UpperValue = float32(XmlSVR, "upperValue");
+        v.LowerValue = float32(value_element, "lowerValue");
+        v.UpperValue = float32(value_element, "upperValue");
       }
       v.Name = item_name;
       break;
@@ -97,9 +97,10 @@ void decode_simple_type(pugi::xml_node main_xml, const UpperKey& DataType, IoddS
   app_SDT.Id = text_of(id);
   simple_kind(DataType, app_SDT.ActualSimpleDataType);
   const SimpleTypeInfo& info = simple_type(app_SDT.ActualSimpleDataType);
-  if (info.length == TypeLength::BitLength) app_SDT.BitLength = length_in(bit_length, 2, 64, "bitLength", info.name, text_of(id));
+  if (info.length == TypeLength::BitLength)
+    app_SDT.BitLength = length_in(bit_length, 2, 64, "bitLength", info.name, text_of(id));
   if (info.length == TypeLength::FixedLength) app_SDT.FixedLength = octets_to_bits(int_or(fixed_length, 0));
-  if (app_SDT.ActualSimpleDataType == asdtStringT) app_SDT.Encodig = text_of(encoding);
+  if (app_SDT.ActualSimpleDataType == SimpleTypeKind::String) app_SDT.Encodig = text_of(encoding);
   app_SDT.SingleValueRange.clear();
   if (info.rule != ValueRule::Any && main_xml.first_child()) {
     app_SDT.SingleValueRange.reserve(children(main_xml));
@@ -150,7 +151,7 @@ void read_record_items(pugi::xml_node record, IoddComplexType& c) {
     if (simple) {
       keep = read_simple_element(simple, item.SimpleTD);
     } else if (ref) {
-      item.SimpleTD.emplace().IsSimpleDataRef = true;
+      item.SimpleTD.emplace().is_simple_reference = true;
       if (const pugi::xml_attribute id = attribute(ref, "datatypeId")) {
         item.SimpleTD->DataTypeId = id.value();
         keep = true;
@@ -164,48 +165,48 @@ void read_record_items(pugi::xml_node record, IoddComplexType& c) {
 
 }  // namespace
 
-// True when XmlDT defines a type (now in App_DT); a reference still fills App_DT.
-bool read_data_type(pugi::xml_node XmlDT, IoddDataType& App_DT) {
-  const UpperKey element = upper_name(XmlDT);
+// True when type_element defines a type (now in data_type); a reference still fills data_type.
+bool read_data_type(pugi::xml_node type_element, IoddDataType& data_type) {
+  const UpperKey element = upper_name(type_element);
   if (element == "DATATYPEREF") {
-    App_DT.IsDataTypeRef = true;
-    App_DT.Ref_DataTypeId = required(XmlDT, "datatypeId");
+    data_type.is_reference = true;
+    data_type.referred_type_id = required(type_element, "datatypeId");
     return false;
   }
   if (element != "DATATYPE") return false;
-  App_DT.IsDataTypeRef = false;
-  App_DT.Ref_DataTypeId = {};
-  const UpperKey type = xsi_type(XmlDT);
+  data_type.is_reference = false;
+  data_type.referred_type_id = {};
+  const UpperKey type = xsi_type(type_element);
   SimpleTypeKind kind;
   if (simple_kind(type, kind)) {
-    App_DT.IsSimpleDataType = true;
-    App_DT.ComplexDataType.reset();
-    decode_simple_type(XmlDT, type, App_DT.SimpleDataType.emplace());
+    data_type.is_simple = true;
+    data_type.ComplexDataType.reset();
+    decode_simple_type(type_element, type, data_type.SimpleDataType.emplace());
     return true;
   }
-  App_DT.IsSimpleDataType = false;
-  App_DT.SimpleDataType.reset();
-  App_DT.ComplexDataType = std::make_unique_for_overwrite<IoddComplexType>();
-  IoddComplexType& c = *App_DT.ComplexDataType;
-  c.Id = text_or(XmlDT, "id");
-  if (const pugi::xml_attribute sub = attribute(XmlDT, "subindexAccessSupported")) {
+  data_type.is_simple = false;
+  data_type.SimpleDataType.reset();
+  data_type.ComplexDataType = std::make_unique_for_overwrite<IoddComplexType>();
+  IoddComplexType& c = *data_type.ComplexDataType;
+  c.Id = text_or(type_element, "id");
+  if (const pugi::xml_attribute sub = attribute(type_element, "subindexAccessSupported")) {
     c.SubIndexAccessSupPresent = true;
     c.SubIndexAccessSup = same(sub.value(), "true");
   }
   if (type == "ARRAYT") {
-    c.ActualComplexDataType = acdtArrayT;
-    c.Count = integer(XmlDT, "count", 0);
-    if (XmlDT.first_child()) {
+    c.ActualComplexDataType = ComplexTypeKind::Array;
+    c.Count = integer(type_element, "count", 0);
+    if (type_element.first_child()) {
       c.ArrayElement.clear();
-      if (const pugi::xml_node simple = child(XmlDT, "SimpleDatatype"))
+      if (const pugi::xml_node simple = child(type_element, "SimpleDatatype"))
         if (std::optional<IoddSimpleType> array_element; read_simple_element(simple, array_element))
           c.ArrayElement.push_back(std::make_unique<IoddSimpleType>(std::move(*array_element)));
     }
   } else if (type == "RECORDT") {
-    c.ActualComplexDataType = acdtRecordT;
-    const pugi::xml_attribute bits = attribute(XmlDT, "bitLength");
+    c.ActualComplexDataType = ComplexTypeKind::Record;
+    const pugi::xml_attribute bits = attribute(type_element, "bitLength");
     c.BitLength = length_in(bits ? bits.value() : nullptr, 1, 1856, "bitLength", "RecordT", c.Id);
-    if (XmlDT.first_child()) read_record_items(XmlDT, c);
+    if (type_element.first_child()) read_record_items(type_element, c);
   }
   return true;
 }

@@ -9,12 +9,12 @@ const char* simple_type_name(SimpleTypeKind t) { return simple_type(t).name; }
 
 const char* complex_type_name(ComplexTypeKind t) {
   static constexpr const char* names[] = {"None", "ArrayT", "RecordT"};
-  return names[t];
+  return names[static_cast<int>(t)];
 }
 
 const char* access_rights_text(AccessRight a) {
   static constexpr const char* names[] = {"Read Only", "Read Write", "Write Only"};
-  return names[a];
+  return names[static_cast<int>(a)];
 }
 
 std::string simple_length(const IoddSimpleType& t) {
@@ -35,29 +35,29 @@ std::string simple_length(const IoddSimpleType& t) {
   return {};
 }
 
-const IoddSimpleType* IoddSimpleType::resolved(const Iodd& aIODD, bool VarRef) const {
-  if (!IsSimpleDataRef) return this;
-  const IoddDataType* found = aIODD.scope(VarRef).find(DataTypeId);
-  if (!found || !found->IsSimpleDataType || !found->SimpleDataType) return nullptr;
+const IoddSimpleType* IoddSimpleType::resolved(const Iodd& iodd, bool VarRef) const {
+  if (!is_simple_reference) return this;
+  const IoddDataType* found = iodd.scope(VarRef).find(DataTypeId);
+  if (!found || !found->is_simple || !found->SimpleDataType) return nullptr;
   return &*found->SimpleDataType;
 }
 
-std::string IoddSimpleType::simple_type_text(const Iodd& aIODD, bool VarRef) const {
-  const IoddSimpleType* t = resolved(aIODD, VarRef);
+std::string IoddSimpleType::simple_type_text(const Iodd& iodd, bool VarRef) const {
+  const IoddSimpleType* t = resolved(iodd, VarRef);
   return t ? simple_type_name(t->ActualSimpleDataType) : std::string();
 }
 
-std::string IoddSimpleType::bit_length_text(const Iodd& aIODD, bool VarRef) const {
-  const IoddSimpleType* t = resolved(aIODD, VarRef);
+std::string IoddSimpleType::bit_length_text(const Iodd& iodd, bool VarRef) const {
+  const IoddSimpleType* t = resolved(iodd, VarRef);
   return t ? simple_length(*t) : std::string();
 }
 
 XmlText IoddDataType::id() const {
-  if (IsSimpleDataType) return SimpleDataType ? SimpleDataType->Id : XmlText();
+  if (is_simple) return SimpleDataType ? SimpleDataType->Id : XmlText();
   return ComplexDataType ? ComplexDataType->Id : XmlText();
 }
 
-int IoddDataTypes::GetDTIndex(XmlText id) const {
+int IoddDataTypes::type_index(XmlText id) const {
   if (indexed_ > ListDataType.size()) {
     index_.clear();
     indexed_ = 0;
@@ -75,49 +75,49 @@ void IoddDataTypes::clear() {
 }
 
 const IoddDataType* IoddDataTypes::find(XmlText id) const {
-  const int i = GetDTIndex(id);
+  const int i = type_index(id);
   return i < 0 ? nullptr : ListDataType[static_cast<std::size_t>(i)].get();
 }
 
-const IoddDataType* IoddVariable::resolved_type(const Iodd& aIODD, bool VarRef) const {
+const IoddDataType* IoddVariable::resolved_type(const Iodd& iodd, bool VarRef) const {
   if (!DataType) return nullptr;
-  if (DataType->IsDataTypeRef) return aIODD.scope(VarRef).find(DataType->Ref_DataTypeId);
+  if (DataType->is_reference) return iodd.scope(VarRef).find(DataType->referred_type_id);
   return &*DataType;
 }
 
 namespace {
 
-std::string type_name(const IoddDataType* t, const Iodd& aIODD, bool VarRef) {
+std::string type_name(const IoddDataType* t, const Iodd& iodd, bool VarRef) {
   if (!t) return {};
-  if (t->IsSimpleDataType) return t->SimpleDataType ? t->SimpleDataType->simple_type_text(aIODD, VarRef) : "";
+  if (t->is_simple) return t->SimpleDataType ? t->SimpleDataType->simple_type_text(iodd, VarRef) : "";
   return t->ComplexDataType ? t->ComplexDataType->complex_type_text() : "";
 }
 
 }  // namespace
 
-std::string IoddVariable::data_type_name(const Iodd& aIODD, bool VarRef) const {
-  return type_name(resolved_type(aIODD, VarRef), aIODD, VarRef);
+std::string IoddVariable::data_type_name(const Iodd& iodd, bool VarRef) const {
+  return type_name(resolved_type(iodd, VarRef), iodd, VarRef);
 }
 
-std::string IoddVariable::bit_length_text(const Iodd& aIODD, bool VarRef) const {
-  const IoddDataType* t = resolved_type(aIODD, VarRef);
+std::string IoddVariable::bit_length_text(const Iodd& iodd, bool VarRef) const {
+  const IoddDataType* t = resolved_type(iodd, VarRef);
   if (!t) return {};
-  if (t->IsSimpleDataType) return t->SimpleDataType ? simple_length(*t->SimpleDataType) : "";
-  if (t->ComplexDataType && t->ComplexDataType->ActualComplexDataType == acdtRecordT)
+  if (t->is_simple) return t->SimpleDataType ? simple_length(*t->SimpleDataType) : "";
+  if (t->ComplexDataType && t->ComplexDataType->ActualComplexDataType == ComplexTypeKind::Record)
     return std::to_string(t->ComplexDataType->BitLength);
   return {};
 }
 
-std::string IoddVariable::subindex_access_text(const Iodd& aIODD, bool VarRef) const {
-  const IoddDataType* t = resolved_type(aIODD, VarRef);
-  if (!t || t->IsSimpleDataType || !t->ComplexDataType) return "False";
+std::string IoddVariable::subindex_access_text(const Iodd& iodd, bool VarRef) const {
+  const IoddDataType* t = resolved_type(iodd, VarRef);
+  if (!t || t->is_simple || !t->ComplexDataType) return "False";
   const IoddComplexType& c = *t->ComplexDataType;
   return c.SubIndexAccessSupPresent && c.SubIndexAccessSup ? "True" : "False";
 }
 
-const IoddVariable* IoddVariable::referenced_standard_variable(const Iodd& aIODD) const {
-  if (VarType != vtStdVarRef) return nullptr;
-  for (const auto& v : aIODD.standard_variables().variables)
+const IoddVariable* IoddVariable::referenced_standard_variable(const Iodd& iodd) const {
+  if (VarType != VariableKind::StandardRef) return nullptr;
+  for (const auto& v : iodd.standard_variables().variables)
     if (v->Id == Id) return v.get();
   return nullptr;
 }
@@ -126,7 +126,7 @@ const IoddVariable* IoddVariables::variable_at(std::string_view Index, std::stri
                                                const Iodd& IODD) const {
   const auto parsed = parse_int32(Index);
   const std::int32_t index = parsed ? *parsed : -1;
-  for (const auto& ref : StdVar_List) {
+  for (const auto& ref : standard_variable_refs) {
     const IoddVariable* std_var = ref->referenced_standard_variable(IODD);
     if (std_var && std_var->Index == index) return ref.get();
   }
@@ -136,23 +136,23 @@ const IoddVariable* IoddVariables::variable_at(std::string_view Index, std::stri
 }
 
 const IoddVariable* IoddVariables::variable_with_id(std::string_view VarIDs) const {
-  for (const auto& v : StdVar_List)
+  for (const auto& v : standard_variable_refs)
     if (v->Id == VarIDs) return v.get();
   for (const auto& v : variables)
     if (v->Id == VarIDs) return v.get();
   return nullptr;
 }
 
-const IoddDataType* ProcessDataSide::GetDataType(const Iodd& aIODD) const {
-  return aIODD.scope(false).find(DataType->Ref_DataTypeId);
+const IoddDataType* ProcessDataSide::data_type_of(const Iodd& iodd) const {
+  return iodd.scope(false).find(DataType->referred_type_id);
 }
 
-const IoddDataType* ProcessDataSide::resolved_type(const Iodd& aIODD) const {
-  return DataType->IsDataTypeRef ? GetDataType(aIODD) : DataType.get();
+const IoddDataType* ProcessDataSide::resolved_type(const Iodd& iodd) const {
+  return DataType->is_reference ? data_type_of(iodd) : DataType.get();
 }
 
-std::string ProcessDataSide::type_name_of(const Iodd& aIODD) const {
-  return type_name(resolved_type(aIODD), aIODD, false);
+std::string ProcessDataSide::type_name_of(const Iodd& iodd) const {
+  return type_name(resolved_type(iodd), iodd, false);
 }
 
 std::size_t IoddTexts::CaseInsensitiveHash::operator()(std::string_view s) const {
@@ -170,8 +170,8 @@ int IoddTexts::find_id(std::string_view ID) const {
   // hashing thousands of ids; after that the index pays for itself.
   if (indexed_ == 0 && ++scans_ <= kScansBeforeIndex) {
     const CaseInsensitiveEqual equal;
-    for (std::size_t i = 0; i < List_Ids.size(); ++i)
-      if (equal(List_Ids[i], ID)) return static_cast<int>(i);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      if (equal(ids[i], ID)) return static_cast<int>(i);
     return -1;
   }
   build_index();
@@ -182,22 +182,22 @@ int IoddTexts::find_id(std::string_view ID) const {
 void IoddTexts::build_index() const {
   // Built once and extended when texts were appended since; the ids it holds point
   // into the loaded file, like the list itself.
-  if (indexed_ > List_Ids.size()) {
+  if (indexed_ > ids.size()) {
     index_.clear();
     indexed_ = 0;
   }
-  if (indexed_ < List_Ids.size()) index_.reserve(List_Ids.size());
-  for (; indexed_ < List_Ids.size(); ++indexed_) index_.emplace(List_Ids[indexed_], static_cast<int>(indexed_));
+  if (indexed_ < ids.size()) index_.reserve(ids.size());
+  for (; indexed_ < ids.size(); ++indexed_) index_.emplace(ids[indexed_], static_cast<int>(indexed_));
 }
 
 bool IoddTexts::primary_text(std::string_view ID, std::string& Value) const {
   // An element without its text id names no text, whatever a collection holds under "".
   const int i = ID.empty() ? -1 : find_id(ID);
-  if (i < 0 || static_cast<std::size_t>(i) >= PriLang_Values.size()) {
+  if (i < 0 || static_cast<std::size_t>(i) >= primary_texts.size()) {
     Value.clear();
     return false;
   }
-  Value = std::string(PriLang_Values[static_cast<std::size_t>(i)]);
+  Value = std::string(primary_texts[static_cast<std::size_t>(i)]);
   return true;
 }
 
@@ -206,10 +206,10 @@ bool IoddTexts::shown_text(std::string_view ID, std::string& Value) const {
 }
 
 void IoddTexts::clear_texts() {
-  List_Ids.clear();
-  PriLang_Values.clear();
+  ids.clear();
+  primary_texts.clear();
   Shown.reset();
-  Shown_Source.reset();
+  shown_source.reset();
   index_.clear();
   indexed_ = 0;
   scans_ = 0;

@@ -19,21 +19,11 @@ namespace cf {
 // standard definitions) keeps: valid as long as the object that holds them.
 using XmlText = std::string_view;
 
-enum IoddRevision { prPR10, prPR11 };
-enum AccessRight { arRO, arRW, arWO };
-enum SimpleTypeKind {
-  asdtNONE,
-  asdtBooleanT,
-  asdtUIntegerT,
-  asdtIntegerT,
-  asdtFloat32T,
-  asdtStringT,
-  asdtOctetStringT,
-  asdtTimeT,
-  asdtTimeSpanT
-};
-enum ComplexTypeKind { acdtNONE, acdtArrayT, acdtRecordT };
-enum VariableKind { vtVariable, vtStdVarRef };
+enum class IoddRevision { V10, V11 };
+enum class AccessRight { ReadOnly, ReadWrite, WriteOnly };
+enum class SimpleTypeKind { None, Boolean, UInteger, Integer, Float32, String, OctetString, Time, TimeSpan };
+enum class ComplexTypeKind { None, Array, Record };
+enum class VariableKind { Own, StandardRef };
 
 // The simple data types, one entry each, in the order of SimpleTypeKind: the
 // name the description and the grids use, where its length comes from, and the rule its
@@ -47,23 +37,23 @@ struct SimpleTypeInfo {
   ValueRule rule;  // Any: not checked; the others also read SingleValue / ValueRange
 };
 inline constexpr SimpleTypeInfo kSimpleTypes[] = {
-    {asdtNONE, "None", TypeLength::None, ValueRule::Any},
-    {asdtBooleanT, "BooleanT", TypeLength::OneBit, ValueRule::Boolean},
-    {asdtUIntegerT, "UIntegerT", TypeLength::BitLength, ValueRule::Unsigned},
-    {asdtIntegerT, "IntegerT", TypeLength::BitLength, ValueRule::Signed},
-    {asdtFloat32T, "Float32T", TypeLength::Bits32, ValueRule::Float},
-    {asdtStringT, "StringT", TypeLength::FixedLength, ValueRule::Any},
-    {asdtOctetStringT, "OctetStringT", TypeLength::FixedLength, ValueRule::Any},
-    {asdtTimeT, "TimeT", TypeLength::None, ValueRule::Any},
-    {asdtTimeSpanT, "TimeSpanT", TypeLength::Bits64, ValueRule::Any},
+    {SimpleTypeKind::None, "None", TypeLength::None, ValueRule::Any},
+    {SimpleTypeKind::Boolean, "BooleanT", TypeLength::OneBit, ValueRule::Boolean},
+    {SimpleTypeKind::UInteger, "UIntegerT", TypeLength::BitLength, ValueRule::Unsigned},
+    {SimpleTypeKind::Integer, "IntegerT", TypeLength::BitLength, ValueRule::Signed},
+    {SimpleTypeKind::Float32, "Float32T", TypeLength::Bits32, ValueRule::Float},
+    {SimpleTypeKind::String, "StringT", TypeLength::FixedLength, ValueRule::Any},
+    {SimpleTypeKind::OctetString, "OctetStringT", TypeLength::FixedLength, ValueRule::Any},
+    {SimpleTypeKind::Time, "TimeT", TypeLength::None, ValueRule::Any},
+    {SimpleTypeKind::TimeSpan, "TimeSpanT", TypeLength::Bits64, ValueRule::Any},
 };
 constexpr bool simple_types_in_order() {
   for (int k = 0; k < static_cast<int>(std::size(kSimpleTypes)); ++k)
-    if (kSimpleTypes[k].kind != k) return false;
-  return std::size(kSimpleTypes) == asdtTimeSpanT + 1;
+    if (static_cast<int>(kSimpleTypes[k].kind) != k) return false;
+  return std::size(kSimpleTypes) == static_cast<std::size_t>(SimpleTypeKind::TimeSpan) + 1;
 }
 static_assert(simple_types_in_order(), "kSimpleTypes must follow SimpleTypeKind");
-constexpr const SimpleTypeInfo& simple_type(SimpleTypeKind t) { return kSimpleTypes[t]; }
+constexpr const SimpleTypeInfo& simple_type(SimpleTypeKind t) { return kSimpleTypes[static_cast<int>(t)]; }
 
 const char* simple_type_name(SimpleTypeKind t);
 const char* complex_type_name(ComplexTypeKind t);
@@ -94,9 +84,9 @@ struct FloatValueRange {
 using ValueItem = std::variant<BooleanValue, IntegerValueRange, FloatValueRange>;
 
 struct IoddSimpleType {
-  bool IsSimpleDataRef = false;  // a record item whose type is given by reference
-  XmlText DataTypeId;            // the referred type when IsSimpleDataRef
-  SimpleTypeKind ActualSimpleDataType = asdtNONE;
+  bool is_simple_reference = false;  // a record item whose type is given by reference
+  XmlText DataTypeId;                // the referred type when is_simple_reference
+  SimpleTypeKind ActualSimpleDataType = SimpleTypeKind::None;
   XmlText Id;
   std::int32_t BitLength = 0;
   std::int32_t FixedLength = 0;  // StringT / OctetStringT length in bits
@@ -104,10 +94,10 @@ struct IoddSimpleType {
   std::vector<ValueItem> SingleValueRange;
 
   // Type name and length in bits, the reference resolved in the scope (VarRef: standard definitions).
-  std::string simple_type_text(const Iodd& aIODD, bool VarRef) const;
-  std::string bit_length_text(const Iodd& aIODD, bool VarRef) const;
+  std::string simple_type_text(const Iodd& iodd, bool VarRef) const;
+  std::string bit_length_text(const Iodd& iodd, bool VarRef) const;
   // The simple type this one stands for: itself, or the resolved reference (none when unresolvable).
-  const IoddSimpleType* resolved(const Iodd& aIODD, bool VarRef) const;
+  const IoddSimpleType* resolved(const Iodd& iodd, bool VarRef) const;
 };
 
 // The length rule of a simple type's own fields, in bits as decimal text.
@@ -116,7 +106,7 @@ std::string simple_length(const IoddSimpleType& t);
 struct IoddRecordItem {
   std::int32_t SubIndex = 1;
   std::int32_t BitOffset = 0;
-  AccessRight AccessRightRestriction = arRW;  // never set by the reader
+  AccessRight AccessRightRestriction = AccessRight::ReadWrite;  // never set by the reader
   bool AccessRightResPresent = false;
   XmlText Name;
   XmlText Description;
@@ -126,7 +116,7 @@ struct IoddRecordItem {
 };
 
 struct IoddComplexType {
-  ComplexTypeKind ActualComplexDataType = acdtNONE;
+  ComplexTypeKind ActualComplexDataType = ComplexTypeKind::None;
   XmlText Id;
   bool SubIndexAccessSupPresent = false;
   bool SubIndexAccessSup = false;
@@ -140,9 +130,9 @@ struct IoddComplexType {
 };
 
 struct IoddDataType {
-  bool IsSimpleDataType = true;
-  bool IsDataTypeRef = false;
-  XmlText Ref_DataTypeId;
+  bool is_simple = true;
+  bool is_reference = false;
+  XmlText referred_type_id;
   std::optional<IoddSimpleType> SimpleDataType;
   std::unique_ptr<IoddComplexType> ComplexDataType;
 
@@ -153,7 +143,7 @@ struct IoddDataTypes {
   std::vector<std::unique_ptr<IoddDataType>> ListDataType;
 
   // Position of the first type with that id; -1 when absent.
-  int GetDTIndex(XmlText id) const;
+  int type_index(XmlText id) const;
   const IoddDataType* find(XmlText id) const;
   void clear();
 
@@ -172,9 +162,9 @@ struct RecordItemInfo {
 };
 
 struct IoddVariable {
-  VariableKind VarType = vtVariable;
+  VariableKind VarType = VariableKind::Own;
   XmlText Id;
-  AccessRight AccessRights = arRW;
+  AccessRight AccessRights = AccessRight::ReadWrite;
   bool Dynamic_V = false;
   bool ModifiesOtherVariables = false;
   bool ExcludedFromDataStorage = false;
@@ -189,18 +179,18 @@ struct IoddVariable {
   std::vector<std::string> StdRecordItemRefList;  // not filled by the reader
 
   // The variable's type with a reference resolved in the scope; none when unresolvable.
-  const IoddDataType* resolved_type(const Iodd& aIODD, bool VarRef) const;
-  std::string data_type_name(const Iodd& aIODD, bool VarRef) const;
-  std::string bit_length_text(const Iodd& aIODD, bool VarRef) const;
-  std::string subindex_access_text(const Iodd& aIODD, bool VarRef) const;
+  const IoddDataType* resolved_type(const Iodd& iodd, bool VarRef) const;
+  std::string data_type_name(const Iodd& iodd, bool VarRef) const;
+  std::string bit_length_text(const Iodd& iodd, bool VarRef) const;
+  std::string subindex_access_text(const Iodd& iodd, bool VarRef) const;
   std::string access_rights_name() const { return access_rights_text(AccessRights); }
   // For a standard variable reference: the standard variable of the same Id.
-  const IoddVariable* referenced_standard_variable(const Iodd& aIODD) const;
+  const IoddVariable* referenced_standard_variable(const Iodd& iodd) const;
 };
 
 struct IoddVariables {
   std::vector<std::unique_ptr<IoddVariable>> variables;
-  std::vector<std::unique_ptr<IoddVariable>> StdVar_List;
+  std::vector<std::unique_ptr<IoddVariable>> standard_variable_refs;
 
   // By index (decimal text): standard references first (the reference is returned), then own variables.
   const IoddVariable* variable_at(std::string_view Index, std::string_view SubIndex, const Iodd& IODD) const;
@@ -219,10 +209,10 @@ struct ProcessDataSide {
   XmlText Name;
   std::unique_ptr<IoddDataType> DataType = std::make_unique<IoddDataType>();
 
-  const IoddDataType* GetDataType(const Iodd& aIODD) const;
-  std::string type_name_of(const Iodd& aIODD) const;
+  const IoddDataType* data_type_of(const Iodd& iodd) const;
+  std::string type_name_of(const Iodd& iodd) const;
   // The data type with a reference resolved in the device's collection.
-  const IoddDataType* resolved_type(const Iodd& aIODD) const;
+  const IoddDataType* resolved_type(const Iodd& iodd) const;
 };
 
 struct IoddProcessData {
@@ -233,7 +223,7 @@ struct IoddProcessData {
 };
 
 struct IoddProcessDataCollection {
-  std::vector<std::unique_ptr<IoddProcessData>> ProcessData_List;
+  std::vector<std::unique_ptr<IoddProcessData>> process_data;
 };
 
 struct IoddEvent {
@@ -245,7 +235,7 @@ struct IoddEvent {
 
 struct IoddEvents {
   // Standard events a device refers to: the objects of the standard definitions, not owned here.
-  std::vector<const IoddEvent*> StdEventRef_List;
+  std::vector<const IoddEvent*> standard_event_refs;
   std::vector<std::unique_ptr<IoddEvent>> events;
 };
 
@@ -260,11 +250,11 @@ using MenuRef = std::variant<MenuVariableRef, MenuRecordItemRef>;
 struct IoddMenu {
   XmlText Id;
   XmlText Name;
-  std::vector<MenuRef> MenuVariableRef_List;
+  std::vector<MenuRef> variable_refs;
 };
 
 struct IoddMenus {
-  std::vector<std::unique_ptr<IoddMenu>> Menu_List;
+  std::vector<std::unique_ptr<IoddMenu>> menus;
 };
 
 struct IoddUserInterface {
@@ -274,12 +264,12 @@ struct IoddUserInterface {
 class IoddTexts {
  public:
   XmlText Lang_Code_Primary;
-  std::vector<XmlText> List_Ids;
-  std::vector<XmlText> PriLang_Values;
+  std::vector<XmlText> ids;
+  std::vector<XmlText> primary_texts;
   // The texts of the language shown to the user where the description has them (its own
   // Language block, then a language file beside it); looked up before the primary ones.
   std::unique_ptr<IoddTexts> Shown;
-  std::shared_ptr<const void> Shown_Source;  // the language file those texts point into
+  std::shared_ptr<const void> shown_source;  // the language file those texts point into
 
   // Position of the id, letter case ignored; -1 when absent.
   int find_id(std::string_view ID) const;
@@ -323,7 +313,7 @@ struct IoddDocumentInfo {
 
 struct IoddProfileHeader {
   XmlText ProfileIdentification;
-  IoddRevision ProfileRevision = prPR10;
+  IoddRevision ProfileRevision = IoddRevision::V10;
   XmlText ProfileName, ProfileSource, ProfileClassID, ISO15745Part, ISO15745Edition, ProfileTechnology;
 };
 
@@ -333,7 +323,7 @@ struct IoddDeviceVariant {
 
 struct IoddDeviceIdentity {
   XmlText VendorId, VendorName, DeviceId, VendorText, VendorUrl, VendorLogo, DeviceName, DeviceFamily;
-  std::vector<std::unique_ptr<IoddDeviceVariant>> DeviceVariant_List;
+  std::vector<std::unique_ptr<IoddDeviceVariant>> variants;
 };
 
 struct IoddFeatures {
@@ -376,7 +366,7 @@ class Iodd {
   Iodd& operator=(const Iodd&) = delete;
 
   // Folder of the standard definitions files.
-  std::filesystem::path StandardDef_Path;
+  std::filesystem::path standard_definitions;
   // The language texts are shown in ("de"; from shown_device_language() when made);
   // empty: the primary language only. What is stored always takes the primary texts.
   std::string shown_language_code;
@@ -387,7 +377,7 @@ class Iodd {
   // texts it names only. A missing file leaves the object untouched; a file that is not
   // well-formed or lacks a required part is malformed (the status names the file at
   // fault, which may be the standard definitions), keeping what was read.
-  LoadStatus read_description(const std::filesystem::path& description_file, bool Simple_Decode);
+  LoadStatus read_description(const std::filesystem::path& description_file, bool simple);
   // Only its header and physical layer, which is all the images take of a device; the
   // rest of the file is not looked at (the full decode checked it when it was bound).
   LoadStatus decode_physical_layer(const std::filesystem::path& file);
@@ -398,7 +388,7 @@ class Iodd {
   // `pictures`, when given, receives the pictures the description names, read from the
   // same parse (a whole one), so that no second parse is needed for them.
   enum class Parse { Whole, WithoutFunction };
-  LoadStatus read_bytes(std::string_view bytes, const std::filesystem::path& name, bool Simple_Decode,
+  LoadStatus read_bytes(std::string_view bytes, const std::filesystem::path& name, bool simple,
                         Parse parse = Parse::Whole, std::vector<std::string>* pictures = nullptr);
 
   const std::filesystem::path& description_file() const { return file_; }

@@ -40,14 +40,17 @@ void read_variable(pugi::xml_node x, IoddVariables& into) {
   const UpperKey name = upper_name(x);
   if (name == "VARIABLE") {
     auto v = std::make_unique_for_overwrite<IoddVariable>();
-    v->VarType = vtVariable;
+    v->VarType = VariableKind::Own;
     const char *id = nullptr, *access = nullptr, *dynamic = nullptr, *modifies = nullptr, *excluded = nullptr,
                *index = nullptr, *default_value = nullptr;
     read_attrs(x, {AttrField{"id", &id}, AttrField{"accessRights", &access}, AttrField{"dynamic", &dynamic},
                    AttrField{"modifiesOtherVariables", &modifies}, AttrField{"excludedFromDataStorage", &excluded},
                    AttrField{"index", &index}, AttrField{"defaultValue", &default_value}});
     v->Id = text_of(id);
-    v->AccessRights = !access ? arWO : same(access, "rw") ? arRW : same(access, "ro") ? arRO : arWO;
+    v->AccessRights = !access              ? AccessRight::WriteOnly
+                      : same(access, "rw") ? AccessRight::ReadWrite
+                      : same(access, "ro") ? AccessRight::ReadOnly
+                                           : AccessRight::WriteOnly;
     v->Dynamic_V = is_true(dynamic);
     v->ModifiesOtherVariables = is_true(modifies);
     v->ExcludedFromDataStorage = is_true(excluded);
@@ -87,7 +90,7 @@ void read_variable(pugi::xml_node x, IoddVariables& into) {
     into.variables.push_back(std::move(v));
   } else if (name == "STDVARIABLEREF") {
     auto v = std::make_unique_for_overwrite<IoddVariable>();
-    v->VarType = vtStdVarRef;
+    v->VarType = VariableKind::StandardRef;
     const char *id = nullptr, *default_value = nullptr, *fixed = nullptr, *excluded = nullptr;
     read_attrs(x, {AttrField{"id", &id}, AttrField{"defaultValue", &default_value},
                    AttrField{"fixedLengthRestriction", &fixed}, AttrField{"excludedFromDataStorage", &excluded}});
@@ -95,7 +98,7 @@ void read_variable(pugi::xml_node x, IoddVariables& into) {
     v->DefaultValue = text_of(default_value);
     v->FixedLengthRestriction = int_or(fixed, 1);
     v->ExcludedFromDataStorage = is_true(excluded);
-    into.StdVar_List.push_back(std::move(v));
+    into.standard_variable_refs.push_back(std::move(v));
   }
 }
 
@@ -105,8 +108,7 @@ void read_own_event(pugi::xml_node x, IoddEvents& into) {
   const std::int32_t code = event_code(x);
   if (code < 0) return;
   // The gateway's event records hold a 16-bit code: a longer one would reach it as another.
-  if (code > 65535)
-    throw DecodeError{"the event code " + std::to_string(code) + " is outside 0..65535", {}};
+  if (code > 65535) throw DecodeError{"the event code " + std::to_string(code) + " is outside 0..65535", {}};
   auto e = std::make_unique_for_overwrite<IoddEvent>();
   e->Code = code;
   guarded(x, "type", e->EventType);
@@ -158,7 +160,7 @@ std::shared_ptr<const StandardDefinitions> load_standard_definitions(const fs::p
   }
   // Build the lookups now: shared objects are never changed later.
   sd->ExtTextCol.build_index();
-  sd->DataTypeCollection.GetDTIndex({});
+  sd->DataTypeCollection.type_index({});
   source->release_tree();
 
   std::lock_guard<std::mutex> lock(mutex);
@@ -219,7 +221,7 @@ class IoddReader {
     };
     text(h, "ProfileIdentification", p.ProfileIdentification);
     if (const pugi::xml_node rev = child(h, "ProfileRevision"))
-      p.ProfileRevision = same(rev.child_value(), "1.1") ? prPR11 : prPR10;
+      p.ProfileRevision = same(rev.child_value(), "1.1") ? IoddRevision::V11 : IoddRevision::V10;
     text(h, "ProfileName", p.ProfileName);
     text(h, "ProfileSource", p.ProfileSource);
     text(h, "ProfileClassID", p.ProfileClassID);
@@ -231,11 +233,11 @@ class IoddReader {
   }
 
   void read_standard_definitions() {
-    const char* name = m_.ProfileHeader.ProfileRevision == prPR11 ? "IODD-StandardDefinitions1.1.xml"
-                                                                  : "IODD-StandardDefinitions1.0.1.xml";
+    const char* name = m_.ProfileHeader.ProfileRevision == IoddRevision::V11 ? "IODD-StandardDefinitions1.1.xml"
+                                                                             : "IODD-StandardDefinitions1.0.1.xml";
     // Without the file the description keeps its empty standard collections, and says
     // why for when it refers to them.
-    const fs::path file = m_.StandardDef_Path / name;
+    const fs::path file = m_.standard_definitions / name;
     if (auto sd = load_standard_definitions(file)) {
       m_.sd_ = std::move(sd);
       return;
@@ -259,7 +261,7 @@ class IoddReader {
     if (const pugi::xml_node vars = child(function, "VariableCollection")) {
       f.VariableCollection.variables.reserve(children(vars));
       for_each_element(vars, [&](pugi::xml_node x) { read_variable(x, f.VariableCollection); });
-      m_.refers_to_standard_ = m_.refers_to_standard_ || !f.VariableCollection.StdVar_List.empty();
+      m_.refers_to_standard_ = m_.refers_to_standard_ || !f.VariableCollection.standard_variable_refs.empty();
     }
     if (const pugi::xml_node pds = child(function, "ProcessDataCollection"))
       for_each_element(pds, [&](pugi::xml_node x) { read_process_data(x); });
@@ -267,7 +269,7 @@ class IoddReader {
       for_each_element(events, [&](pugi::xml_node x) { read_event(x); });
     if (const pugi::xml_node ui = child(function, "UserInterface"))
       if (const pugi::xml_node menus = child(ui, "MenuCollection")) {
-        f.UserInterface.MenuCollection.Menu_List.reserve(children(menus));
+        f.UserInterface.MenuCollection.menus.reserve(children(menus));
         for_each_element(menus, [&](pugi::xml_node x) { read_menu(x); });
       }
   }
@@ -294,10 +296,10 @@ class IoddReader {
         // IODD 1.0.1 names a variant with ProductName and ProductText.
         if (dv->Name.empty()) child_text_id_optional(v, "ProductName", dv->Name);
         if (dv->Description.empty()) child_text_id_optional(v, "ProductText", dv->Description);
-        d.DeviceVariant_List.push_back(std::move(dv));
+        d.variants.push_back(std::move(dv));
       });
     // … and has no DeviceName: the first variant's name is the device's.
-    if (d.DeviceName.empty() && !d.DeviceVariant_List.empty()) d.DeviceName = d.DeviceVariant_List.front()->Name;
+    if (d.DeviceName.empty() && !d.variants.empty()) d.DeviceName = d.variants.front()->Name;
   }
 
   void read_features(pugi::xml_node function) {
@@ -335,7 +337,7 @@ class IoddReader {
     }
     if (const pugi::xml_node in = child(x, "ProcessDataIn")) pd->ProcessDataIn = read_in_out(in);
     if (const pugi::xml_node out = child(x, "ProcessDataOut")) pd->ProcessDataOut = read_in_out(out);
-    m_.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List.push_back(std::move(pd));
+    m_.ProfileBody.DeviceFunction.ProcessDataCollection.process_data.push_back(std::move(pd));
   }
 
   void read_event(pugi::xml_node x) {
@@ -345,7 +347,8 @@ class IoddReader {
       read_own_event(x, events);
     } else if (name == "STDEVENTREF") {
       m_.refers_to_standard_ = true;
-      if (const IoddEvent* std_event = m_.standard_event(event_code(x))) events.StdEventRef_List.push_back(std_event);
+      if (const IoddEvent* std_event = m_.standard_event(event_code(x)))
+        events.standard_event_refs.push_back(std_event);
     }
   }
 
@@ -368,21 +371,21 @@ class IoddReader {
   void read_menu(pugi::xml_node x) {
     auto menu = std::make_unique_for_overwrite<IoddMenu>();
     menu->Id = text_or(x, "id");
-    menu->MenuVariableRef_List.reserve(children(x));
+    menu->variable_refs.reserve(children(x));
     for_each_element(x, [&](pugi::xml_node c) {
       if (named(c, "Name")) {
         guarded(c, "textId", menu->Name);
       } else if (named(c, "VariableRef")) {
         MenuVariableRef& r =
-            std::get<MenuVariableRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<MenuVariableRef>));
+            std::get<MenuVariableRef>(menu->variable_refs.emplace_back(std::in_place_type<MenuVariableRef>));
         read_ref_attributes(c, r, nullptr);
       } else if (named(c, "RecordItemRef")) {
         MenuRecordItemRef& r =
-            std::get<MenuRecordItemRef>(menu->MenuVariableRef_List.emplace_back(std::in_place_type<MenuRecordItemRef>));
+            std::get<MenuRecordItemRef>(menu->variable_refs.emplace_back(std::in_place_type<MenuRecordItemRef>));
         read_ref_attributes(c, r, &r.SubIndex);
       }
     });
-    m_.ProfileBody.DeviceFunction.UserInterface.MenuCollection.Menu_List.push_back(std::move(menu));
+    m_.ProfileBody.DeviceFunction.UserInterface.MenuCollection.menus.push_back(std::move(menu));
   }
 
   // The text ids the identity names (the vendor name is looked up like one): all the
@@ -390,7 +393,7 @@ class IoddReader {
   std::vector<XmlText> identity_texts() const {
     const IoddDeviceIdentity& d = m_.ProfileBody.DeviceIdentity;
     std::vector<XmlText> ids{d.VendorName, d.VendorText, d.VendorUrl, d.DeviceName, d.DeviceFamily};
-    for (const auto& v : d.DeviceVariant_List) {
+    for (const auto& v : d.variants) {
       ids.push_back(v->Name);
       ids.push_back(v->Description);
     }
@@ -410,7 +413,7 @@ class IoddReader {
   void read_shown_language(pugi::xml_node texts, TextFilter wanted) {
     IoddTexts& col = m_.ExtTextCol;
     col.Shown.reset();
-    col.Shown_Source.reset();
+    col.shown_source.reset();
     const std::string& code = m_.shown_language_code;
     if (code.empty() || same_language(col.Lang_Code_Primary, code)) return;
     auto shown = std::make_unique<IoddTexts>();
@@ -435,19 +438,19 @@ class IoddReader {
         if (r && named(r, "IODevice"))
           if (const pugi::xml_node c = child(r, "ExternalTextCollection")) take(c);
         source->release_tree();
-        col.Shown_Source = source;
+        col.shown_source = source;
       }
     }
     // An empty translation is a gap: the next source, or the primary text, fills it.
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < shown->List_Ids.size(); ++i)
-      if (!shown->PriLang_Values[i].empty()) {
-        shown->List_Ids[kept] = shown->List_Ids[i];
-        shown->PriLang_Values[kept++] = shown->PriLang_Values[i];
+    for (std::size_t i = 0; i < shown->ids.size(); ++i)
+      if (!shown->primary_texts[i].empty()) {
+        shown->ids[kept] = shown->ids[i];
+        shown->primary_texts[kept++] = shown->primary_texts[i];
       }
-    shown->List_Ids.resize(kept);
-    shown->PriLang_Values.resize(kept);
-    if (!shown->List_Ids.empty()) col.Shown = std::move(shown);
+    shown->ids.resize(kept);
+    shown->primary_texts.resize(kept);
+    if (!shown->ids.empty()) col.Shown = std::move(shown);
   }
 
   void read_physical_layer(pugi::xml_node root) {
@@ -525,15 +528,15 @@ LoadStatus decode_file(Iodd& iodd, const fs::path& file, fs::path& kept_name, De
 
 }  // namespace
 
-LoadStatus Iodd::read_description(const fs::path& description_file, bool Simple_Decode) {
-  return decode_file(*this, description_file, file_, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
+LoadStatus Iodd::read_description(const fs::path& description_file, bool simple) {
+  return decode_file(*this, description_file, file_, simple ? DecodeDepth::Simple : DecodeDepth::Full);
 }
 
 LoadStatus Iodd::decode_physical_layer(const fs::path& file) {
   return decode_file(*this, file, file_, DecodeDepth::PhysicalLayer);
 }
 
-LoadStatus Iodd::read_bytes(std::string_view bytes, const fs::path& name, bool Simple_Decode, Parse parse,
+LoadStatus Iodd::read_bytes(std::string_view bytes, const fs::path& name, bool simple, Parse parse,
                             std::vector<std::string>* pictures) {
   auto source = std::make_shared<XmlSource>();
   const auto fill = [&](XmlSource& into, std::size_t& size) {
@@ -546,12 +549,12 @@ LoadStatus Iodd::read_bytes(std::string_view bytes, const fs::path& name, bool S
   std::size_t size = 0;
   fill(*source, size);
   file_ = name;
-  const bool whole = pictures || !Simple_Decode || parse == Parse::Whole;
+  const bool whole = pictures || !simple || parse == Parse::Whole;
   if (LoadStatus parsed = parse_source(*source, size, name, Refill(fill), whole ? LeftOut{} : LeftOut(kFunctionOnly));
       !parsed)
     return parsed;
   if (pictures) *pictures = referenced_pictures(source->doc);
-  return decode_source(*this, file_, source, Simple_Decode ? DecodeDepth::Simple : DecodeDepth::Full);
+  return decode_source(*this, file_, source, simple ? DecodeDepth::Simple : DecodeDepth::Full);
 }
 
 }  // namespace cf

@@ -164,7 +164,7 @@ std::optional<Message> read_entries(zip_t* z, const std::string& package, const 
     const std::string_view root = first_element(doc).name();
     if (root != "IODevice" && !root.ends_with(":IODevice")) continue;
     Iodd iodd;
-    iodd.StandardDef_Path = standard_definitions;
+    iodd.standard_definitions = standard_definitions;
     // A description names its device; a bare IODevice (a language file, say) does not.
     if (!iodd.read_bytes(bytes, utf8_path(file), true) || iodd.ProfileBody.DeviceIdentity.VendorId.empty()) continue;
     for (const std::string& picture : referenced_pictures(doc)) wanted.insert(picture);

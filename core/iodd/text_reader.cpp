@@ -10,9 +10,9 @@ namespace cf::iodd_xml {
 
 void read_texts(pugi::xml_node language, IoddTexts& into, bool only_text_elements, TextFilter wanted) {
   if (!wanted) {
-    const std::size_t count = into.List_Ids.size() + children(language);
-    into.List_Ids.reserve(count);
-    into.PriLang_Values.reserve(count);
+    const std::size_t count = into.ids.size() + children(language);
+    into.ids.reserve(count);
+    into.primary_texts.reserve(count);
   }
   for_each_element(language, [&](pugi::xml_node t) {
     if (only_text_elements && !named(t, "Text")) return;
@@ -21,8 +21,8 @@ void read_texts(pugi::xml_node language, IoddTexts& into, bool only_text_element
     if (!id) required(t, "id");
     if (!value) required(t, "value");
     if (wanted && !wanted->holds(id)) return;
-    into.List_Ids.push_back(id);
-    into.PriLang_Values.push_back(value);
+    into.ids.push_back(id);
+    into.primary_texts.push_back(value);
   });
 }
 

@@ -394,38 +394,38 @@ TEST(Check, SimpleTypes) {
     const char* takes;  // empty: taken
   };
   const Case cases[] = {
-      {type(asdtBooleanT, 0), "1", ""},
-      {type(asdtBooleanT, 0), "2", "0..1"},
-      {type(asdtBooleanT, 0), "true", "0..1"},
-      {type(asdtUIntegerT, 8), "255", ""},
-      {type(asdtUIntegerT, 8), "256", "0..255"},
-      {type(asdtUIntegerT, 32), "4294967295", ""},
-      {type(asdtUIntegerT, 32), "4294967296", "0..4294967295"},
+      {type(SimpleTypeKind::Boolean, 0), "1", ""},
+      {type(SimpleTypeKind::Boolean, 0), "2", "0..1"},
+      {type(SimpleTypeKind::Boolean, 0), "true", "0..1"},
+      {type(SimpleTypeKind::UInteger, 8), "255", ""},
+      {type(SimpleTypeKind::UInteger, 8), "256", "0..255"},
+      {type(SimpleTypeKind::UInteger, 32), "4294967295", ""},
+      {type(SimpleTypeKind::UInteger, 32), "4294967296", "0..4294967295"},
       // Wider types are cut to 32 bits by the image: refused rather than cut.
-      {type(asdtUIntegerT, 64), "18446744073709551615", "0..4294967295"},
-      {type(asdtUIntegerT, 64), "abc", "0..4294967295"},
-      {type(asdtIntegerT, 40), "letters", "-2147483648..2147483647"},
-      {type(asdtIntegerT, 64), "2147483648", "-2147483648..2147483647"},
-      {type(asdtIntegerT, 16), "-32768", ""},
-      {type(asdtIntegerT, 16), "32768", "-32768..32767"},
-      {type(asdtIntegerT, 8), " 5", "-128..127"},
-      {type(asdtIntegerT, 8), "+5", ""},
+      {type(SimpleTypeKind::UInteger, 64), "18446744073709551615", "0..4294967295"},
+      {type(SimpleTypeKind::UInteger, 64), "abc", "0..4294967295"},
+      {type(SimpleTypeKind::Integer, 40), "letters", "-2147483648..2147483647"},
+      {type(SimpleTypeKind::Integer, 64), "2147483648", "-2147483648..2147483647"},
+      {type(SimpleTypeKind::Integer, 16), "-32768", ""},
+      {type(SimpleTypeKind::Integer, 16), "32768", "-32768..32767"},
+      {type(SimpleTypeKind::Integer, 8), " 5", "-128..127"},
+      {type(SimpleTypeKind::Integer, 8), "+5", ""},
       // The image carries whole numbers: a fraction would reach the device as 0.
-      {type(asdtFloat32T, 0), "2", ""},
-      {type(asdtFloat32T, 0), "-7", ""},
-      {type(asdtFloat32T, 0), "1.5", "-2147483648..2147483647"},
-      {type(asdtFloat32T, 0), "1,5", "-2147483648..2147483647"},
-      {type(asdtFloat32T, 0), "1e3", "-2147483648..2147483647"},
+      {type(SimpleTypeKind::Float32, 0), "2", ""},
+      {type(SimpleTypeKind::Float32, 0), "-7", ""},
+      {type(SimpleTypeKind::Float32, 0), "1.5", "-2147483648..2147483647"},
+      {type(SimpleTypeKind::Float32, 0), "1,5", "-2147483648..2147483647"},
+      {type(SimpleTypeKind::Float32, 0), "1e3", "-2147483648..2147483647"},
       // A text would reach the device as 0.
-      {type(asdtStringT, 0), "anything", "-2147483648..4294967295"},
-      {type(asdtStringT, 0), "12", ""},
-      {type(asdtTimeT, 0), "", "-2147483648..4294967295"},
+      {type(SimpleTypeKind::String, 0), "anything", "-2147483648..4294967295"},
+      {type(SimpleTypeKind::String, 0), "12", ""},
+      {type(SimpleTypeKind::Time, 0), "", "-2147483648..4294967295"},
   };
   for (const Case& c : cases) {
     const auto problem = simple_value_problem(c.t, c.value);
     EXPECT_EQ(problem ? problem->takes : "", c.takes) << c.value;
   }
-  EXPECT_EQ(simple_value_problem(type(asdtUIntegerT, 8), "x")->type, "UIntegerT 8 bits");
+  EXPECT_EQ(simple_value_problem(type(SimpleTypeKind::UInteger, 8), "x")->type, "UIntegerT 8 bits");
 }
 
 // The message names the variable, the value typed, its type and what that type takes.

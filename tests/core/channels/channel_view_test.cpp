@@ -124,7 +124,7 @@ TEST(ChannelView, IoOptionEditsGoToThePinOfTheirRow) {
 
 TEST(ChannelView, IdentityAndTransport) {
   Iodd d;
-  d.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
+  d.standard_definitions = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
   ASSERT_TRUE(
       d.read_description(
            std::filesystem::path(CF_DATA_DIR) / "IODD_Catalog" / "Demo-Devices-PS200-20261212-IODD1.1.xml", false)

@@ -248,24 +248,24 @@ TEST(Bank2, StoredRecordsAreReadAsTheGatewayReadsThem) {
   IOLinkTables tables;
   ASSERT_EQ(tables.read(c.paths, c.conf), std::nullopt);
   const ChannelTables& t = tables.table(0);
-  ASSERT_EQ(t.List_Param.size(), 3u);
-  EXPECT_EQ(t.List_Param[0].index, 70);
-  EXPECT_EQ(t.List_Param[0].options, 8);  // written: the access is READ WRITE
-  EXPECT_EQ(t.List_Param[0].value, 7u);
-  EXPECT_EQ(t.List_Param[0].time, 0u);  // missing
-  EXPECT_EQ(t.List_Param[1].index, 73);
-  EXPECT_EQ(t.List_Param[1].time, 1000u);  // empty
-  EXPECT_EQ(t.List_Param[1].position_write, 0);
-  EXPECT_EQ(t.List_Param[2].time, 1000u);  // no number
-  EXPECT_EQ(t.List_Param[2].options, 0);
-  ASSERT_EQ(t.List_ProDataIn.size(), 3u);
-  EXPECT_EQ(t.List_ProDataIn[0].bit_length, 1u);  // no number
-  EXPECT_EQ(t.List_ProDataIn[1].bit_length, 0u);  // missing
-  EXPECT_EQ(t.List_ProDataIn[2].bit_length, 1u);  // empty
-  ASSERT_EQ(t.List_ProDataOut.size(), 1u);
-  EXPECT_EQ(t.List_ProDataOut[0].Bit, 3);
-  ASSERT_EQ(t.List_Events.size(), 1u);
-  EXPECT_EQ(t.List_Events[0].code, 5);
+  ASSERT_EQ(t.parameters.size(), 3u);
+  EXPECT_EQ(t.parameters[0].index, 70);
+  EXPECT_EQ(t.parameters[0].options, 8);  // written: the access is READ WRITE
+  EXPECT_EQ(t.parameters[0].value, 7u);
+  EXPECT_EQ(t.parameters[0].time, 0u);  // missing
+  EXPECT_EQ(t.parameters[1].index, 73);
+  EXPECT_EQ(t.parameters[1].time, 1000u);  // empty
+  EXPECT_EQ(t.parameters[1].position_write, 0);
+  EXPECT_EQ(t.parameters[2].time, 1000u);  // no number
+  EXPECT_EQ(t.parameters[2].options, 0);
+  ASSERT_EQ(t.process_data_in.size(), 3u);
+  EXPECT_EQ(t.process_data_in[0].bit_length, 1u);  // no number
+  EXPECT_EQ(t.process_data_in[1].bit_length, 0u);  // missing
+  EXPECT_EQ(t.process_data_in[2].bit_length, 1u);  // empty
+  ASSERT_EQ(t.process_data_out.size(), 1u);
+  EXPECT_EQ(t.process_data_out[0].Bit, 3);
+  ASSERT_EQ(t.events.size(), 1u);
+  EXPECT_EQ(t.events[0].code, 5);
 }
 
 TEST(BuildFiles, WrittenTwiceIdenticallyAndNeverHalfway) {
@@ -458,7 +458,7 @@ TEST(Bank2, ASecondReadLeavesNothingOfTheFirstInAnInactiveSlot) {
   IOLinkTables tables;
   tables.reset();
   ASSERT_FALSE(tables.read(c.paths, c.conf));
-  ASSERT_EQ(tables.table(0).List_Param.size(), 1u);
+  ASSERT_EQ(tables.table(0).parameters.size(), 1u);
 
   write_text(c.set_access(), channels_file(channel("Disable", "dev.xml") + channel("DIn")));
   ASSERT_FALSE(tables.read(c.paths, c.conf));

@@ -172,7 +172,7 @@ TEST(DeviceLanguage, AChangedLanguageFileAloneIsReadAgain) {
 TEST(DeviceLanguage, ARealDescriptionShowsItsGermanNames) {
   ShownLanguage shown("de");
   Iodd d;
-  d.StandardDef_Path = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
+  d.standard_definitions = fs::path(CF_DATA_DIR) / "IOLink_StaDef";
   ASSERT_TRUE(d.read_description(fs::path(CF_TEST_IODD_DIR) / "Turck-TTMx-LIUPN-20140728-IODD1.1.xml", false));
   EXPECT_EQ(d.shown_description_text(false, "T_unit"), "Einheit");
   EXPECT_EQ(d.shown_description_text(false, "T_PD_ProcessDataIn"), "Prozesswert");

@@ -33,7 +33,7 @@ TEST(IoddCorpus, EveryFileDecodesAtBothDepths) {
   for (const fs::path& f : files) {
     for (bool simple : {true, false}) {
       Iodd iodd;
-      iodd.StandardDef_Path = kStandard;
+      iodd.standard_definitions = kStandard;
       const LoadStatus r = iodd.read_description(f, simple);
       EXPECT_TRUE(r.ok()) << r.what();
       EXPECT_FALSE(iodd.ProfileBody.DeviceIdentity.VendorName.empty()) << f.filename();
@@ -50,24 +50,24 @@ TEST(IoddCorpus, EveryDeviceAndVariantHasAName) {
     SCOPED_TRACE(f.filename().string());
     for (bool simple : {true, false}) {
       Iodd iodd;
-      iodd.StandardDef_Path = kStandard;
+      iodd.standard_definitions = kStandard;
       ASSERT_TRUE(iodd.read_description(f, simple).ok());
       const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
       EXPECT_NE(iodd.description_text(false, id.DeviceName), "");
-      for (const auto& v : id.DeviceVariant_List) {
+      for (const auto& v : id.variants) {
         EXPECT_NE(iodd.description_text(false, v->Name), "") << v->ProductId;
       }
-      old_revision += simple && iodd.ProfileHeader.ProfileRevision == prPR10;
+      old_revision += simple && iodd.ProfileHeader.ProfileRevision == IoddRevision::V10;
     }
   }
   EXPECT_GE(old_revision, 8);
   Iodd vdm28;
-  vdm28.StandardDef_Path = kStandard;
+  vdm28.standard_definitions = kStandard;
   ASSERT_TRUE(vdm28.read_description(kCorpus / "Pepperl-Fuchs-VDM28-8-L-20171215-IODD1.0.1.xml", true).ok());
   const IoddDeviceIdentity& id = vdm28.ProfileBody.DeviceIdentity;
   EXPECT_EQ(vdm28.description_text(false, id.DeviceName), "VDM28-8-L-IO/73c/136");
-  EXPECT_EQ(vdm28.description_text(false, id.DeviceVariant_List.at(1)->Name), "VDM28-8-L-IO/73c/110/122");
-  EXPECT_EQ(vdm28.description_text(false, id.DeviceVariant_List.at(1)->Description), "Distance Sensor");
+  EXPECT_EQ(vdm28.description_text(false, id.variants.at(1)->Name), "VDM28-8-L-IO/73c/110/122");
+  EXPECT_EQ(vdm28.description_text(false, id.variants.at(1)->Description), "Distance Sensor");
 }
 
 // The catalog's depth leaves the device's function out of the parse: it reads the same
@@ -80,13 +80,13 @@ TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
   const auto row = [](const Iodd& d) {
     const IoddDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
     std::vector<std::string> r{std::string(d.DocumentInfo.Version),
-                               std::to_string(d.ProfileHeader.ProfileRevision),
+                               std::to_string(static_cast<int>(d.ProfileHeader.ProfileRevision)),
                                std::string(std::string_view(id.VendorId)),
                                std::string(std::string_view(id.DeviceId)),
                                d.shown_description_text(false, id.VendorName),
                                d.shown_description_text(false, id.DeviceName),
                                std::string(std::string_view(id.VendorLogo))};
-    for (const auto& v : id.DeviceVariant_List)
+    for (const auto& v : id.variants)
       for (std::string_view part :
            {std::string_view(v->ProductId), std::string_view(v->DeviceIcon), std::string_view(v->DeviceSymbol)})
         r.emplace_back(part);
@@ -97,7 +97,7 @@ TEST(IoddCorpus, TheCatalogDepthReadsWhatTheFullDecodeReads) {
     for (const fs::path& f : files) {
       SCOPED_TRACE(f.filename().string() + " " + language);
       Iodd simple, full, simple_from_memory;
-      simple.StandardDef_Path = full.StandardDef_Path = simple_from_memory.StandardDef_Path = kStandard;
+      simple.standard_definitions = full.standard_definitions = simple_from_memory.standard_definitions = kStandard;
       ASSERT_TRUE(simple.read_description(f, true).ok());
       ASSERT_TRUE(full.read_description(f, false).ok());
       ASSERT_TRUE(simple_from_memory.read_bytes(test::read_text(f), f, true, Iodd::Parse::WithoutFunction).ok());
@@ -150,7 +150,7 @@ TEST(IoddCorpus, TheImagesDepthReadsThePhysicalLayerOfTheFullDecode) {
   for (const fs::path& f : corpus()) {
     SCOPED_TRACE(f.filename().string());
     Iodd layer, full;
-    layer.StandardDef_Path = full.StandardDef_Path = kStandard;
+    layer.standard_definitions = full.standard_definitions = kStandard;
     ASSERT_TRUE(layer.decode_physical_layer(f).ok());
     ASSERT_TRUE(full.read_description(f, false).ok());
     EXPECT_EQ(layer.PhysicalLayer.bit_rate_code(), full.PhysicalLayer.bit_rate_code());
@@ -183,16 +183,17 @@ TEST(IoddCorpus, TheImagesDepthReadsThePhysicalLayerOfTheFullDecode) {
 TEST(IoddCorpus, DecodingFromMemoryGivesWhatTheFileGives) {
   for (const fs::path& f : corpus()) {
     Iodd from_file, from_memory;
-    from_file.StandardDef_Path = from_memory.StandardDef_Path = kStandard;
+    from_file.standard_definitions = from_memory.standard_definitions = kStandard;
     ASSERT_TRUE(from_file.read_description(f, false).ok()) << f;
     const std::string bytes = test::read_text(f);
     ASSERT_TRUE(from_memory.read_bytes(bytes, f, false).ok()) << f;
     const auto& a = from_file.ProfileBody;
     const auto& b = from_memory.ProfileBody;
     EXPECT_EQ(a.DeviceIdentity.VendorName, b.DeviceIdentity.VendorName) << f;
-    EXPECT_EQ(a.DeviceFunction.VariableCollection.variables.size(), b.DeviceFunction.VariableCollection.variables.size());
-    EXPECT_EQ(a.DeviceFunction.ProcessDataCollection.ProcessData_List.size(),
-              b.DeviceFunction.ProcessDataCollection.ProcessData_List.size());
+    EXPECT_EQ(a.DeviceFunction.VariableCollection.variables.size(),
+              b.DeviceFunction.VariableCollection.variables.size());
+    EXPECT_EQ(a.DeviceFunction.ProcessDataCollection.process_data.size(),
+              b.DeviceFunction.ProcessDataCollection.process_data.size());
     EXPECT_EQ(from_file.PhysicalLayer.min_cycle_time_us(), from_memory.PhysicalLayer.min_cycle_time_us()) << f;
   }
   Iodd broken;
@@ -227,13 +228,13 @@ TEST(IoddCorpus, FactsReadByHand) {
   for (const Fact& f : facts) {
     SCOPED_TRACE(f.file);
     Iodd iodd;
-    iodd.StandardDef_Path = kStandard;
+    iodd.standard_definitions = kStandard;
     ASSERT_TRUE(iodd.read_description(kCorpus / f.file, false).ok());
     const IoddDeviceIdentity& id = iodd.ProfileBody.DeviceIdentity;
     EXPECT_EQ(iodd.description_text(false, id.VendorName), f.vendor);
     EXPECT_EQ(iodd.description_text(false, id.DeviceName), f.device_name);
     if (*f.device_id) EXPECT_EQ(id.DeviceId, f.device_id);
-    const auto& pds = iodd.ProfileBody.DeviceFunction.ProcessDataCollection.ProcessData_List;
+    const auto& pds = iodd.ProfileBody.DeviceFunction.ProcessDataCollection.process_data;
     ASSERT_EQ(static_cast<int>(pds.size()), f.process_data);
     ASSERT_TRUE(pds[0]->ProcessDataIn);
     EXPECT_EQ(pds[0]->ProcessDataIn->BitLength, f.pd_in_bits);
@@ -252,7 +253,7 @@ TEST(IoddCorpus, FactsReadByHand) {
 
 TEST(IoddCorpus, VariablesAndStandardReferences) {
   Iodd iodd;
-  iodd.StandardDef_Path = kStandard;
+  iodd.standard_definitions = kStandard;
   ASSERT_TRUE(iodd.read_description(kCorpus / "ifm-SD1540-20200506-IODD1.1.xml", false).ok());
   const IoddVariables& vars = iodd.ProfileBody.DeviceFunction.VariableCollection;
   // <Variable id="V_FunctionTag" index="25" accessRights="rw" defaultValue="***"> StringT fixedLength 32
@@ -264,7 +265,7 @@ TEST(IoddCorpus, VariablesAndStandardReferences) {
   EXPECT_EQ(tag->bit_length_text(iodd, false), "256");
   EXPECT_EQ(tag->access_rights_name(), "Read Write");
   // <StdEventRef code="35841"/>: the standard event object itself.
-  const auto& refs = iodd.ProfileBody.DeviceFunction.EventCollection.StdEventRef_List;
+  const auto& refs = iodd.ProfileBody.DeviceFunction.EventCollection.standard_event_refs;
   const auto it = std::find_if(refs.begin(), refs.end(), [](const IoddEvent* e) { return e->Code == 35841; });
   ASSERT_NE(it, refs.end());
   EXPECT_EQ(*it, iodd.standard_event(35841));
@@ -272,7 +273,7 @@ TEST(IoddCorpus, VariablesAndStandardReferences) {
 
   // Siemens 3UG4841: V_DS67 index 67, RecordT 48 bits, subindexAccessSupported false.
   Iodd siemens;
-  siemens.StandardDef_Path = kStandard;
+  siemens.standard_definitions = kStandard;
   ASSERT_TRUE(siemens.read_description(kCorpus / "Siemens-SIRIUS-3UG4841-20160602-IODD1.1.xml", false).ok());
   const IoddVariable* ds67 = siemens.ProfileBody.DeviceFunction.VariableCollection.variable_at("67", "", siemens);
   ASSERT_TRUE(ds67);
@@ -289,7 +290,7 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
     // Decode a minimal description against each set: the standard file and ours.
     auto load = [&](const fs::path& folder) {
       auto iodd = std::make_unique<Iodd>();
-      iodd->StandardDef_Path = folder;
+      iodd->standard_definitions = folder;
       return iodd;
     };
     // The definitions load through a description of the matching revision.
@@ -322,7 +323,7 @@ TEST(IoddCorpus, OurStandardDefinitionsCarryTheStandardFacts) {
       const IoddDataType* rt = rv[i]->resolved_type(*real, true);
       const IoddDataType* ot = ov[i]->resolved_type(*ours, true);
       ASSERT_EQ(rt == nullptr, ot == nullptr);
-      if (rt && !rt->IsSimpleDataType) {
+      if (rt && !rt->is_simple) {
         const auto& ri = rt->ComplexDataType->RecordItems;
         const auto& oi = ot->ComplexDataType->RecordItems;
         ASSERT_EQ(ri.size(), oi.size());

@@ -46,7 +46,7 @@ struct Fixture {
     write_text(dir / "device.xml",
                "<" + root + " xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">" + body + "</" + root + ">");
     auto iodd = std::make_unique<Iodd>();
-    iodd->StandardDef_Path = dir / "std";
+    iodd->standard_definitions = dir / "std";
     const LoadStatus r = iodd->read_description(dir / "device.xml", simple);
     if (result)
       *result = r;
@@ -78,7 +78,7 @@ TEST(IoddReader, RevisionChoosesTheStandardDefinitions) {
            {"<ProfileHeader><ProfileRevision> 1.1</ProfileRevision></ProfileHeader>", "hot 1.0.1"},
            {"", "hot 1.0.1"}}) {
     auto iodd = with(header);
-    const auto& refs = function(*iodd).EventCollection.StdEventRef_List;
+    const auto& refs = function(*iodd).EventCollection.standard_event_refs;
     ASSERT_EQ(refs.size(), 1u) << header;  // 99 is not a standard event
     EXPECT_EQ(refs[0], iodd->standard_event(16912));
     EXPECT_EQ(iodd->description_text(true, refs[0]->Name), text);
@@ -93,7 +93,7 @@ TEST(IoddReader, StandardDefinitionsAreSharedAndReloadedWhenChanged) {
   auto b = f.decode(body);
   EXPECT_EQ(&a->standard_events(), &b->standard_events());
   ASSERT_EQ(a->standard_events().events.size(), 2u);  // references inside the file are not stored
-  EXPECT_EQ(a->standard_texts().List_Ids.size(), 1u);     // only Text children
+  EXPECT_EQ(a->standard_texts().ids.size(), 1u);      // only Text children
   EXPECT_EQ(a->description_text(true, "STD_TN_Cmd"), "STD_TN_Cmd");
   a.reset();  // the shared definitions outlive any one description
   EXPECT_EQ(b->description_text(true, "std_tn_hot"), "hot 1.1");
@@ -112,8 +112,8 @@ TEST(IoddReader, MissingStandardDefinitionsLeaveThemEmpty) {
   auto iodd = f.decode_function(
       "<VariableCollection><StdVariableRef id=\"V_Cmd\"/></VariableCollection>"
       "<EventCollection><StdEventRef code=\"16912\"/></EventCollection>");
-  EXPECT_TRUE(function(*iodd).EventCollection.StdEventRef_List.empty());
-  const IoddVariable& ref = *function(*iodd).VariableCollection.StdVar_List.at(0);
+  EXPECT_TRUE(function(*iodd).EventCollection.standard_event_refs.empty());
+  const IoddVariable& ref = *function(*iodd).VariableCollection.standard_variable_refs.at(0);
   EXPECT_EQ(ref.referenced_standard_variable(*iodd), nullptr);
   EXPECT_EQ(iodd->description_text(true, "STD_TN_Hot"), "STD_TN_Hot");
 }
@@ -131,25 +131,26 @@ TEST(IoddReader, VariableAttributes) {
       "<Unknown id=\"V_X\"/></VariableCollection>");
   const auto& vars = function(*iodd).VariableCollection;
   ASSERT_EQ(vars.variables.size(), 4u);
-  EXPECT_EQ(vars.variables[0]->AccessRights, arWO);
+  EXPECT_EQ(vars.variables[0]->AccessRights, AccessRight::WriteOnly);
   EXPECT_EQ(vars.variables[0]->Index, 1);
-  EXPECT_EQ(vars.variables[1]->AccessRights, arRO);
+  EXPECT_EQ(vars.variables[1]->AccessRights, AccessRight::ReadOnly);
   EXPECT_FALSE(vars.variables[1]->Dynamic_V);  // only "true" is true
   EXPECT_EQ(vars.variables[1]->DefaultValue, "5");
-  EXPECT_EQ(vars.variables[2]->AccessRights, arRW);
+  EXPECT_EQ(vars.variables[2]->AccessRights, AccessRight::ReadWrite);
   EXPECT_EQ(vars.variables[2]->Index, 1);
   EXPECT_TRUE(vars.variables[2]->ModifiesOtherVariables);
-  ASSERT_EQ(vars.StdVar_List.size(), 2u);
-  EXPECT_EQ(vars.StdVar_List[0]->FixedLengthRestriction, 1);
-  EXPECT_EQ(vars.StdVar_List[1]->FixedLengthRestriction, 4);
-  EXPECT_EQ(vars.StdVar_List[0]->DefaultValue, "128");
+  ASSERT_EQ(vars.standard_variable_refs.size(), 2u);
+  EXPECT_EQ(vars.standard_variable_refs[0]->FixedLengthRestriction, 1);
+  EXPECT_EQ(vars.standard_variable_refs[1]->FixedLengthRestriction, 4);
+  EXPECT_EQ(vars.standard_variable_refs[0]->DefaultValue, "128");
   // A standard reference with index 40 is found before an own variable with index 40.
-  EXPECT_EQ(vars.variable_at("40", "", *iodd), vars.StdVar_List[1].get());
+  EXPECT_EQ(vars.variable_at("40", "", *iodd), vars.standard_variable_refs[1].get());
   EXPECT_EQ(vars.variable_at("70", "", *iodd), vars.variables[1].get());
   EXPECT_EQ(vars.variable_at("abc", "", *iodd), nullptr);
   // The reference's type lives in the standard definitions.
-  EXPECT_EQ(vars.StdVar_List[0]->referenced_standard_variable(*iodd)->data_type_name(*iodd, true), "UIntegerT");
-  EXPECT_EQ(vars.StdVar_List[0]->referenced_standard_variable(*iodd)->bit_length_text(*iodd, true), "8");
+  EXPECT_EQ(vars.standard_variable_refs[0]->referenced_standard_variable(*iodd)->data_type_name(*iodd, true),
+            "UIntegerT");
+  EXPECT_EQ(vars.standard_variable_refs[0]->referenced_standard_variable(*iodd)->bit_length_text(*iodd, true), "8");
 }
 
 TEST(IoddReader, DataTypesAndValueRanges) {
@@ -190,7 +191,7 @@ TEST(IoddReader, DataTypesAndValueRanges) {
   EXPECT_EQ(types.find("D_NoLen")->SimpleDataType->FixedLength, 0);
 
   const IoddSimpleType& u = *types.find("D_U")->SimpleDataType;
-  EXPECT_EQ(u.ActualSimpleDataType, asdtUIntegerT);
+  EXPECT_EQ(u.ActualSimpleDataType, SimpleTypeKind::UInteger);
   ASSERT_EQ(u.SingleValueRange.size(), 2u);
   EXPECT_EQ(std::get<IntegerValueRange>(u.SingleValueRange[0]).Value, 0);  // beyond 32 bits signed
   EXPECT_EQ(std::get<IntegerValueRange>(u.SingleValueRange[0]).Name, "TN_big");
@@ -210,7 +211,7 @@ TEST(IoddReader, DataTypesAndValueRanges) {
   const IoddComplexType& arr = *types.find("D_Arr")->ComplexDataType;
   EXPECT_EQ(arr.Count, 4);
   ASSERT_EQ(arr.ArrayElement.size(), 1u);
-  EXPECT_EQ(arr.ArrayElement[0]->ActualSimpleDataType, asdtUIntegerT);
+  EXPECT_EQ(arr.ArrayElement[0]->ActualSimpleDataType, SimpleTypeKind::UInteger);
   EXPECT_TRUE(arr.SubIndexAccessSup);
   const IoddComplexType& arr_ref = *types.find("D_ArrRef")->ComplexDataType;
   EXPECT_TRUE(arr_ref.ArrayElement.empty());
@@ -230,8 +231,8 @@ TEST(IoddReader, DataTypesAndValueRanges) {
   EXPECT_EQ(rec.RecordItems[2].SimpleTD->bit_length_text(*iodd, false), "64");
 
   const IoddDataType& odd = *types.find("D_Odd");
-  EXPECT_FALSE(odd.IsSimpleDataType);
-  EXPECT_EQ(odd.ComplexDataType->ActualComplexDataType, acdtNONE);
+  EXPECT_FALSE(odd.is_simple);
+  EXPECT_EQ(odd.ComplexDataType->ActualComplexDataType, ComplexTypeKind::None);
   EXPECT_TRUE(odd.ComplexDataType->SubIndexAccessSupPresent);
 }
 
@@ -288,7 +289,7 @@ TEST(IoddReader, ProcessDataEventsMenusAndFeatures) {
   EXPECT_FALSE(fn.Features.BlockParameter);
   EXPECT_TRUE(fn.Features.DataStorage);
   EXPECT_TRUE(fn.Features.SAL_Parameter);
-  const auto& pds = fn.ProcessDataCollection.ProcessData_List;
+  const auto& pds = fn.ProcessDataCollection.process_data;
   ASSERT_EQ(pds.size(), 2u);
   EXPECT_EQ(pds[0]->Condition->VariableId, "V_Sel");
   EXPECT_EQ(pds[0]->Condition->Value, 1);
@@ -303,17 +304,17 @@ TEST(IoddReader, ProcessDataEventsMenusAndFeatures) {
   ASSERT_EQ(events.events.size(), 2u);
   EXPECT_EQ(events.events[0]->EventType, "Warning");
   EXPECT_EQ(events.events[1]->Code, 6145);
-  ASSERT_EQ(events.StdEventRef_List.size(), 1u);
+  ASSERT_EQ(events.standard_event_refs.size(), 1u);
 
-  const IoddMenu& menu = *fn.UserInterface.MenuCollection.Menu_List.at(0);
+  const IoddMenu& menu = *fn.UserInterface.MenuCollection.menus.at(0);
   EXPECT_EQ(menu.Name, "TN_m");
-  ASSERT_EQ(menu.MenuVariableRef_List.size(), 2u);
-  const auto& item = std::get<MenuRecordItemRef>(menu.MenuVariableRef_List[0]);
+  ASSERT_EQ(menu.variable_refs.size(), 2u);
+  const auto& item = std::get<MenuRecordItemRef>(menu.variable_refs[0]);
   EXPECT_EQ(item.SubIndex, "3");
   EXPECT_EQ(item.Gradient, "0.01");
   EXPECT_EQ(item.Offset, "");
   EXPECT_EQ(item.UnitCode, "1137");
-  EXPECT_EQ(std::get<MenuVariableRef>(menu.MenuVariableRef_List[1]).Offset, "-10");
+  EXPECT_EQ(std::get<MenuVariableRef>(menu.variable_refs[1]).Offset, "-10");
 }
 
 TEST(IoddReader, IdentityTextsAndSimpleDecode) {
@@ -342,11 +343,11 @@ TEST(IoddReader, IdentityTextsAndSimpleDecode) {
   EXPECT_EQ(full->PhysicalLayer.bit_rate_code(), 3);
   EXPECT_TRUE(full->PhysicalLayer.SIOSupported);
   EXPECT_EQ(full->PhysicalLayer.min_cycle_time_us(), 0);
-  EXPECT_EQ(full->ProfileBody.DeviceIdentity.DeviceVariant_List.size(), 1u);
+  EXPECT_EQ(full->ProfileBody.DeviceIdentity.variants.size(), 1u);
 
   auto simple = f.decode(body, true);
   EXPECT_EQ(simple->ProfileBody.DeviceIdentity.DeviceId, "42");
-  EXPECT_EQ(simple->ProfileBody.DeviceIdentity.DeviceVariant_List.size(), 1u);
+  EXPECT_EQ(simple->ProfileBody.DeviceIdentity.variants.size(), 1u);
   EXPECT_EQ(simple->description_text(false, "TN_Dev"), "Sensor");
   EXPECT_EQ(simple->description_text(false, "tn_fam"), "Family");  // the family the identity names
   EXPECT_TRUE(simple->ProfileBody.DeviceFunction.VariableCollection.variables.empty());
@@ -354,7 +355,7 @@ TEST(IoddReader, IdentityTextsAndSimpleDecode) {
   EXPECT_EQ(simple->PhysicalLayer.BitRate, "");
   // The revision the catalog lists: read by the simple decode too, which takes the
   // document information as found (the whole decode requires it).
-  EXPECT_EQ(simple->ProfileHeader.ProfileRevision, prPR11);
+  EXPECT_EQ(simple->ProfileHeader.ProfileRevision, IoddRevision::V11);
   auto versioned = f.decode("<DocumentInfo version=\"V2.1\"/>" + body, true);
   EXPECT_EQ(versioned->DocumentInfo.Version, "V2.1");
   f.decode("<DocumentInfo/>" + body, true);  // no version: still listed
@@ -509,7 +510,7 @@ TEST(IoddReader, BothDepthsReadTheSameIdentity) {
     std::vector<std::string> seen[2];
     for (const bool simple : {true, false}) {
       Iodd d;
-      d.StandardDef_Path = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
+      d.standard_definitions = std::filesystem::path(CF_DATA_DIR) / "IOLink_StaDef";
       ASSERT_TRUE(d.read_bytes(text, "f.xml", simple, Iodd::Parse::WithoutFunction).ok()) << simple;
       const IoddDeviceIdentity& id = d.ProfileBody.DeviceIdentity;
       seen[simple] = {std::string(std::string_view(id.VendorId)), std::string(std::string_view(id.DeviceId)),
