@@ -60,7 +60,7 @@ void read_cells(QAbstractItemModel* m) {
 void BM_EditorOpenFilled(benchmark::State& state) {
   ChannelEditorDialog dialog(*setup().state, nullptr, nullptr);
   for (auto _ : state) {
-    if (!dialog.Load()) state.SkipWithError("not loaded");
+    if (!dialog.load()) state.SkipWithError("not loaded");
     read_cells(dialog.port_list()->model());
     read_cells(dialog.io_options()->model());
   }
@@ -73,7 +73,7 @@ void BM_EditorOpen(benchmark::State& state) {
   // Drawn into one image, as a window draws into its one backing store.
   QImage screen(dialog.size(), QImage::Format_RGB32);
   for (auto _ : state) {
-    if (!dialog.Load()) state.SkipWithError("not loaded");
+    if (!dialog.load()) state.SkipWithError("not loaded");
     // What the user waits for: the port list and the selected channel's tabs drawn.
     dialog.render(&screen);
     benchmark::DoNotOptimize(screen.constBits());
@@ -99,7 +99,7 @@ void BM_BuildItemsOfTheTwoLargest(benchmark::State& state) {
 // Showing those two channels in the editor: every grid's model reset to the channel.
 void BM_ShowTheTwoLargest(benchmark::State& state) {
   ChannelEditorDialog dialog(*setup().state, nullptr, nullptr);
-  if (!dialog.Load()) state.SkipWithError("not loaded");
+  if (!dialog.load()) state.SkipWithError("not loaded");
   for (auto _ : state)
     for (int c : {0, 1}) dialog.show_channel(c);
 }

@@ -80,10 +80,7 @@ int comm_max_length(Comm c) { return comm_field(c).max_length; }
 
 CommParams comm_editor_defaults() {
   CommParams p;
-  const char* defaults[kCommCount] = {"",  "0",   "0",   "0",   "8",   "8", "8",   "8",   "8",   "8",
-                                      "4", "4",   "",    "192", "168", "0", "5",   "255", "255", "255",
-                                      "0", "192", "168", "0",   "1",   "0", "502", "0",   "",    ""};
-  for (int i = 0; i < kCommCount; ++i) p.values[static_cast<std::size_t>(i)] = defaults[i];
+  for (const CommField& f : kFields) p[f.field] = f.editor_default;
   p[Comm::IOLink_SelectDevice] = device_variants().front();
   return p;
 }

@@ -111,8 +111,6 @@ struct IoddRecordItem {
   XmlText Name;
   XmlText Description;
   std::optional<IoddSimpleType> SimpleTD;
-
-  std::string GetAccessRightRestrictionStr() const { return access_rights_text(AccessRightRestriction); }
 };
 
 struct IoddComplexType {

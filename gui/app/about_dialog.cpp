@@ -77,15 +77,15 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
   Label4->setObjectName("Label4");
   Label4->setStyleSheet("color: #1a4f8b; text-decoration: underline;");
   Label4->setCursor(Qt::PointingHandCursor);
-  Btn_OK = new QPushButton("OK", this);
-  Btn_OK->setObjectName("Btn_OK");
+  ok_button = new QPushButton("OK", this);
+  ok_button->setObjectName("Btn_OK");
   bottom->addWidget(Label4);
   bottom->addStretch();
-  bottom->addWidget(Btn_OK);
+  bottom->addWidget(ok_button);
   column->addLayout(bottom);
   row->addLayout(column, 1);
 
-  connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
+  connect(ok_button, &QPushButton::clicked, this, &QDialog::accept);
   connect(Image2, &ClickableLabel::clicked, this, &AboutDialog::open_home_page);
   connect(Label4, &ClickableLabel::clicked, this, &AboutDialog::open_home_page);
   setFixedSize(425, 166);

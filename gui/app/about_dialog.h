@@ -13,7 +13,7 @@ class AboutDialog : public QDialog {
 
   ClickableLabel* Image2 = nullptr;
   ClickableLabel* Label4 = nullptr;
-  QPushButton* Btn_OK = nullptr;
+  QPushButton* ok_button = nullptr;
 
  private:
   void open_home_page();

@@ -27,7 +27,7 @@ MainWindow::MainWindow(const std::filesystem::path& program_folder, QWidget* par
     : MainWindow(cf::AppPaths(program_folder), parent) {}
 
 MainWindow::MainWindow(const cf::AppPaths& paths, QWidget* parent) : QWidget(parent), state_(paths) {
-  FormCreate();
+  build_widgets();
   // The dialogs apply their texts when created, so they follow the main window.
   new_project_ = new NewConfigurationDialog(state_, this);
   open_conf_ = new OpenConfigurationDialog(state_, this);
@@ -47,11 +47,11 @@ MainWindow::~MainWindow() {
   for (QDialog* d : findChildren<QDialog*>(QString(), Qt::FindDirectChildrenOnly)) delete d;
 }
 
-QPushButton* MainWindow::step_button(const char* name, int left, int top) {
+QPushButton* MainWindow::step_button(const char* name, int left, int top, void (MainWindow::*step)()) {
   auto* b = new QPushButton(this);
   b->setObjectName(name);
   b->setGeometry(left, top, 170, 36);
-  connect(b, &QPushButton::clicked, this, &MainWindow::button_clicked);
+  connect(b, &QPushButton::clicked, this, step);
   return b;
 }
 
@@ -69,7 +69,7 @@ QLabel* MainWindow::grey_label(const char* name, int left, int top, bool bold) {
 // Layout of this model's steps; the buttons of other models do not exist here.
 constexpr int kCreateBinTop = 244;
 
-void MainWindow::FormCreate() {
+void MainWindow::build_widgets() {
   setObjectName("TFDireduraveeFirmWare");
   setFixedSize(694, kCreateBinTop + 152);
   setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -82,54 +82,54 @@ void MainWindow::FormCreate() {
 
 // Product code and description, the update link and the three tool buttons.
 void MainWindow::create_title_band() {
-  L_SW_Code = grey_label("L_SW_Code", 16, 8, false);
-  QFont big = L_SW_Code->font();
+  title_label = grey_label("L_SW_Code", 16, 8, false);
+  QFont big = title_label->font();
   big.setPointSize(big.pointSize() + 10);
-  L_SW_Code->setFont(big);
-  L_SW_Desc = grey_label("L_SW_Desc", 16, 42, true);
-  LL_Update = new QLabel(this);
-  LL_Update->setObjectName("LL_Update");
-  LL_Update->setTextFormat(Qt::RichText);
-  LL_Update->move(208, 19);
-  LL_Update->hide();
-  connect(LL_Update, &QLabel::linkActivated, this, [](const QString& link) { gui_hooks().open_url(QUrl(link)); });
+  title_label->setFont(big);
+  subtitle_label = grey_label("L_SW_Desc", 16, 42, true);
+  update_link = new QLabel(this);
+  update_link->setObjectName("LL_Update");
+  update_link->setTextFormat(Qt::RichText);
+  update_link->move(208, 19);
+  update_link->hide();
+  connect(update_link, &QLabel::linkActivated, this, [](const QString& link) { gui_hooks().open_url(QUrl(link)); });
 
-  auto tool = [this](const char* name, int left, QStyle::StandardPixmap icon) {
+  auto tool = [this](const char* name, int left, QStyle::StandardPixmap icon, auto slot) {
     auto* b = new QToolButton(this);
     b->setObjectName(name);
     b->setGeometry(left, 8, 50, 50);
     b->setIcon(style()->standardIcon(icon));
     b->setIconSize(QSize(32, 32));
-    connect(b, &QToolButton::clicked, this, &MainWindow::button_clicked);
+    connect(b, &QToolButton::clicked, this, slot);
     return b;
   };
-  Btn_Info = tool("Btn_Info", 516, QStyle::SP_MessageBoxInformation);
-  Btn_Opz = tool("Btn_Opz", 574, QStyle::SP_FileDialogDetailedView);
-  Btn_Close = tool("Btn_Close", 632, QStyle::SP_DialogCloseButton);
+  info_button = tool("Btn_Info", 516, QStyle::SP_MessageBoxInformation, &MainWindow::show_info);
+  options_button = tool("Btn_Opz", 574, QStyle::SP_FileDialogDetailedView, &MainWindow::show_options);
+  close_button = tool("Btn_Close", 632, QStyle::SP_DialogCloseButton, &QWidget::close);
 }
 
 // The active-configuration box, the step labels and buttons, the maker link.
 void MainWindow::create_steps() {
-  L_Begin = grey_label("L_Begin", 16, 84, true);
+  begin_label = grey_label("L_Begin", 16, 84, true);
   auto* shape2 = new QFrame(this);
   shape2->setObjectName("Shape2");
   shape2->setFrameShape(QFrame::Box);
   shape2->setGeometry(80, 70, 348, 36);
-  L_Name_Conf = grey_label("L_Name_Conf", 87, 75, false);
-  L_Name_Conf_L2 = grey_label("L_Name_Conf_L2", 87, 88, false);
+  configuration_label = grey_label("L_Name_Conf", 87, 75, false);
+  configuration_hint = grey_label("L_Name_Conf_L2", 87, 88, false);
 
   const int step_tops[4] = {128, 172, 216, 260};
   for (int i = 0; i < 8; ++i) {
     const std::string name = "L_Step_" + std::to_string(i + 1);
-    L_Step[i] = grey_label(name.c_str(), 16, i < 4 ? step_tops[i] : 0, true);
-    if (i >= 4) L_Step[i]->hide();  // steps of other models
+    step_labels[i] = grey_label(name.c_str(), 16, i < 4 ? step_tops[i] : 0, true);
+    if (i >= 4) step_labels[i]->hide();  // steps of other models
   }
-  Btn_New = step_button("Btn_New", 80, 112);
-  Btn_Open = step_button("Btn_Open", 258, 112);
-  Btn_Prm_Gen = step_button("Btn_Prm_Gen", 80, 156);
-  Btn_IOLink_Set_Access = step_button("Btn_IOLink_Set_Access", 80, 200);
-  Btn_CreateBin = step_button("Btn_CreateBin", 80, kCreateBinTop);
-  live_data_button = step_button("Btn_Live_Data", 258, kCreateBinTop);
+  new_button = step_button("Btn_New", 80, 112, &MainWindow::create_new_configuration);
+  open_button = step_button("Btn_Open", 258, 112, &MainWindow::open_project);
+  communication_button = step_button("Btn_Prm_Gen", 80, 156, &MainWindow::show_communication);
+  set_access_button = step_button("Btn_IOLink_Set_Access", 80, 200, &MainWindow::show_channel_editor);
+  update_device_button = step_button("Btn_CreateBin", 80, kCreateBinTop, &MainWindow::update_device_clicked);
+  live_data_button = step_button("Btn_Live_Data", 258, kCreateBinTop, &MainWindow::show_live_data);
 
   auto* link = new ClickableLabel(this);
   link->setObjectName("L_Korvex");
@@ -141,7 +141,7 @@ void MainWindow::create_steps() {
   link->setCursor(Qt::PointingHandCursor);
   link->setText(QString::fromUtf8(cf::MakerWeb::display_name));
   connect(link, &ClickableLabel::clicked, this, &MainWindow::maker_link_clicked);
-  L_Korvex = link;
+  site_label = link;
 
   auto* shape1 = new QFrame(this);
   shape1->setObjectName("Shape1");
@@ -161,8 +161,8 @@ void MainWindow::start() {
   connect(version_check_, &VersionCheck::finished, this, &MainWindow::version_checked);
   restart_timer();
   setWindowTitle(QString::fromUtf8(cf::ProductIdentity::window_title));
-  L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
-  L_SW_Desc->setText(QString::fromUtf8(cf::ProductIdentity::description));
+  title_label->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
+  subtitle_label->setText(QString::fromUtf8(cf::ProductIdentity::description));
   cf::change_language(state_.paths, state_.texts, state_.settings.language);
   (void)cf::open_configuration(state_.paths, state_.settings.projectname, state_.project);  // remembered even when gone
   show_texts();
@@ -183,42 +183,42 @@ void MainWindow::timer_fired() {
 
 void MainWindow::version_checked(bool newer) {
   if (newer) {
-    LL_Update->setText(VersionCheck::update_link(state_.text(cf::ui::kNewVersionLink)));
+    update_link->setText(VersionCheck::update_link(state_.text(cf::ui::kNewVersionLink)));
     place_update_link();
-    LL_Update->show();
+    update_link->show();
   } else {
-    LL_Update->hide();
+    update_link->hide();
   }
   timer_update_.setInterval(7200000);
   restart_timer();  // unless the options turned the check off meanwhile
 }
 
 void MainWindow::show_texts() {
-  L_Begin->setText(state_.text(cf::ui::kBegin));
-  for (int i = 0; i < cf::ui::kStepLabels.count; ++i) L_Step[i]->setText(state_.text(cf::ui::kStepLabels[i]));
-  Btn_Info->setToolTip(state_.text(cf::ui::kInfoHint));
-  Btn_Opz->setToolTip(state_.text(cf::ui::kOptionsHint));
-  Btn_Close->setToolTip(state_.text(cf::ui::kCloseHint));
-  Btn_New->setText(state_.text(cf::ui::kNewConfigurationButton));
-  Btn_Open->setText(state_.text(cf::ui::kOpenConfigurationButton));
-  Btn_CreateBin->setText(state_.text(cf::ui::kUpdateDeviceButton));
-  Btn_Prm_Gen->setText(state_.text(cf::ui::kSetCommunicationButton));
-  Btn_IOLink_Set_Access->setText(state_.text(cf::ui::kIOLinkSetAccessButton));
-  Btn_New->setToolTip(state_.text(cf::ui::kNewConfigurationHint));
-  Btn_Open->setToolTip(state_.text(cf::ui::kOpenConfigurationHint));
-  Btn_Prm_Gen->setToolTip(state_.text(cf::ui::kSetCommunicationHint));
-  Btn_IOLink_Set_Access->setToolTip(state_.text(cf::ui::kIOLinkSetAccessHint));
-  Btn_CreateBin->setToolTip(state_.text(cf::ui::kUpdateDeviceHint));
+  begin_label->setText(state_.text(cf::ui::kBegin));
+  for (int i = 0; i < cf::ui::kStepLabels.count; ++i) step_labels[i]->setText(state_.text(cf::ui::kStepLabels[i]));
+  info_button->setToolTip(state_.text(cf::ui::kInfoHint));
+  options_button->setToolTip(state_.text(cf::ui::kOptionsHint));
+  close_button->setToolTip(state_.text(cf::ui::kCloseHint));
+  new_button->setText(state_.text(cf::ui::kNewConfigurationButton));
+  open_button->setText(state_.text(cf::ui::kOpenConfigurationButton));
+  update_device_button->setText(state_.text(cf::ui::kUpdateDeviceButton));
+  communication_button->setText(state_.text(cf::ui::kSetCommunicationButton));
+  set_access_button->setText(state_.text(cf::ui::kIOLinkSetAccessButton));
+  new_button->setToolTip(state_.text(cf::ui::kNewConfigurationHint));
+  open_button->setToolTip(state_.text(cf::ui::kOpenConfigurationHint));
+  communication_button->setToolTip(state_.text(cf::ui::kSetCommunicationHint));
+  set_access_button->setToolTip(state_.text(cf::ui::kIOLinkSetAccessHint));
+  update_device_button->setToolTip(state_.text(cf::ui::kUpdateDeviceHint));
   live_data_button->setText(state_.text(cf::ui::kLiveDataButton));
   live_data_button->setToolTip(state_.text(cf::ui::kLiveDataHint));
   if (state_.project.active()) {
-    L_Name_Conf->setText(state_.text(cf::ui::kOpenedConfiguration));
-    L_Name_Conf_L2->setText(qs(state_.project.name));
+    configuration_label->setText(state_.text(cf::ui::kOpenedConfiguration));
+    configuration_hint->setText(qs(state_.project.name));
   } else {
-    L_Name_Conf->setText(state_.text(cf::ui::kNoConfigurationLine1));
-    L_Name_Conf_L2->setText(state_.text(cf::ui::kNoConfigurationLine2));
+    configuration_label->setText(state_.text(cf::ui::kNoConfigurationLine1));
+    configuration_hint->setText(state_.text(cf::ui::kNoConfigurationLine2));
   }
-  if (LL_Update->isVisible()) LL_Update->setText(VersionCheck::update_link(state_.text(cf::ui::kNewVersionLink)));
+  if (update_link->isVisible()) update_link->setText(VersionCheck::update_link(state_.text(cf::ui::kNewVersionLink)));
   for (QLabel* l : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
     l->adjustSize();  // its own, not the dialogs'
   place_update_link();
@@ -226,8 +226,8 @@ void MainWindow::show_texts() {
 
 // The link ends just left of the tool buttons, however long it is in this language.
 void MainWindow::place_update_link() {
-  LL_Update->adjustSize();
-  LL_Update->move(std::max(140, Btn_Info->x() - 8 - LL_Update->width()), 19);
+  update_link->adjustSize();
+  update_link->move(std::max(140, info_button->x() - 8 - update_link->width()), 19);
 }
 
 void MainWindow::language_changed() {
@@ -251,28 +251,14 @@ void MainWindow::save_settings() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  save_settings();  // FormClose: on every close, whichever way
+  save_settings();  // on every close, whichever way
   QWidget::closeEvent(event);
 }
 
-void MainWindow::button_clicked() {
-  QObject* sender = this->sender();
-  if (sender == Btn_New) return create_new_configuration();
-  if (sender == Btn_Open) return open_project();
-  if (sender == Btn_Close) {
-    close();
-    return;
-  }
-  if (sender == Btn_Info) return show_info();
-  if (sender == Btn_Opz) return show_options();
-  if (!state_.project.active()) {
-    show_message(this, state_, cf::error_message(cf::ui::kProjectNotValid));
-    return;
-  }
-  if (sender == Btn_Prm_Gen) return show_communication();
-  if (sender == Btn_IOLink_Set_Access) return show_channel_editor();
-  if (sender == Btn_CreateBin) return update_device_clicked();
-  if (sender == live_data_button) return show_live_data();
+bool MainWindow::configuration_open() {
+  if (state_.project.active()) return true;
+  show_message(this, state_, cf::error_message(cf::ui::kProjectNotValid));
+  return false;
 }
 
 void MainWindow::create_new_configuration() {
@@ -287,12 +273,15 @@ void MainWindow::open_project() {
   if (said && said->severity == cf::Severity::Warning) show_message(this, state_, *said);
 }
 
-void MainWindow::show_communication() { par_gen_->Open(); }
+void MainWindow::show_communication() {
+  if (configuration_open()) par_gen_->run();
+}
 
 // Step 4: the images are built and written, then handed to the gateway from the update
 // dialog. A refused build or a file that cannot be written is reported, and nothing is
 // handed on.
 void MainWindow::update_device_clicked() {
+  if (!configuration_open()) return;
   // Said before the images are built: the network values they will carry.
   if (const auto notice = cf::unsaved_communication(state_.project.folder)) show_message(this, state_, *notice);
   const cf::BuildResult built = cf::build_configuration(state_.paths, state_.project.folder, cf::kEditorLockWait);
@@ -300,19 +289,23 @@ void MainWindow::update_device_clicked() {
     show_message(this, state_, *built.refusal);
     return;
   }
-  boot_->Open();
+  boot_->run();
 }
 
-void MainWindow::show_channel_editor() { set_access_->Open(); }
+void MainWindow::show_channel_editor() {
+  if (configuration_open()) set_access_->run();
+}
 
 void MainWindow::show_info() { about_->exec(); }
 
 // Not modal: the engineer keeps it open beside the other steps.
-void MainWindow::show_live_data() { live_->open_for_configuration(); }
+void MainWindow::show_live_data() {
+  if (configuration_open()) live_->open_for_configuration();
+}
 
 // After OK the timer follows the two internet flags and the settings are saved.
 void MainWindow::show_options() {
-  if (options_->Open() != QDialog::Accepted) return;
+  if (options_->run() != QDialog::Accepted) return;
   restart_timer();
   save_settings();
 }

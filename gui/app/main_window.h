@@ -48,14 +48,11 @@ class MainWindow : public QWidget {
   LiveDataWindow* live_data_window() const { return live_; }
   void timer_fired();
 
- public slots:
-  void button_clicked();
-
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FormCreate();
+  void build_widgets();
   void create_title_band();
   void create_steps();
   void start();
@@ -72,29 +69,31 @@ class MainWindow : public QWidget {
   void version_checked(bool newer);
   void place_update_link();
 
-  QPushButton* step_button(const char* name, int left, int top);
+  QPushButton* step_button(const char* name, int left, int top, void (MainWindow::*step)());
+  // Steps 2 to 4 work on the open configuration; without one the user is told.
+  bool configuration_open();
   QLabel* grey_label(const char* name, int left, int top, bool bold);
 
   AppState state_;
   QTimer timer_update_;
 
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
-  QLabel* LL_Update = nullptr;
-  QToolButton* Btn_Info = nullptr;
-  QToolButton* Btn_Opz = nullptr;
-  QToolButton* Btn_Close = nullptr;
-  QLabel* L_Begin = nullptr;
-  QLabel* L_Name_Conf = nullptr;
-  QLabel* L_Name_Conf_L2 = nullptr;
-  QLabel* L_Step[8] = {};
-  QPushButton* Btn_New = nullptr;
-  QPushButton* Btn_Open = nullptr;
-  QPushButton* Btn_Prm_Gen = nullptr;
-  QPushButton* Btn_IOLink_Set_Access = nullptr;
-  QPushButton* Btn_CreateBin = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* subtitle_label = nullptr;
+  QLabel* update_link = nullptr;
+  QToolButton* info_button = nullptr;
+  QToolButton* options_button = nullptr;
+  QToolButton* close_button = nullptr;
+  QLabel* begin_label = nullptr;
+  QLabel* configuration_label = nullptr;
+  QLabel* configuration_hint = nullptr;
+  QLabel* step_labels[8] = {};
+  QPushButton* new_button = nullptr;
+  QPushButton* open_button = nullptr;
+  QPushButton* communication_button = nullptr;
+  QPushButton* set_access_button = nullptr;
+  QPushButton* update_device_button = nullptr;
   QPushButton* live_data_button = nullptr;
-  QLabel* L_Korvex = nullptr;
+  QLabel* site_label = nullptr;
 
   NewConfigurationDialog* new_project_ = nullptr;
   OpenConfigurationDialog* open_conf_ = nullptr;

@@ -11,7 +11,7 @@
 NewConfigurationDialog::NewConfigurationDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFNew_Project");
   setFixedSize(331, 162);
-  QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
+  QVBoxLayout* layout = make_dialog_frame(this, &title_label, &subtitle_label);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 4, 12, 0);
   Label1 = new QLabel(this);
@@ -21,23 +21,23 @@ NewConfigurationDialog::NewConfigurationDialog(AppState& state, QWidget* parent)
   body->addWidget(Label1);
   body->addWidget(e_new_proj_);
   layout->addLayout(body);
-  add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
+  add_button_band(this, layout, &ok_button, &cancel_button);
 
-  connect(Btn_OK, &QPushButton::clicked, this, &NewConfigurationDialog::accept_clicked);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ok_button, &QPushButton::clicked, this, &NewConfigurationDialog::accept_clicked);
+  connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
   connect(e_new_proj_, &QLineEdit::returnPressed, this, &NewConfigurationDialog::accept_clicked);
   show_texts();
 }
 
 void NewConfigurationDialog::show_texts() {
   setWindowTitle(state_.text(cf::ui::kNewProjectTitle));
-  L_SW_Desc->setText(state_.text(cf::ui::kNewProjectDescription));
+  subtitle_label->setText(state_.text(cf::ui::kNewProjectDescription));
   Label1->setText(state_.text(cf::ui::kNewProjectNameCaption));
-  Btn_OK->setText(state_.text(cf::ui::kNewProjectOk));
-  Btn_Cancel->setText(state_.text(cf::ui::kNewProjectCancel));
+  ok_button->setText(state_.text(cf::ui::kNewProjectOk));
+  cancel_button->setText(state_.text(cf::ui::kNewProjectCancel));
   e_new_proj_->setToolTip(state_.text(cf::ui::kNewProjectNameHint));
-  Btn_OK->setToolTip(state_.text(cf::ui::kNewProjectOkHint));
-  Btn_Cancel->setToolTip(state_.text(cf::ui::kNewProjectCancelHint));
+  ok_button->setToolTip(state_.text(cf::ui::kNewProjectOkHint));
+  cancel_button->setToolTip(state_.text(cf::ui::kNewProjectCancelHint));
 }
 
 void NewConfigurationDialog::showEvent(QShowEvent* event) {

@@ -12,7 +12,7 @@ class NewConfigurationDialog : public QDialog {
  public:
   NewConfigurationDialog(AppState& state, QWidget* parent);
   void show_texts();
-  QLineEdit* E_New_Proj() const { return e_new_proj_; }
+  QLineEdit* name_edit() const { return e_new_proj_; }
 
  public slots:
   void accept_clicked();
@@ -22,10 +22,10 @@ class NewConfigurationDialog : public QDialog {
 
  private:
   AppState& state_;
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* subtitle_label = nullptr;
   QLabel* Label1 = nullptr;
   QLineEdit* e_new_proj_ = nullptr;
-  QPushButton* Btn_OK = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
+  QPushButton* ok_button = nullptr;
+  QPushButton* cancel_button = nullptr;
 };

@@ -11,7 +11,7 @@
 OpenConfigurationDialog::OpenConfigurationDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFOpenConf");
   resize(377, 351);
-  QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
+  QVBoxLayout* layout = make_dialog_frame(this, &title_label, &subtitle_label);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 4, 12, 0);
   Label1 = new QLabel(this);
@@ -21,27 +21,27 @@ OpenConfigurationDialog::OpenConfigurationDialog(AppState& state, QWidget* paren
   body->addWidget(Label1);
   body->addWidget(list_, 1);
   layout->addLayout(body, 1);
-  add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
+  add_button_band(this, layout, &ok_button, &cancel_button);
 
   // The current row is the choice, by mouse or by the arrow keys; a double click opens it.
   connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0 && row < static_cast<int>(names_.size())) name_conf_ = names_[static_cast<std::size_t>(row)];
   });
   connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-  connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(ok_button, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
   show_texts();
 }
 
 void OpenConfigurationDialog::show_texts() {
   setWindowTitle(state_.text(cf::ui::kOpenConfTitle));
-  L_SW_Desc->setText(state_.text(cf::ui::kOpenConfDescription));
+  subtitle_label->setText(state_.text(cf::ui::kOpenConfDescription));
   Label1->setText(state_.text(cf::ui::kOpenConfListCaption));
-  Btn_OK->setText(state_.text(cf::ui::kOpenConfOk));
-  Btn_Cancel->setText(state_.text(cf::ui::kOpenConfCancel));
+  ok_button->setText(state_.text(cf::ui::kOpenConfOk));
+  cancel_button->setText(state_.text(cf::ui::kOpenConfCancel));
   list_->setToolTip(state_.text(cf::ui::kOpenConfListHint));
-  Btn_OK->setToolTip(state_.text(cf::ui::kOpenConfOkHint));
-  Btn_Cancel->setToolTip(state_.text(cf::ui::kOpenConfCancelHint));
+  ok_button->setToolTip(state_.text(cf::ui::kOpenConfOkHint));
+  cancel_button->setToolTip(state_.text(cf::ui::kOpenConfCancelHint));
 }
 
 void OpenConfigurationDialog::load_existing_configuration() { names_ = cf::list_configurations(state_.paths); }

@@ -26,10 +26,10 @@ class OpenConfigurationDialog : public QDialog {
   AppState& state_;
   std::vector<std::string> names_;
   std::string name_conf_;
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* subtitle_label = nullptr;
   QLabel* Label1 = nullptr;
   QListWidget* list_ = nullptr;
-  QPushButton* Btn_OK = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
+  QPushButton* ok_button = nullptr;
+  QPushButton* cancel_button = nullptr;
 };

@@ -19,9 +19,9 @@ class OptionsDialog : public QDialog {
   // `change_language` re-applies the texts of every dialog (the main window's).
   OptionsDialog(AppState& state, std::function<void()> change_language, QWidget* parent);
 
-  // FormShow, then the dialog modally; Accepted after OK.
-  int Open();
-  void FormShow();
+  // prepare, then the dialog modally; Accepted after OK.
+  int run();
+  void prepare();
   void show_texts();
   void make_language_list();
   void show_language_page(int page);
@@ -29,25 +29,24 @@ class OptionsDialog : public QDialog {
   void update_check_boxes();
 
   const QString& Language_In_Use() const { return language_in_use_; }
-  int show_page_of() const { return show_page_; }
   int page_count() const;
 
   static constexpr int kSlots = 6;
-  QTabWidget* PageControl = nullptr;
+  QTabWidget* tabs = nullptr;
   std::array<ClickableLabel*, kSlots> I_L{};
-  std::array<ClickableLabel*, kSlots> L_L{};
-  QLabel* L_Sel_Lang = nullptr;
-  QLabel* L_Page_Lang = nullptr;
-  QPushButton* Btn_Prev = nullptr;
-  QPushButton* Btn_Next = nullptr;
-  QCheckBox* CB_En_Con = nullptr;
-  QCheckBox* CB_Update = nullptr;
-  QPushButton* Btn_Check_Update = nullptr;
-  QLabel* LL_Check_Update = nullptr;
-  QCheckBox* CB_Soft_Set_Jump_Table = nullptr;
-  QCheckBox* CB_DoubleClick_Auto_Size = nullptr;
-  QPushButton* Btn_OK = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
+  std::array<ClickableLabel*, kSlots> language_labels{};
+  QLabel* language_caption = nullptr;
+  QLabel* language_page_caption = nullptr;
+  QPushButton* previous_button = nullptr;
+  QPushButton* next_button = nullptr;
+  QCheckBox* online_box = nullptr;
+  QCheckBox* update_check_box = nullptr;
+  QPushButton* check_update_button = nullptr;
+  QLabel* check_update_link = nullptr;
+  QCheckBox* jump_table_box = nullptr;
+  QCheckBox* auto_size_box = nullptr;
+  QPushButton* ok_button = nullptr;
+  QPushButton* cancel_button = nullptr;
 
  public slots:
   void accept_clicked();
@@ -71,6 +70,6 @@ class OptionsDialog : public QDialog {
   QString language_in_use_;
   int show_page_ = 1;
   VersionCheck* version_check_ = nullptr;
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* subtitle_label = nullptr;
 };

@@ -52,23 +52,23 @@ ChannelEditorDialog::ChannelEditorDialog(AppState& state, CatalogDialog* catalog
   setObjectName("TFIO_Link_Set_Access");
   setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
   resize(1270, 700);
-  QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
+  QVBoxLayout* layout = make_dialog_frame(this, &title_label, &subtitle_label);
 
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setObjectName("Splitter");
   splitter_->setChildrenCollapsible(false);
   build_port_list(splitter_);
-  PageControl = new QTabWidget(splitter_);
-  PageControl->setObjectName("PageControl");
+  tabs = new QTabWidget(splitter_);
+  tabs->setObjectName("PageControl");
   for (const PageEntry& p : kPages) {
-    PageControl->addTab((this->*p.build)(), QString());
-    assert(PageControl->count() == static_cast<int>(p.page) + 1);
+    tabs->addTab((this->*p.build)(), QString());
+    assert(tabs->count() == static_cast<int>(p.page) + 1);
   }
-  connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+  connect(tabs, &QTabWidget::currentChanged, this, [this] {
     if (map_stale_) refresh_map();
   });
   splitter_->addWidget(port_box_);
-  splitter_->addWidget(PageControl);
+  splitter_->addWidget(tabs);
   splitter_->setStretchFactor(0, 2);  // the port list keeps its share when the window grows
   splitter_->setStretchFactor(1, 3);
   splitter_->setSizes({270, 330});  // eight ports fit without scrolling
@@ -77,27 +77,27 @@ ChannelEditorDialog::ChannelEditorDialog(AppState& state, CatalogDialog* catalog
   body->addWidget(splitter_, 1);
   layout->addLayout(body, 1);
 
-  QHBoxLayout* band = add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
-  Btn_Insert_IODD = new QPushButton(this);
-  Btn_Insert_IODD->setObjectName("Btn_Insert_IODD");
-  Btn_Insert_IODD->setAutoDefault(false);
-  Btn_Delete_IODD = new QPushButton(this);
-  Btn_Delete_IODD->setObjectName("Btn_Delete_IODD");
-  Btn_Delete_IODD->setAutoDefault(false);
-  Btn_Export_Map = new QPushButton(this);
-  Btn_Export_Map->setObjectName("Btn_Export_Map");
-  Btn_Export_Map->setAutoDefault(false);
+  QHBoxLayout* band = add_button_band(this, layout, &ok_button, &cancel_button);
+  insert_device_button = new QPushButton(this);
+  insert_device_button->setObjectName("Btn_Insert_IODD");
+  insert_device_button->setAutoDefault(false);
+  delete_device_button = new QPushButton(this);
+  delete_device_button->setObjectName("Btn_Delete_IODD");
+  delete_device_button->setAutoDefault(false);
+  export_map_button = new QPushButton(this);
+  export_map_button->setObjectName("Btn_Export_Map");
+  export_map_button->setAutoDefault(false);
   band->insertSpacing(0, 12);
-  band->insertWidget(1, Btn_Insert_IODD);
-  band->insertWidget(2, Btn_Delete_IODD);
+  band->insertWidget(1, insert_device_button);
+  band->insertWidget(2, delete_device_button);
   band->insertSpacing(3, 12);
-  band->insertWidget(4, Btn_Export_Map);
+  band->insertWidget(4, export_map_button);
 
-  connect(Btn_OK, &QPushButton::clicked, this, &ChannelEditorDialog::accept_clicked);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &ChannelEditorDialog::cancel_by_user);
-  connect(Btn_Insert_IODD, &QPushButton::clicked, this, &ChannelEditorDialog::insert_description);
-  connect(Btn_Delete_IODD, &QPushButton::clicked, this, &ChannelEditorDialog::delete_description_clicked);
-  connect(Btn_Export_Map, &QPushButton::clicked, this, &ChannelEditorDialog::export_register_map_clicked);
+  connect(ok_button, &QPushButton::clicked, this, &ChannelEditorDialog::accept_clicked);
+  connect(cancel_button, &QPushButton::clicked, this, &ChannelEditorDialog::cancel_by_user);
+  connect(insert_device_button, &QPushButton::clicked, this, &ChannelEditorDialog::insert_description);
+  connect(delete_device_button, &QPushButton::clicked, this, &ChannelEditorDialog::delete_description_clicked);
+  connect(export_map_button, &QPushButton::clicked, this, &ChannelEditorDialog::export_register_map_clicked);
   show_texts();
 }
 
@@ -109,30 +109,30 @@ void ChannelEditorDialog::build_port_list(QWidget* parent) {
   port_box_->setObjectName("GB_Channels");
   auto* box = new QVBoxLayout(port_box_);
   ports_ = new PortListModel(state_, this);
-  ACG_IODD = grid(state_, "ACG_IODD", port_box_);
-  ACG_IODD->setModel(ports_);
+  ports_grid = grid(state_, "ACG_IODD", port_box_);
+  ports_grid->setModel(ports_);
   ports_->mode_changed = [this](const cf::ChannelEdit& e) { after_edit(e, selected_channel()); };
   // A double click binds a device, so editing starts on a click of the selected cell.
-  ACG_IODD->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  apply_columns(state_, ACG_IODD, kPortColumns, this);
-  ACG_IODD->horizontalHeader()->setStretchLastSection(true);
-  box->addWidget(ACG_IODD);
-  connect(ACG_IODD, &QTableView::clicked, this, [this](const QModelIndex& i) {
+  ports_grid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  apply_columns(state_, ports_grid, kPortColumns, this);
+  ports_grid->horizontalHeader()->setStretchLastSection(true);
+  box->addWidget(ports_grid);
+  connect(ports_grid, &QTableView::clicked, this, [this](const QModelIndex& i) {
     show_channel(i.row());
     // The mode's drop-down opens on the first click, not only on a selected cell.
     if (static_cast<PortColumn>(i.column()) != PortColumn::Mode) return;
-    ACG_IODD->edit(i);
-    if (auto* combo = ACG_IODD->viewport()->findChild<QComboBox*>(); combo && combo->isVisible()) combo->showPopup();
+    ports_grid->edit(i);
+    if (auto* combo = ports_grid->viewport()->findChild<QComboBox*>(); combo && combo->isVisible()) combo->showPopup();
   });
   // Only the device's own cells bind: a double click on the mode or time-out edits them.
-  connect(ACG_IODD, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+  connect(ports_grid, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
     const auto column = static_cast<PortColumn>(i.column());
     if (column == PortColumn::Vendor || column == PortColumn::Device || column == PortColumn::File) bind_to(i.row());
   });
 }
 
 QWidget* ChannelEditorDialog::build_process_data_page() {
-  auto* page = new QWidget(PageControl);
+  auto* page = new QWidget(tabs);
   page->setObjectName("TS_ProcessData");
   auto* layout = new QVBoxLayout(page);
   // The condition selector shows only for devices with two or more process data variants.
@@ -151,14 +151,14 @@ QWidget* ChannelEditorDialog::build_process_data_page() {
   // Every port can be placed again, with the ports after it: after a hand-made change,
   // or when a port before it grew.
   auto* place_row = new QHBoxLayout;
-  Btn_Place = new QPushButton(page);
-  Btn_Place->setObjectName("Btn_Place");
-  Btn_Place->setAutoDefault(false);
-  place_row->addWidget(Btn_Place);
-  L_Place_Status = new QLabel(page);
-  L_Place_Status->setObjectName("L_Place_Status");
-  place_row->addWidget(L_Place_Status, 1);  // the rest of the line, whatever the language
-  connect(Btn_Place, &QPushButton::clicked, this, &ChannelEditorDialog::place_automatically);
+  place_button = new QPushButton(page);
+  place_button->setObjectName("Btn_Place");
+  place_button->setAutoDefault(false);
+  place_row->addWidget(place_button);
+  place_status = new QLabel(page);
+  place_status->setObjectName("L_Place_Status");
+  place_row->addWidget(place_status, 1);  // the rest of the line, whatever the language
+  connect(place_button, &QPushButton::clicked, this, &ChannelEditorDialog::place_automatically);
   auto* top = new QHBoxLayout;
   top->addWidget(condition_panel_);
   top->addLayout(place_row, 1);
@@ -181,38 +181,38 @@ QWidget* ChannelEditorDialog::build_process_data_page() {
 
 QWidget* ChannelEditorDialog::build_variables_page() {
   variables_model_ = new VariablesModel(state_, this);
-  ASG_Var = grid(state_, "ASG_Var", PageControl);
-  ASG_Var->setModel(variables_model_);
-  ASG_Var->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  apply_columns(state_, ASG_Var, kVariableColumns, this);
-  return ASG_Var;
+  variables_grid = grid(state_, "ASG_Var", tabs);
+  variables_grid->setModel(variables_model_);
+  variables_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  apply_columns(state_, variables_grid, kVariableColumns, this);
+  return variables_grid;
 }
 
 QWidget* ChannelEditorDialog::build_events_page() {
   events_model_ = new EventsModel(state_, this);
-  ACG_Events = grid(state_, "ACG_Events", PageControl);
-  ACG_Events->setModel(events_model_);
-  ACG_Events->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  apply_columns(state_, ACG_Events, kEventColumns, this);
-  return ACG_Events;
+  events_grid = grid(state_, "ACG_Events", tabs);
+  events_grid->setModel(events_model_);
+  events_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  apply_columns(state_, events_grid, kEventColumns, this);
+  return events_grid;
 }
 
 QWidget* ChannelEditorDialog::build_io_options_page() {
-  auto* page = new QWidget(PageControl);
+  auto* page = new QWidget(tabs);
   page->setObjectName("TS_IO_Options");
   auto* layout = new QVBoxLayout(page);
   io_model_ = new IoOptionsModel(state_, this);
-  ACG_IO_Options = grid(state_, "ACG_IO_Options", page);
-  ACG_IO_Options->setModel(io_model_);
-  ACG_IO_Options->setEditTriggers(QAbstractItemView::AllEditTriggers);
-  ACG_IO_Options->setSelectionMode(QAbstractItemView::NoSelection);
-  apply_columns(state_, ACG_IO_Options, kIoOptionColumns, this);
-  layout->addWidget(ACG_IO_Options);
+  io_options_grid = grid(state_, "ACG_IO_Options", page);
+  io_options_grid->setModel(io_model_);
+  io_options_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+  io_options_grid->setSelectionMode(QAbstractItemView::NoSelection);
+  apply_columns(state_, io_options_grid, kIoOptionColumns, this);
+  layout->addWidget(io_options_grid);
   return page;
 }
 
 QWidget* ChannelEditorDialog::build_map_page() {
-  auto* scroll = new QScrollArea(PageControl);
+  auto* scroll = new QScrollArea(tabs);
   scroll->setObjectName("TS_DataMap");
   map_view_ = new DataMapView(scroll);
   map_view_->render = [this](const cf::Message& m) { return qs(state_.texts.render(m)); };
@@ -226,7 +226,7 @@ QWidget* ChannelEditorDialog::build_map_page() {
   // Every edit that can move an item redraws the map (at once when it is on screen).
   const auto changed = [this] {
     map_stale_ = true;
-    if (PageControl->currentWidget() == map_view_->parentWidget()->parentWidget()) refresh_map();
+    if (tabs->currentWidget() == map_view_->parentWidget()->parentWidget()) refresh_map();
   };
   connect(ports_, &QAbstractItemModel::dataChanged, this, changed);
   connect(io_model_, &QAbstractItemModel::dataChanged, this, changed);
@@ -264,7 +264,7 @@ void ChannelEditorDialog::show_map_item(const cf::MapItem& item) {
     }
     case cf::MapItemKind::Event:
       show_page(Page::Events);
-      ACG_Events->selectRow(row);
+      events_grid->selectRow(row);
       break;
     case cf::MapItemKind::Pin2:
     case cf::MapItemKind::Pin4:
@@ -273,13 +273,13 @@ void ChannelEditorDialog::show_map_item(const cf::MapItem& item) {
     case cf::MapItemKind::VariableRead:
     case cf::MapItemKind::VariableWrite:
       show_page(Page::Variables);
-      ASG_Var->selectRow(row);
+      variables_grid->selectRow(row);
       break;
   }
 }
 
 QWidget* ChannelEditorDialog::build_identity_page() {
-  auto* page = new QWidget(PageControl);
+  auto* page = new QWidget(tabs);
   page->setObjectName("TS_Identity");
   auto* layout = new QHBoxLayout(page);
   auto* form = new QFormLayout;
@@ -320,7 +320,7 @@ QWidget* ChannelEditorDialog::build_identity_page() {
 }
 
 QWidget* ChannelEditorDialog::build_transport_page() {
-  auto* page = new QWidget(PageControl);
+  auto* page = new QWidget(tabs);
   page->setObjectName("TS_Transport");
   auto* form = new QFormLayout(page);
   for (std::size_t k = 0; k < transport_captions_.size(); ++k) {
@@ -335,21 +335,21 @@ QWidget* ChannelEditorDialog::build_transport_page() {
 void ChannelEditorDialog::show_texts() {
   using namespace cf::ui;
   setWindowTitle(state_.text(kSetAccessTitle));
-  L_SW_Desc->setText(state_.text(kSetAccessDescription));
-  Btn_OK->setText(state_.text(kSetAccessOk));
-  Btn_Cancel->setText(state_.text(kSetAccessCancel));
-  Btn_Insert_IODD->setText(state_.text(kInsertIodd));
-  Btn_Delete_IODD->setText(state_.text(kDeleteIodd));
-  Btn_OK->setToolTip(state_.text(kSetAccessOkHint));
-  Btn_Cancel->setToolTip(state_.text(kSetAccessCancelHint));
-  Btn_Insert_IODD->setToolTip(state_.text(kInsertIoddHint));
-  Btn_Delete_IODD->setToolTip(state_.text(kDeleteIoddHint));
-  Btn_Export_Map->setText(state_.text(cf::ui::kExportRegisterMap));
-  Btn_Export_Map->setToolTip(state_.text(cf::ui::kExportRegisterMapHint));
-  Btn_Place->setText(state_.text(cf::ui::kPlaceAutomatically));
-  Btn_Place->setToolTip(state_.text(cf::ui::kPlaceAutomaticallyHint));
+  subtitle_label->setText(state_.text(kSetAccessDescription));
+  ok_button->setText(state_.text(kSetAccessOk));
+  cancel_button->setText(state_.text(kSetAccessCancel));
+  insert_device_button->setText(state_.text(kInsertIodd));
+  delete_device_button->setText(state_.text(kDeleteIodd));
+  ok_button->setToolTip(state_.text(kSetAccessOkHint));
+  cancel_button->setToolTip(state_.text(kSetAccessCancelHint));
+  insert_device_button->setToolTip(state_.text(kInsertIoddHint));
+  delete_device_button->setToolTip(state_.text(kDeleteIoddHint));
+  export_map_button->setText(state_.text(cf::ui::kExportRegisterMap));
+  export_map_button->setToolTip(state_.text(cf::ui::kExportRegisterMapHint));
+  place_button->setText(state_.text(cf::ui::kPlaceAutomatically));
+  place_button->setToolTip(state_.text(cf::ui::kPlaceAutomaticallyHint));
   port_box_->setTitle(state_.text(kPortListTitle));
-  for (const PageEntry& p : kPages) PageControl->setTabText(static_cast<int>(p.page), state_.text(p.text));
+  for (const PageEntry& p : kPages) tabs->setTabText(static_cast<int>(p.page), state_.text(p.text));
   process_data_tabs_->setTabText(side_tab(true), state_.text(kProcessDataInTab));
   process_data_tabs_->setTabText(side_tab(false), state_.text(kProcessDataOutTab));
   for (int k = 0; k < kIdentityLabels.count; ++k)
@@ -362,7 +362,8 @@ void ChannelEditorDialog::show_texts() {
   for (ProcessDataModel* m : process_data_models_) m->retranslate();
   events_model_->retranslate();
   variables_model_->retranslate();
-  for (QTableView* v : {ACG_IODD, ACG_IO_Options, process_data_grids_[0], process_data_grids_[1], ACG_Events, ASG_Var})
+  for (QTableView* v :
+       {ports_grid, io_options_grid, process_data_grids_[0], process_data_grids_[1], events_grid, variables_grid})
     fit_headers(v);
   std::array<QString, cf::max_ports()> channels;
   for (int c = 0; c < cf::max_ports(); ++c) channels[static_cast<std::size_t>(c)] = channel_name(state_, c);
@@ -372,7 +373,7 @@ void ChannelEditorDialog::show_texts() {
   condition_caption_->setText(state_.text(kConditionCaption));
 }
 
-bool ChannelEditorDialog::Load() {
+bool ChannelEditorDialog::load() {
   ports_->set_channels(nullptr);
   io_model_->show_channel(nullptr, -1);
   set_.reset();
@@ -394,13 +395,13 @@ bool ChannelEditorDialog::Load() {
   return true;
 }
 
-int ChannelEditorDialog::Open() {
-  if (!Load()) return QDialog::Rejected;
+int ChannelEditorDialog::run() {
+  if (!load()) return QDialog::Rejected;
   return exec();
 }
 
 int ChannelEditorDialog::selected_channel() const {
-  const QModelIndexList rows = ACG_IODD->selectionModel()->selectedRows();
+  const QModelIndexList rows = ports_grid->selectionModel()->selectedRows();
   return rows.isEmpty() ? -1 : rows.front().row();
 }
 
@@ -410,26 +411,26 @@ void ChannelEditorDialog::fit_port_columns() {
   constexpr int kMostWidth = 420;
   for (const PortColumn c : {PortColumn::Mode, PortColumn::Vendor, PortColumn::Device, PortColumn::File}) {
     const int k = static_cast<int>(c);
-    const int before = ACG_IODD->columnWidth(k);
-    ACG_IODD->resizeColumnToContents(k);
-    int width = std::min(ACG_IODD->columnWidth(k) + 8, kMostWidth);
+    const int before = ports_grid->columnWidth(k);
+    ports_grid->resizeColumnToContents(k);
+    int width = std::min(ports_grid->columnWidth(k) + 8, kMostWidth);
     if (c == PortColumn::Mode)
       for (const std::string& mode : cf::port_modes())
-        width = std::max(width, ACG_IODD->fontMetrics().horizontalAdvance(mode_name(state_, mode)) + 40);
-    ACG_IODD->setColumnWidth(k, std::max({width, kPortColumns[static_cast<std::size_t>(k)].width, before}));
+        width = std::max(width, ports_grid->fontMetrics().horizontalAdvance(mode_name(state_, mode)) + 40);
+    ports_grid->setColumnWidth(k, std::max({width, kPortColumns[static_cast<std::size_t>(k)].width, before}));
   }
 }
 
 void ChannelEditorDialog::select_channel(int c) {
   if (!set_ || c < 0 || c >= set_->port_count) return;
-  ACG_IODD->selectRow(c);
+  ports_grid->selectRow(c);
   show_channel(c);
 }
 
 void ChannelEditorDialog::show_channel(int c) {
   if (!set_ || c < 0 || c >= set_->port_count) return;
   io_model_->show_channel(set_.get(), c);
-  for (int row = 0; row < 2; ++row) ACG_IO_Options->setRowHidden(row, !io_model_->row_visible(row));
+  for (int row = 0; row < 2; ++row) io_options_grid->setRowHidden(row, !io_model_->row_visible(row));
   show_process_data(c);
   events_model_->show_channel(set_.get(), c);
   variables_model_->show_channel(set_.get(), c);
@@ -496,7 +497,7 @@ void ChannelEditorDialog::after_edit(const cf::ChannelEdit& e, int c) {
     return;
   }
   const auto placed = cf::placed_message(e);
-  L_Place_Status->setText(placed ? qs(state_.texts.render(*placed)) : QString());
+  place_status->setText(placed ? qs(state_.texts.render(*placed)) : QString());
   for (int row = 0; row < set_->port_count; ++row) ports_->refresh_row(row);
   fit_port_columns();
   if (c >= 0) select_channel(c);

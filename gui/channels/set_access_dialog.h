@@ -30,27 +30,26 @@ class ChannelEditorDialog : public QDialog {
   ~ChannelEditorDialog() override;
 
   // Loads the channels of the active configuration and shows the dialog modally.
-  int Open();
+  int run();
   // Loads without showing: ports, channels, stored items, the problems reported.
   // False when the configuration could not be locked for reading (reported).
-  bool Load();
+  bool load();
   void show_texts();
 
   cf::ChannelSet* channels() const { return set_.get(); }
   int selected_channel() const;
   void select_channel(int c);
-  QTableView* port_list() const { return ACG_IODD; }
-  QTableView* io_options() const { return ACG_IO_Options; }
+  QTableView* port_list() const { return ports_grid; }
+  QTableView* io_options() const { return io_options_grid; }
   QTableView* process_data_grid(bool in) const { return process_data_grids_[in ? 0 : 1]; }
-  QTabWidget* process_data_tabs() const { return process_data_tabs_; }
   QComboBox* condition() const { return condition_; }
-  QTableView* events() const { return ACG_Events; }
-  QTableView* variables() const { return ASG_Var; }
+  QTableView* events() const { return events_grid; }
+  QTableView* variables() const { return variables_grid; }
   DataMapView* data_map() const { return map_view_; }
   // Draws the data map again from the channels as they are now.
   void refresh_map();
-  QTabWidget* pages() const { return PageControl; }
-  void show_page(Page page) { PageControl->setCurrentIndex(static_cast<int>(page)); }
+  QTabWidget* pages() const { return tabs; }
+  void show_page(Page page) { tabs->setCurrentIndex(static_cast<int>(page)); }
 
  public slots:
   void accept_clicked();
@@ -97,28 +96,28 @@ class ChannelEditorDialog : public QDialog {
   CatalogDialog* catalog_;
   std::unique_ptr<cf::ChannelSet> set_;
 
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* subtitle_label = nullptr;
   QGroupBox* port_box_ = nullptr;
-  QTableView* ACG_IODD = nullptr;
+  QTableView* ports_grid = nullptr;
   PortListModel* ports_ = nullptr;
   QSplitter* splitter_ = nullptr;
-  QTabWidget* PageControl = nullptr;
+  QTabWidget* tabs = nullptr;
   QTabWidget* process_data_tabs_ = nullptr;
   QComboBox* condition_ = nullptr;
   QWidget* condition_panel_ = nullptr;
   QLabel* condition_caption_ = nullptr;
-  QPushButton* Btn_Place = nullptr;
-  QLabel* L_Place_Status = nullptr;
+  QPushButton* place_button = nullptr;
+  QLabel* place_status = nullptr;
   std::array<QTableView*, 2> process_data_grids_{};  // in, out
   std::array<ProcessDataModel*, 2> process_data_models_{};
-  QTableView* ASG_Var = nullptr;
+  QTableView* variables_grid = nullptr;
   VariablesModel* variables_model_ = nullptr;
-  QTableView* ACG_Events = nullptr;
+  QTableView* events_grid = nullptr;
   DataMapView* map_view_ = nullptr;
   bool map_stale_ = true;
   EventsModel* events_model_ = nullptr;
-  QTableView* ACG_IO_Options = nullptr;
+  QTableView* io_options_grid = nullptr;
   IoOptionsModel* io_model_ = nullptr;
   std::array<QLabel*, 7> identity_captions_{};
   std::array<QLabel*, 7> identity_values_{};
@@ -129,9 +128,9 @@ class ChannelEditorDialog : public QDialog {
   VariantsModel* variants_model_ = nullptr;
   std::array<QLabel*, 4> transport_captions_{};
   std::array<QLabel*, 4> transport_values_{};
-  QPushButton* Btn_OK = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
-  QPushButton* Btn_Insert_IODD = nullptr;
-  QPushButton* Btn_Delete_IODD = nullptr;
-  QPushButton* Btn_Export_Map = nullptr;
+  QPushButton* ok_button = nullptr;
+  QPushButton* cancel_button = nullptr;
+  QPushButton* insert_device_button = nullptr;
+  QPushButton* delete_device_button = nullptr;
+  QPushButton* export_map_button = nullptr;
 };

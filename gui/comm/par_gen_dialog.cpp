@@ -137,7 +137,7 @@ QFormLayout* CommunicationDialog::add_section(QWidget* group, const char* name, 
 
 CommunicationDialog::CommunicationDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFParGen");
-  QVBoxLayout* outer = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
+  QVBoxLayout* outer = make_dialog_frame(this, &title_label, &subtitle_label);
 
   CPG = new QScrollArea(this);
   CPG->setObjectName("CPG");
@@ -158,9 +158,9 @@ CommunicationDialog::CommunicationDialog(AppState& state, QWidget* parent) : QDi
   CPG->viewport()->installEventFilter(this);
   for (QWidget* w : group->findChildren<QWidget*>()) w->installEventFilter(this);
 
-  add_button_band(this, outer, &Btn_OK, &Btn_Cancel);
-  connect(Btn_OK, &QPushButton::clicked, this, &CommunicationDialog::accept_clicked);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &CommunicationDialog::cancel_by_user);
+  add_button_band(this, outer, &ok_button, &cancel_button);
+  connect(ok_button, &QPushButton::clicked, this, &CommunicationDialog::accept_clicked);
+  connect(cancel_button, &QPushButton::clicked, this, &CommunicationDialog::cancel_by_user);
   connect(checks_.at(Comm::Eth_Conn_DHCP_Cable), &QCheckBox::clicked, this, &CommunicationDialog::place_group_boxes);
   connect(checks_.at(Comm::Eth_Conn_DHCP_WiFi), &QCheckBox::clicked, this, &CommunicationDialog::place_group_boxes);
 
@@ -255,11 +255,11 @@ void CommunicationDialog::link_octet_chains() {
 
 void CommunicationDialog::show_texts() {
   setWindowTitle(state_.text(cf::ui::kParGenTitle));
-  L_SW_Desc->setText(state_.text(cf::ui::kParGenDescription));
-  Btn_OK->setText(state_.text(cf::ui::kParGenOk));
-  Btn_Cancel->setText(state_.text(cf::ui::kParGenCancel));
-  Btn_OK->setToolTip(state_.text(cf::ui::kParGenOkHint));
-  Btn_Cancel->setToolTip(state_.text(cf::ui::kParGenCancelHint));
+  subtitle_label->setText(state_.text(cf::ui::kParGenDescription));
+  ok_button->setText(state_.text(cf::ui::kParGenOk));
+  cancel_button->setText(state_.text(cf::ui::kParGenCancel));
+  ok_button->setToolTip(state_.text(cf::ui::kParGenOkHint));
+  cancel_button->setToolTip(state_.text(cf::ui::kParGenCancelHint));
   for (const auto& [w, index] : captions_) {
     if (auto* l = qobject_cast<QLabel*>(w))
       l->setText(wrap_to_width(state_.text(index), l->fontMetrics(), kRowCaptionWidth));
@@ -279,7 +279,7 @@ void CommunicationDialog::place_group_boxes() {
   checks_.at(Comm::Modbus_TCP_Slave_EN_GAT)->setEnabled(fixed_address);
 }
 
-std::optional<cf::Message> CommunicationDialog::Load() {
+std::optional<cf::Message> CommunicationDialog::load() {
   if (auto refusal = cf::open_communication(state_.project.folder, cf::kEditorLockWait, loaded_)) return refusal;
   show_values(loaded_.values);
   shown_ = values();
@@ -287,8 +287,8 @@ std::optional<cf::Message> CommunicationDialog::Load() {
   return std::nullopt;
 }
 
-int CommunicationDialog::Open() {
-  if (const auto refusal = Load()) {
+int CommunicationDialog::run() {
+  if (const auto refusal = load()) {
     show_message(parentWidget(), state_, *refusal);
     return QDialog::Rejected;
   }

@@ -40,14 +40,14 @@ class CommunicationDialog : public QDialog {
 
   // Loads ParGen.xml of the active configuration and shows the dialog modally. A file
   // that is not well-formed is reported and the dialog does not open.
-  int Open();
+  int run();
   // Fills the controls from the file; the refusal when it cannot be parsed.
-  std::optional<cf::Message> Load();
+  std::optional<cf::Message> load();
   void show_texts();
 
   QLineEdit* edit(cf::Comm c) const { return edits_.at(c); }
   QCheckBox* check(cf::Comm c) const { return checks_.at(c); }
-  QComboBox* CB_IOLink_SelectDevice() const { return select_device_; }
+  QComboBox* variant_box() const { return select_device_; }
 
  public slots:
   void accept_clicked();
@@ -93,8 +93,8 @@ class CommunicationDialog : public QDialog {
   std::vector<SectionTitle> section_titles_;
   QComboBox* select_device_ = nullptr;
   QScrollArea* CPG = nullptr;
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
-  QPushButton* Btn_OK = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* subtitle_label = nullptr;
+  QPushButton* ok_button = nullptr;
+  QPushButton* cancel_button = nullptr;
 };

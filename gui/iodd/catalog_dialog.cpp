@@ -134,7 +134,7 @@ bool CatalogView::filterAcceptsRow(int source_row, const QModelIndex&) const {
 CatalogDialog::CatalogDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFIOLink_IODD_Catalog");
   resize(800, 400);
-  QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
+  QVBoxLayout* layout = make_dialog_frame(this, &title_label, &subtitle_label);
 
   model_ = new CatalogModel(state_, this);
   view_ = new CatalogView(this);
@@ -142,39 +142,39 @@ CatalogDialog::CatalogDialog(AppState& state, QWidget* parent) : QDialog(parent)
   filter_ = new QLineEdit(this);
   filter_->setObjectName("CatalogFilter");
   filter_->setClearButtonEnabled(true);
-  ASG_IODD_Cat = new QTableView(this);
-  ASG_IODD_Cat->setObjectName("ASG_IODD_Cat");
-  ASG_IODD_Cat->setModel(view_);
+  catalog_grid = new QTableView(this);
+  catalog_grid->setObjectName("ASG_IODD_Cat");
+  catalog_grid->setModel(view_);
   // Unsorted until a header is clicked; a third click gives the listing's order back.
-  ASG_IODD_Cat->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-  ASG_IODD_Cat->horizontalHeader()->setSortIndicatorClearable(true);
-  ASG_IODD_Cat->setSortingEnabled(true);
+  catalog_grid->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+  catalog_grid->horizontalHeader()->setSortIndicatorClearable(true);
+  catalog_grid->setSortingEnabled(true);
   // Column widths from the rows in view and a sample after them: measuring every
   // row's text of a plant's library would cost more than filling the grid.
-  ASG_IODD_Cat->horizontalHeader()->setResizeContentsPrecision(200);
+  catalog_grid->horizontalHeader()->setResizeContentsPrecision(200);
   // The order the user chose stays for the next time, and the next run (read at the
   // first showing, not when the program starts).
-  connect(ASG_IODD_Cat->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
+  connect(catalog_grid->horizontalHeader(), &QHeaderView::sortIndicatorChanged, this,
           [this](int column, Qt::SortOrder o) {
             const cf::CatalogOrder chosen{column, o == Qt::DescendingOrder};
             if (order_ && *order_ == chosen) return;
             order_ = chosen;
             (void)cf::remember_catalog_order(state_.paths, chosen);
           });
-  ASG_IODD_Cat->setTextElideMode(Qt::ElideMiddle);
-  ASG_IODD_Cat->setSelectionBehavior(QAbstractItemView::SelectRows);
-  ASG_IODD_Cat->setSelectionMode(QAbstractItemView::SingleSelection);
-  ASG_IODD_Cat->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ASG_IODD_Cat->verticalHeader()->hide();
-  ASG_IODD_Cat->setWordWrap(false);
-  ASG_IODD_Cat->horizontalHeader()->setStretchLastSection(true);
-  ASG_IODD_Cat->setColumnWidth(0, 100);
-  ASG_IODD_Cat->setColumnWidth(1, 100);
-  ASG_IODD_Cat->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+  catalog_grid->setTextElideMode(Qt::ElideMiddle);
+  catalog_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+  catalog_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+  catalog_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  catalog_grid->verticalHeader()->hide();
+  catalog_grid->setWordWrap(false);
+  catalog_grid->horizontalHeader()->setStretchLastSection(true);
+  catalog_grid->setColumnWidth(0, 100);
+  catalog_grid->setColumnWidth(1, 100);
+  catalog_grid->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
   auto* body = new QVBoxLayout;
   body->setContentsMargins(12, 4, 12, 4);
   body->addWidget(filter_);
-  body->addWidget(ASG_IODD_Cat, 1);
+  body->addWidget(catalog_grid, 1);
   notice_ = new QLabel(this);
   notice_->setObjectName("CatalogNotice");
   notice_->setWordWrap(true);
@@ -183,10 +183,10 @@ CatalogDialog::CatalogDialog(AppState& state, QWidget* parent) : QDialog(parent)
   body->addWidget(notice_);
   layout->addLayout(body, 1);
 
-  QHBoxLayout* band = add_button_band(this, layout, &Btn_OK, &Btn_Cancel);
-  Btn_Add_IODD = new QPushButton(this);
-  Btn_Add_IODD->setObjectName("Btn_Add_IODD");
-  Btn_Add_IODD->setAutoDefault(false);
+  QHBoxLayout* band = add_button_band(this, layout, &ok_button, &cancel_button);
+  add_files_button = new QPushButton(this);
+  add_files_button->setObjectName("Btn_Add_IODD");
+  add_files_button->setAutoDefault(false);
   progress_ = new QProgressBar(this);
   progress_->setObjectName("ListingProgress");
   progress_->setMaximumWidth(220);
@@ -196,7 +196,7 @@ CatalogDialog::CatalogDialog(AppState& state, QWidget* parent) : QDialog(parent)
   stop_->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
   stop_->hide();
   band->insertSpacing(0, 12);
-  band->insertWidget(1, Btn_Add_IODD);
+  band->insertWidget(1, add_files_button);
   band->insertSpacing(2, 12);
   band->insertWidget(3, progress_);
   band->insertWidget(4, stop_);
@@ -215,12 +215,12 @@ CatalogDialog::CatalogDialog(AppState& state, QWidget* parent) : QDialog(parent)
     // The selection follows the filter: a hidden row cannot be the one OK binds.
     select_first_usable();
   });
-  connect(Btn_OK, &QPushButton::clicked, this, &CatalogDialog::choose);
+  connect(ok_button, &QPushButton::clicked, this, &CatalogDialog::choose);
   // Typing narrows the list, Enter takes the row it leaves selected.
   connect(filter_, &QLineEdit::returnPressed, this, &CatalogDialog::choose);
-  connect(ASG_IODD_Cat, &QTableView::doubleClicked, this, &CatalogDialog::choose);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(Btn_Add_IODD, &QPushButton::clicked, this, &CatalogDialog::add_description_clicked);
+  connect(catalog_grid, &QTableView::doubleClicked, this, &CatalogDialog::choose);
+  connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
+  connect(add_files_button, &QPushButton::clicked, this, &CatalogDialog::add_description_clicked);
   show_texts();
 }
 
@@ -229,13 +229,13 @@ CatalogDialog::~CatalogDialog() { stop_listing(); }
 void CatalogDialog::show_texts() {
   using namespace cf::ui;
   setWindowTitle(state_.text(kCatalogTitle));
-  L_SW_Desc->setText(state_.text(kCatalogDescription));
-  Btn_OK->setText(state_.text(kCatalogOk));
-  Btn_Cancel->setText(state_.text(kCatalogCancel));
-  Btn_Add_IODD->setText(state_.text(kCatalogAdd));
-  Btn_OK->setToolTip(state_.text(kCatalogOkHint));
-  Btn_Cancel->setToolTip(state_.text(kCatalogCancelHint));
-  Btn_Add_IODD->setToolTip(state_.text(kCatalogAddHint));
+  subtitle_label->setText(state_.text(kCatalogDescription));
+  ok_button->setText(state_.text(kCatalogOk));
+  cancel_button->setText(state_.text(kCatalogCancel));
+  add_files_button->setText(state_.text(kCatalogAdd));
+  ok_button->setToolTip(state_.text(kCatalogOkHint));
+  cancel_button->setToolTip(state_.text(kCatalogCancelHint));
+  add_files_button->setToolTip(state_.text(kCatalogAddHint));
   filter_->setPlaceholderText(state_.text(kCatalogFilter));
   filter_->setToolTip(state_.text(kCatalogFilterHint));
   stop_->setToolTip(state_.text(kCatalogCancel));
@@ -246,7 +246,7 @@ void CatalogDialog::showEvent(QShowEvent* event) {
   if (!order_) {
     order_ = cf::read_catalog_order(state_.paths);
     if (order_->column >= 0)
-      ASG_IODD_Cat->sortByColumn(order_->column, order_->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+      catalog_grid->sortByColumn(order_->column, order_->descending ? Qt::DescendingOrder : Qt::AscendingOrder);
   }
   filter_->setFocus();  // typing narrows the list at once
   read_catalog();
@@ -312,7 +312,7 @@ void CatalogDialog::read_catalog() {
           // cut in the middle and shown whole as its tooltip.
           const int shares[] = {180, 240};
           for (int column : {0, 1})
-            ASG_IODD_Cat->setColumnWidth(column, std::clamp(widest_name(column) + 12, 100, shares[column]));
+            catalog_grid->setColumnWidth(column, std::clamp(widest_name(column) + 12, 100, shares[column]));
           show_progress_.stop();
           progress_->hide();
           stop_->hide();
@@ -331,7 +331,7 @@ int CatalogDialog::widest_name(int column) const {
   int widest = 0;
   for (int row : model_->longest_rows(column, kMeasured))
     if (const QModelIndex shown = view_->mapFromSource(model_->index(row, column)); shown.isValid())
-      widest = std::max(widest, ASG_IODD_Cat->sizeHintForIndex(shown).width());
+      widest = std::max(widest, catalog_grid->sizeHintForIndex(shown).width());
   return widest;
 }
 
@@ -353,13 +353,13 @@ void CatalogDialog::take_listed() {
 
 // Without a selection, the first row shown that can be chosen (never a greyed one).
 void CatalogDialog::select_first_usable() {
-  if (!ASG_IODD_Cat->selectionModel()->selectedRows().isEmpty()) return;
+  if (!catalog_grid->selectionModel()->selectedRows().isEmpty()) return;
   for (int r = 0; r < view_->rowCount(); ++r)
-    if (view_->flags(view_->index(r, 0)) & Qt::ItemIsSelectable) return ASG_IODD_Cat->selectRow(r);
+    if (view_->flags(view_->index(r, 0)) & Qt::ItemIsSelectable) return catalog_grid->selectRow(r);
 }
 
 std::string CatalogDialog::selected_file() const {
-  const QModelIndexList rows = ASG_IODD_Cat->selectionModel()->selectedRows();
+  const QModelIndexList rows = catalog_grid->selectionModel()->selectedRows();
   if (rows.isEmpty()) return {};
   const cf::CatalogEntry* e = model_->entry(view_->mapToSource(rows.front()).row());
   return e ? e->file : std::string();
@@ -370,8 +370,8 @@ bool CatalogDialog::select_file(const std::string& file) {
     if (model_->entry(r)->file != file) continue;
     const QModelIndex shown = view_->mapFromSource(model_->index(r, 0));
     if (!shown.isValid()) return false;
-    ASG_IODD_Cat->selectRow(shown.row());
-    ASG_IODD_Cat->scrollTo(shown);
+    catalog_grid->selectRow(shown.row());
+    catalog_grid->scrollTo(shown);
     return true;
   }
   return false;

@@ -82,7 +82,7 @@ class CatalogDialog : public QDialog {
   bool listing() const { return worker_.joinable() && !finished_; }
   CatalogModel* model() const { return model_; }
   CatalogView* view() const { return view_; }
-  QTableView* grid() const { return ASG_IODD_Cat; }
+  QTableView* grid() const { return catalog_grid; }
   QLineEdit* filter() const { return filter_; }
   // Selects the row of that file, when it is listed and passes the filter.
   bool select_file(const std::string& file);
@@ -109,12 +109,12 @@ class CatalogDialog : public QDialog {
   QLineEdit* filter_ = nullptr;
   std::optional<cf::CatalogOrder> order_;  // as remembered, once read at the first showing
   std::string select_after_listing_;       // the file Add IODD wrote, chosen once it is listed
-  QTableView* ASG_IODD_Cat = nullptr;
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
-  QPushButton* Btn_OK = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
-  QPushButton* Btn_Add_IODD = nullptr;
+  QTableView* catalog_grid = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* subtitle_label = nullptr;
+  QPushButton* ok_button = nullptr;
+  QPushButton* cancel_button = nullptr;
+  QPushButton* add_files_button = nullptr;
   QLabel* notice_ = nullptr;  // what is wrong with the catalog index, when something is
   QProgressBar* progress_ = nullptr;
   QToolButton* stop_ = nullptr;

@@ -22,7 +22,7 @@ constexpr int kButtonsHeight = 40;
 UpdateDialog::UpdateDialog(AppState& state, QWidget* parent) : QDialog(parent), state_(state) {
   setObjectName("TFBoot");
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-  QVBoxLayout* layout = make_dialog_frame(this, &L_SW_Code, &L_SW_Desc);
+  QVBoxLayout* layout = make_dialog_frame(this, &title_label, &subtitle_label);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   panels_ = {address_panel(), options_panel(), button_panel()};
@@ -37,19 +37,19 @@ QWidget* UpdateDialog::address_panel() {
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(16, 0, 16, 0);
   row->setSpacing(4);
-  L_IP_Address = new QLabel(panel);
-  L_IP_Address->setObjectName("L_IP_Address");
-  row->addWidget(L_IP_Address);
+  ip_address_label = new QLabel(panel);
+  ip_address_label->setObjectName("L_IP_Address");
+  row->addWidget(ip_address_label);
   row->addStretch();
-  for (std::size_t i = 0; i < E_IP.size(); ++i) {
+  for (std::size_t i = 0; i < ip_octets.size(); ++i) {
     if (i > 0) row->addWidget(new QLabel(".", panel));
-    E_IP[i] = new QLineEdit("0", panel);
-    E_IP[i]->setObjectName(QString("E_IP%1").arg(i + 1));
-    E_IP[i]->setFixedWidth(44);
-    E_IP[i]->setAlignment(Qt::AlignCenter);
-    make_octet_edit(E_IP[i]);
-    E_IP[i]->installEventFilter(this);
-    row->addWidget(E_IP[i]);
+    ip_octets[i] = new QLineEdit("0", panel);
+    ip_octets[i]->setObjectName(QString("E_IP%1").arg(i + 1));
+    ip_octets[i]->setFixedWidth(44);
+    ip_octets[i]->setAlignment(Qt::AlignCenter);
+    make_octet_edit(ip_octets[i]);
+    ip_octets[i]->installEventFilter(this);
+    row->addWidget(ip_octets[i]);
   }
   return panel;
 }
@@ -60,29 +60,29 @@ QWidget* UpdateDialog::options_panel() {
   auto* column = new QVBoxLayout(panel);
   column->setContentsMargins(16, 2, 16, 2);
   column->setSpacing(2);
-  L_Update_Option = new QLabel(panel);
-  L_Update_Option->setObjectName("L_Update_Option");
-  column->addWidget(L_Update_Option);
+  update_option_label = new QLabel(panel);
+  update_option_label->setObjectName("L_Update_Option");
+  column->addWidget(update_option_label);
   auto* row = new QHBoxLayout;
-  CB_Update_Options = new QComboBox(panel);
-  CB_Update_Options->setObjectName("CB_Update_Options");
-  CB_Update_Options->setMinimumWidth(200);
-  connect(CB_Update_Options, &QComboBox::currentIndexChanged, this, [this] { show_option(); });
-  CB_Update_Option_Read_Back = new QCheckBox(panel);
-  CB_Update_Option_Read_Back->setObjectName("CB_Update_Option_Read_Back");
-  row->addWidget(CB_Update_Options);
+  update_options = new QComboBox(panel);
+  update_options->setObjectName("CB_Update_Options");
+  update_options->setMinimumWidth(200);
+  connect(update_options, &QComboBox::currentIndexChanged, this, [this] { show_option(); });
+  read_back_box = new QCheckBox(panel);
+  read_back_box->setObjectName("CB_Update_Option_Read_Back");
+  row->addWidget(update_options);
   row->addSpacing(16);
-  row->addWidget(CB_Update_Option_Read_Back);
+  row->addWidget(read_back_box);
   row->addStretch();
   column->addLayout(row);
   // What the dialog is waiting for; the panels above are blocked meanwhile.
-  L_Status = new QLabel(this);
-  L_Status->setObjectName("L_Status");
-  QFont bold = L_Status->font();
+  status_label = new QLabel(this);
+  status_label->setObjectName("L_Status");
+  QFont bold = status_label->font();
   bold.setBold(true);
-  L_Status->setFont(bold);
-  L_Status->setStyleSheet("color: #1a4f8b;");
-  column->addWidget(L_Status);
+  status_label->setFont(bold);
+  status_label->setStyleSheet("color: #1a4f8b;");
+  column->addWidget(status_label);
   return panel;
 }
 
@@ -92,66 +92,66 @@ QWidget* UpdateDialog::button_panel() {
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(16, 0, 12, 4);
   row->addStretch();
-  Btn_Update = new QPushButton(panel);
-  Btn_Update->setObjectName("Btn_Update");
-  Btn_Update->setAutoDefault(false);
-  Btn_Cancel = new QPushButton(panel);
-  Btn_Cancel->setObjectName("Btn_Cancel");
-  Btn_Cancel->setAutoDefault(false);
-  row->addWidget(Btn_Update);
-  row->addWidget(Btn_Cancel);
-  connect(Btn_Update, &QPushButton::clicked, this, &UpdateDialog::update_clicked);
-  connect(Btn_Cancel, &QPushButton::clicked, this, &UpdateDialog::reject);
+  update_button = new QPushButton(panel);
+  update_button->setObjectName("Btn_Update");
+  update_button->setAutoDefault(false);
+  cancel_button = new QPushButton(panel);
+  cancel_button->setObjectName("Btn_Cancel");
+  cancel_button->setAutoDefault(false);
+  row->addWidget(update_button);
+  row->addWidget(cancel_button);
+  connect(update_button, &QPushButton::clicked, this, &UpdateDialog::update_clicked);
+  connect(cancel_button, &QPushButton::clicked, this, &UpdateDialog::reject);
   return panel;
 }
 
 void UpdateDialog::show_texts() {
   setWindowTitle(state_.text(ui::kUpdateCaption));
-  L_SW_Desc->setText(state_.text(ui::kUpdateDescription));
-  L_IP_Address->setText(state_.text(ui::kUpdateIpAddress));
+  subtitle_label->setText(state_.text(ui::kUpdateDescription));
+  ip_address_label->setText(state_.text(ui::kUpdateIpAddress));
   for (int i = 0; i < ui::kUpdateIpHints.count; ++i)
-    E_IP[static_cast<std::size_t>(i)]->setToolTip(state_.text(ui::kUpdateIpHints[i]));
-  L_Update_Option->setText(state_.text(ui::kUpdateOptionsLabel));
-  CB_Update_Options->clear();
-  for (int i = 0; i < ui::kUpdateOptions.count; ++i) CB_Update_Options->addItem(state_.text(ui::kUpdateOptions[i]));
-  CB_Update_Options->setCurrentIndex(0);
-  CB_Update_Options->setToolTip(state_.text(ui::kUpdateOptionsHint));
-  CB_Update_Option_Read_Back->setText(state_.text(ui::kUpdateReadBack));
-  CB_Update_Option_Read_Back->setToolTip(state_.text(ui::kUpdateReadBackHint));
-  Btn_Cancel->setText(state_.text(ui::kUpdateCancel));
-  Btn_Cancel->setToolTip(state_.text(ui::kUpdateCancelHint));
+    ip_octets[static_cast<std::size_t>(i)]->setToolTip(state_.text(ui::kUpdateIpHints[i]));
+  update_option_label->setText(state_.text(ui::kUpdateOptionsLabel));
+  update_options->clear();
+  for (int i = 0; i < ui::kUpdateOptions.count; ++i) update_options->addItem(state_.text(ui::kUpdateOptions[i]));
+  update_options->setCurrentIndex(0);
+  update_options->setToolTip(state_.text(ui::kUpdateOptionsHint));
+  read_back_box->setText(state_.text(ui::kUpdateReadBack));
+  read_back_box->setToolTip(state_.text(ui::kUpdateReadBackHint));
+  cancel_button->setText(state_.text(ui::kUpdateCancel));
+  cancel_button->setToolTip(state_.text(ui::kUpdateCancelHint));
   show_option();
-  Btn_Update->setToolTip(state_.text(ui::kUpdateExecuteHint));
+  update_button->setToolTip(state_.text(ui::kUpdateExecuteHint));
 }
 
 // The button says what it sends: the option chosen.
 void UpdateDialog::show_option() {
-  Btn_Update->setText(qs(
-      cf::format_text(state_.texts.get(ui::kUpdateExecuteOption), {CB_Update_Options->currentText().toStdString()})));
+  update_button->setText(
+      qs(cf::format_text(state_.texts.get(ui::kUpdateExecuteOption), {update_options->currentText().toStdString()})));
 }
 
-void UpdateDialog::FormShow() {
+void UpdateDialog::prepare() {
   show_texts();
-  L_SW_Code->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
-  L_Status->clear();
+  title_label->setText(QString::fromUtf8(cf::ProductIdentity::product_code));
+  status_label->clear();
   // This configuration's gateway: the address it was last updated at, or its own.
   if (const auto parts = cf::split_ip(cf::offered_update_address(state_.paths, state_.project.folder)))
-    for (std::size_t i = 0; i < E_IP.size(); ++i) E_IP[i]->setText(qs((*parts)[i]));
-  CB_Update_Options->setCurrentIndex(static_cast<int>(memory_.option));
-  CB_Update_Option_Read_Back->setChecked(memory_.read_back);
-  E_IP[0]->setFocus();
+    for (std::size_t i = 0; i < ip_octets.size(); ++i) ip_octets[i]->setText(qs((*parts)[i]));
+  update_options->setCurrentIndex(static_cast<int>(memory_.option));
+  read_back_box->setChecked(memory_.read_back);
+  ip_octets[0]->setFocus();
 }
 
-int UpdateDialog::Open() {
-  FormShow();
+int UpdateDialog::run() {
+  prepare();
   return exec();
 }
 
 // "." is never typed into an address box; in the first three it moves on to the next.
 bool UpdateDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->text() == ".") {
-    for (std::size_t i = 0; i + 1 < E_IP.size(); ++i)
-      if (watched == E_IP[i]) E_IP[i + 1]->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 0; i + 1 < ip_octets.size(); ++i)
+      if (watched == ip_octets[i]) ip_octets[i + 1]->setFocus(Qt::TabFocusReason);
     return true;
   }
   return QDialog::eventFilter(watched, event);
@@ -161,17 +161,17 @@ void UpdateDialog::set_busy(bool busy, const QString& status) {
   busy_ = busy;
   for (QWidget* p : panels_)
     for (QWidget* w : p->findChildren<QWidget*>())
-      if (w != L_Status) w->setEnabled(!busy);
-  L_Status->setText(status);
+      if (w != status_label) w->setEnabled(!busy);
+  status_label->setText(status);
 }
 
 void UpdateDialog::update_clicked() {
   if (busy_) return;
   cf::UpdateJob job;
-  for (std::size_t i = 0; i < E_IP.size(); ++i) job.ip[i] = E_IP[i]->text().toStdString();
+  for (std::size_t i = 0; i < ip_octets.size(); ++i) job.ip[i] = ip_octets[i]->text().toStdString();
   static_assert(std::size(cf::kUpdateOptionNames) == ui::kUpdateOptions.count, "one text a choice");
-  job.option = cf::kUpdateOptionNames[static_cast<std::size_t>(std::max(0, CB_Update_Options->currentIndex()))].value;
-  job.read_back = CB_Update_Option_Read_Back->isChecked();
+  job.option = cf::kUpdateOptionNames[static_cast<std::size_t>(std::max(0, update_options->currentIndex()))].value;
+  job.read_back = read_back_box->isChecked();
 
   // The echo and the updater are waited for with the window painted and its input blocked.
   const cf::UpdateServices& outside = gui_hooks().update;
@@ -181,15 +181,15 @@ void UpdateDialog::update_clicked() {
     return wait_responsive([&] { return outside.echo(host, payload, sequence, timeout); });
   };
   services.ask = [&](const cf::Message& m) {
-    const QString waiting = L_Status->text();
-    L_Status->clear();  // nothing is sent while the question waits
+    const QString waiting = status_label->text();
+    status_label->clear();  // nothing is sent while the question waits
     const bool yes = show_message(this, state_, m, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    L_Status->setText(waiting);
+    status_label->setText(waiting);
     return yes;
   };
   services.start = [&](const std::filesystem::path& program, const std::filesystem::path& folder,
                        const cf::ProgramStarted& started) {
-    L_Status->setText(state_.text(ui::kUpdaterRunning));
+    status_label->setText(state_.text(ui::kUpdaterRunning));
     return wait_responsive([&] { return outside.start(program, folder, started); });
   };
   // The address as it is sent: " 1" or "001" as typed is 1.
@@ -202,7 +202,7 @@ void UpdateDialog::update_clicked() {
   const bool done = !r.build.refusal && !r.run.message && !r.still_running;
   set_busy(false, done ? qs(cf::format_text(state_.texts.get(ui::kUpdateDone), {address})) : QString());
   // The configuration alone, when the user chose it over missing firmware: shown as sent.
-  if (r.run.job_written) CB_Update_Options->setCurrentIndex(static_cast<int>(memory_.option));
+  if (r.run.job_written) update_options->setCurrentIndex(static_cast<int>(memory_.option));
   if (r.build.refusal && !r.declined) show_message(this, state_, *r.build.refusal);
   if (r.run.message) show_message(this, state_, *r.run.message);
   // Past the wait the window is the user's again; the locks stay with the updater until

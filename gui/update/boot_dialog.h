@@ -17,17 +17,17 @@ class UpdateDialog : public QDialog {
  public:
   UpdateDialog(AppState& state, QWidget* parent);
 
-  // FormShow, then the dialog modally.
-  int Open();
-  void FormShow();
+  // prepare, then the dialog modally.
+  int run();
+  void prepare();
   void show_texts();
 
-  std::array<QLineEdit*, 4> E_IP{};
-  QComboBox* CB_Update_Options = nullptr;
-  QCheckBox* CB_Update_Option_Read_Back = nullptr;
-  QPushButton* Btn_Update = nullptr;
-  QPushButton* Btn_Cancel = nullptr;
-  QLabel* L_Status = nullptr;
+  std::array<QLineEdit*, 4> ip_octets{};
+  QComboBox* update_options = nullptr;
+  QCheckBox* read_back_box = nullptr;
+  QPushButton* update_button = nullptr;
+  QPushButton* cancel_button = nullptr;
+  QLabel* status_label = nullptr;
 
   const cf::UpdateMemory& memory() const { return memory_; }
   bool busy() const { return busy_; }
@@ -50,9 +50,9 @@ class UpdateDialog : public QDialog {
   AppState& state_;
   cf::UpdateMemory memory_;  // kept while the program runs, never stored
   bool busy_ = false;
-  QLabel* L_SW_Code = nullptr;
-  QLabel* L_SW_Desc = nullptr;
-  QLabel* L_IP_Address = nullptr;
-  QLabel* L_Update_Option = nullptr;
+  QLabel* title_label = nullptr;
+  QLabel* subtitle_label = nullptr;
+  QLabel* ip_address_label = nullptr;
+  QLabel* update_option_label = nullptr;
   std::array<QWidget*, 3> panels_{};
 };

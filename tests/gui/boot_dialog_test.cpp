@@ -42,14 +42,14 @@ class BootDialogTest : public QObject {
   // The dialog shown without a nested event loop, as Step 4 would show it.
   UpdateDialog* open() {
     UpdateDialog* d = dialog();
-    d->FormShow();
+    d->prepare();
     d->show();
     d->activateWindow();
     if (!QTest::qWaitForWindowActive(d)) return nullptr;
     return d;
   }
   void type_address(UpdateDialog* d, const QStringList& parts) {
-    for (int i = 0; i < 4; ++i) d->E_IP[static_cast<std::size_t>(i)]->setText(parts[i]);
+    for (int i = 0; i < 4; ++i) d->ip_octets[static_cast<std::size_t>(i)]->setText(parts[i]);
   }
   // The updater recorded, and running until `release` is set.
   void hold_updater_until(std::atomic<bool>& release) {
@@ -160,26 +160,26 @@ class BootDialogTest : public QObject {
       if (k.configuration)
         QVERIFY(!cf::remember_update_address(window_->state().paths, projects / k.configuration, k.remembered));
       type_address(dialog(), {"7", "7", "7", "7"});
-      dialog()->FormShow();
-      for (int i = 0; i < 4; ++i) QCOMPARE(dialog()->E_IP[static_cast<std::size_t>(i)]->text(), k.boxes[i]);
+      dialog()->prepare();
+      for (int i = 0; i < 4; ++i) QCOMPARE(dialog()->ip_octets[static_cast<std::size_t>(i)]->text(), k.boxes[i]);
     }
   }
 
   void dotMovesToTheNextBoxAndIsNeverTyped() {
     UpdateDialog* d = open();
     QVERIFY(d);
-    QCOMPARE(QApplication::focusWidget(), d->E_IP[0]);
-    d->E_IP[1]->setFocus();
-    d->E_IP[1]->setText("168");
-    QTest::keyClick(d->E_IP[1], '.');
-    QCOMPARE(d->E_IP[1]->text(), QString("168"));
-    QCOMPARE(QApplication::focusWidget(), d->E_IP[2]);
-    d->E_IP[3]->setFocus();
-    d->E_IP[3]->setText("20");
-    QTest::keyClick(d->E_IP[3], '.');
-    QTest::keyClick(d->E_IP[3], '5');
-    QCOMPARE(d->E_IP[3]->text(), QString("205"));
-    QCOMPARE(QApplication::focusWidget(), d->E_IP[3]);
+    QCOMPARE(QApplication::focusWidget(), d->ip_octets[0]);
+    d->ip_octets[1]->setFocus();
+    d->ip_octets[1]->setText("168");
+    QTest::keyClick(d->ip_octets[1], '.');
+    QCOMPARE(d->ip_octets[1]->text(), QString("168"));
+    QCOMPARE(QApplication::focusWidget(), d->ip_octets[2]);
+    d->ip_octets[3]->setFocus();
+    d->ip_octets[3]->setText("20");
+    QTest::keyClick(d->ip_octets[3], '.');
+    QTest::keyClick(d->ip_octets[3], '5');
+    QCOMPARE(d->ip_octets[3]->text(), QString("205"));
+    QCOMPARE(QApplication::focusWidget(), d->ip_octets[3]);
   }
 
   // A click into an octet selects it, so what is typed replaces it; an octet takes three
@@ -187,9 +187,9 @@ class BootDialogTest : public QObject {
   void anOctetTakesThreeDigitsUpTo255() {
     UpdateDialog* d = open();
     QVERIFY(d);
-    QLineEdit* first = d->E_IP[0];
+    QLineEdit* first = d->ip_octets[0];
     first->setText("192");
-    d->E_IP[1]->setFocus();
+    d->ip_octets[1]->setFocus();
     QTest::mouseClick(first, Qt::LeftButton, {}, first->rect().center());
     QTRY_COMPARE(first->selectedText(), QString("192"));
     QTest::keyClicks(first, "19102");
@@ -212,16 +212,16 @@ class BootDialogTest : public QObject {
     UpdateDialog* d = open();
     QVERIFY(d);
     type_address(d, {"127", "0", "0", "1"});
-    d->CB_Update_Options->setCurrentIndex(1);  // firmware only
-    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    d->update_options->setCurrentIndex(1);  // firmware only
+    QTest::mouseClick(d->update_button, Qt::LeftButton);
     QCOMPARE(int(messages.shown.size()), 1);
     QVERIFY2(messages.shown[0].text.startsWith("Error! The firmware files Sim52816.sim, web_files_io_link.bin are"),
              qPrintable(messages.shown[0].text));
     QVERIFY(started_.empty());
 
-    d->CB_Update_Options->setCurrentIndex(0);  // firmware and configuration
+    d->update_options->setCurrentIndex(0);  // firmware and configuration
     messages.answer = QMessageBox::No;
-    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QTest::mouseClick(d->update_button, Qt::LeftButton);
     QCOMPARE(int(messages.shown.size()), 2);
     QCOMPARE(messages.shown[1].severity, cf::Severity::Question);
     QVERIFY2(messages.shown[1].text.endsWith("Update the configuration only?"), qPrintable(messages.shown[1].text));
@@ -229,11 +229,11 @@ class BootDialogTest : public QObject {
     QVERIFY(!fs::exists(program() / "PROJECTS" / "Plant" / "bin" / "bank1.bin"));
 
     messages.answer = QMessageBox::Yes;
-    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QTest::mouseClick(d->update_button, Qt::LeftButton);
     QCOMPARE(int(messages.shown.size()), 3);
     QCOMPARE(int(started_.size()), 1);
     QVERIFY(cf::test::read_text(job()).find("Sim52816") == std::string::npos);
-    QCOMPARE(d->CB_Update_Options->currentIndex(), 2);  // shown as sent: the configuration
+    QCOMPARE(d->update_options->currentIndex(), 2);  // shown as sent: the configuration
     d->reject();
   }
 
@@ -248,27 +248,27 @@ class BootDialogTest : public QObject {
     UpdateDialog* d = open();
     QVERIFY(d);
     type_address(d, {"127", "0", "0", " 1"});
-    d->CB_Update_Options->setCurrentIndex(2);
-    QCOMPARE(d->Btn_Update->text(), QString("Execute Update Configuration"));  // says what it sends
-    d->CB_Update_Options->setCurrentIndex(1);
-    QCOMPARE(d->Btn_Update->text(), QString("Execute Update Firmware"));
-    d->CB_Update_Option_Read_Back->setChecked(false);
+    d->update_options->setCurrentIndex(2);
+    QCOMPARE(d->update_button->text(), QString("Execute Update Configuration"));  // says what it sends
+    d->update_options->setCurrentIndex(1);
+    QCOMPARE(d->update_button->text(), QString("Execute Update Firmware"));
+    d->read_back_box->setChecked(false);
     QString waiting;
-    QTimer::singleShot(0, [&] { waiting = d->L_Status->text(); });
+    QTimer::singleShot(0, [&] { waiting = d->status_label->text(); });
     QTimer::singleShot(100, [&] {
-      status = d->L_Status->text();
-      update_enabled = d->Btn_Update->isEnabled();
+      status = d->status_label->text();
+      update_enabled = d->update_button->isEnabled();
       screenshot(d, "update_dialog_updater_running");
       release = true;
     });
-    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QTest::mouseClick(d->update_button, Qt::LeftButton);
     QVERIFY(messages.shown.empty());
     QCOMPARE(waiting, QString("Waiting for the device 127.0.0.1 to answer..."));  // as sent, not as typed
     QCOMPARE(status, QString("The update program is running..."));
     // Done is said where the user looks.
-    QCOMPARE(d->L_Status->text(), QString("Update of 127.0.0.1 done: the update program ended without error"));
+    QCOMPARE(d->status_label->text(), QString("Update of 127.0.0.1 done: the update program ended without error"));
     QVERIFY(!update_enabled);
-    QVERIFY(d->Btn_Update->isEnabled());
+    QVERIFY(d->update_button->isEnabled());
     QVERIFY(d->isVisible());  // stays open for another update
     QCOMPARE(window_->state().settings.ipaddress, std::string("127.0.0.1"));
     QCOMPARE(d->memory().option, cf::UpdateOption::Firmware);
@@ -281,12 +281,12 @@ class BootDialogTest : public QObject {
 
     // The next showing starts from what was remembered.
     d->hide();
-    d->CB_Update_Options->setCurrentIndex(0);
+    d->update_options->setCurrentIndex(0);
     type_address(d, {"0", "0", "0", "0"});
-    d->FormShow();
-    QCOMPARE(d->CB_Update_Options->currentIndex(), 1);
-    QVERIFY(!d->CB_Update_Option_Read_Back->isChecked());
-    QCOMPARE(d->E_IP[3]->text(), QString("1"));
+    d->prepare();
+    QCOMPARE(d->update_options->currentIndex(), 1);
+    QVERIFY(!d->read_back_box->isChecked());
+    QCOMPARE(d->ip_octets[3]->text(), QString("1"));
   }
 
   // Execute runs the command line's update: the images built again, and the configuration
@@ -308,7 +308,7 @@ class BootDialogTest : public QObject {
     QVERIFY(d);
     QVERIFY(!fs::exists(folder / "bin" / "bank2.bin"));
     type_address(d, {"127", "0", "0", "1"});
-    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QTest::mouseClick(d->update_button, Qt::LeftButton);
     QVERIFY(messages.shown.empty());
     QCOMPARE(int(started_.size()), 1);
     QVERIFY(built_before_running);
@@ -337,11 +337,11 @@ class BootDialogTest : public QObject {
             Qt::LeftButton, type);
     };
     QTimer::singleShot(100, [&] {
-      queue_click(d->Btn_Update);
+      queue_click(d->update_button);
       queue_click(d->findChild<QPushButton*>("Btn_Cancel"));
       QTimer::singleShot(100, [&] { release = true; });
     });
-    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QTest::mouseClick(d->update_button, Qt::LeftButton);
     QTest::qWait(300);
     QCOMPARE(int(started_.size()), 1);
     QVERIFY(d->isVisible());
@@ -371,8 +371,8 @@ class BootDialogTest : public QObject {
       script(k.steps);
       window_->state().settings.ipaddress = "192.168.2.205";
       type_address(d, k.address);
-      d->CB_Update_Options->setCurrentIndex(2);
-      QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+      d->update_options->setCurrentIndex(2);
+      QTest::mouseClick(d->update_button, Qt::LeftButton);
       QCOMPARE(int(messages.shown.size()), 1);
       QCOMPARE(messages.last(), k.message);
       QCOMPARE(messages.shown[0].severity, k.severity);
@@ -390,7 +390,7 @@ class BootDialogTest : public QObject {
     UpdateDialog* d = open();
     QVERIFY(d);
     type_address(d, {"127", "0", "0", "1"});
-    QTest::mouseClick(d->Btn_Update, Qt::LeftButton);
+    QTest::mouseClick(d->update_button, Qt::LeftButton);
     QCOMPARE(int(messages.shown.size()), 1);
     QVERIFY2(messages.last().contains(QString::fromStdString((program() / "Ethernet_Update").string())),
              qPrintable(messages.last()));

@@ -86,13 +86,13 @@ class OptionsDialogTest : public QObject {
   void start() { window_ = std::make_unique<MainWindow>(program()); }
   // Shown without a nested event loop, as the Options button shows it.
   OptionsDialog* open() {
-    options()->FormShow();
+    options()->prepare();
     options()->show();
     return QTest::qWaitForWindowExposed(options()) ? options() : nullptr;
   }
   QStringList visible_languages() {
     QStringList names;
-    for (ClickableLabel* l : options()->L_L)
+    for (ClickableLabel* l : options()->language_labels)
       if (l->isVisibleTo(options())) names << l->text();
     return names;
   }
@@ -105,12 +105,12 @@ class OptionsDialogTest : public QObject {
   QString check_now(VersionServer& server) {
     gui_hooks().version_url = server.url();
     OptionsDialog* d = open();
-    d->PageControl->setCurrentIndex(1);
-    d->CB_En_Con->setChecked(true);
-    d->CB_Update->setChecked(true);
-    QTest::mouseClick(d->Btn_Check_Update, Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return d->LL_Check_Update->isVisible(); }, 5000)) return "(no answer)";
-    return d->LL_Check_Update->text();
+    d->tabs->setCurrentIndex(1);
+    d->online_box->setChecked(true);
+    d->update_check_box->setChecked(true);
+    QTest::mouseClick(d->check_update_button, Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return d->check_update_link->isVisible(); }, 5000)) return "(no answer)";
+    return d->check_update_link->text();
   }
 
  private slots:
@@ -141,23 +141,23 @@ class OptionsDialogTest : public QObject {
       start();
       OptionsDialog* d = open();
       QVERIFY(d);
-      QCOMPARE(d->PageControl->currentIndex(), 0);
-      QCOMPARE(d->L_Page_Lang->text(), k.first_page_label);
-      QVERIFY(!d->Btn_Prev->isVisibleTo(d));
-      QCOMPARE(d->Btn_Next->isVisibleTo(d), k.files > 6);  // none on page 1 of 0
+      QCOMPARE(d->tabs->currentIndex(), 0);
+      QCOMPARE(d->language_page_caption->text(), k.first_page_label);
+      QVERIFY(!d->previous_button->isVisibleTo(d));
+      QCOMPARE(d->next_button->isVisibleTo(d), k.files > 6);  // none on page 1 of 0
       if (k.files == 0) {
         QVERIFY(visible_languages().isEmpty());
         continue;
       }
       QCOMPARE(visible_languages().first(), QString("LangA"));
-      while (d->Btn_Next->isVisibleTo(d)) QTest::mouseClick(d->Btn_Next, Qt::LeftButton);
-      QCOMPARE(d->L_Page_Lang->text(), k.last_page_label);
+      while (d->next_button->isVisibleTo(d)) QTest::mouseClick(d->next_button, Qt::LeftButton);
+      QCOMPARE(d->language_page_caption->text(), k.last_page_label);
       QCOMPARE(int(visible_languages().size()), k.last_page_slots);
-      QCOMPARE(d->Btn_Prev->isVisibleTo(d), k.files > 6);
+      QCOMPARE(d->previous_button->isVisibleTo(d), k.files > 6);
       if (k.files == 13) {
         QCOMPARE(visible_languages(), QStringList{"LangM"});
-        QTest::mouseClick(d->Btn_Prev, Qt::LeftButton);
-        QCOMPARE(d->L_Page_Lang->text(), QString("Page 2 / 3"));
+        QTest::mouseClick(d->previous_button, Qt::LeftButton);
+        QCOMPARE(d->language_page_caption->text(), QString("Page 2 / 3"));
         QCOMPARE(visible_languages().first(), QString("LangG"));
         screenshot(d, "options_page_2_of_3");
       }
@@ -185,7 +185,7 @@ class OptionsDialogTest : public QObject {
     fs::remove(languages() / "DefaultFlag.bmp");
     d = open();
     QVERIFY(!d->I_L[3]->isVisibleTo(d));
-    QVERIFY(d->L_L[3]->isVisibleTo(d));
+    QVERIFY(d->language_labels[3]->isVisibleTo(d));
   }
 
   void choosingALanguageChangesEveryDialogAtOnceButStoresItOnlyOnOk() {
@@ -198,7 +198,7 @@ class OptionsDialogTest : public QObject {
       return answer;
     };
     OptionsDialog* d = open();
-    QTest::mouseClick(d->L_L[0], Qt::LeftButton);  // Deutsch, answered No
+    QTest::mouseClick(d->language_labels[0], Qt::LeftButton);  // Deutsch, answered No
     QCOMPARE(questions, QStringList{"Do you want to change the Language from English to Deutsch?"});
     QCOMPARE(window_->findChild<QPushButton*>("Btn_New")->text(), QString("New Configuration"));
     QCOMPARE(d->Language_In_Use(), QString("English"));
@@ -206,17 +206,17 @@ class OptionsDialogTest : public QObject {
     answer = QMessageBox::Yes;
     QTest::mouseClick(d->I_L[2], Qt::LeftButton);  // Italiano, by its flag
     QCOMPARE(window_->findChild<QPushButton*>("Btn_New")->text(), QString("Nuova configurazione"));
-    QCOMPARE(d->PageControl->tabText(0), QString("Lingua"));
-    QCOMPARE(d->L_Sel_Lang->text(), QString("Lingua selezionata : Italiano"));
+    QCOMPARE(d->tabs->tabText(0), QString("Lingua"));
+    QCOMPARE(d->language_caption->text(), QString("Lingua selezionata : Italiano"));
     QCOMPARE(window_->bootDialog()->windowTitle(), QString("Aggiorna dispositivo via Ethernet (UDP)"));
     QCOMPARE(window_->parGenDialog()->windowTitle(), QString("Imposta comunicazione"));
     QCOMPARE(window_->state().settings.language, std::string("English"));
 
-    QTest::mouseClick(d->L_L[0], Qt::LeftButton);  // and on to German, asked in Italian
+    QTest::mouseClick(d->language_labels[0], Qt::LeftButton);  // and on to German, asked in Italian
     QCOMPARE(questions.last(), QString("Cambiare la lingua da Italiano a Deutsch?"));
     QCOMPARE(window_->findChild<QPushButton*>("Btn_New")->text(), QString("Neue Konfiguration"));
     for (int page = 0; page < 3; ++page) {
-      d->PageControl->setCurrentIndex(page);
+      d->tabs->setCurrentIndex(page);
       QApplication::processEvents();  // the layouts follow the new texts
       screenshot(d, ("options_german_" + std::to_string(page)).c_str());
       QVERIFY2(clipped_widgets(*d).isEmpty(), qPrintable(clipped_widgets(*d).join(", ")));
@@ -227,7 +227,7 @@ class OptionsDialogTest : public QObject {
     QVERIFY2(clipped_widgets(*window_).isEmpty(), qPrintable(clipped_widgets(*window_).join(", ")));
 
     // Cancel: the texts stay for now, the stored language does not change.
-    QTest::mouseClick(d->Btn_Cancel, Qt::LeftButton);
+    QTest::mouseClick(d->cancel_button, Qt::LeftButton);
     QCOMPARE(window_->state().settings.language, std::string("English"));
     window_->close();
     start();
@@ -235,8 +235,8 @@ class OptionsDialogTest : public QObject {
 
     // OK stores it; the next start is in that language.
     d = open();
-    QTest::mouseClick(d->L_L[2], Qt::LeftButton);
-    QTest::mouseClick(d->Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(d->language_labels[2], Qt::LeftButton);
+    QTest::mouseClick(d->ok_button, Qt::LeftButton);
     QCOMPARE(window_->state().settings.language, std::string("Italiano"));
     window_->close();
     start();
@@ -247,7 +247,7 @@ class OptionsDialogTest : public QObject {
     QVERIFY2(clipped_widgets(*window_).isEmpty(), qPrintable(clipped_widgets(*window_).join(", ")));
     d = open();
     for (int page = 0; page < 3; ++page) {
-      d->PageControl->setCurrentIndex(page);
+      d->tabs->setCurrentIndex(page);
       QApplication::processEvents();
       QVERIFY2(clipped_widgets(*d).isEmpty(), qPrintable(clipped_widgets(*d).join(", ")));
       screenshot(d, ("options_italian_" + std::to_string(page)).c_str());
@@ -292,10 +292,10 @@ class OptionsDialogTest : public QObject {
         QVERIFY(!cf::create_configuration(window_->state().paths, "Plant"));
       cf::activate_configuration(window_->state().paths, window_->state().project, "Plant");
       window_->show_texts();
-      window_->bootDialog()->FormShow();
-      options()->FormShow();
-      QVERIFY(!window_->parGenDialog()->Load());
-      QVERIFY(window_->setAccessDialog()->Load());
+      window_->bootDialog()->prepare();
+      options()->prepare();
+      QVERIFY(!window_->parGenDialog()->load());
+      QVERIFY(window_->setAccessDialog()->load());
       window_->catalogDialog()->read_catalog();
       const std::pair<QWidget*, const char*> dialogs[] = {
           {window_.get(), "main_window"},        {window_->newProjectDialog(), "new"},
@@ -323,26 +323,26 @@ class OptionsDialogTest : public QObject {
   void checkBoxesEnableTheCheckAndOkSetsTheTimer() {
     start();
     OptionsDialog* d = open();
-    QVERIFY(!d->CB_En_Con->isChecked());
-    QVERIFY(!d->CB_Update->isEnabled());
-    QVERIFY(!d->Btn_Check_Update->isEnabled());
-    d->CB_En_Con->setChecked(true);
-    QVERIFY(d->CB_Update->isEnabled());
-    QVERIFY(!d->Btn_Check_Update->isEnabled());
-    d->CB_Update->setChecked(true);
-    QVERIFY(d->Btn_Check_Update->isEnabled());
-    d->CB_En_Con->setChecked(false);  // the tick stays, disabled
-    QVERIFY(d->CB_Update->isChecked());
-    QVERIFY(!d->CB_Update->isEnabled());
-    QVERIFY(!d->Btn_Check_Update->isEnabled());
+    QVERIFY(!d->online_box->isChecked());
+    QVERIFY(!d->update_check_box->isEnabled());
+    QVERIFY(!d->check_update_button->isEnabled());
+    d->online_box->setChecked(true);
+    QVERIFY(d->update_check_box->isEnabled());
+    QVERIFY(!d->check_update_button->isEnabled());
+    d->update_check_box->setChecked(true);
+    QVERIFY(d->check_update_button->isEnabled());
+    d->online_box->setChecked(false);  // the tick stays, disabled
+    QVERIFY(d->update_check_box->isChecked());
+    QVERIFY(!d->update_check_box->isEnabled());
+    QVERIFY(!d->check_update_button->isEnabled());
 
     // OK through the main window's Options button: stored, saved, the timer follows.
     const auto ok_with = [&](bool internet, bool check) {
       when_modal([&](QDialog*) {
-        options()->CB_En_Con->setChecked(internet);
-        options()->CB_Update->setChecked(check);
-        options()->CB_Soft_Set_Jump_Table->setChecked(true);
-        QTest::mouseClick(options()->Btn_OK, Qt::LeftButton);
+        options()->online_box->setChecked(internet);
+        options()->update_check_box->setChecked(check);
+        options()->jump_table_box->setChecked(true);
+        QTest::mouseClick(options()->ok_button, Qt::LeftButton);
       });
       d->hide();
       QTest::mouseClick(window_->findChild<QToolButton*>("Btn_Opz"), Qt::LeftButton);
@@ -405,12 +405,12 @@ class OptionsDialogTest : public QObject {
     }
     gui_hooks().version_url = url;
     OptionsDialog* d = open();
-    d->PageControl->setCurrentIndex(1);
-    d->CB_En_Con->setChecked(true);
-    d->CB_Update->setChecked(true);
-    QTest::mouseClick(d->Btn_Check_Update, Qt::LeftButton);
-    QVERIFY(QTest::qWaitFor([&] { return d->LL_Check_Update->isVisible(); }, 5000));
-    QCOMPARE(d->LL_Check_Update->text(), QString("No Update Available"));
+    d->tabs->setCurrentIndex(1);
+    d->online_box->setChecked(true);
+    d->update_check_box->setChecked(true);
+    QTest::mouseClick(d->check_update_button, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return d->check_update_link->isVisible(); }, 5000));
+    QCOMPARE(d->check_update_link->text(), QString("No Update Available"));
   }
 
   void timerTickShowsTheUpdateLink() {

@@ -38,7 +38,7 @@ class ParGenDialogTest : public QObject {
   // Loads and shows the dialog without a nested event loop.
   CommunicationDialog* open() {
     CommunicationDialog* d = dialog();
-    if (d->Load()) return nullptr;
+    if (d->load()) return nullptr;
     d->show();
     d->activateWindow();  // key focus needs the active window, also on a display without a window manager
     if (!QTest::qWaitForWindowActive(d)) return nullptr;
@@ -77,8 +77,8 @@ class ParGenDialogTest : public QObject {
       QCOMPARE(p->edit(Comm::Modbus_TCP_Slave_SM4)->text(), QString("0"));
       QCOMPARE(p->edit(Comm::Modbus_TCP_Slave_GAT4)->text(), QString("1"));
       QCOMPARE(p->edit(Comm::Modbus_TCP_Slave_Port)->text(), QString("502"));
-      QCOMPARE(p->CB_IOLink_SelectDevice()->currentIndex(), 0);
-      QCOMPARE(p->CB_IOLink_SelectDevice()->count(), 11);
+      QCOMPARE(p->variant_box()->currentIndex(), 0);
+      QCOMPARE(p->variant_box()->count(), 11);
       for (Comm c : {Comm::Eth_Conn_DHCP_Cable, Comm::Eth_Conn_DHCP_WiFi, Comm::Eth_Conn_Enable_DNS,
                      Comm::Modbus_TCP_Slave_EN_GAT, Comm::Modbus_TCP_Slave_Read_Input_Register})
         QVERIFY(!p->check(c)->isChecked());
@@ -103,7 +103,7 @@ class ParGenDialogTest : public QObject {
     QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_SM3)->text(), QString("128"));
     QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_SM4)->text(), QString("0"));
     QCOMPARE(d->edit(Comm::Modbus_TCP_Slave_IP4)->text(), QString("77"));
-    QCOMPARE(d->CB_IOLink_SelectDevice()->currentText(), QString("GW52816-A1-8A"));
+    QCOMPARE(d->variant_box()->currentText(), QString("GW52816-A1-8A"));
     QCOMPARE(d->edit(Comm::WebServer_Username)->text(), QString("admin"));
     QVERIFY(d->check(Comm::Eth_Conn_DHCP_Cable)->isChecked());
     QVERIFY(!d->edit(Comm::Modbus_TCP_Slave_IP1)->isEnabled());
@@ -392,7 +392,7 @@ class ParGenDialogTest : public QObject {
     QApplication::processEvents();
     QScrollBar* bar = d->findChild<QScrollArea*>("CPG")->verticalScrollBar();
     QVERIFY(bar->maximum() > 0);
-    QComboBox* combo = d->CB_IOLink_SelectDevice();
+    QComboBox* combo = d->variant_box();
     QWheelEvent down(QPointF(5, 5), combo->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(combo, &down);

@@ -71,7 +71,7 @@ class SetAccessDialogTest : public QObject {
 
   // Opens the editor without a nested event loop.
   ChannelEditorDialog* open() {
-    if (!editor()->Load()) return nullptr;
+    if (!editor()->load()) return nullptr;
     editor()->show();
     return QTest::qWaitForWindowExposed(editor()) ? editor() : nullptr;
   }
