@@ -27,21 +27,27 @@ int cmd_catalog_list(Context& c, const CommandArgs& a) {
   std::sort(entries.begin(), entries.end(),
             [](const CatalogEntry* x, const CatalogEntry* y) { return x->file < y->file; });
   if (a.json) {
-    const auto id = [](std::int64_t n) { return n < 0 ? std::string("null") : std::to_string(n); };
-    c.out << "{\n  \"files\": " << json_array(entries, [&](const CatalogEntry* listed_entry) {
-      const CatalogEntry& e = *listed_entry;
-      std::string pictures = "[", products = "[";
-      for (std::size_t i = 0; i < e.pictures.size(); ++i) pictures += (i ? ", " : "") + json_string(e.pictures[i]);
-      for (std::size_t i = 0; i < e.product_ids.size(); ++i)
-        products += (i ? ", " : "") + json_string(e.product_ids[i]);
-      return "{\"file\": " + json_string(e.file) + ", \"path\": " + json_path(e.path()) +
-             ", \"readable\": " + json_bool(e.problem.empty()) +
-             ", \"problem\": " + (e.problem.empty() ? "null" : json_string(e.problem)) +
-             ", \"vendor\": " + json_string(e.vendor) + ", \"device\": " + json_string(e.device) +
-             ", \"vendor_id\": " + id(e.vendor_id) + ", \"device_id\": " + id(e.device_id) +
-             ", \"product_ids\": " + products + "], \"revision\": " + json_string(e.revision) +
-             ", \"pictures\": " + pictures + "]}";
-    }) << "\n}\n";
+    const auto id = [](std::int64_t n) { return n < 0 ? Json() : Json(n); };
+    const auto texts = [](const std::vector<std::string>& list) {
+      return json_array_of(
+          list, [](const std::string& t) { return Json(t); }, Json::Layout::Line);
+    };
+    c.out << json_document(
+        Json::object(Json::Layout::Lines).add("files", json_array_of(entries, [&](const CatalogEntry* listed_entry) {
+                                                const CatalogEntry& e = *listed_entry;
+                                                return Json::object()
+                                                    .add("file", e.file)
+                                                    .add("path", json_path(e.path()))
+                                                    .add("readable", e.problem.empty())
+                                                    .add("problem", e.problem.empty() ? Json() : Json(e.problem))
+                                                    .add("vendor", e.vendor)
+                                                    .add("device", e.device)
+                                                    .add("vendor_id", id(e.vendor_id))
+                                                    .add("device_id", id(e.device_id))
+                                                    .add("product_ids", texts(e.product_ids))
+                                                    .add("revision", e.revision)
+                                                    .add("pictures", texts(e.pictures));
+                                              })));
     return 0;
   }
   for (const CatalogEntry* listed_entry : entries) {

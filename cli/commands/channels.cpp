@@ -143,26 +143,26 @@ std::string field_heading(const Names& names) {
 }
 
 template <class Info, class Record>
-std::string json_value(const Info& f, const Record& r) {
-  if (f.flag) return json_bool(r.*f.flag);
-  if (f.number) return std::to_string(r.*f.number);
-  if (f.input_type) return json_string(stored_name(r.*f.input_type));
-  return f.json_as == JsonAs::Number ? json_number_or_text(r.*f.text) : json_string(r.*f.text);
+Json json_value(const Info& f, const Record& r) {
+  if (f.flag) return r.*f.flag;
+  if (f.number) return r.*f.number;
+  if (f.input_type) return stored_name(r.*f.input_type);
+  return f.json_as == JsonAs::Number ? Json::number_or_text(r.*f.text) : Json(r.*f.text);
 }
 
 // One record as JSON: its keys, then `middle` (what the description names it), then its
 // other fields in their order.
 template <class Info, std::size_t N, class Record>
-std::string json_record(const Info (&table)[N], const Record& r, const std::string& middle = {}) {
-  std::string out;
-  const auto add = [&out](const std::string& pair) { out += (out.empty() ? "" : ", ") + pair; };
+Json json_record(const Info (&table)[N], const Record& r,
+                 const std::vector<std::pair<std::string, Json>>& middle = {}) {
+  Json out = Json::object();
   for (const Info& f : table)
-    if (f.key && f.json) add(json_string(f.json) + ": " + json_value(f, r));
-  if (!middle.empty()) add(middle);
+    if (f.key && f.json) out.add(f.json, json_value(f, r));
+  for (const auto& [key, value] : middle) out.add(key, value);
   for (int place = 1; place <= static_cast<int>(N); ++place)
     for (const Info& f : table)
-      if (!f.key && f.json && f.place == place) add(json_string(f.json) + ": " + json_value(f, r));
-  return "{" + out + "}";
+      if (!f.key && f.json && f.place == place) out.add(f.json, json_value(f, r));
+  return out;
 }
 
 }  // namespace
@@ -208,50 +208,46 @@ void show_port(Context& c, const ChannelSet& set, int ch) {
 void show_port_json(Context& c, const std::string& name, const ChannelSet& set, int ch) {
   const Channel& p = set.channel(ch);
   const PortRow row = port_row(set, ch);
-  c.out << "{\n  \"configuration\": " << json_string(name) << ",\n  \"port\": " << ch + 1
-        << ",\n  \"mode\": " << json_string(stored_name(p.mode)) << ",\n  \"device\": ";
+  Json out = Json::object(Json::Layout::Lines);
+  out.add("configuration", name).add("port", ch + 1).add("mode", stored_name(p.mode));
   if (row.file.empty())
-    c.out << "null";
+    out.add("device", Json());
   else
-    c.out << "{\"file\": " << json_string(row.file) << ", \"vendor\": " << json_string(row.vendor)
-          << ", \"device\": " << json_string(row.device) << ", \"readable\": " << json_bool(set.iodd(ch) != nullptr)
-          << "}";
-  c.out << ",\n  \"pins\": " << json_record(kPinFieldTable, p);
+    out.add("device", Json::object()
+                          .add("file", row.file)
+                          .add("vendor", row.vendor)
+                          .add("device", row.device)
+                          .add("readable", set.iodd(ch) != nullptr));
+  out.add("pins", json_record(kPinFieldTable, p));
   const Iodd* d = set.iodd(ch);
-  std::vector<std::string> variants;
-  if (d) {
-    const std::vector<std::string> entries = condition_entries(*d);
-    for (std::size_t i = 0; i < entries.size(); ++i)
-      variants.push_back("{\"number\": " + std::to_string(i + 1) + ", \"text\": " + json_string(entries[i]) +
-                         ", \"chosen\": " + json_bool(static_cast<int>(i) == p.condition) + "}");
-  }
-  c.out << ",\n  \"variants\": " << json_array(variants, [](const std::string& v) { return v; });
+  const std::vector<std::string> entries = d ? condition_entries(*d) : std::vector<std::string>{};
+  Json variants = Json::array(Json::Layout::Lines);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    variants.push(
+        Json::object().add("number", i + 1).add("text", entries[i]).add("chosen", static_cast<int>(i) == p.condition));
+  out.add("variants", std::move(variants));
   for (const bool in : {true, false}) {
     const std::vector<ProcessDataRow> rows = d ? process_data_rows(set, ch, in) : std::vector<ProcessDataRow>{};
-    std::vector<std::string> items;
+    Json items = Json::array(Json::Layout::Lines);
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const ProcessDataRow& r = rows[i];
-      items.push_back(json_record(kProcessDataFieldTable, r.values,
-                                  "\"row\": " + std::to_string(i + 1) + ", \"id\": " + json_string(r.id) +
-                                      ", \"subindex\": " + json_string(r.subindex) +
-                                      ", \"name\": " + json_string(r.name)));
+      items.push(json_record(kProcessDataFieldTable, r.values,
+                             {{"row", i + 1}, {"id", r.id}, {"subindex", r.subindex}, {"name", r.name}}));
     }
-    c.out << ",\n  \"" << (in ? "process_data_in" : "process_data_out")
-          << "\": " << json_array(items, [](const std::string& v) { return v; });
+    out.add(in ? "process_data_in" : "process_data_out", std::move(items));
   }
   VariableRows names;
   names.reset(set, ch);
-  std::vector<std::string> variables;
+  Json variables = Json::array(Json::Layout::Lines);
   for (std::size_t i = 0; i < p.variables.size(); ++i) {
     const VariableTexts& t = names.texts(i);
-    variables.push_back(json_record(kVariableFieldTable, p.variables[i],
-                                    "\"id\": " + json_string(t.id) + ", \"name\": " + json_string(t.name)));
+    variables.push(json_record(kVariableFieldTable, p.variables[i], {{"id", t.id}, {"name", t.name}}));
   }
-  c.out << ",\n  \"variables\": " << json_array(variables, [](const std::string& v) { return v; });
-  std::vector<std::string> events;
-  for (const EventItem& e : p.events)
-    events.push_back(json_record(kEventFieldTable, e, "\"name\": " + json_string(shown_name(e))));
-  c.out << ",\n  \"events\": " << json_array(events, [](const std::string& v) { return v; }) << "\n}\n";
+  out.add("variables", std::move(variables));
+  out.add("events", json_array_of(p.events, [](const EventItem& e) {
+            return json_record(kEventFieldTable, e, {{"name", shown_name(e)}});
+          }));
+  c.out << json_document(out);
 }
 
 int cmd_bind(Context& c, const CommandArgs& a) {
@@ -326,16 +322,15 @@ int cmd_check(Context& c, const CommandArgs& a) {
   if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
   const std::vector<Message> check = check_channels(*set);
   if (a.json) {
-    c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"passed\": " << json_bool(!has_error(check))
-          << ",\n  \"messages\": "
-          << json_array(check,
-                        [&](const Message& m) {
-                          return std::string("{\"severity\": ") +
-                                 (m.severity == Severity::Error ? "\"error\"" : "\"warning\"") +
-                                 ", \"text_id\": " + std::to_string(m.index) +
-                                 ", \"text\": " + json_string(c.texts.render(m)) + "}";
-                        })
-          << "\n}\n";
+    c.out << json_document(Json::object(Json::Layout::Lines)
+                               .add("configuration", a.name)
+                               .add("passed", !has_error(check))
+                               .add("messages", json_array_of(check, [&](const Message& m) {
+                                      return Json::object()
+                                          .add("severity", m.severity == Severity::Error ? "error" : "warning")
+                                          .add("text_id", m.index)
+                                          .add("text", c.texts.render(m));
+                                    })));
     return has_error(check) ? kRefused : 0;
   }
   for (const Message& m : check) c.err << c.texts.render(m) << '\n';
@@ -350,27 +345,31 @@ int cmd_map(Context& c, const CommandArgs& a) {
   std::unique_ptr<ChannelSet> set;
   if (const auto refusal = read_channels(c.paths, *folder, kWait, set)) return c.refuse(*refusal);
   const DataMap map = build_data_map(*set);
-  const auto area_name = [](DataArea area) { return area == DataArea::Input ? "\"input\"" : "\"output\""; };
+  const auto area_name = [](DataArea area) { return area == DataArea::Input ? "input" : "output"; };
   if (a.json) {
-    c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"items\": "
-          << json_array(map.items,
-                        [&](const MapItem& m) {
-                          return std::string("{\"area\": ") + area_name(m.area) +
-                                 ", \"port\": " + std::to_string(m.channel + 1) + ", \"kind\": \"" +
-                                 names_of(m.kind).json + "\", \"id\": " + json_string(m.id) +
-                                 ", \"subindex\": " + json_string(m.subindex) + ", \"name\": " + json_string(m.name) +
-                                 ", \"byte\": " + std::to_string(m.byte) + ", \"bit\": " + std::to_string(m.bit) +
-                                 ", \"bytes\": " + std::to_string(m.bytes) + ", \"active\": " + json_bool(m.active) +
-                                 "}";
-                        })
-          << ",\n  \"overlaps\": "
-          << json_array(map.overlaps,
-                        [&](const MapOverlap& o) {
-                          return std::string("{\"area\": ") + area_name(o.area) +
-                                 ", \"byte\": " + std::to_string(o.byte) + ", \"bit\": " + std::to_string(o.bit) +
-                                 ", \"items\": [" + std::to_string(o.first) + ", " + std::to_string(o.second) + "]}";
-                        })
-          << "\n}\n";
+    c.out << json_document(Json::object(Json::Layout::Lines)
+                               .add("configuration", a.name)
+                               .add("items", json_array_of(map.items,
+                                                           [&](const MapItem& m) {
+                                                             return Json::object()
+                                                                 .add("area", area_name(m.area))
+                                                                 .add("port", m.channel + 1)
+                                                                 .add("kind", names_of(m.kind).json)
+                                                                 .add("id", m.id)
+                                                                 .add("subindex", m.subindex)
+                                                                 .add("name", m.name)
+                                                                 .add("byte", m.byte)
+                                                                 .add("bit", m.bit)
+                                                                 .add("bytes", m.bytes)
+                                                                 .add("active", m.active);
+                                                           }))
+                               .add("overlaps", json_array_of(map.overlaps, [&](const MapOverlap& o) {
+                                      return Json::object()
+                                          .add("area", area_name(o.area))
+                                          .add("byte", o.byte)
+                                          .add("bit", o.bit)
+                                          .add("items", Json::array().push(o.first).push(o.second));
+                                    })));
     return map.overlaps.empty() ? 0 : kRefused;
   }
   for (const DataArea area : {DataArea::Input, DataArea::Output}) {

@@ -19,14 +19,7 @@ std::optional<fs::path> configuration(Context& c, const std::string& name) {
   return project.folder;
 }
 
-std::string json_bool(bool b) { return b ? "true" : "false"; }
-
-std::string json_path(const fs::path& p) { return json_string(path_utf8(fs::absolute(p).lexically_normal())); }
-
-std::string json_number_or_text(const std::string& text) {
-  const auto n = parse_int32(text);
-  return n ? std::to_string(*n) : json_string(text);
-}
+Json json_path(const fs::path& p) { return Json(path_utf8(fs::absolute(p).lexically_normal())); }
 
 void json_option(CLI::App& app, CommandArgs& a) {
   app.add_flag("--json", a.json, "Print JSON (its schema: docs/json/)");

@@ -14,22 +14,17 @@
 #include "cli/context.h"
 #include "cli/suggest.h"
 #include "core/actions/channel_edit.h"
+#include "core/base/json.h"
 #include "core/base/text_util.h"
 
 namespace cf {
 
 // ---- JSON: one object per run, typed values, the field names of docs/json/.
 
-std::string json_bool(bool b);
-std::string json_path(const std::filesystem::path& p);
-// A stored number as a number; text that is not one stays text (the check says why).
-std::string json_number_or_text(const std::string& text);
-template <typename T, typename F>
-std::string json_array(const std::vector<T>& items, F&& each) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < items.size(); ++i) out += (i ? ",\n    " : "\n    ") + each(items[i]);
-  return out + (items.empty() ? "]" : "\n  ]");
-}
+// A file's path as JSON writes it: absolute, in UTF-8.
+Json json_path(const std::filesystem::path& p);
+// One document of a command's --json: its text and the closing line break.
+inline std::string json_document(const Json& j) { return j.text() + "\n"; }
 
 // ---- What the mapping commands take: the channel editor's cells, one port at a time.
 

@@ -33,22 +33,24 @@ int cmd_show(Context& c, const CommandArgs& a) {
   CommunicationFile f;
   if (const auto refusal = open_communication(*folder, kWait, f)) return c.refuse(*refusal);
   if (a.json) {
-    c.out << "{\n  \"configuration\": " << json_string(a.name) << ",\n  \"folder\": " << json_path(*folder)
-          << ",\n  \"parameters\": {";
+    Json parameters = Json::object(Json::Layout::Lines);
     for (int i = 0; i < kCommCount; ++i) {
       const CommField& field = comm_field(static_cast<Comm>(i));
       const std::string& value = f.values.values[static_cast<std::size_t>(i)];
-      c.out << (i ? "," : "") << "\n    " << json_string(field.element) << ": ";
       if (field.secret && !a.show_secrets)
-        c.out << "{\"set\": " << json_bool(!value.empty()) << ", \"characters\": " << utf16_length(value) << "}";
+        parameters.add(field.element, Json::object().add("set", !value.empty()).add("characters", utf16_length(value)));
       else if (field.kind == CommKind::Flag)
-        c.out << json_bool(value == "1");
+        parameters.add(field.element, value == "1");
       else if (field.kind == CommKind::Number)
-        c.out << json_number_or_text(value);
+        parameters.add(field.element, Json::number_or_text(value));
       else
-        c.out << json_string(value);
+        parameters.add(field.element, value);
     }
-    c.out << "\n  },\n  \"saved\": " << json_bool(f.bytes.has_value()) << "\n}\n";
+    c.out << json_document(Json::object(Json::Layout::Lines)
+                               .add("configuration", a.name)
+                               .add("folder", json_path(*folder))
+                               .add("parameters", std::move(parameters))
+                               .add("saved", f.bytes.has_value()));
     return 0;
   }
   for (int i = 0; i < kCommCount; ++i) {

@@ -18,13 +18,12 @@ int cmd_new(Context& c, const CommandArgs& a) {
 int cmd_list(Context& c, const CommandArgs& a) {
   const std::vector<std::string> names = list_configurations(c.paths);
   if (a.json) {
-    c.out << "{\n  \"projects\": " << json_path(c.paths.projects()) << ",\n  \"configurations\": "
-          << json_array(names,
-                        [&](const std::string& n) {
-                          return "{\"name\": " + json_string(n) +
-                                 ", \"folder\": " + json_path(c.paths.configuration_folder(n)) + "}";
-                        })
-          << "\n}\n";
+    c.out << json_document(Json::object(Json::Layout::Lines)
+                               .add("projects", json_path(c.paths.projects()))
+                               .add("configurations", json_array_of(names, [&](const std::string& n) {
+                                      return Json::object().add("name", n).add(
+                                          "folder", json_path(c.paths.configuration_folder(n)));
+                                    })));
     return 0;
   }
   for (const std::string& name : names) c.out << name << '\n';

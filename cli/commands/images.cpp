@@ -36,24 +36,23 @@ int cmd_inspect(Context& c, const CommandArgs& a) {
   if (!fs::exists(given, ec) && fs::is_directory(c.paths.configuration_folder(a.file), ec)) {
     const fs::path bin = c.paths.configuration_folder(a.file) / "bin";
     bool consistent = true;
-    if (a.json)
-      c.out << "{\n\"configuration\": " << json_string(a.file) << ",\n\"folder\": " << json_path(bin.parent_path());
+    // Both reports at the depth they have on their own, under the configuration's name.
+    Json both = Json::object(Json::Layout::Flush);
+    both.add("configuration", a.file).add("folder", json_path(bin.parent_path()));
     for (const char* bank : {"bank1", "bank2"}) {
       const fs::path file = bin / (std::string(bank) + ".bin");
       const ImageReport r = inspect_image_file(file);
       consistent = consistent && r.problems.empty();
-      if (a.json) {
-        std::string report = report_json(r);
-        report.pop_back();  // its closing line break: the object goes on
-        c.out << ",\n\"" << bank << "\": " << report;
-      } else
+      if (a.json)
+        both.add(bank, report_json(r));
+      else
         c.out << "== " << path_utf8(fs::absolute(file).lexically_normal()) << '\n' << report_text(r);
     }
-    if (a.json) c.out << "}\n";
+    if (a.json) c.out << json_document(both);
     return consistent ? 0 : kRefused;
   }
   const ImageReport r = inspect_image_file(given);
-  c.out << (a.json ? report_json(r) : report_text(r));
+  c.out << (a.json ? json_document(report_json(r)) : report_text(r));
   return r.problems.empty() ? 0 : kRefused;
 }
 
@@ -75,7 +74,7 @@ int cmd_diff(Context& c, const CommandArgs& a) {
     return kRefused;
   }
   std::vector<std::string> lines = diff_reports(ra, rb);
-  std::vector<std::string> json = diff_reports_json(ra, rb);
+  std::vector<Json> json = diff_reports_json(ra, rb);
   // Bytes no field tells of (a reserved byte, the padding): never "identical" while any differs.
   if (lines.empty()) {
     const auto bytes = [](const std::string& file) { return file_bytes(utf8_path(file)).value_or(std::string()); };
@@ -90,11 +89,13 @@ int cmd_diff(Context& c, const CommandArgs& a) {
   if (a.json) {
     std::vector<std::string> problems = ra.problems;
     problems.insert(problems.end(), rb.problems.begin(), rb.problems.end());
-    c.out << "{\n  \"a\": " << json_path(utf8_path(a.file)) << ",\n  \"b\": " << json_path(utf8_path(a.second_file))
-          << ",\n  \"kind\": " << json_string(ra.kind) << ",\n  \"identical\": " << json_bool(lines.empty())
-          << ",\n  \"differences\": " << json_array(json, [](const std::string& d) { return d; })
-          << ",\n  \"problems\": " << json_array(problems, [](const std::string& p) { return json_string(p); })
-          << "\n}\n";
+    c.out << json_document(Json::object(Json::Layout::Lines)
+                               .add("a", json_path(utf8_path(a.file)))
+                               .add("b", json_path(utf8_path(a.second_file)))
+                               .add("kind", ra.kind)
+                               .add("identical", lines.empty())
+                               .add("differences", json_array_of(json, [](const Json& d) { return d; }))
+                               .add("problems", json_array_of(problems, [](const std::string& p) { return Json(p); })));
   } else {
     for (const std::string& l : lines) c.out << l << '\n';
     if (lines.empty()) c.say(ui::kCliIdentical, {});

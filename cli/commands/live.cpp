@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "cli/commands/common.h"
 #include "cli/context.h"
 #include "core/actions/live_data.h"
 #include "core/base/terminal_text.h"
@@ -46,23 +47,28 @@ ByteOrder byte_order(const CommandArgs& a) {
   return a.byte_order == "low-first" ? ByteOrder::LowFirst : ByteOrder::HighFirst;
 }
 
-std::string json_value(const RegisterRow& row, std::optional<std::uint64_t> raw) {
-  if (!raw) return "null";
+Json json_value(const RegisterRow& row, std::optional<std::uint64_t> raw) {
+  if (!raw) return Json();
   const auto v = engineering_value(row, *raw);
-  if (!v || !std::isfinite(*v)) return "null";
+  if (!v || !std::isfinite(*v)) return Json();
   std::ostringstream s;
   s.imbue(std::locale::classic());
   s << std::setprecision(15) << *v;
-  return s.str();
+  return Json::raw(s.str());
 }
 
 // One item as a JSON object: where it is, its value and its raw bits.
-std::string item_json(const RegisterRow& row, std::optional<std::uint64_t> raw) {
-  return "{\"port\":" + std::to_string(row.channel) + ",\"side\":\"" + live_side_text(row.area) +
-         "\",\"kind\":" + json_string(names_of(row.kind).shown) + ",\"item\":" + json_string(live_item_name(row)) +
-         ",\"name\":" + json_string(row.name) + ",\"type\":" + json_string(row.data_type) +
-         ",\"value\":" + json_value(row, raw) + ",\"unit\":" + json_string(row.unit) +
-         ",\"raw\":" + (raw ? std::to_string(*raw) : "null") + "}";
+Json item_json(const RegisterRow& row, std::optional<std::uint64_t> raw) {
+  return Json::object(Json::Layout::Compact)
+      .add("port", row.channel)
+      .add("side", live_side_text(row.area))
+      .add("kind", names_of(row.kind).shown)
+      .add("item", live_item_name(row))
+      .add("name", row.name)
+      .add("type", row.data_type)
+      .add("value", json_value(row, raw))
+      .add("unit", row.unit)
+      .add("raw", raw ? Json(*raw) : Json());
 }
 
 // Columns are laid out by characters, not bytes: names carry umlauts.
@@ -155,11 +161,14 @@ int cmd_serve(Context& c, const CommandArgs& a) {
   TerminalStream json_lines(c.file_out);
   std::ostream& out = a.json ? static_cast<std::ostream&>(json_lines) : c.out;
   if (a.json) {
-    std::string lines;
-    for (const Message& m : assumed) lines += (lines.empty() ? "" : ",") + json_string(c.texts.render(m));
-    out << "{\"serving\":" << json_string(live.name) << ",\"address\":" << json_string(a.listen)
-        << ",\"port\":" << gateway.port() << ",\"items\":" << live.map.rows.size() << ",\"assumed\":[" << lines
-        << "]}\n"
+    out << json_document(Json::object(Json::Layout::Compact)
+                             .add("serving", live.name)
+                             .add("address", a.listen)
+                             .add("port", gateway.port())
+                             .add("items", live.map.rows.size())
+                             .add("assumed", json_array_of(
+                                                 assumed, [&](const Message& m) { return Json(c.texts.render(m)); },
+                                                 Json::Layout::Compact)))
         << std::flush;
   } else {
     for (const Message& m : assumed) c.out << c.texts.render(m) << '\n';
@@ -173,7 +182,7 @@ int cmd_serve(Context& c, const CommandArgs& a) {
     for (const std::size_t i : gateway.serve_for(100ms)) {
       const RegisterRow& row = live.map.rows[i];
       if (a.json)
-        out << item_json(row, gateway.raw(i)) << '\n';
+        out << json_document(item_json(row, gateway.raw(i)));
       else
         out << "port " << row.channel << " out " << live_item_name(row) << " \"" << row.name
             << "\" = " << live_value_text(row, gateway.raw(i)) << '\n';
@@ -217,12 +226,15 @@ int cmd_monitor(Context& c, const CommandArgs& a) {
     backoff = 0ms;
     const std::string when = platform::local_date_time(static_cast<std::int64_t>(std::time(nullptr)));
     if (a.json) {
-      std::string items;
-      for (std::size_t i = 0; i < live.map.rows.size(); ++i)
-        items += (i ? "," : "") + item_json(live.map.rows[i], values.raw[i]);
-      out << "{\"configuration\":" << json_string(live.name) << ",\"address\":" << json_string(address)
-          << ",\"port\":" << port << ",\"time\":" << json_string(when) << ",\"requests\":" << values.requests
-          << ",\"items\":[" << items << "]}\n";
+      Json items = Json::array(Json::Layout::Compact);
+      for (std::size_t i = 0; i < live.map.rows.size(); ++i) items.push(item_json(live.map.rows[i], values.raw[i]));
+      out << json_document(Json::object(Json::Layout::Compact)
+                               .add("configuration", live.name)
+                               .add("address", address)
+                               .add("port", port)
+                               .add("time", when)
+                               .add("requests", values.requests)
+                               .add("items", std::move(items)));
     } else {
       if (redraw) c.file_out << "\x1b[H\x1b[2J" << std::flush;
       c.out << c.texts.render(warning_message(

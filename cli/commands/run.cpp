@@ -112,8 +112,10 @@ void print_json_error(std::ostream& out, int code, const std::string& said) {
     if (end > at) lines.push_back(said.substr(at, end - at));
     at = end + 1;
   }
-  out << "{\n  \"error\": true,\n  \"exit_code\": " << code
-      << ",\n  \"messages\": " << json_array(lines, [](const std::string& l) { return json_string(l); }) << "\n}\n";
+  out << json_document(Json::object(Json::Layout::Lines)
+                           .add("error", true)
+                           .add("exit_code", code)
+                           .add("messages", json_array_of(lines, [](const std::string& l) { return Json(l); })));
 }
 
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, std::ostream& file_out,

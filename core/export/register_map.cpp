@@ -1,4 +1,5 @@
 #include "core/export/register_map.h"
+#include "core/base/json.h"
 
 #include <algorithm>
 #include <map>
@@ -413,72 +414,81 @@ std::string register_map_html(const RegisterMap& map) {
 
 namespace {
 
-// A number as JSON takes it; a text that is none stays a text.
-std::string json_number_or_text(const std::string& text) {
-  if (is_number(text) && text.front() != '+') return text;
-  return json_string(printable(text));
+// A number as JSON takes it, decimals too, as it stands; a text that is none stays a text.
+Json number_as_written(const std::string& text) {
+  if (is_number(text) && text.front() != '+') return Json::raw(text);
+  return Json(printable(text));
 }
 
 template <typename T>
-std::string json_optional(const std::optional<T>& v) {
-  return v ? std::to_string(*v) : "null";
+Json optional_number(const std::optional<T>& v) {
+  return v ? Json(*v) : Json();
 }
 
-std::string json_text(const std::string& text) { return json_string(printable(text)); }
-
-std::string registers_json(const std::vector<RegisterBits>& runs) {
-  std::string out = "[";
-  for (const RegisterBits& b : runs)
-    out += std::string(out.size() > 1 ? ", " : "") + "{\"register\": " + std::to_string(b.register_number) +
-           ", \"first_bit\": " + std::to_string(b.first_bit) + ", \"last_bit\": " + std::to_string(b.last_bit) +
-           ", \"first_value_bit\": " + std::to_string(b.first_value_bit) + "}";
-  return out + "]";
-}
+Json text_of(const std::string& text) { return Json(printable(text)); }
 
 }  // namespace
 
 std::string register_map_json(const RegisterMap& map) {
   const RegisterMapHeading& h = map.heading;
-  std::string out = "{\n  \"heading\": {\"configuration\": " + json_text(h.configuration) +
-                    ", \"ip_address\": " + json_text(h.ip_address) +
-                    ", \"modbus_port\": " + json_number_or_text(h.modbus_port) +
-                    ", \"read_mode_input_registers\": " + (map.input_registers ? "true" : "false") +
-                    ", \"byte_order\": \"" + (map.order == ByteOrder::HighFirst ? "high-first" : "low-first") +
-                    "\", \"program_version\": " + json_text(h.program_version) + ", \"date\": " + json_text(h.date) +
-                    "},\n  \"channels\": [";
+  Json out = Json::object(Json::Layout::Lines);
+  out.add("heading", Json::object()
+                         .add("configuration", text_of(h.configuration))
+                         .add("ip_address", text_of(h.ip_address))
+                         .add("modbus_port", number_as_written(h.modbus_port))
+                         .add("read_mode_input_registers", map.input_registers)
+                         .add("byte_order", map.order == ByteOrder::HighFirst ? "high-first" : "low-first")
+                         .add("program_version", text_of(h.program_version))
+                         .add("date", text_of(h.date)));
   std::map<int, const RegisterRow*> devices;  // one row per channel names its device
   for (const RegisterRow& r : map.rows) devices.emplace(r.channel, &r);
-  bool first = true;
-  for (const auto& [channel, r] : devices) {
-    out += std::string(first ? "" : ",") + "\n    {\"channel\": " + std::to_string(channel) +
-           ", \"vendor\": " + json_text(r->vendor) + ", \"device\": " + json_text(r->device) +
-           ", \"file\": " + json_text(r->file) + "}";
-    first = false;
-  }
-  out += "\n  ],\n  \"rows\": [";
-  for (std::size_t i = 0; i < map.rows.size(); ++i) {
-    const RegisterRow& r = map.rows[i];
-    const bool input = read_table(map, r);
-    out += std::string(i ? "," : "") + "\n    {\"channel\": " + std::to_string(r.channel) + ", \"area\": \"" +
-           area_text(r.area) + "\", \"kind\": " + json_text(names_of(r.kind).shown) +
-           ", \"byte\": " + std::to_string(r.byte) + ", \"start_bit\": " + std::to_string(r.bit) +
-           ", \"bit_length\": " + std::to_string(r.bit_length) +
-           ", \"register\": " + std::to_string(r.register_number) + ", \"register_table\": \"" +
-           (input ? "input registers" : "holding registers") + "\", \"byte_in_register\": \"" +
-           (r.high_byte ? "high" : "low") + "\", \"bit_in_register\": " + json_optional(r.register_bit) +
-           ", \"registers\": " + registers_json(r.registers) +
-           ", \"coil_or_discrete_input\": " + json_optional(r.bit_number) +
-           ", \"bit_table\": " + (r.bit_number ? (input ? "\"discrete inputs\"" : "\"coils\"") : "null") +
-           ", \"data_type\": " + json_text(r.data_type) + ", \"id\": " + json_text(r.id) +
-           ", \"subindex\": " + json_text(r.subindex) + ", \"name\": " + json_text(r.name) +
-           ", \"gradient\": " + json_number_or_text(r.gradient) + ", \"offset\": " + json_number_or_text(r.offset) +
-           ", \"description_offset\": " +
-           (r.description_offset.empty() ? "null" : json_number_or_text(r.description_offset)) +
-           ", \"unit\": " + json_text(r.unit) + ", \"access\": " + json_text(r.access) +
-           ", \"splits\": " + (r.splits ? "true" : "false") + ", \"overlaps\": " + (r.overlaps ? "true" : "false") +
-           "}";
-  }
-  return out + "\n  ]\n}\n";
+  Json channels = Json::array(Json::Layout::Lines);
+  for (const auto& [channel, r] : devices)
+    channels.push(Json::object()
+                      .add("channel", channel)
+                      .add("vendor", text_of(r->vendor))
+                      .add("device", text_of(r->device))
+                      .add("file", text_of(r->file)));
+  out.add("channels", std::move(channels));
+  out.add("rows", json_array_of(map.rows, [&](const RegisterRow& r) {
+            const bool input = read_table(map, r);
+            return Json::object()
+                .add("channel", r.channel)
+                .add("area", area_text(r.area))
+                .add("kind", text_of(names_of(r.kind).shown))
+                .add("byte", r.byte)
+                .add("start_bit", r.bit)
+                .add("bit_length", r.bit_length)
+                .add("register", r.register_number)
+                .add("register_table", input ? "input registers" : "holding registers")
+                .add("byte_in_register", r.high_byte ? "high" : "low")
+                .add("bit_in_register", optional_number(r.register_bit))
+                .add("registers", json_array_of(
+                                      r.registers,
+                                      [](const RegisterBits& b) {
+                                        return Json::object()
+                                            .add("register", b.register_number)
+                                            .add("first_bit", b.first_bit)
+                                            .add("last_bit", b.last_bit)
+                                            .add("first_value_bit", b.first_value_bit);
+                                      },
+                                      Json::Layout::Line))
+                .add("coil_or_discrete_input", optional_number(r.bit_number))
+                .add("bit_table", r.bit_number ? Json(input ? "discrete inputs" : "coils") : Json())
+                .add("data_type", text_of(r.data_type))
+                .add("id", text_of(r.id))
+                .add("subindex", text_of(r.subindex))
+                .add("name", text_of(r.name))
+                .add("gradient", number_as_written(r.gradient))
+                .add("offset", number_as_written(r.offset))
+                .add("description_offset",
+                     r.description_offset.empty() ? Json() : number_as_written(r.description_offset))
+                .add("unit", text_of(r.unit))
+                .add("access", text_of(r.access))
+                .add("splits", r.splits)
+                .add("overlaps", r.overlaps);
+          }));
+  return out.text() + "\n";
 }
 
 }  // namespace cf

@@ -60,9 +60,8 @@ std::string json_key(std::string_view name) {
   return key;
 }
 
-std::string secret_json(const std::string& raw) {
-  return std::string("{\"set\": ") + (raw.empty() ? "false" : "true") +
-         ", \"characters\": " + std::to_string(utf16_length(raw)) + "}";
+Json secret_json(const std::string& raw) {
+  return Json::object().add("set", !raw.empty()).add("characters", utf16_length(raw));
 }
 
 struct Bank1Field {
@@ -109,7 +108,7 @@ class Bank2Reader {
     table_ = std::move(table);
     record_ = record;
   }
-  void add(const std::string& prefix, const char* name, std::string value, std::string json) {
+  void add(const std::string& prefix, const char* name, std::string value, Json json) {
     r_.fields.push_back(
         {prefix + ", " + name, std::move(value), false, {}, std::move(json), json_key(name), header_, table_, record_});
   }
@@ -145,15 +144,15 @@ void record_fields(Bank2Reader& rd, const std::string& prefix, const Record& rec
     if constexpr (std::is_floating_point_v<Member>) {
       char g[32];
       std::snprintf(g, sizeof g, "%.9g", static_cast<double>(m));
-      rd.add(prefix, name, g, std::isfinite(m) ? std::string(g) : "null");  // JSON has no NaN
+      rd.add(prefix, name, g, std::isfinite(m) ? Json::raw(g) : Json());  // JSON has no NaN
     } else {
       const auto v = static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<Member>>(m));
       if (show == FieldShow::PortMode) {
         const PortModeInfo* known = port_mode_of_image_code(v);
         const std::string shown = known ? known->stored : dec(v);
-        rd.add(prefix, name, shown, known ? json_string(shown) : dec(v));
+        rd.add(prefix, name, shown, known ? Json(shown) : Json(v));
       } else {
-        rd.add(prefix, name, show == FieldShow::Hex ? hex(v, width) : dec(v), dec(v));
+        rd.add(prefix, name, show == FieldShow::Hex ? hex(v, width) : dec(v), Json(v));
       }
     }
   });
@@ -188,20 +187,20 @@ ImageReport inspect_bank1(std::span<const std::uint8_t> image) {
     switch (f.kind) {
       case Bank1Field::Number:
         field.value = dec(get_le(b + f.offset, static_cast<int>(f.width)));
-        field.json = field.value;
+        field.json = Json::raw(field.value);
         break;
       case Bank1Field::Hex: {
         const std::uint64_t v = get_le(b + f.offset, f.width <= 4 ? static_cast<int>(f.width) : 8);
         field.value = hex(v, f.width <= 4 ? static_cast<int>(f.width) : 8);
-        field.json = dec(v);
+        field.json = Json(v);
         break;
       }
       case Bank1Field::Ip:
         field.value = ip(b + f.offset);
-        field.json = json_string(field.value);
+        field.json = Json(field.value);
         break;
       case Bank1Field::Text:
-        field.json = json_string(text(b + f.offset, f.width));
+        field.json = Json(text(b + f.offset, f.width));
         field.value = quoted(text(b + f.offset, f.width));
         break;
       case Bank1Field::Secret:
@@ -252,7 +251,7 @@ ImageReport inspect_bank2(std::span<const std::uint8_t> image, DecodedBank2* dec
   } else {
     n = static_cast<std::size_t>((tables - kBank2Address) / kHeader);
   }
-  r.fields.push_back({"Channel headers", dec(n), false, {}, dec(n), "channel_headers", -1, {}, 0});
+  r.fields.push_back({"Channel headers", dec(n), false, {}, Json(n), "channel_headers", -1, {}, 0});
   const std::size_t headers_end = n * kHeader;
   std::vector<bool> seen(IOLinkTables::kSlots + 1);
   for (std::size_t k = 0; k < n; ++k) {
@@ -341,7 +340,7 @@ ByteDifferences byte_differences(std::span<const std::uint8_t> a, std::span<cons
     return i < image.size() ? hex(image[i], 1).substr(2) : std::string("(none)");
   };
   const auto number = [](std::span<const std::uint8_t> image, std::size_t i) {
-    return i < image.size() ? std::to_string(image[i]) : std::string("null");
+    return i < image.size() ? Json(image[i]) : Json();
   };
   for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
     if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
@@ -349,9 +348,11 @@ ByteDifferences byte_differences(std::span<const std::uint8_t> a, std::span<cons
     std::snprintf(offset, sizeof offset, "0x%03zX", i);
     const std::string field = std::string("byte ") + offset;
     out.lines.push_back(field + ": " + shown(a, i) + " → " + shown(b, i));
-    out.json.push_back("{\"field\": " + json_string(field) +
-                       ", \"key\": " + json_string(std::string("byte_") + offset) + ", \"a\": " + number(a, i) +
-                       ", \"b\": " + number(b, i) + "}");
+    out.json.push_back(Json::object()
+                           .add("field", field)
+                           .add("key", std::string("byte_") + offset)
+                           .add("a", number(a, i))
+                           .add("b", number(b, i)));
   }
   return out;
 }
@@ -365,19 +366,11 @@ std::string report_text(const ImageReport& r) {
 
 namespace {
 
-std::string json_problems(const std::vector<std::string>& problems) {
-  std::string out = "[";
-  for (std::size_t i = 0; i < problems.size(); ++i)
-    out += std::string(i ? "," : "") + "\n    " + json_string(problems[i]);
-  return out + (problems.empty() ? "]" : "\n  ]");
-}
-
-// "key": value, … of the fields picked, in image order.
-std::string json_object(const std::vector<const ImageField*>& fields, const std::string& indent) {
-  std::string out = "{";
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    out += std::string(i ? "," : "") + "\n" + indent + "  " + json_string(fields[i]->key) + ": " + fields[i]->json;
-  return out + (fields.empty() ? "}" : "\n" + indent + "}");
+// The fields picked, in image order, as an object of their typed values.
+Json json_object(const std::vector<const ImageField*>& fields) {
+  Json out = Json::object(Json::Layout::Lines);
+  for (const ImageField* f : fields) out.add(f->key, f->json);
+  return out;
 }
 
 // Both images' fields paired: matched by name and by how many of that name came before
@@ -412,41 +405,40 @@ void for_each_difference(const ImageReport& a, const ImageReport& b,
 
 }  // namespace
 
-std::string report_json(const ImageReport& r) {
-  std::string out = "{\n  \"kind\": " + json_string(r.kind);
+Json report_json(const ImageReport& r) {
+  Json out = Json::object(Json::Layout::Lines);
+  out.add("kind", r.kind);
   std::vector<const ImageField*> top;
   int headers = 0;
   for (const ImageField& f : r.fields) {
     if (f.header < 0) top.push_back(&f);
     headers = std::max(headers, f.header + 1);
   }
-  out += ",\n  \"fields\": " + json_object(top, "  ");
+  out.add("fields", json_object(top));
   if (r.kind == "bank2") {
-    out += ",\n  \"channels\": [";
+    Json channels = Json::array(Json::Layout::Lines);
     for (int h = 0; h < headers; ++h) {
-      out += std::string(h ? "," : "") + "\n    {";
-      const char* tables[] = {"parameters", "process_data_in", "process_data_out", "events"};
+      // The header on the channel's first line, its tables below it.
+      Json channel = Json::object(Json::Layout::Hanging);
       std::vector<const ImageField*> header;
       for (const ImageField& f : r.fields)
         if (f.header == h && f.table == "header") header.push_back(&f);
-      out += "\"header\": " + json_object(header, "      ");
-      for (const char* table : tables) {
+      channel.add("header", json_object(header));
+      for (const char* table : {"parameters", "process_data_in", "process_data_out", "events"}) {
         std::vector<std::vector<const ImageField*>> records;
         for (const ImageField& f : r.fields)
           if (f.header == h && f.table == table) {
             if (records.size() <= f.record) records.resize(f.record + 1);
             records[f.record].push_back(&f);
           }
-        out += std::string(",\n      ") + json_string(table) + ": [";
-        for (std::size_t k = 0; k < records.size(); ++k)
-          out += std::string(k ? "," : "") + "\n        " + json_object(records[k], "        ");
-        out += records.empty() ? "]" : "\n      ]";
+        channel.add(table, json_array_of(records, json_object));
       }
-      out += "}";
+      channels.push(std::move(channel));
     }
-    out += headers ? "\n  ]" : "]";
+    out.add("channels", std::move(channels));
   }
-  return out + ",\n  \"problems\": " + json_problems(r.problems) + "\n}\n";
+  out.add("problems", json_array_of(r.problems, [](const std::string& p) { return Json(p); }));
+  return out;
 }
 
 std::vector<std::string> diff_reports(const ImageReport& a, const ImageReport& b) {
@@ -463,15 +455,13 @@ std::vector<std::string> diff_reports(const ImageReport& a, const ImageReport& b
   return lines;
 }
 
-std::vector<std::string> diff_reports_json(const ImageReport& a, const ImageReport& b) {
-  std::vector<std::string> out;
+std::vector<Json> diff_reports_json(const ImageReport& a, const ImageReport& b) {
+  std::vector<Json> out;
   for_each_difference(a, b, [&](const ImageField* f, const ImageField* g) {
     const ImageField& at = f ? *f : *g;
-    std::string where = "{\"field\": " + json_string(at.name) + ", \"key\": " + json_string(at.key);
-    if (at.header >= 0)
-      where += ", \"header\": " + std::to_string(at.header) + ", \"table\": " + json_string(at.table) +
-               ", \"record\": " + std::to_string(at.record);
-    out.push_back(where + ", \"a\": " + (f ? f->json : "null") + ", \"b\": " + (g ? g->json : "null") + "}");
+    Json where = Json::object().add("field", at.name).add("key", at.key);
+    if (at.header >= 0) where.add("header", at.header).add("table", at.table).add("record", at.record);
+    out.push_back(where.add("a", f ? f->json : Json()).add("b", g ? g->json : Json()));
   });
   return out;
 }

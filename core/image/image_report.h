@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/json.h"
 #include "core/image/iolink_tables.h"
 
 namespace cf {
@@ -20,7 +21,7 @@ struct ImageField {
   // secret's {"set", "characters"}), under `key` in record `record` of table `table`
   // ("header", "parameters", "process_data_in", "process_data_out", "events") of the
   // channel header `header` (0-based, in image order; -1: a field of the image itself).
-  std::string json;
+  Json json;
   std::string key;
   int header = -1;
   std::string table;
@@ -53,7 +54,8 @@ bool looks_like_bank1(std::span<const std::uint8_t> image);
 // reserved byte): "byte 0x7F0: 00 → 40" lines, and the same as the diff's JSON objects
 // (a byte past the end of one image is "(none)", null).
 struct ByteDifferences {
-  std::vector<std::string> lines, json;
+  std::vector<std::string> lines;
+  std::vector<Json> json;
 };
 ByteDifferences byte_differences(std::span<const std::uint8_t> a, std::span<const std::uint8_t> b);
 
@@ -61,13 +63,13 @@ ByteDifferences byte_differences(std::span<const std::uint8_t> a, std::span<cons
 std::string report_text(const ImageReport& r);
 // Typed and nested: bank 1 as one object of fields, bank 2 as its channels with their
 // header and tables (docs/json/image-report.schema.json).
-std::string report_json(const ImageReport& r);
+Json report_json(const ImageReport& r);
 
 // One line per field that differs: "name: old → new", fields only in one image too.
 std::vector<std::string> diff_reports(const ImageReport& a, const ImageReport& b);
 
 // The same differences as JSON objects: where the field sits and both typed values
 // (null where a field is only in one image).
-std::vector<std::string> diff_reports_json(const ImageReport& a, const ImageReport& b);
+std::vector<Json> diff_reports_json(const ImageReport& a, const ImageReport& b);
 
 }  // namespace cf

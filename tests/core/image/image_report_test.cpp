@@ -103,7 +103,7 @@ TEST(Inspect, GeneralParametersByName) {
   // The password is in the image as the gateway needs it, but never printed.
   EXPECT_EQ(field(r, "Web server password"), "(set, 6 characters)");
   EXPECT_EQ(report_text(r).find("s3cr3t"), std::string::npos);
-  EXPECT_EQ(report_json(r).find("s3cr3t"), std::string::npos);
+  EXPECT_EQ(report_json(r).text().find("s3cr3t"), std::string::npos);
 }
 
 TEST(Inspect, DamageIsReportedNeverACrash) {
