@@ -227,8 +227,8 @@ struct PinValues {
 
 // A value of the kind its field takes; the refusal of one that is not.
 std::optional<Message> wrong_kind(const char* name, const FieldValue& value, bool switch_field) {
-  if (std::holds_alternative<bool>(value) == switch_field) return std::nullopt;
-  const std::string shown = switch_field ? std::get<std::string>(value) : (std::get<bool>(value) ? "yes" : "no");
+  if (value.is_switch == switch_field) return std::nullopt;
+  const std::string shown = switch_field ? value.text : (value.on ? "yes" : "no");
   return error_message(ui::kSwitchValue, {std::string(name), shown});
 }
 
@@ -238,9 +238,8 @@ std::optional<Message> apply_pins(ChannelSet& set, int port, const FieldValues<P
     const char* name = name_of(kPinFields, field);
     const bool switch_field = field_row(field).edit == FieldEdit::Switch;
     if (auto problem = wrong_kind(name, typed, switch_field)) return problem;
-    const bool on = switch_field && std::get<bool>(typed);
-    static const std::string kNone;
-    const std::string& value = switch_field ? kNone : std::get<std::string>(typed);
+    const bool on = switch_field && typed.on;
+    const std::string& value = typed.text;
     bool taken = true;
     const bool pin2 = field == PinField::Pin2Read || field == PinField::Pin2Position || field == PinField::Pin2Bit ||
                       field == PinField::Pin2Invert || field == PinField::Pin2InputType ||
@@ -404,7 +403,7 @@ ChannelEdit edit_process_data_item(ChannelSet& set, int port, bool in, const Ite
       record = before;
       return refused(std::move(*problem));
     }
-    const std::string& value = std::get<std::string>(typed);
+    const std::string& value = typed.text;
     // Numbers are stored as the image reads them, without the blanks around them.
     std::string text = trim(value);
     std::optional<Message> problem;
@@ -441,9 +440,9 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const ItemRef& item, const 
       // The head row of an array or record with item rows stays disabled.
       if (field == VariableField::Enable && v.has_item_rows)
         return refused(error_message(ui::kVariableHasItems, {item.text()}));
-      v.*f.flag = std::get<bool>(typed);
+      v.*f.flag = typed.on;
     } else {
-      v.*f.text = trim(std::get<std::string>(typed));
+      v.*f.text = trim(typed.text);
       if (auto problem = variable_field_problem(set, port, v, field)) return refused(std::move(*problem));
     }
   }
@@ -466,13 +465,13 @@ ChannelEdit edit_event(ChannelSet& set, int port, const ItemRef& item, const Fie
     if (f.edit == FieldEdit::None) continue;
     if (auto problem = wrong_kind(f.cli, typed, f.edit == FieldEdit::Switch)) return refused(std::move(*problem));
     if (f.edit == FieldEdit::Switch) {
-      e.*f.flag = std::get<bool>(typed);
+      e.*f.flag = typed.on;
     } else if (f.edit == FieldEdit::Text) {
-      const std::string& value = std::get<std::string>(typed);
+      const std::string& value = typed.text;
       if (auto problem = typed_text_problem(f.cli, value)) return refused(*problem);
       e.*f.text = value;
     } else {
-      e.*f.text = trim(std::get<std::string>(typed));
+      e.*f.text = trim(typed.text);
       if (auto problem = event_field_problem(port, e, field)) return refused(std::move(*problem));
     }
   }

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "core/actions/outcome.h"
@@ -99,7 +98,15 @@ template <typename Field>
 using FieldName = Named<Field>;
 
 // The value of one field in an edit: a switch, or a text stored as typed.
-using FieldValue = std::variant<bool, std::string>;
+struct FieldValue {
+  FieldValue() = default;
+  FieldValue(bool switched_on) : is_switch(true), on(switched_on) {}
+  FieldValue(std::string typed) : text(std::move(typed)) {}
+  FieldValue(const char* typed) : text(typed) {}
+  bool is_switch = false;
+  bool on = false;
+  std::string text;
+};
 template <typename Field>
 using FieldValues = std::vector<std::pair<Field, FieldValue>>;
 
