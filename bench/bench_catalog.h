@@ -3,6 +3,7 @@
 // (1,000 by default; CF52816_BENCH_CATALOG_FILES=10000 for a plant's library, about
 // 900 MB in a temporary folder, removed after), and the command line's listing of it.
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 #include <algorithm>
 #include <chrono>
@@ -57,7 +58,7 @@ struct Catalog {
         text.replace(start, end - start, std::to_string(100000 + i));
       }
       const fs::path file = paths.iodd_catalog() / (std::to_string(i) + "-" + real[k].filename().string());
-      cf::replace_file(file, text);
+      if (const cf::Failure failed = cf::replace_file(file, text)) throw std::runtime_error(*failed);
       // Collected over the years: none written just now.
       fs::last_write_time(file, fs::file_time_type::clock::now() - std::chrono::hours(24 * 30));
     }

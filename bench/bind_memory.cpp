@@ -2,6 +2,7 @@
 // against the size of that description: the program as the user runs it, one process a
 // bind, its peak resident size as the system counts it.
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -36,7 +37,8 @@ struct BigFolder {
       fs::copy_file(e.path(), paths.iolink_stadef() / e.path().filename());
     const std::string text = cf::bench::generated_description(100000);
     description_bytes = text.size();
-    cf::replace_file(paths.iodd_catalog() / "Big-100k-IODD1.1.xml", text);
+    if (const cf::Failure failed = cf::replace_file(paths.iodd_catalog() / "Big-100k-IODD1.1.xml", text))
+      throw std::runtime_error(*failed);
   }
   ~BigFolder() {
     std::error_code ec;

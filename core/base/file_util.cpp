@@ -63,7 +63,7 @@ void remove_stale_temporaries_of(const fs::path& target, std::chrono::seconds ag
   }
 }
 
-std::optional<std::string> replace_file(const fs::path& target, std::string_view bytes) {
+Failure replace_file(const fs::path& target, std::string_view bytes) {
   std::string reason;
   std::unique_ptr<platform::NewFile> temp = platform::NewFile::create_unique(temporary_pattern(target), reason);
   if (!temp) return "cannot create a temporary file beside it: " + reason;
@@ -72,7 +72,7 @@ std::optional<std::string> replace_file(const fs::path& target, std::string_view
     temp.reset();
     std::error_code ec;
     fs::remove(name, ec);
-    return std::optional<std::string>(why);
+    return Failure(why);
   };
   if (!step_done(WriteStep::TempCreated, name)) return fail("stopped after creating " + name.string());
   if (auto error = temp->finish(bytes, target)) return fail("cannot write " + name.string() + ": " + *error);
@@ -198,7 +198,9 @@ void remove_stale_temporaries(const fs::path& folder) {
     if (!path_utf8(p.filename()).ends_with(kSetAsideSuffix) || !fs::is_directory(fs::symlink_status(p, type_ec)))
       continue;
     const fs::path home = home_of(folder, p);
-    if (fs::symlink_status(home, type_ec).type() == fs::file_type::not_found) platform::rename_folder(p, home);
+    // One that cannot go back now stays, and is tried again at the next clean-up.
+    if (fs::symlink_status(home, type_ec).type() == fs::file_type::not_found)
+      static_cast<void>(platform::rename_folder(p, home));
   }
   for (const fs::path& p : stale) {
     std::error_code type_ec;

@@ -12,8 +12,9 @@
 
 #include <pugixml.hpp>
 
-#include "core/base/load_status.h"
+#include "core//base/load_status.h"
 #include "core/base/message.h"
+#include "core/platform/failure.h"
 
 namespace cf {
 
@@ -23,7 +24,7 @@ namespace cf {
 // and the message names it and the reason.
 std::optional<Message> write_file_atomic(const std::filesystem::path& target, std::string_view bytes);
 // The same, giving only the reason: for callers that report the failure in their own words.
-std::optional<std::string> replace_file(const std::filesystem::path& target, std::string_view bytes);
+Failure replace_file(const std::filesystem::path& target, std::string_view bytes);
 
 // A file the user named for an export (a save dialog's choice, a command's --output).
 // Nothing standing there is ever replaced by something of another kind: a regular file

@@ -439,28 +439,22 @@ fs::path catalog_lock_file(const AppPaths& paths) { return paths.iodd_catalog() 
 
 namespace {
 
-// Moves each staged file to its name in the catalog; false when one cannot move.
-bool publish(const fs::path& staging, std::string* reason) {
+// Moves each staged file to its name in the catalog; why not, when one cannot move.
+Failure publish(const fs::path& staging) {
   std::error_code ec;
   std::vector<fs::path> staged;
   for (fs::directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
     if (it->path().filename() != kCompleteMark && it->is_regular_file()) staged.push_back(it->path());
-  if (ec) {
-    if (reason) *reason = ec.message();
-    return false;
-  }
+  if (ec) return ec.message();
   for (const fs::path& f : staged) {
     const fs::path target = staging.parent_path() / f.filename();
     // Another add may be reading this file to compare it (before it takes the lock): on
     // Windows that holds the name for a moment, which rename_over waits out.
-    if (auto failed = platform::rename_over(f, target)) {
-      if (reason) *reason = *failed;
-      return false;
-    }
+    if (Failure failed = platform::rename_over(f, target)) return failed;
     write_step_done(WriteStep::Renamed, target);
   }
   fs::remove_all(staging, ec);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -488,8 +482,7 @@ std::optional<Message> write_into_catalog(const std::vector<const PackageTarget*
     return refuse(first, *reason);
   }
   // Complete: from here the files appear, now or with the next write.
-  std::string reason;
-  if (!publish(staged, &reason)) return refuse(first, reason);
+  if (const Failure failed = publish(staged)) return refuse(first, *failed);
   return std::nullopt;
 }
 
@@ -501,7 +494,7 @@ void recover_catalog(const AppPaths& paths) {
     if (is_staging(it->path()) && it->is_directory()) staging.push_back(it->path());
   for (const fs::path& s : staging) {
     if (fs::exists(s / kCompleteMark, ec))
-      publish(s, nullptr);
+      static_cast<void>(publish(s));  // what cannot move now is published at the next start
     else
       fs::remove_all(s, ec);
   }

@@ -73,12 +73,12 @@ class Statement {
   sqlite3_stmt* s_ = nullptr;
 };
 
-bool exec(sqlite3* db, const char* sql, std::string& why) {
+Failure exec(sqlite3* db, const char* sql) {
   char* error = nullptr;
-  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return true;
-  why = error ? error : sqlite3_errmsg(db);
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) == SQLITE_OK) return {};
+  std::string why = error ? error : sqlite3_errmsg(db);
   sqlite3_free(error);
-  return false;
+  return why;
 }
 
 // Rows hold device names in the user's language: another language reads them anew.
@@ -99,8 +99,9 @@ constexpr const char* kCreate =
 
 CatalogIndex::CatalogIndex(fs::path file, fs::path lock_file)
     : file_(std::move(file)), lock_file_(std::move(lock_file)) {
-  std::string why;
-  if (open_file(why) && read_rows(why)) return;
+  Failure why = open_file();
+  if (!why) why = read_rows();
+  if (!why) return;
   close();
   rows_.clear();
   // Damaged or foreign: made anew, by one process at a time.
@@ -108,7 +109,7 @@ CatalogIndex::CatalogIndex(fs::path file, fs::path lock_file)
   std::string lock_why;
   bool blocked = false;
   if (lock.acquire(kWriteWait, lock_why, blocked) != FileLock::Result::Held) {
-    notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), why});
+    notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), *why});
     return;
   }
   std::error_code ec;
@@ -116,13 +117,14 @@ CatalogIndex::CatalogIndex(fs::path file, fs::path lock_file)
     fs::path f = file_;
     fs::remove(f += suffix, ec);
   }
-  std::string again;
-  if (open_file(again) && read_rows(again)) {
-    notice_ = warning_message(ui::kCatalogIndexRebuilt, {path_utf8(file_), why});
+  Failure again = open_file();
+  if (!again) again = read_rows();
+  if (!again) {
+    notice_ = warning_message(ui::kCatalogIndexRebuilt, {path_utf8(file_), *why});
     return;
   }
   close();
-  notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), again});
+  notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), *again});
 }
 
 CatalogIndex::~CatalogIndex() { close(); }
@@ -132,77 +134,64 @@ void CatalogIndex::close() {
   db_ = nullptr;
 }
 
-bool CatalogIndex::open_file(std::string& why) {
+Failure CatalogIndex::open_file() {
   std::error_code ec;
   // SQLite would write where a link points, outside the program folder: never followed.
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     fs::path f = file_;
-    if (fs::is_symlink(f += suffix, ec)) {
-      why = path_utf8(f) + " is a link";
-      return false;
-    }
+    if (fs::is_symlink(f += suffix, ec)) return path_utf8(f) + " is a link";
   }
-  if (fs::is_directory(file_, ec)) {
-    why = "a folder stands in its place";
-    return false;
-  }
+  if (fs::is_directory(file_, ec)) return "a folder stands in its place";
   // Right after installing, the user's folder may not be there yet: the index makes it.
   fs::create_directories(file_.parent_path(), ec);
   const int opened = sqlite3_open_v2(path_utf8(file_).c_str(), &db_,
                                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
-  if (opened != SQLITE_OK) {
-    why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
-    return false;
-  }
+  if (opened != SQLITE_OK) return db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(opened);
   sqlite3_busy_timeout(db_, static_cast<int>(kWriteWait.count()));
   // Reading the header finds a file that is not a database at all.
   int application_id = 0, tables = 0;
   {
     Statement s(db_, "PRAGMA application_id");
-    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return why = sqlite3_errmsg(db_), false;
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return sqlite3_errmsg(db_);
     application_id = sqlite3_column_int(s.get(), 0);
   }
   {
     Statement s(db_, "SELECT count(*) FROM sqlite_master");
-    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return why = sqlite3_errmsg(db_), false;
+    if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return sqlite3_errmsg(db_);
     tables = sqlite3_column_int(s.get(), 0);
   }
-  if (application_id != kApplicationId && (application_id != 0 || tables != 0)) {
-    why = "not a catalog index";
-    return false;
-  }
+  if (application_id != kApplicationId && (application_id != 0 || tables != 0)) return "not a catalog index";
   if (tables == 0) {
-    // New: WAL lets listings read while another writes.
-    std::string ignored;
-    exec(db_, "PRAGMA journal_mode=WAL", ignored);
+    // New: WAL lets listings read while another writes; without it they wait.
+    static_cast<void>(exec(db_, "PRAGMA journal_mode=WAL"));
     const std::string create = std::string("BEGIN IMMEDIATE;") + kCreate +
                                "PRAGMA application_id=" + std::to_string(kApplicationId) +
                                ";INSERT OR REPLACE INTO meta VALUES('version', '" + version_tag() + "');COMMIT;";
-    if (!exec(db_, create.c_str(), why)) {
-      exec(db_, "ROLLBACK", ignored);
+    if (Failure not_made = exec(db_, create.c_str())) {
+      static_cast<void>(exec(db_, "ROLLBACK"));  // nothing was made to undo if it fails
       // Another process made it meanwhile: what it made is read below.
       Statement s(db_, "SELECT count(*) FROM sqlite_master");
-      if (!s || sqlite3_step(s.get()) != SQLITE_ROW || sqlite3_column_int(s.get(), 0) == 0) return false;
+      if (!s || sqlite3_step(s.get()) != SQLITE_ROW || sqlite3_column_int(s.get(), 0) == 0) return not_made;
     }
   }
-  return true;
+  return {};
 }
 
-bool CatalogIndex::read_rows(std::string& why) {
+Failure CatalogIndex::read_rows() {
   {
     Statement s(db_, "SELECT value FROM meta WHERE key = 'version'");
-    if (!s) return why = sqlite3_errmsg(db_), false;
+    if (!s) return sqlite3_errmsg(db_);
     const int step = sqlite3_step(s.get());
-    if (step != SQLITE_ROW && step != SQLITE_DONE) return why = sqlite3_errmsg(db_), false;
+    if (step != SQLITE_ROW && step != SQLITE_DONE) return sqlite3_errmsg(db_);
     // Another program version may read files differently: its rows are not used.
     stale_ = step != SQLITE_ROW || column_text(s.get(), 0) != version_tag();
-    if (stale_) return true;
+    if (stale_) return {};
   }
   Statement s(db_,
               "SELECT path, size, modified, hash, vendor, device, vendor_id, device_id, product_ids, revision,"
               " problem, named_pictures, icon_names, language_size, language_modified, identity, changed,"
               " language_identity, language_changed FROM files");
-  if (!s) return why = sqlite3_errmsg(db_), false;
+  if (!s) return sqlite3_errmsg(db_);
   int step = SQLITE_ROW;
   // Rows come in the order of their paths: a folder's rows one after another.
   std::string_view folder;
@@ -242,8 +231,8 @@ bool CatalogIndex::read_rows(std::string& why) {
     f.language.modified = sqlite3_column_int64(s.get(), 14);
     in_folder->emplace(name, std::move(f));
   }
-  if (step != SQLITE_DONE) return why = sqlite3_errmsg(db_), false;
-  return true;
+  if (step != SQLITE_DONE) return sqlite3_errmsg(db_);
+  return {};
 }
 
 bool CatalogIndex::store(const std::vector<IndexedFile>& rows,
@@ -254,20 +243,18 @@ bool CatalogIndex::store(const std::vector<IndexedFile>& rows,
   bool blocked = false;
   if (lock.acquire(kWriteWait, why, blocked) != FileLock::Result::Held) return false;  // busy: next time
   const auto failed = [&](std::string reason) {
-    std::string ignored;
-    exec(db_, "ROLLBACK", ignored);
+    static_cast<void>(exec(db_, "ROLLBACK"));  // nothing was written to undo if it fails
     if (!notice_) notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), std::move(reason)});
     return false;
   };
-  if (!exec(db_, "BEGIN IMMEDIATE", why)) return failed(why);
+  if (Failure not_begun = exec(db_, "BEGIN IMMEDIATE")) return failed(*not_begun);
   // Rows another program version wrote are dropped, not taken for ours.
   // (its table may have another layout).
-  if (stale_ && !exec(db_,
-                      ("DROP TABLE IF EXISTS files;" + std::string(kCreate) +
-                       "INSERT OR REPLACE INTO meta VALUES('version', '" + version_tag() + "')")
-                          .c_str(),
-                      why))
-    return failed(why);
+  if (stale_)
+    if (Failure not_dropped = exec(db_, ("DROP TABLE IF EXISTS files;" + std::string(kCreate) +
+                                         "INSERT OR REPLACE INTO meta VALUES('version', '" + version_tag() + "')")
+                                            .c_str()))
+      return failed(*not_dropped);
   {
     Statement forget(db_, "DELETE FROM files WHERE path = ?");
     Statement put(db_, "INSERT OR REPLACE INTO files VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -308,7 +295,7 @@ bool CatalogIndex::store(const std::vector<IndexedFile>& rows,
       if (!write_step_done(WriteStep::IndexRow, file_)) return failed("stopped");
     }
   }
-  if (!exec(db_, "COMMIT", why)) return failed(why);
+  if (Failure not_committed = exec(db_, "COMMIT")) return failed(*not_committed);
   stale_ = false;
   return true;
 }

@@ -51,8 +51,8 @@ class CatalogIndex {
   static std::uint64_t content_hash(std::string_view bytes);
 
  private:
-  bool open_file(std::string& why);
-  bool read_rows(std::string& why);
+  Failure open_file();
+  Failure read_rows();
   void close();
 
   std::filesystem::path file_, lock_file_;

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/platform/failure.h"
+
 namespace cf::platform {
 
 // ---- Files
@@ -27,7 +29,7 @@ class NewFile {
   const std::filesystem::path& path() const { return path_; }
   // Writes all bytes, gives the file the permissions `like` has (a regular file) or the
   // usual ones, and flushes it to the disk before closing it; the reason when it fails.
-  std::optional<std::string> finish(std::string_view bytes, const std::filesystem::path& like);
+  Failure finish(std::string_view bytes, const std::filesystem::path& like);
 
  private:
   NewFile(std::filesystem::path path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
@@ -37,25 +39,24 @@ class NewFile {
 
 // Gives `from` the name `to` in one step, replacing a file (or a link: never followed)
 // standing there; the reason when it cannot.
-std::optional<std::string> rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
+Failure rename_over(const std::filesystem::path& from, const std::filesystem::path& to);
 // A new, empty folder under a unique name made from `pattern` (ending in "XXXXXX").
 std::optional<std::filesystem::path> create_unique_folder(const std::filesystem::path& pattern, std::string& reason);
 // The new folder gets the old one's permissions (a folder exchanged for another keeps them).
-std::optional<std::string> copy_folder_mode(const std::filesystem::path& from, const std::filesystem::path& to);
+Failure copy_folder_mode(const std::filesystem::path& from, const std::filesystem::path& to);
 // A second name for a file.
-std::optional<std::string> hard_link(const std::filesystem::path& existing, const std::filesystem::path& link);
+Failure hard_link(const std::filesystem::path& existing, const std::filesystem::path& link);
 // Two folders swap their names in one step, so a reader sees one or the other whole.
 // Only where kExchangesFolders says the system can.
-std::optional<std::string> exchange_folders(const std::filesystem::path& a, const std::filesystem::path& b);
+Failure exchange_folders(const std::filesystem::path& a, const std::filesystem::path& b);
 extern const bool kExchangesFolders;
 // Gives a folder a name nothing stands at (never replacing what is there). A folder
 // held open by another program (Windows) is retried briefly before the refusal.
-std::optional<std::string> rename_folder(const std::filesystem::path& from, const std::filesystem::path& to);
+Failure rename_folder(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Writes into the FIFO at `path` once a reader has it open, waiting up to `wait` for
 // one: never for ever on a pipe nobody reads. The reason when it cannot.
-std::optional<std::string> write_to_fifo(const std::filesystem::path& path, std::string_view bytes,
-                                         std::chrono::milliseconds wait);
+Failure write_to_fifo(const std::filesystem::path& path, std::string_view bytes, std::chrono::milliseconds wait);
 
 // Reading a file whole, without ever blocking on what stands there (a FIFO, a device).
 enum class ReadKind { Read, Missing, DanglingLink, Link, Folder, NotRegular, TooLarge, Unreadable };
@@ -134,7 +135,7 @@ void release_held_program(HeldProgram& program);
 // Why the held file, or the folder it lies in, could have been put there or changed by
 // another local user; none when it could not. On Windows the owner is asked; the file
 // is held without write sharing meanwhile.
-std::optional<std::string> held_program_untrusted(const HeldProgram& program, const std::filesystem::path& path);
+Failure held_program_untrusted(const HeldProgram& program, const std::filesystem::path& path);
 
 // ---- The user and the program
 

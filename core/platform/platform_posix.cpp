@@ -75,7 +75,7 @@ NewFile::~NewFile() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-std::optional<std::string> NewFile::finish(std::string_view bytes, const fs::path& like) {
+Failure NewFile::finish(std::string_view bytes, const fs::path& like) {
   const int fd = static_cast<int>(handle_);
   handle_ = -1;
   const bool written = write_all(fd, bytes) && ::fchmod(fd, mode_for(like)) == 0 && ::fsync(fd) == 0;
@@ -84,7 +84,7 @@ std::optional<std::string> NewFile::finish(std::string_view bytes, const fs::pat
   return std::nullopt;
 }
 
-std::optional<std::string> rename_over(const fs::path& from, const fs::path& to) {
+Failure rename_over(const fs::path& from, const fs::path& to) {
   // rename() replaces the name itself: a link standing there is replaced, never followed.
   if (::rename(from.c_str(), to.c_str()) != 0) return errno_text(errno);
   return std::nullopt;
@@ -99,30 +99,30 @@ std::optional<fs::path> create_unique_folder(const fs::path& pattern, std::strin
   return fs::path(name);
 }
 
-std::optional<std::string> copy_folder_mode(const fs::path& from, const fs::path& to) {
+Failure copy_folder_mode(const fs::path& from, const fs::path& to) {
   struct stat st {};
   if (::stat(from.c_str(), &st) != 0 || ::chmod(to.c_str(), st.st_mode & 07777) != 0) return errno_text(errno);
   return std::nullopt;
 }
 
-std::optional<std::string> hard_link(const fs::path& existing, const fs::path& link) {
+Failure hard_link(const fs::path& existing, const fs::path& link) {
   if (::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, link.c_str(), 0) != 0) return errno_text(errno);
   return std::nullopt;
 }
 
-std::optional<std::string> exchange_folders(const fs::path& a, const fs::path& b) {
+Failure exchange_folders(const fs::path& a, const fs::path& b) {
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) return errno_text(errno);
   return std::nullopt;
 }
 
 const bool kExchangesFolders = true;
 
-std::optional<std::string> rename_folder(const fs::path& from, const fs::path& to) {
+Failure rename_folder(const fs::path& from, const fs::path& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) return errno_text(errno);
   return std::nullopt;
 }
 
-std::optional<std::string> write_to_fifo(const fs::path& path, std::string_view bytes, std::chrono::milliseconds wait) {
+Failure write_to_fifo(const fs::path& path, std::string_view bytes, std::chrono::milliseconds wait) {
   // A write-only open without waiting fails (ENXIO) while nobody reads.
   const auto give_up = std::chrono::steady_clock::now() + wait;
   int fd = -1;
@@ -327,7 +327,7 @@ namespace {
 
 // Another user could write it: it is theirs, all may write it, or a group other than
 // the user's own may.
-std::optional<std::string> writable_by_others(const struct stat& st, const char* what) {
+Failure writable_by_others(const struct stat& st, const char* what) {
   const std::string w = what;
   if (st.st_uid != ::getuid() && st.st_uid != 0) return w + " belongs to another user";
   if (st.st_mode & S_IWOTH) return "other users can change " + w + " (chmod o-w)";
@@ -338,7 +338,7 @@ std::optional<std::string> writable_by_others(const struct stat& st, const char*
 
 }  // namespace
 
-std::optional<std::string> held_program_untrusted(const HeldProgram& program, const fs::path& path) {
+Failure held_program_untrusted(const HeldProgram& program, const fs::path& path) {
   struct stat st {};
   if (program.handle < 0 || ::fstat(static_cast<int>(program.handle), &st) != 0) return program.reason;
   if (!S_ISREG(st.st_mode)) return "it is not a regular file";

@@ -82,7 +82,7 @@ NewFile::~NewFile() {
   if (handle_ != -1) CloseHandle(handle_of(handle_));
 }
 
-std::optional<std::string> NewFile::finish(std::string_view bytes, const fs::path& /*like: no modes here*/) {
+Failure NewFile::finish(std::string_view bytes, const fs::path& /*like: no modes here*/) {
   const HANDLE h = handle_of(handle_);
   handle_ = -1;
   std::size_t done = 0;
@@ -100,7 +100,7 @@ std::optional<std::string> NewFile::finish(std::string_view bytes, const fs::pat
   return std::nullopt;
 }
 
-std::optional<std::string> rename_over(const fs::path& from, const fs::path& to) {
+Failure rename_over(const fs::path& from, const fs::path& to) {
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return std::nullopt;
     const DWORD error = GetLastError();
@@ -119,27 +119,27 @@ std::optional<fs::path> create_unique_folder(const fs::path& pattern, std::strin
   return std::nullopt;
 }
 
-std::optional<std::string> copy_folder_mode(const fs::path&, const fs::path&) {
+Failure copy_folder_mode(const fs::path&, const fs::path&) {
   return std::nullopt;  // a folder's rights come from its parent here
 }
 
-std::optional<std::string> hard_link(const fs::path& existing, const fs::path& link) {
+Failure hard_link(const fs::path& existing, const fs::path& link) {
   if (!CreateHardLinkW(link.c_str(), existing.c_str(), nullptr)) return last_error();
   return std::nullopt;
 }
 
 const bool kExchangesFolders = false;
 
-std::optional<std::string> exchange_folders(const fs::path&, const fs::path&) {
+Failure exchange_folders(const fs::path&, const fs::path&) {
   // Windows has no exchange of two names: the callers replace folders by renames.
   return std::string("this system cannot exchange two folders in one step");
 }
 
-std::optional<std::string> write_to_fifo(const fs::path&, std::string_view, std::chrono::milliseconds) {
+Failure write_to_fifo(const fs::path&, std::string_view, std::chrono::milliseconds) {
   return std::string("it is not a regular file");  // Windows keeps no FIFO among its files
 }
 
-std::optional<std::string> rename_folder(const fs::path& from, const fs::path& to) {
+Failure rename_folder(const fs::path& from, const fs::path& to) {
   // A file open in another program (an editor, a virus scanner) holds its folder for a moment.
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return std::nullopt;
@@ -355,7 +355,7 @@ void release_held_program(HeldProgram& program) {
   program.handle = -1;
 }
 
-std::optional<std::string> held_program_untrusted(const HeldProgram& program, const fs::path& path) {
+Failure held_program_untrusted(const HeldProgram& program, const fs::path& path) {
   if (program.handle == -1) return program.reason;
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(program.handle), &info) ||
