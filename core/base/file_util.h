@@ -12,7 +12,7 @@
 
 #include <pugixml.hpp>
 
-#include "core//base/load_status.h"
+#include "core/base/load_status.h"
 #include "core/base/message.h"
 #include "core/platform/failure.h"
 
