@@ -11,9 +11,9 @@ namespace cf {
 
 namespace fs = std::filesystem;
 
-FileLock::Result FileLock::acquire(std::chrono::milliseconds wait, std::string& reason, bool& blocked) {
-  blocked = false;
-  if (held()) return Result::Held;
+FileLock::Taken FileLock::acquire(std::chrono::milliseconds wait) {
+  if (held()) return {Result::Held, {}, false};
+  std::string reason;
   platform::LockFile::Open opened = platform::LockFile::Open::Failed;
   std::unique_ptr<platform::LockFile> lock = platform::LockFile::open(file_, opened, reason);
   if (opened == platform::LockFile::Open::InTheWay) {
@@ -26,20 +26,17 @@ FileLock::Result FileLock::acquire(std::chrono::milliseconds wait, std::string& 
       removed = fs::remove(file_, ec);
     else if (fs::is_directory(st) && fs::is_empty(file_, ec))
       removed = fs::remove(file_, ec);
-    if (!removed) {
-      blocked = true;
-      return Result::Failed;
-    }
+    if (!removed) return {Result::Failed, "something else stands there", true};
     lock = platform::LockFile::open(file_, opened, reason);
   }
-  if (!lock) return Result::Failed;
+  if (!lock) return {Result::Failed, reason, false};
   const auto give_up = std::chrono::steady_clock::now() + wait;
   while (!lock->try_lock()) {
-    if (std::chrono::steady_clock::now() >= give_up) return Result::Busy;
+    if (std::chrono::steady_clock::now() >= give_up) return {Result::Busy, {}, false};
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   held_ = std::move(lock);
-  return Result::Held;
+  return {Result::Held, {}, false};
 }
 
 void FileLock::note(const std::string& text) {
@@ -53,9 +50,8 @@ void FileLock::release() {
 }
 
 std::optional<Message> take_lock(FileLock& lock, std::chrono::milliseconds wait, const Message& busy) {
-  std::string reason;
-  bool blocked = false;
-  switch (lock.acquire(wait, reason, blocked)) {
+  const FileLock::Taken taken = lock.acquire(wait);
+  switch (taken.result) {
     case FileLock::Result::Held:
       return std::nullopt;
     case FileLock::Result::Busy:
@@ -63,7 +59,7 @@ std::optional<Message> take_lock(FileLock& lock, std::chrono::milliseconds wait,
     case FileLock::Result::Failed:
       break;
   }
-  return write_failed_message(lock.file(), blocked ? "something else stands there" : reason);
+  return write_failed_message(lock.file(), *taken.why);
 }
 
 ConfigurationLock::ConfigurationLock(fs::path configuration_folder)
@@ -72,9 +68,8 @@ ConfigurationLock::ConfigurationLock(fs::path configuration_folder)
 std::optional<Message> ConfigurationLock::acquire(std::chrono::milliseconds wait) {
   if (held()) return std::nullopt;
   const std::string name = path_utf8(folder_.filename());
-  std::string reason;
-  bool blocked = false;
-  switch (lock_.acquire(wait, reason, blocked)) {
+  const FileLock::Taken taken = lock_.acquire(wait);
+  switch (taken.result) {
     case FileLock::Result::Held:
       break;
     case FileLock::Result::Busy:
@@ -82,8 +77,8 @@ std::optional<Message> ConfigurationLock::acquire(std::chrono::milliseconds wait
         return error_message(ui::kConfigurationUpdating, {name});
       return error_message(ui::kConfigurationLocked, {name, std::string("another program is changing it")});
     case FileLock::Result::Failed:
-      if (blocked) return error_message(ui::kLockFileBlocked, {name, path_utf8(lock_.file())});
-      return error_message(ui::kConfigurationLocked, {name, reason});
+      if (taken.blocked) return error_message(ui::kLockFileBlocked, {name, path_utf8(lock_.file())});
+      return error_message(ui::kConfigurationLocked, {name, *taken.why});
   }
   // The front end that started an updater may be gone while the updater still reads
   // the images: the configuration stays as it is until it has ended.

@@ -22,10 +22,16 @@ class FileLock {
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
+  // How acquire ended; a failure says why, and `blocked` when something else stands
+  // where the lock file belongs.
+  struct Taken {
+    Result result = Result::Failed;
+    Failure why;
+    bool blocked = false;
+  };
   // Waits up to `wait`. A link or an empty folder standing where the lock file belongs
-  // is cleared first (never what the link names); Failed says why in `reason`, and
-  // `blocked` tells when something else stands there.
-  Result acquire(std::chrono::milliseconds wait, std::string& reason, bool& blocked);
+  // is cleared first (never what the link names).
+  Taken acquire(std::chrono::milliseconds wait);
   bool held() const { return held_ != nullptr; }
   void release();
   const std::filesystem::path& file() const { return file_; }

@@ -76,9 +76,7 @@ bool is_complete_staging(const fs::path& p) {
 // add holding the lock right now finishes its own.
 void finish_interrupted_add(const AppPaths& paths) {
   FileLock lock(catalog_lock_file(paths));
-  std::string reason;
-  bool blocked = false;
-  if (lock.acquire(std::chrono::milliseconds(0), reason, blocked) == FileLock::Result::Held) recover_catalog(paths);
+  if (lock.acquire(std::chrono::milliseconds(0)).result == FileLock::Result::Held) recover_catalog(paths);
 }
 
 bool is_description_name(std::string_view name) { return name.ends_with(".xml"); }

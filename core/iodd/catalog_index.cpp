@@ -106,9 +106,7 @@ CatalogIndex::CatalogIndex(fs::path file, fs::path lock_file)
   rows_.clear();
   // Damaged or foreign: made anew, by one process at a time.
   FileLock lock(lock_file_);
-  std::string lock_why;
-  bool blocked = false;
-  if (lock.acquire(kWriteWait, lock_why, blocked) != FileLock::Result::Held) {
+  if (lock.acquire(kWriteWait).result != FileLock::Result::Held) {
     notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), *why});
     return;
   }
@@ -239,9 +237,7 @@ bool CatalogIndex::store(const std::vector<IndexedFile>& rows,
                          const std::vector<std::pair<std::string, std::string>>& gone) {
   if (!db_ || (rows.empty() && gone.empty())) return db_ != nullptr;
   FileLock lock(lock_file_);
-  std::string why;
-  bool blocked = false;
-  if (lock.acquire(kWriteWait, why, blocked) != FileLock::Result::Held) return false;  // busy: next time
+  if (lock.acquire(kWriteWait).result != FileLock::Result::Held) return false;  // busy: next time
   const auto failed = [&](std::string reason) {
     static_cast<void>(exec(db_, "ROLLBACK"));  // nothing was written to undo if it fails
     if (!notice_) notice_ = warning_message(ui::kCatalogIndexUnusable, {path_utf8(file_), std::move(reason)});

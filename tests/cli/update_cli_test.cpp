@@ -107,9 +107,7 @@ TEST_F(UpdateCli, AFailedOrBusyUpdaterIsAnError) {
 
   fs::remove(dir / "Ethernet_Update.xml");
   FileLock other_update(updater_lock_file(AppPaths(dir.path())));
-  std::string reason;
-  bool blocked = false;
-  ASSERT_EQ(other_update.acquire(std::chrono::milliseconds(0), reason, blocked), FileLock::Result::Held);
+  ASSERT_EQ(other_update.acquire(std::chrono::milliseconds(0)).result, FileLock::Result::Held);
   r = cli({"--program-dir", pd, "update", "Line 1", "--ip", "127.0.0.1"});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("Another update is running"), std::string::npos) << r.err;

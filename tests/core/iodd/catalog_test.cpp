@@ -73,9 +73,7 @@ TEST(Catalog, AnAddThatTookTheNameMeanwhileIsNeverReplacedUnasked) {
     Workspace w;
     write_text(w.dir / "download" / "dev.xml", iodd_text(""));
     FileLock held(catalog_lock_file(w.paths));
-    std::string why;
-    bool blocked = false;
-    ASSERT_EQ(held.acquire(std::chrono::milliseconds(0), why, blocked), FileLock::Result::Held);
+    ASSERT_EQ(held.acquire(std::chrono::milliseconds(0)).result, FileLock::Result::Held);
     std::vector<fs::path> asked;
     CatalogAddResult r;
     std::thread add([&] {
