@@ -42,9 +42,9 @@ bool names_missing_item(const Message& m) {
 // An edit that names what the port does not have or take now: a usage error, as a
 // command line counts them, not a refusal of the check.
 bool asks_what_is_not_there(const Message& m) {
-  static constexpr int kUsageTexts[] = {ui::kSwitchValue,     ui::kVariableHasItems,  ui::kPinFieldNotTaken,
-                                        ui::kNoVariantChoice, ui::kVariantNotOffered, ui::kNothingToPlace,
-                                        ui::kUnknownPortMode};
+  static constexpr int kUsageTexts[] = {ui::kSwitchValue,      ui::kInputTypeValue,  ui::kVariableHasItems,
+                                        ui::kPinFieldNotTaken, ui::kNoVariantChoice, ui::kVariantNotOffered,
+                                        ui::kNothingToPlace,   ui::kUnknownPortMode};
   return names_missing_item(m) ||
          std::find(std::begin(kUsageTexts), std::end(kUsageTexts), m.index) != std::end(kUsageTexts);
 }

@@ -265,6 +265,11 @@ std::optional<Message> apply_pins(ChannelSet& set, int port, const FieldValues<P
         taken = edit_io_option(set, port, row, IoColumn::StartBit, value);
         break;
       case PinField::Pin2InputType:
+        if (!pin2_input_named(value)) {
+          std::string types;
+          for (const char* t : kPin2InputTypes) types += (types.empty() ? "" : ", ") + std::string(t);
+          return error_message(ui::kInputTypeValue, {std::string(name), types, value});
+        }
         taken = edit_io_option(set, port, row, IoColumn::InputType, value);
         break;
       case PinField::Pin2Mnemonic:

@@ -210,6 +210,8 @@ TEST(ChannelEdits, AModeEditIsTakenWholeOrNotAtAll) {
       {PortMode::DigitalOut, {{PinField::Pin4Position, "41"}, {PinField::Pin2Read, true}}, ui::kPinFieldNotTaken},
       // A text where a switch is taken (what the command line could not read as one).
       {PortMode::DigitalOut, {{PinField::Pin4Invert, "maybe"}}, ui::kSwitchValue},
+      // Pin 2 reads one of its input types; another text is refused, not stored.
+      {PortMode::DigitalOut, {{PinField::Pin2InputType, "PNP"}}, ui::kInputTypeValue},
   };
   for (const auto& c : cases) {
     const ChannelEdit e = set_port_mode(*set, 0, c.mode, c.pins);
