@@ -437,8 +437,10 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const ItemRef& item, const 
                                         : nullptr;
   if (!found) return refused(error_message(ui::kNoVariableItem, {std::int64_t{port + 1}, item.text()}));
   VariableItem v = *found;  // stored only when every value is taken
+  bool value_given = false;
   for (const auto& [field, typed] : values) {
     const VariableFieldInfo& f = field_row(field);
+    value_given = value_given || field == VariableField::Value;
     if (f.edit == FieldEdit::None) continue;
     if (auto problem = wrong_kind(f.cli, typed, f.edit == FieldEdit::Switch)) return refused(std::move(*problem));
     if (f.edit == FieldEdit::Switch) {
@@ -446,10 +448,34 @@ ChannelEdit edit_variable(ChannelSet& set, int port, const ItemRef& item, const 
       if (field == VariableField::Enable && v.has_item_rows)
         return refused(error_message(ui::kVariableHasItems, {item.text()}));
       v.*f.flag = typed.on;
-    } else {
-      v.*f.text = trim(typed.text);
-      if (auto problem = variable_field_problem(set, port, v, field)) return refused(std::move(*problem));
+      continue;
     }
+    std::string text = trim(typed.text);
+    // A value may be given by the name its type gives it; the number is stored.
+    if (field == VariableField::Value && !text.empty() && !parse_int64(text)) {
+      const std::vector<ValueName> names = value_names(set, port, v);
+      if (const auto number = value_named(names, text)) {
+        text = *number;
+      } else if (!names.empty()) {
+        std::vector<std::string> all;
+        for (const ValueName& n : names) all.push_back(n.shown);
+        std::vector<std::string> near = closest(text, all);
+        std::string listed;
+        for (const ValueName& n : names)
+          if (near.empty() || std::find(near.begin(), near.end(), n.shown) != near.end())
+            listed += (listed.empty() ? "" : ", ") + n.number + " \"" + n.shown + "\"";
+        return refused(error_message(ui::kNoValueNamed, {std::int64_t{port + 1}, v.Index, v.SubIndex, text, listed}));
+      }
+    }
+    v.*f.text = std::move(text);
+    if (auto problem = variable_field_problem(set, port, v, field)) return refused(std::move(*problem));
+  }
+  // Enabled now: a value the device is written starts as the description's default.
+  if (v.Enable && !found->Enable && !value_given && v.Access != "Read Only" && trim(v.Value).empty()) {
+    v.Value = trim(variable_default(set, port, v));
+    // A boolean's default is written as the description writes booleans; the image takes 1 or 0.
+    if (equals_ignore_case(v.Value, "true")) v.Value = "1";
+    if (equals_ignore_case(v.Value, "false")) v.Value = "0";
   }
   *found = std::move(v);
   return {};

@@ -306,4 +306,29 @@ std::string path_utf8(const std::filesystem::path& p) {
   return std::string(u.begin(), u.end());
 }
 
+std::size_t edit_distance(const std::string& a, const std::string& b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+std::vector<std::string> closest(const std::string& word, const std::vector<std::string>& candidates) {
+  const std::string typed = lower(word);
+  std::vector<std::string> near;
+  for (const std::string& c : candidates) {
+    const std::string name = lower(c);
+    if (edit_distance(typed, name) <= 2 || (typed.size() >= 2 && name.starts_with(typed))) near.push_back(c);
+  }
+  return near;
+}
+
 }  // namespace cf

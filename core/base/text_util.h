@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cf {
 
@@ -81,5 +82,11 @@ bool is_plain_name(std::string_view name);
 // UTF-8 text <-> file system path.
 std::filesystem::path utf8_path(std::string_view s);
 std::string path_utf8(const std::filesystem::path& p);
+
+// Letters to change, add or drop to make one word the other.
+std::size_t edit_distance(const std::string& a, const std::string& b);
+
+// The candidates within two letters of `word` (in any case), or that start with it.
+std::vector<std::string> closest(const std::string& word, const std::vector<std::string>& candidates);
 
 }  // namespace cf

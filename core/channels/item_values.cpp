@@ -72,48 +72,100 @@ std::optional<TypeRange> simple_value_problem(const IoddSimpleType& t, const std
   return TypeRange{std::move(type), range(low, high)};
 }
 
-std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const VariableItem& item,
-                                              const std::string& value) {
-  const int c = ci + 1;
-  const Iodd* d = set.iodd(ci);
-  if (!d) return channel_message(ui::kChannelNotFound, c);
+namespace {
+
+// The simple type an item's value is of, and whether it is a standard definition's; the
+// message when the description cannot say. A type it does not resolve still has to be a
+// number the image carries.
+struct ItemType {
+  const IoddSimpleType* simple = nullptr;
+  bool standard = false;
+  std::optional<Message> problem;
+};
+
+ItemType item_type(const Iodd* d, int c, const VariableItem& item) {
+  static const IoddSimpleType kUntyped;
+  ItemType r;
+  const auto fail = [&](int text) {
+    r.problem =
+        text == ui::kChannelNotFound ? channel_message(text, c) : channel_message(text, c, item.Index, item.SubIndex);
+    return r;
+  };
+  if (!d) return fail(ui::kChannelNotFound);
   const IoddVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.variable_at(item.Index, item.SubIndex, *d);
-  if (!v) return channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex);
-  const bool standard = v->VarType == VariableKind::StandardRef;
-  if (standard) {
+  if (!v) return fail(ui::kVariableNotFound);
+  r.standard = v->VarType == VariableKind::StandardRef;
+  if (r.standard) {
     // The value must fit the last definition of this Id, while referenced_standard_variable takes
     // the first; the standard definitions list each Id once, so the two agree on them.
     const IoddVariable* last = nullptr;
     for (const auto& s : d->standard_variables().variables)
       if (s->Id == v->Id) last = s.get();
-    if (!last) return channel_message(ui::kVariableNotFound, c, item.Index, item.SubIndex);
+    if (!last) return fail(ui::kVariableNotFound);
     v = last;
   }
-  // A type the description does not resolve still has to be a number the image carries.
-  static const IoddSimpleType kUntyped;
-  const IoddSimpleType* simple = &kUntyped;
-  const IoddDataType* type = v->resolved_type(*d, standard);
+  r.simple = &kUntyped;
+  const IoddDataType* type = v->resolved_type(*d, r.standard);
   const IoddComplexType* cx = type && !type->is_simple ? type->ComplexDataType.get() : nullptr;
-  if (type && type->is_simple && type->SimpleDataType) simple = &*type->SimpleDataType;
+  if (type && type->is_simple && type->SimpleDataType) r.simple = &*type->SimpleDataType;
   const auto sub = parse_int64(item.SubIndex);
   if (cx && cx->ActualComplexDataType == ComplexTypeKind::Array) {
-    if (cx->ArrayElement.empty()) return channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex);
+    if (cx->ArrayElement.empty()) return fail(ui::kVariableTypeEmpty);
     // Elements are numbered 1 ... count.
     const std::int64_t s = sub ? *sub : -1;
-    if (s < 1 || s > cx->Count) return channel_message(ui::kVariableSubIndexNotFound, c, item.Index, item.SubIndex);
-    simple = &*cx->ArrayElement.front();
+    if (s < 1 || s > cx->Count) return fail(ui::kVariableSubIndexNotFound);
+    r.simple = &*cx->ArrayElement.front();
   } else if (cx && cx->ActualComplexDataType == ComplexTypeKind::Record) {
-    if (cx->RecordItems.empty()) return channel_message(ui::kVariableTypeEmpty, c, item.Index, item.SubIndex);
+    if (cx->RecordItems.empty()) return fail(ui::kVariableTypeEmpty);
     const auto found = std::find_if(cx->RecordItems.begin(), cx->RecordItems.end(),
                                     [&](const IoddRecordItem& ri) { return sub && ri.SubIndex == *sub; });
-    if (found == cx->RecordItems.end())
-      return channel_message(ui::kVariableSubIndexNotFound, c, item.Index, item.SubIndex);
-    if (const IoddSimpleType* t = found->SimpleTD ? found->SimpleTD->resolved(*d, standard) : nullptr) simple = t;
+    if (found == cx->RecordItems.end()) return fail(ui::kVariableSubIndexNotFound);
+    if (const IoddSimpleType* t = found->SimpleTD ? found->SimpleTD->resolved(*d, r.standard) : nullptr) r.simple = t;
   }
-  const auto problem = simple_value_problem(*simple, value);
+  return r;
+}
+
+}  // namespace
+
+std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const VariableItem& item,
+                                              const std::string& value) {
+  const int c = ci + 1;
+  const ItemType t = item_type(set.iodd(ci), c, item);
+  if (t.problem) return t.problem;
+  const auto problem = simple_value_problem(*t.simple, value);
   if (!problem) return std::nullopt;
   return channel_message(ui::kVariableValueNotOfType, c, item.Index, item.SubIndex, value, problem->type,
                          problem->takes);
+}
+
+std::vector<ValueName> value_names(const ChannelSet& set, int ci, const VariableItem& item) {
+  std::vector<ValueName> out;
+  const Iodd* d = set.iodd(ci);
+  const ItemType t = item_type(d, ci + 1, item);
+  if (t.problem) return out;
+  for (const ValueItem& v : t.simple->SingleValueRange) {
+    std::string number;
+    XmlText name;
+    if (const auto* i = std::get_if<IntegerValueRange>(&v); i && i->ValueType) {
+      number = std::to_string(i->Value);
+      name = i->Name;
+    } else if (const auto* b = std::get_if<BooleanValue>(&v)) {
+      number = b->Value ? "1" : "0";
+      name = b->Name;
+    } else {
+      continue;
+    }
+    if (name.empty()) continue;
+    out.push_back(
+        {std::move(number), d->description_text(t.standard, name), d->shown_description_text(t.standard, name)});
+  }
+  return out;
+}
+
+std::optional<std::string> value_named(const std::vector<ValueName>& values, const std::string& name) {
+  for (const ValueName& v : values)
+    if (equals_ignore_case(v.name, name) || equals_ignore_case(v.shown, name)) return v.number;
+  return std::nullopt;
 }
 
 std::string stored_record_name(const char* element, std::string_view key, std::optional<std::string_view> subkey) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/message.h"
 #include "core/channels/channel_set.h"
@@ -22,6 +23,15 @@ std::optional<Message> variable_field_problem(const ChannelSet& set, int ci, con
 // what the image carries (a 32-bit whole number). The message names the type and range.
 std::optional<Message> variable_value_problem(const ChannelSet& set, int ci, const VariableItem& v,
                                               const std::string& value);
+// The single values of an item's type that have a name: the number, its name in the
+// description's language and in the user's; empty when the type names none.
+struct ValueName {
+  std::string number, name, shown;
+};
+std::vector<ValueName> value_names(const ChannelSet& set, int ci, const VariableItem& item);
+// The number a whole name stands for, letter case ignored, in either language; none when
+// it names none.
+std::optional<std::string> value_named(const std::vector<ValueName>& values, const std::string& name);
 std::optional<Message> event_field_problem(int ci, const EventItem& e, EventField which);
 std::optional<Message> process_data_field_problem(int ci, bool in, const ProcessDataItem& p, ProcessDataField which);
 std::optional<Message> pin_field_problem(int ci, const Channel& ch, PinField which);

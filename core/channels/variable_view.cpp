@@ -4,6 +4,21 @@
 
 namespace cf {
 
+std::string variable_default(const ChannelSet& set, int c, const VariableItem& item) {
+  const Iodd* d = set.iodd(c);
+  if (!d) return {};
+  const IoddVariable* v = d->ProfileBody.DeviceFunction.VariableCollection.variable_at(item.Index, item.SubIndex, *d);
+  if (!v) return {};
+  // A whole variable: its own default, or the one its standard reference gives.
+  if (item.SubIndex.empty()) return std::string(v->DefaultValue);
+  const bool standard = v->VarType == VariableKind::StandardRef;
+  const IoddVariable* described = standard ? v->referenced_standard_variable(*d) : v;
+  if (!described) return {};
+  for (const RecordItemInfo& info : described->RecordItemInfoList)
+    if (std::to_string(info.Subindex) == item.SubIndex) return std::string(info.DefaultValue);
+  return {};
+}
+
 VariableItem* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex) {
   Channel& ch = set.channel(c);
   const int k = ch.item_index(index, subindex);

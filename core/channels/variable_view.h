@@ -16,6 +16,9 @@ struct VariableTexts {
   std::string id, name, type, default_value, description;
 };
 
+// The default the description gives an item's value (a record item's own, a standard
+// reference's); empty without one.
+std::string variable_default(const ChannelSet& set, int c, const VariableItem& item);
 // The item of channel c with that index and subindex (empty: the whole variable); none
 // when the device has no such item.
 VariableItem* variable_item(ChannelSet& set, int c, const std::string& index, const std::string& subindex);

@@ -457,7 +457,8 @@ bool VariablesModel::setData(const QModelIndex& index, const QVariant& value, in
     if (e.outcome.reason) emit refused(*e.outcome.reason);
     return false;
   }
-  emit dataChanged(index, index);  // that cell only: a big device is never rebuilt per edit
+  // That row only (enabling fills the value): a big device is never rebuilt per edit.
+  emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
   emit edited();
   return true;
 }

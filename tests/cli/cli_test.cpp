@@ -1008,6 +1008,49 @@ TEST(Cli, IoddDescribesADevice) {
   EXPECT_NE(r.err.find("bad.xml: "), std::string::npos);
 }
 
+// Enabling a variable starts its value at the description's default (a record item's own
+// too), unless the same step gives one; a value may be given by its name, in any case,
+// and the number is stored, so the images equal those of the number typed.
+TEST(Cli, EnablingStartsAtTheDefaultAndValuesGoByName) {
+  TempDir dir;
+  test::copy_shipped(dir.path(), {"IOLink_StaDef", "IODD_Catalog"}, CF_DATA_DIR);
+  const auto run = [&](std::vector<std::string> args) { return test::cli_in(dir.path(), std::move(args)); };
+  const auto value_of = [&](const std::string& name, const std::string& item) {
+    const std::string shown = run({"show", name, "1"}).out;
+    const std::size_t at = shown.find("\n    " + item + " ");
+    if (at == std::string::npos) return std::string("(no item)");
+    const std::size_t v = shown.find(" value=", at) + 7;
+    return shown.substr(v, shown.find(' ', v) - v);
+  };
+  for (const char* name : {"ByName", "ByNumber"}) {
+    ASSERT_EQ(run({"new", name}).code, 0);
+    ASSERT_EQ(run({"bind", name, "1", "Demo-Devices-PS200-20261212-IODD1.1.xml"}).code, 0);
+    ASSERT_EQ(run({"var", name, "1", "64", "enable=yes", "position=600"}).code, 0);
+    EXPECT_EQ(value_of(name, "64"), "0");
+    ASSERT_EQ(run({"var", name, "1", "66:2", "enable=yes", "position=602"}).code, 0);
+    EXPECT_EQ(value_of(name, "66:2"), "1000");
+    ASSERT_EQ(run({"var", name, "1", "66:3", "enable=yes", "value=7", "position=604"}).code, 0);
+    EXPECT_EQ(value_of(name, "66:3"), "7");
+  }
+  ASSERT_EQ(run({"var", "ByName", "1", "64", "value=EXTENDED process data"}).code, 0);
+  ASSERT_EQ(run({"var", "ByNumber", "1", "64", "value=1"}).code, 0);
+  EXPECT_EQ(value_of("ByName", "64"), "1");
+
+  const fs::path file = dir / "PROJECTS" / "ByName" / "IOLink_SetAccess.xml";
+  const std::string before = test::read_text(file);
+  const CliRun typo = run({"var", "ByName", "1", "64", "value=Extendet process data"});
+  EXPECT_EQ(typo.code, 1);
+  EXPECT_NE(
+      typo.err.find("has no value named 'Extendet process data': its named values are 1 \"Extended process data\""),
+      std::string::npos)
+      << typo.err;
+  EXPECT_EQ(test::read_text(file), before);
+
+  for (const char* name : {"ByName", "ByNumber"}) ASSERT_EQ(run({"build", name}).code, 0) << name;
+  EXPECT_EQ(test::read_text(dir / "PROJECTS" / "ByName" / "bin" / "bank2.bin"),
+            test::read_text(dir / "PROJECTS" / "ByNumber" / "bin" / "bank2.bin"));
+}
+
 // The mapping commands: each edits one port in one step, checked like OK; what they
 // cannot do (an unknown item or field, a head row, what the check refuses) changes nothing.
 TEST(Cli, MappingCommandsEditOnePortAndRefuseWhatTheEditorRefuses) {
@@ -1035,7 +1078,7 @@ TEST(Cli, MappingCommandsEditOnePortAndRefuseWhatTheEditorRefuses) {
       {{"var", "P", "1", "65", "enable=yes"}, 2, "has items of its own"},
       {{"var", "P", "1", "99", "enable=yes"}, 2, "has no variable 99"},
       {{"var", "P", "1", "66:1", "enable=maybe"}, 2, "takes yes or no"},
-      {{"var", "P", "1", "66:1", "enable=yes", "position=12"}, 1, "Variable Index 66 and SubIndex 1"},
+      {{"var", "P", "1", "66:1", "enable=yes", "value=", "position=12"}, 1, "Variable Index 66 and SubIndex 1"},
       {{"event", "P", "1", "1", "enable=yes"}, 2, "no event with code 1"},
       {{"pin", "P", "1", "pin4-position=7"}, 2, "does not take pin4-position=7"},
       {{"mode", "P", "2", "DIn"}, 1, "Pin 4, Position must be a valid value"},
