@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
+#include <QFont>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -418,6 +419,14 @@ QVariant VariablesModel::data(const QModelIndex& index, int role) const {
     const bool on =
         *field == cf::VariableField::Enable ? v->Enable && !v->has_item_rows : v->*cf::field_row(*field).flag;
     return on ? Qt::Checked : Qt::Unchecked;
+  }
+  // A value set apart from the description's default stands out.
+  if (role == Qt::FontRole && field == cf::VariableField::Value) {
+    const std::string& value = v->Value;
+    if (value.empty() || value == rows_.texts(static_cast<std::size_t>(index.row())).default_value) return {};
+    QFont bold;
+    bold.setBold(true);
+    return bold;
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
   if (field) {

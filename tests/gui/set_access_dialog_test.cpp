@@ -2,6 +2,7 @@
 // temporary program folder with the demo catalog.
 #include <QApplication>
 #include <QComboBox>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -1235,6 +1236,13 @@ class SetAccessDialogTest : public QObject {
          {VarColumn::ReadBit, "0"},
          {VarColumn::ReadTime, "500"}},
         {VarColumn::Enable});
+    // Enabling started 66:3 at its default, 50; the 20 typed over it stands out.
+    const QModelIndex typed =
+        vars->index(d->channels()->channel(1).item_index("66", "3"), static_cast<int>(VarColumn::Value));
+    QVERIFY(vars->data(typed, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(vars->setData(typed, "50", Qt::EditRole));
+    QVERIFY(!vars->data(typed, Qt::FontRole).isValid());
+    QVERIFY(vars->setData(typed, "20", Qt::EditRole));
     QAbstractItemModel* ev = d->events()->model();
     QCOMPARE(d->channels()->channel(1).events[0].code, 16912);
     QVERIFY(ev->setData(ev->index(0, static_cast<int>(EventColumn::Enable)), Qt::Checked, Qt::CheckStateRole));
