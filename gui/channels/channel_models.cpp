@@ -429,6 +429,11 @@ QVariant VariablesModel::data(const QModelIndex& index, int role) const {
     return bold;
   }
   if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+  if (field == cf::VariableField::Value && role == Qt::DisplayRole && !v->Value.empty()) {
+    // A number its type names shows with the name.
+    for (const auto& [number, shown] : value_choices(index.row()))
+      if (number == qs(v->Value)) return shown;
+  }
   if (field) {
     const std::string& text = cf::field_text(cf::field_row(*field), *v);
     if (*field == cf::VariableField::SubindexAccess) return text == "1" ? "True" : "False";
@@ -510,4 +515,46 @@ void ChoiceDelegate::setEditorData(QWidget* editor, const QModelIndex& index) co
 
 void ChoiceDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
   model->setData(index, static_cast<QComboBox*>(editor)->currentData(), Qt::EditRole);
+}
+
+std::vector<std::pair<QString, QString>> VariablesModel::value_choices(int row) const {
+  std::vector<std::pair<QString, QString>> out;
+  const cf::VariableItem* v = item(row);
+  if (!v || !set_) return out;
+  for (const cf::ValueName& n : cf::value_names(*set_, channel_, *v))
+    out.emplace_back(qs(n.number), qs(n.number) + " (" + qs(n.shown) + ")");
+  return out;
+}
+
+QWidget* NamedValueDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                          const QModelIndex& index) const {
+  const auto choices = choices_(index);
+  if (choices.empty()) return QStyledItemDelegate::createEditor(parent, option, index);
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(true);
+  combo->setInsertPolicy(QComboBox::NoInsert);
+  for (const auto& [number, shown] : choices) combo->addItem(shown, number);
+  // A choice from the list is taken at once, as the other drop-downs do.
+  connect(combo, &QComboBox::activated, this,
+          [this, combo] { emit const_cast<NamedValueDelegate*>(this)->commitData(combo); });
+  return combo;
+}
+
+void NamedValueDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  if (!combo) return QStyledItemDelegate::setEditorData(editor, index);
+  const QString stored = index.data(Qt::EditRole).toString();
+  const int at = combo->findData(stored);
+  if (at >= 0)
+    combo->setCurrentIndex(at);
+  else
+    combo->setEditText(stored);
+}
+
+void NamedValueDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+  auto* combo = qobject_cast<QComboBox*>(editor);
+  if (!combo) return QStyledItemDelegate::setModelData(editor, model, index);
+  // An entry of the list as its number; anything typed as typed (a name is taken too).
+  const int at = combo->findText(combo->currentText());
+  model->setData(index, at >= 0 ? combo->itemData(at) : QVariant(combo->currentText()), Qt::EditRole);
 }

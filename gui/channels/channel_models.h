@@ -10,6 +10,7 @@
 
 #include "core/actions/channel_edit.h"
 #include "core/channels/channel_view.h"
+#include "core/channels/item_values.h"
 #include "core/channels/process_data_view.h"
 #include "core/channels/variable_view.h"
 #include "core/iodd/units.h"
@@ -160,6 +161,9 @@ class VariablesModel : public GridModel {
   QVariant data(const QModelIndex& index, int role) const override;
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // The named values of a row's type, each as its number and "1 (Extended process data)";
+  // empty when the type names none.
+  std::vector<std::pair<QString, QString>> value_choices(int row) const;
 
  signals:
   void edited();
@@ -198,6 +202,23 @@ class ChoiceDelegate : public QStyledItemDelegate {
  private:
   std::function<std::vector<std::string>(const QModelIndex&)> choices_;
   std::function<QString(const std::string&)> shown_;
+};
+
+// A value typed or chosen from the named values of its type: an editable drop-down of
+// them where the type has some (what is typed is taken as typed, a name too), a text box
+// otherwise.
+class NamedValueDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  NamedValueDelegate(std::function<std::vector<std::pair<QString, QString>>(const QModelIndex&)> choices,
+                     QObject* parent)
+      : QStyledItemDelegate(parent), choices_(std::move(choices)) {}
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+ private:
+  std::function<std::vector<std::pair<QString, QString>>(const QModelIndex&)> choices_;
 };
 
 // "Channel #01" in the user's language (c from 0).

@@ -185,6 +185,9 @@ QWidget* ChannelEditorDialog::build_variables_page() {
   variables_grid->setModel(variables_model_);
   variables_grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
   apply_columns(state_, variables_grid, kVariableColumns, this);
+  variables_grid->setItemDelegateForColumn(
+      static_cast<int>(VarColumn::Value),
+      new NamedValueDelegate([this](const QModelIndex& i) { return variables_model_->value_choices(i.row()); }, this));
   return variables_grid;
 }
 

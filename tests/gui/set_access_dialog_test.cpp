@@ -1243,6 +1243,12 @@ class SetAccessDialogTest : public QObject {
     QVERIFY(vars->setData(typed, "50", Qt::EditRole));
     QVERIFY(!vars->data(typed, Qt::FontRole).isValid());
     QVERIFY(vars->setData(typed, "20", Qt::EditRole));
+    // The process data layout names its values: the drop-down offers them with their names.
+    const auto layouts =
+        static_cast<VariablesModel*>(vars)->value_choices(d->channels()->channel(1).item_index("64", ""));
+    QCOMPARE(layouts.size(), std::size_t{2});
+    QCOMPARE(layouts[1].first, QString("1"));
+    QCOMPARE(layouts[1].second, QString("1 (Extended process data)"));
     QAbstractItemModel* ev = d->events()->model();
     QCOMPARE(d->channels()->channel(1).events[0].code, 16912);
     QVERIFY(ev->setData(ev->index(0, static_cast<int>(EventColumn::Enable)), Qt::Checked, Qt::CheckStateRole));
