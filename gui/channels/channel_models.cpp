@@ -1,5 +1,6 @@
 #include "gui/channels/channel_models.h"
 
+#include <QAbstractItemView>
 #include <QBrush>
 #include <QColor>
 #include <QComboBox>
@@ -420,6 +421,9 @@ QVariant VariablesModel::data(const QModelIndex& index, int role) const {
         *field == cf::VariableField::Enable ? v->Enable && !v->has_item_rows : v->*cf::field_row(*field).flag;
     return on ? Qt::Checked : Qt::Unchecked;
   }
+  // The value whole, where the column is narrower than its name.
+  if (role == Qt::ToolTipRole && field == cf::VariableField::Value && !v->Value.empty())
+    return data(index, Qt::DisplayRole);
   // A value set apart from the description's default stands out.
   if (role == Qt::FontRole && field == cf::VariableField::Value) {
     const std::string& value = v->Value;
@@ -534,6 +538,8 @@ QWidget* NamedValueDelegate::createEditor(QWidget* parent, const QStyleOptionVie
   combo->setEditable(true);
   combo->setInsertPolicy(QComboBox::NoInsert);
   for (const auto& [number, shown] : choices) combo->addItem(shown, number);
+  // The names are longer than the column is wide: the list shows them whole.
+  combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
   // A choice from the list is taken at once, as the other drop-downs do.
   connect(combo, &QComboBox::activated, this,
           [this, combo] { emit const_cast<NamedValueDelegate*>(this)->commitData(combo); });
