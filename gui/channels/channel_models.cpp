@@ -488,8 +488,8 @@ Qt::ItemFlags VariablesModel::flags(const QModelIndex& index) const {
   if (is_check(index.column())) {
     f |= Qt::ItemIsUserCheckable;
     if (static_cast<VarColumn>(index.column()) == VarColumn::Enable && v->has_item_rows) f &= ~Qt::ItemIsEnabled;
-  } else {
-    f |= Qt::ItemIsEditable;
+  } else if (static_cast<VarColumn>(index.column()) != VarColumn::Value || v->Access != "Read Only") {
+    f |= Qt::ItemIsEditable;  // a value the device is never written is not typed
   }
   return f;
 }

@@ -1249,6 +1249,10 @@ class SetAccessDialogTest : public QObject {
     QCOMPARE(layouts.size(), std::size_t{2});
     QCOMPARE(layouts[1].first, QString("1"));
     QCOMPARE(layouts[1].second, QString("1 (Extended process data)"));
+    // A read-only variable's value is never written to the device: its cell takes no text.
+    const int hours = d->channels()->channel(1).item_index("69", "");
+    QVERIFY(!(vars->flags(vars->index(hours, static_cast<int>(VarColumn::Value))) & Qt::ItemIsEditable));
+    QVERIFY(vars->flags(vars->index(hours, static_cast<int>(VarColumn::Position))) & Qt::ItemIsEditable);
     QAbstractItemModel* ev = d->events()->model();
     QCOMPARE(d->channels()->channel(1).events[0].code, 16912);
     QVERIFY(ev->setData(ev->index(0, static_cast<int>(EventColumn::Enable)), Qt::Checked, Qt::CheckStateRole));
