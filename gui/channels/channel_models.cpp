@@ -412,8 +412,11 @@ QVariant VariablesModel::data(const QModelIndex& index, int role) const {
   const cf::VariableItem* v = item(index.row());
   if (!v || static_cast<std::size_t>(index.row()) >= rows_.size()) return {};
   const auto col = static_cast<VarColumn>(index.column());
-  if (role == Qt::BackgroundRole)
-    return QBrush(kSchemes[rows_.scheme(static_cast<std::size_t>(index.row()))][is_editable(index.column()) ? 0 : 1]);
+  if (role == Qt::BackgroundRole) {
+    // Cells that take an edit in the one colour, the others in the other.
+    const bool editable = flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+    return QBrush(kSchemes[rows_.scheme(static_cast<std::size_t>(index.row()))][editable ? 0 : 1]);
+  }
   const auto& field = kVariableItemColumns[static_cast<std::size_t>(index.column())].field;
   if (is_check(index.column())) {
     if (role != Qt::CheckStateRole || !field) return {};

@@ -1253,6 +1253,9 @@ class SetAccessDialogTest : public QObject {
     const int hours = d->channels()->channel(1).item_index("69", "");
     QVERIFY(!(vars->flags(vars->index(hours, static_cast<int>(VarColumn::Value))) & Qt::ItemIsEditable));
     QVERIFY(vars->flags(vars->index(hours, static_cast<int>(VarColumn::Position))) & Qt::ItemIsEditable);
+    // … and is coloured as the cells that take nothing.
+    QCOMPARE(vars->data(vars->index(hours, static_cast<int>(VarColumn::Value)), Qt::BackgroundRole),
+             vars->data(vars->index(hours, static_cast<int>(VarColumn::Name)), Qt::BackgroundRole));
     QAbstractItemModel* ev = d->events()->model();
     QCOMPARE(d->channels()->channel(1).events[0].code, 16912);
     QVERIFY(ev->setData(ev->index(0, static_cast<int>(EventColumn::Enable)), Qt::Checked, Qt::CheckStateRole));
