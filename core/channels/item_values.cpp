@@ -176,9 +176,13 @@ std::string stored_record_name(const char* element, std::string_view key, std::o
 }
 
 Message value_outside(int c, const std::string& record, const char* attribute, std::string_view value,
+                      const std::string& takes) {
+  return error_message(ui::kImageValueOutside, {std::int64_t{c}, record + " " + attribute, std::string(value), takes});
+}
+
+Message value_outside(int c, const std::string& record, const char* attribute, std::string_view value,
                       const ValueRange& l) {
-  return error_message(ui::kImageValueOutside,
-                       {std::int64_t{c}, record + " " + attribute, std::string(value), range(l.low, l.high)});
+  return value_outside(c, record, attribute, value, range(l.low, l.high));
 }
 
 namespace {

@@ -40,9 +40,12 @@ std::optional<Message> pin_field_problem(int ci, const Channel& ch, PinField whi
 // "PD_Record PI_Standard/1", "Event 16912".
 std::string stored_record_name(const char* element, std::string_view key = {},
                                std::optional<std::string_view> subkey = std::nullopt);
-// A stored value the gateway cannot hold, for a field without a text of its own.
+// A stored value the gateway cannot hold, for a field without a text of its own: what the
+// gateway takes, as a range or said.
 Message value_outside(int c, const std::string& record, const char* attribute, std::string_view value,
                       const ValueRange& range);
+Message value_outside(int c, const std::string& record, const char* attribute, std::string_view value,
+                      const std::string& takes);
 
 // What a value of a simple type must be, as "UIntegerT 8 bits" and "0..255"; nothing
 // when `value` is one.

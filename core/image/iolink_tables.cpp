@@ -69,11 +69,8 @@ void take(pugi::xml_node n, const Info& f, Member& m) {
   } else if (f.flag) {
     m = attribute_is(n, f.attribute, f.words.on) ? 1 : 0;
   } else if (f.input_type) {
-    // The pin 2 input types by their place in the list; another text is the first.
-    const std::string_view stored = n.attribute(f.attribute).value();
-    m = 0;
-    for (std::size_t k = 0; k < std::size(kPin2InputTypes); ++k)
-      if (n.attribute(f.attribute) && stored == kPin2InputTypes[k]) m = static_cast<Member>(k);
+    // The pin 2 input types by their place in the list; another text, or none, is the first.
+    m = static_cast<Member>(pin2_input_named(n.attribute(f.attribute).value()).value_or(Pin2Input::None));
   } else {
     m = static_cast<Member>(stored_number(n, f));
   }
@@ -114,17 +111,17 @@ class Guard {
     const ValueRange& l = f.range;
     switch (f.rule) {
       case FieldRule::Range:
-        if (v ? !l.holds(*v) : f.key && !(f.blank_ok && text.empty())) refuse(what, f, text, range(l.low, l.high));
+        if (v ? !l.holds(*v) : f.key && !(f.blank_ok && text.empty())) refuse(what, f, text, l);
         break;
       case FieldRule::VariableValue:
-        if (!text.empty() && (!v || !l.holds(*v))) refuse(what, f, text, range(l.low, l.high));
+        if (!text.empty() && (!v || !l.holds(*v))) refuse(what, f, text, l);
         break;
       case FieldRule::VariablePlace: {
         // Its first and last byte in the data area.
         const std::int64_t bits =
             parse_int64(n.attribute(field_row(VariableField::Length).attribute).value()).value_or(8);
         if (v && !variable_fits(*v, bits))
-          refuse(what, f, text, range(0, kLastDataByte - (bits > 8 ? (bits + 7) / 8 - 1 : 0)));
+          refuse(what, f, text, ValueRange{0, kLastDataByte - (bits > 8 ? (bits + 7) / 8 - 1 : 0)});
         break;
       }
       case FieldRule::Gradient: {
@@ -145,14 +142,9 @@ class Guard {
   std::optional<Message> refusal;
 
  private:
-  static std::string range(std::int64_t low, std::int64_t high) {
-    return std::to_string(low) + ".." + std::to_string(high);
-  }
-  template <class Info>
-  void refuse(const std::string& what, const Info& f, std::string_view value, const std::string& takes) {
-    if (!refusal)
-      refusal = error_message(ui::kImageValueOutside,
-                              {std::int64_t{channel_}, what + " " + f.attribute, std::string(value), takes});
+  template <class Info, class Takes>
+  void refuse(const std::string& what, const Info& f, std::string_view value, const Takes& takes) {
+    if (!refusal) refusal = value_outside(channel_, what, f.attribute, value, takes);
   }
   int channel_;
 };
@@ -268,9 +260,8 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
 
     Guard guard(slot + 1);
     guard.field(f, field_row(PinField::TimeOut), pin_record);
-    const auto enabled = [](pugi::xml_node n, const auto& enable) { return flag_set(n, enable); };
     for_each_element(element.variables, [&](pugi::xml_node v) {
-      if (!enabled(v, field_row(VariableField::Enable))) return;
+      if (!flag_set(v, field_row(VariableField::Enable))) return;
       const std::string what =
           stored_record_name(xml::kVariable, v.attribute(field_row(VariableField::Index).attribute).value(),
                              v.attribute(field_row(VariableField::SubIndex).attribute).value());
@@ -289,7 +280,7 @@ std::optional<Message> IOLinkTables::read(const AppPaths& paths, const fs::path&
       for_each_element(pd.child(xml::kProcessDataOut), [&](pugi::xml_node r) { add(r, t.process_data_out); });
     }
     for_each_element(element.events, [&](pugi::xml_node e) {
-      if (!enabled(e, field_row(EventField::Enable))) return;
+      if (!flag_set(e, field_row(EventField::Enable))) return;
       const std::string what =
           stored_record_name(xml::kEvent, e.attribute(field_row(EventField::Code).attribute).value());
       guard.record(e, kEventFieldTable, what);

@@ -42,8 +42,7 @@ TEST(ChannelCorpus, BindSaveLoadSaveIsStable) {
     // The second device's data follow the first one's, its pins and events.
     const Channel& a = set->channel(0);
     const Channel& b = set->channel(1);
-    const std::int64_t in_start =
-        end_of(a.process_data_in) + 1 + (static_cast<std::int64_t>(a.events.size()) + 7) / 8;
+    const std::int64_t in_start = end_of(a.process_data_in) + 1 + (static_cast<std::int64_t>(a.events.size()) + 7) / 8;
     if (b.process_data_in)
       for (const auto& p : *b.process_data_in) EXPECT_GE(text_ll(p.position), in_start);
     if (b.process_data_out)
