@@ -34,17 +34,24 @@ capture export-P export P --format json
 capture catalog-list catalog list --json
 run pd P 2 in '#2' bit=1 >/dev/null 2>&1
 run build P >/dev/null
-capture inspect-P inspect P --json
+capture image-report-P inspect P --json
 cp "$work/PROJECTS/P/bin/bank2.bin" "$work/old.bin"
 run pin P 1 timeout=250 >/dev/null
 run build P >/dev/null
 capture diff-P diff "$work/old.bin" "$work/PROJECTS/P/bin/bank2.bin" --json
 capture list list --json
-capture help --help
+# Every command's help in one file, each under the line that asks for it.
+help() {  # command words...
+  echo "== $* --help" >>"$work/out/help"
+  capture one-help "$@" --help
+  cat "$work/out/one-help" >>"$work/out/help"
+  rm "$work/out/one-help"
+}
+help
 for command in $("$cli" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }'); do
-  capture "help-$command" "$command" --help
+  help "$command"
   for sub in $("$cli" "$command" --help | sed -n '/^Subcommands:/,/^$/p' | awk 'NR > 1 && NF { print $1 }'); do
-    capture "help-$command-$sub" "$command" "$sub" --help
+    help "$command" "$sub"
   done
 done
 if [ "$update" = --update ]; then
