@@ -543,9 +543,13 @@ QWidget* NamedValueDelegate::createEditor(QWidget* parent, const QStyleOptionVie
   for (const auto& [number, shown] : choices) combo->addItem(shown, number);
   // The names are longer than the column is wide: the list shows them whole.
   combo->view()->setMinimumWidth(combo->view()->sizeHintForColumn(0) + 24);
-  // A choice from the list is taken at once, as the other drop-downs do.
-  connect(combo, &QComboBox::activated, this,
-          [this, combo] { emit const_cast<NamedValueDelegate*>(this)->commitData(combo); });
+  // A choice from the list is taken at once, as the other drop-downs do; a typed one with Enter.
+  auto* self = const_cast<NamedValueDelegate*>(this);
+  connect(combo, &QComboBox::activated, this, [self, combo] { emit self->commitData(combo); });
+  connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [self, combo] {
+    emit self->commitData(combo);
+    emit self->closeEditor(combo);
+  });
   return combo;
 }
 
